@@ -1,0 +1,67 @@
+# orv_module(NAME FOLDER [DEPS ...])
+# Builds the static library orv_NAME from every .cpp of FOLDER (not its subfolders) except the
+# *_test.cpp files, and one test executable orv_NAME_tests from those, registered with CTest.
+# A folder with no sources yet gives an interface library, so dependants link all the same.
+# Sources are globbed with CONFIGURE_DEPENDS so adding a file needs no edit here.
+function(orv_module name folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB all_src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  file(GLOB test_src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*_test.cpp)
+  file(GLOB main_src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*_main.cpp)
+  set(lib_src ${all_src})
+  if(test_src)
+    list(REMOVE_ITEM lib_src ${test_src})
+  endif()
+  if(main_src)
+    list(REMOVE_ITEM lib_src ${main_src})
+  endif()
+  if(lib_src)
+    add_library(orv_${name} STATIC ${lib_src})
+    target_link_libraries(orv_${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(orv_${name} INTERFACE)
+    target_link_libraries(orv_${name} INTERFACE ${ARG_DEPS})
+  endif()
+  # A folder may hold programs of its own (simulated devices): NAME_main.cpp builds program NAME.
+  foreach(m ${main_src})
+    get_filename_component(prog ${m} NAME_WE)
+    string(REGEX REPLACE "_main$" "" prog ${prog})
+    add_executable(${prog} ${m})
+    target_link_libraries(${prog} PRIVATE orv_${name})
+  endforeach()
+  if(test_src AND BUILD_TESTING)
+    add_executable(orv_${name}_tests ${test_src})
+    target_link_libraries(orv_${name}_tests PRIVATE orv_${name} orv_testsupport GTest::gtest GTest::gmock)
+    target_compile_definitions(orv_${name}_tests PRIVATE
+      ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    gtest_discover_tests(orv_${name}_tests DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  endif()
+endfunction()
+
+# orv_fuzz(NAME SOURCE DEPS ...): a fuzz target. With ORVANTA_FUZZ (clang) it is a libFuzzer
+# program; otherwise it links a small driver that feeds it every file of fuzz/corpus/NAME, and that
+# run is an ordinary test, so the harness cannot rot.
+function(orv_fuzz name source)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(fuzz_${name} ${source})
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
+  if(ORVANTA_FUZZ)
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(fuzz_${name} PRIVATE orv_fuzzdriver)
+    if(BUILD_TESTING)
+      add_test(NAME fuzz_corpus.${name}
+        COMMAND fuzz_${name} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+    endif()
+  endif()
+endfunction()
+
+# orv_bench(NAME SOURCE DEPS ...): a Google Benchmark program; never run as a test.
+function(orv_bench name source)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(bench_${name} ${source})
+  target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

@@ -1,0 +1,70 @@
+#include "core/Paths.h"
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+
+namespace orv {
+
+std::string IncludeTrailingSlash(std::string_view folder) {
+  std::string s(folder);
+  if (!s.empty() && s.back() != '/') s += '/';
+  return s;
+}
+
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+bool LessNoCase(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+    const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca < cb;
+  }
+  return a.size() < b.size();
+}
+
+std::string ProgramFolder() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return IncludeTrailingSlash(std::filesystem::current_path().string());
+  return IncludeTrailingSlash(exe.parent_path().string());
+}
+
+int DriveUsagePercent(const std::string& folder) {
+  struct statvfs st {};
+  if (folder.empty() || statvfs(folder.c_str(), &st) != 0 || st.f_blocks == 0) return 0;
+  const double used = static_cast<double>(st.f_blocks - st.f_bfree);
+  const double avail = used + static_cast<double>(st.f_bavail);
+  return avail <= 0 ? 0 : static_cast<int>(used * 100.0 / avail);
+}
+
+std::vector<unsigned char> ReadFileHead(const std::string& path, std::size_t max) {
+  std::vector<unsigned char> buf;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return buf;
+  buf.resize(max);
+  std::size_t got = 0;
+  while (got < max) {
+    const ssize_t n = ::read(fd, buf.data() + got, max - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  buf.resize(got);
+  return buf;
+}
+
+}  // namespace orv

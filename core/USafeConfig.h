@@ -1,0 +1,57 @@
+#pragma once
+// Settings records stored whole as one file each, with zlib-compressed, time-stamped, CRC-checked
+// copies in the _Store subfolder and a journal Files.log beside the file.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/DateTime.h"
+
+namespace orv {
+
+#pragma pack(push, 1)
+struct TSafeConfigHeader {
+  char Magic[8];                 // "QueldaMg", no length byte, no terminator
+  std::int32_t DataLength;       // length of the record
+  std::uint32_t DataCrc32;       // Crc32 of the record
+  std::int32_t CompressedLength; // bytes of the zlib stream that follows
+  TDateTime SavedAt;             // written, never read
+};
+#pragma pack(pop)
+static_assert(sizeof(TSafeConfigHeader) == 28);
+static_assert(offsetof(TSafeConfigHeader, DataLength) == 8);
+static_assert(offsetof(TSafeConfigHeader, DataCrc32) == 12);
+static_assert(offsetof(TSafeConfigHeader, CompressedLength) == 16);
+static_assert(offsetof(TSafeConfigHeader, SavedAt) == 20);
+
+inline constexpr char kSafeConfigMagic[8] = {'Q', 'u', 'e', 'l', 'd', 'a', 'M', 'g'};
+
+// Writes the record to fileName, adding a copy in _Store when the newest copy differs.
+// False when the file, or the copy that protects it, could not be written whole; the journal
+// says which.
+bool SafeConfigSave(const std::string& fileName, const void* data, std::int32_t len);
+
+// Fills dest with the record, checking its length and CRC against the newest copy and
+// restoring it from the newest intact copy when needed. True when dest holds a checked or
+// restored record.
+bool SafeConfigLoad(const std::string& fileName, void* dest, std::int32_t len);
+
+// The pieces of a settings file name in the store: "dir/_Store/", "_" + name, ".ext".
+struct StoreName {
+  std::string storeFolder;
+  std::string prefix;
+  std::string ext;
+  std::string folder;  // the settings file's own folder (where Files.log lives)
+};
+StoreName SplitStoreName(const std::string& fileName);
+
+// Full names of the copies of a file, oldest first (sorted case-insensitively).
+std::vector<std::string> ListStoreBackups(const std::string& fileName);
+
+// Writes a whole file through a temporary file in the same folder and a rename, so that a
+// reader never sees it half-written. mode is the permission of a newly created file.
+bool WriteFileAtomic(const std::string& path, const void* data, std::size_t len,
+                     unsigned mode = 0600);
+
+}  // namespace orv

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the server and starts it on its default settings, with the
+# data folder beside the program (or the one K6_Inf.K5P names). Without a display it runs on
+# Qt's offscreen platform.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+"$root/scripts/install-deps.sh"
+cmake -S . -B build/normal -G Ninja >/dev/null
+cmake --build build/normal -j "$(nproc)" --target Orvanta_Prg
+[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
+exec "$root/build/normal/apps/Orvanta_Prg" "$@"

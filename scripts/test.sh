@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the normal, address/undefined-sanitizer and thread-sanitizer
+# configurations, starts the test services and runs every test.
+#   ORV_CONFIGS="normal asan tsan"   which configurations to build and test
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+"$root/scripts/install-deps.sh"
+
+jobs=$(nproc)
+configs=${ORV_CONFIGS:-normal asan tsan}
+state="$root/build/services"
+mkdir -p "$state"
+"$root/scripts/services.sh" start "$state"
+trap '"$root/scripts/services.sh" stop "$state"' EXIT
+set -a
+# shellcheck disable=SC1091
+. "$state/services.env"
+set +a
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS="halt_on_error=1:suppressions=$root/scripts/tsan.supp"
+
+status=0
+for c in $configs; do
+  case "$c" in
+    normal) dir=build/normal; flags=() ; filter=() ;;
+    asan)   dir=build/asan;   flags=(-DORVANTA_SANITIZE=ON -DORVANTA_BENCH=OFF) ; filter=() ;;
+    # Under ThreadSanitizer run the tests written to find races: their suites are named *Concurrency*.
+    tsan)   dir=build/tsan;   flags=(-DORVANTA_TSAN=ON -DORVANTA_BENCH=OFF) ; filter=(-R Concurrency) ;;
+    *) echo "unknown configuration $c" >&2; exit 2 ;;
+  esac
+  echo "== $c: build"
+  cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  echo "== $c: test"
+  if ! (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 600 "${filter[@]}" --no-tests=ignore); then
+    status=1
+  fi
+done
+exit $status

@@ -1,0 +1,87 @@
+#include "tests/support/TestSupport.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace orv::test {
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "orvtest-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl + "/";
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<unsigned char> ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(f), {});
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+void WriteFile(const std::string& path, const void* data, std::size_t len) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(static_cast<const char*>(data), static_cast<std::streamsize>(len));
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  WriteFile(path, text.data(), text.size());
+}
+
+int RunCommand(const std::string& command, std::string* out) {
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return -1;
+  std::string text;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+  const int status = ::pclose(p);
+  if (out) *out = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+static std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') q += "'\\''";
+    else q += c;
+  }
+  return q + "'";
+}
+
+int RunPython(const std::string& script, const std::vector<std::string>& args, std::string* out) {
+  TempDir dir;
+  const std::string file = dir / "script.py";
+  WriteText(file, script);
+  // The system interpreter: Debian's Python packages (aiosmtpd, pyftpdlib) belong to it.
+  std::string cmd = "/usr/bin/python3 " + Quote(file);
+  for (const auto& a : args) cmd += " " + Quote(a);
+  return RunCommand(cmd, out);
+}
+
+std::string SourceDir() {
+  if (const char* s = std::getenv("ORV_SOURCE_DIR")) return std::string(s) + "/";
+#ifdef ORV_SOURCE_DIR
+  return std::string(ORV_SOURCE_DIR) + "/";
+#else
+  return "./";
+#endif
+}
+
+}  // namespace orv::test

@@ -1,0 +1,41 @@
+#pragma once
+// Helpers shared by the test programs: scratch folders, files, and running outside reference
+// tools (Python scripts with struct/zlib, shell commands) whose output a test compares.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orv::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  // The folder, ending in '/'.
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + name; }
+
+ private:
+  std::string path_;
+};
+
+std::vector<unsigned char> ReadFile(const std::string& path);
+std::string ReadText(const std::string& path);
+void WriteFile(const std::string& path, const void* data, std::size_t len);
+void WriteText(const std::string& path, const std::string& text);
+
+// Runs a command through /bin/sh; returns its exit status and puts its standard output in out.
+int RunCommand(const std::string& command, std::string* out = nullptr);
+
+// Runs a Python 3 script (the system interpreter, which has the Debian Python packages) with the
+// given arguments; returns the exit status and the standard output.
+int RunPython(const std::string& script, const std::vector<std::string>& args,
+              std::string* out = nullptr);
+
+// The source tree's root, ending in '/'.
+std::string SourceDir();
+
+}  // namespace orv::test
