@@ -1,0 +1,4 @@
+#include "core/UIsdnCallTable.h"
+namespace orv {
+void ClearIsdnCallTables() {}
+}

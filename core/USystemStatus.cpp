@@ -1,0 +1,4 @@
+#include "core/USystemStatus.h"
+namespace orv {
+void InitSystemStatus() {}
+}

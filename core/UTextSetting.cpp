@@ -1,0 +1,4 @@
+#include "core/UTextSetting.h"
+namespace orv {
+void LoadTextSettings() {}
+}

@@ -1,0 +1,5 @@
+#pragma once
+// Stand-in until the text settings are built.
+namespace orv {
+void LoadTextSettings();
+}

@@ -1,0 +1,4 @@
+#include "k5/URejInst.h"
+namespace orv {
+void InitK5InstanceStates() {}
+}
