@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <mutex>
+
+#include "core/USettingsStore.h"
 #include <vector>
 
 #include "core/USafeConfig.h"
@@ -9,9 +11,6 @@
 
 namespace orv {
 namespace {
-
-// Guards every byte of the block; held only to copy in or out.
-std::mutex ChannelStateLock;
 
 TChannelState g_State;
 
@@ -33,13 +32,13 @@ constexpr std::size_t SignalOff(std::uint16_t c) {
 template <class T>
 T ReadAt(std::size_t off) {
   T v;
-  std::lock_guard lock(ChannelStateLock);
+  std::lock_guard lock(ChannelStateLock());
   std::memcpy(&v, Bytes() + off, sizeof v);
   return v;
 }
 template <class T>
 void WriteAt(std::size_t off, T v) {
-  std::lock_guard lock(ChannelStateLock);
+  std::lock_guard lock(ChannelStateLock());
   std::memcpy(Bytes() + off, &v, sizeof v);
 }
 template <class T>
@@ -57,7 +56,7 @@ template <std::size_t N>
 std::string GetText(const ShortString<N>& field) {
   ShortString<N> copy;
   {
-    std::lock_guard lock(ChannelStateLock);
+    std::lock_guard lock(ChannelStateLock());
     copy = field;
   }
   return copy.Get();
@@ -65,7 +64,7 @@ std::string GetText(const ShortString<N>& field) {
 template <std::size_t N>
 void SetText(ShortString<N>& field, std::string_view utf8) {
   const std::string ansi = ToAnsi(utf8);
-  std::lock_guard lock(ChannelStateLock);
+  std::lock_guard lock(ChannelStateLock());
   field.SetRaw(ansi);
 }
 
@@ -77,14 +76,14 @@ void Blank(unsigned char* base, std::size_t off, std::size_t fieldSize) {
 }  // namespace
 
 void ClearChannelState() {
-  std::lock_guard lock(ChannelStateLock);
+  std::lock_guard lock(ChannelStateLock());
   std::memset(&g_State, 0, sizeof g_State);
 }
 
 void ReadChannelStateBlock(void* buffer) {
   auto* out = static_cast<unsigned char*>(buffer);
   {
-    std::lock_guard lock(ChannelStateLock);
+    std::lock_guard lock(ChannelStateLock());
     std::memcpy(out, &g_State, sizeof g_State);
   }
   for (std::uint16_t c = 1; c <= kStateChannels; ++c) {
@@ -150,7 +149,7 @@ std::string GetScriptCallNumber(std::uint16_t c) {
   if (!ChannelOk(c)) return {};
   ShortString<31> copy;
   {
-    std::lock_guard lock(ChannelStateLock);
+    std::lock_guard lock(ChannelStateLock());
     copy = g_State.Scripts[c - 1].CallNumber;
   }
   if (GetStateDigitsPacked()) return FromAnsi(UnpackDigits(copy.Raw()));
@@ -161,7 +160,7 @@ void SetScriptCallNumber(std::uint16_t c, std::string_view text) {
   std::string stored = ToAnsi(text);
   if (stored.size() > 255) stored.resize(255);
   if (GetStateDigitsPacked()) stored = PackDigits(stored);
-  std::lock_guard lock(ChannelStateLock);
+  std::lock_guard lock(ChannelStateLock());
   g_State.Scripts[c - 1].CallNumber.SetRaw(stored);
 }
 
@@ -172,7 +171,7 @@ ORV_SCRIPT_STR(ScriptCallNote, CallNote)
 
 bool ReadScriptEmail(std::uint16_t c, TScriptEmail& out) {
   if (!ChannelOk(c)) return false;
-  std::lock_guard lock(ChannelStateLock);
+  std::lock_guard lock(ChannelStateLock());
   std::memcpy(&out, Bytes() + ScriptOff(c) + offsetof(TChannelScript, Email), sizeof out);
   return true;
 }
@@ -180,7 +179,7 @@ void WriteScriptEmail(std::uint16_t c, const TScriptEmail& block) {
   if (!ChannelOk(c)) return;
   TScriptEmail local;
   std::memcpy(&local, &block, sizeof local);
-  std::lock_guard lock(ChannelStateLock);
+  std::lock_guard lock(ChannelStateLock());
   std::memcpy(Bytes() + ScriptOff(c) + offsetof(TChannelScript, Email), &local, sizeof local);
 }
 
@@ -224,12 +223,12 @@ void OrEventsLocked(std::uint16_t c, std::uint32_t bits) {
 
 void OrScriptEvents(std::uint16_t c, std::uint32_t bits) {
   if (!ChannelOk(c)) return;
-  std::lock_guard lock(ChannelStateLock);
+  std::lock_guard lock(ChannelStateLock());
   OrEventsLocked(c, bits);
 }
 void ClearScriptEvents(std::uint16_t c, std::uint32_t mask) {
   if (!ChannelOk(c)) return;
-  std::lock_guard lock(ChannelStateLock);
+  std::lock_guard lock(ChannelStateLock());
   PokeLocked<std::uint32_t>(EventsOff(c), PeekLocked<std::uint32_t>(EventsOff(c)) & mask);
 }
 
@@ -282,7 +281,7 @@ bool PeerLogin(std::uint16_t c, std::string_view ip, std::uint16_t port, std::ui
   if (keyAnsi.size() > 16) keyAnsi.resize(16);  // compared as it will be stored
   // The comparison with the stored key and the update are one step, so two stations logging in
   // to the same channel at once cannot both see the old key.
-  std::lock_guard lock(ChannelStateLock);
+  std::lock_guard lock(ChannelStateLock());
   TPeerLogin& r = g_State.Logins[c - 1];
   r.PeerIp.SetRaw(ipAnsi);
   PokeLocked<std::uint16_t>(LoginOff(c) + offsetof(TPeerLogin, PeerPort), port);
@@ -310,14 +309,14 @@ bool PeerLogin(std::uint16_t c, std::string_view ip, std::uint16_t port, std::ui
 
 bool PeerLogout(std::uint16_t c) {
   if (!LoginChannelOk(c)) return false;
-  std::lock_guard lock(ChannelStateLock);
+  std::lock_guard lock(ChannelStateLock());
   LogoutLocked(c, kEventCrmLogout);
   return true;
 }
 
 int ExpirePeerLogins(TDateTime now) {
   int count = 0;
-  std::lock_guard lock(ChannelStateLock);
+  std::lock_guard lock(ChannelStateLock());
   for (std::uint16_t c = 1; c <= kStateChannels; ++c) {
     const TDateTime expiry = PeekLocked<TDateTime>(LoginOff(c) + offsetof(TPeerLogin, PeerExpiry));
     if (expiry != 0 && expiry < now && g_State.Logins[c - 1].PeerKey.Length() != 0) {
@@ -338,7 +337,7 @@ bool LoadLoginGroup(const std::string& fileName) {
   // shows a half-loaded table, and a file that does not load leaves them as they were.
   std::vector<unsigned char> buf(kLoginGroupSize);
   if (!SafeConfigLoad(fileName, buf.data(), static_cast<std::int32_t>(buf.size()))) return false;
-  std::lock_guard lock(ChannelStateLock);
+  std::lock_guard lock(ChannelStateLock());
   std::memcpy(Bytes() + offsetof(TChannelState, Logins), buf.data(), buf.size());
   return true;
 }
@@ -346,7 +345,7 @@ bool LoadLoginGroup(const std::string& fileName) {
 bool SaveLoginGroup(const std::string& fileName) {
   std::vector<unsigned char> buf(kLoginGroupSize);
   {
-    std::lock_guard lock(ChannelStateLock);
+    std::lock_guard lock(ChannelStateLock());
     std::memcpy(buf.data(), Bytes() + offsetof(TChannelState, Logins), buf.size());
   }
   return SafeConfigSave(fileName, buf.data(), static_cast<std::int32_t>(buf.size()));
@@ -395,12 +394,12 @@ void SetScriptSemaphore(std::uint16_t n, std::uint8_t v) {
 
 void ClearSignalRecord(std::uint16_t c) {
   if (!ChannelOk(c)) return;
-  std::lock_guard lock(ChannelStateLock);
+  std::lock_guard lock(ChannelStateLock());
   std::memset(Bytes() + SignalOff(c), 0, sizeof(TSignalCall));
 }
 bool ReadSignalRecord(std::uint16_t c, TSignalCall& out) {
   if (!ChannelOk(c)) return false;
-  std::lock_guard lock(ChannelStateLock);
+  std::lock_guard lock(ChannelStateLock());
   std::memcpy(&out, Bytes() + SignalOff(c), sizeof out);
   return true;
 }

@@ -4,11 +4,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/USettingsStore.h"
+
 namespace orv {
 namespace {
-
-// Guards the packed image: strings, date-times and the K5 line states, and the whole-block copy.
-std::mutex SystemStatusLock;
 
 // The image in its packed layout. Its integer and flag slots are not used in memory: those
 // fields live in Live below and are written into the copy by ReadSystemStatus.
@@ -151,7 +150,7 @@ template <std::size_t N>
 std::string GetText(const ShortString<N>& field) {
   ShortString<N> copy;
   {
-    std::lock_guard lock(SystemStatusLock);
+    std::lock_guard lock(SystemStatusLock());
     copy = field;
   }
   return copy.Get();
@@ -159,12 +158,12 @@ std::string GetText(const ShortString<N>& field) {
 template <std::size_t N>
 void SetText(ShortString<N>& field, std::string_view utf8) {
   const std::string ansi = ToAnsi(utf8);
-  std::lock_guard lock(SystemStatusLock);
+  std::lock_guard lock(SystemStatusLock());
   field.SetRaw(ansi);
 }
 
 TDateTime GetDate(const TDateTime& field) {
-  std::lock_guard lock(SystemStatusLock);
+  std::lock_guard lock(SystemStatusLock());
   return field;
 }
 
@@ -194,7 +193,7 @@ template <std::size_t N>
 std::string ShownDigits(const ShortString<N>& field) {
   ShortString<N> copy;
   {
-    std::lock_guard lock(SystemStatusLock);
+    std::lock_guard lock(SystemStatusLock());
     copy = field;
   }
   if (GetStateDigitsPacked()) return FromAnsi(UnpackDigits(copy.Raw()));
@@ -204,7 +203,7 @@ std::string ShownDigits(const ShortString<N>& field) {
 template <std::size_t N>
 void SetDigits(ShortString<N>& field, std::string_view utf8) {
   const std::string stored = StoredDigits(ToAnsi(utf8));
-  std::lock_guard lock(SystemStatusLock);
+  std::lock_guard lock(SystemStatusLock());
   field.SetRaw(stored);
 }
 
@@ -248,7 +247,7 @@ void SetStateDigitsPacked(bool on) { g_DigitsPacked.store(on, kRelaxed); }
 bool GetStateDigitsPacked() { return g_DigitsPacked.load(kRelaxed); }
 
 void InitSystemStatus() {
-  std::lock_guard lock(SystemStatusLock);
+  std::lock_guard lock(SystemStatusLock());
   std::memset(&g_Image, 0, sizeof g_Image);
 #define ORV_CLEAR(name, T, count, off, stride) \
   for (auto& a : g_Live.name) a.store(T{}, kRelaxed);
@@ -263,7 +262,7 @@ void InitSystemStatus() {
 
 void ReadSystemStatus(void* buffer) {
   auto* out = static_cast<unsigned char*>(buffer);
-  std::lock_guard lock(SystemStatusLock);
+  std::lock_guard lock(SystemStatusLock());
   std::memcpy(out, &g_Image, sizeof g_Image);
 #define ORV_SERIALISE(name, T, count, off, stride)                 \
   for (std::size_t i = 0; i < (count); ++i)                         \
@@ -332,7 +331,7 @@ bool CloseK6RateWindow(std::uint32_t nowTick) {
   // The lock keeps two closers (a client session and the system window) from closing the same
   // window twice. The elapsed time is taken by wrapping subtraction, so the window keeps its
   // length across the 32-bit wrap of the tick count.
-  std::lock_guard lock(SystemStatusLock);
+  std::lock_guard lock(SystemStatusLock());
   const std::uint32_t start = Load(g_Live.K6RateTick);
   const std::uint32_t elapsed = nowTick - start;
   if (elapsed <= 1000) return false;
@@ -468,7 +467,7 @@ void AppendChannelDtmf(std::uint16_t channel, std::string_view digits) {
   ShortString<32>& field = g_Image.Dtmf[channel - 1];
   // Unpack, append and pack again in one hold of the lock, so two handlers appending to the same
   // channel lose no digit.
-  std::lock_guard lock(SystemStatusLock);
+  std::lock_guard lock(SystemStatusLock());
   std::string text = packed ? UnpackDigits(field.Raw()) : std::string(field.Raw());
   text += added;
   if (text.size() > 255) text.resize(255);
@@ -526,17 +525,17 @@ std::string GetAlarmText() { return GetText(g_Image.AlarmText); }
 
 TDateTime GetAlarmTime() { return GetDate(g_Image.AlarmTime); }
 void SetAlarmTime(TDateTime v) {
-  std::lock_guard lock(SystemStatusLock);
+  std::lock_guard lock(SystemStatusLock());
   g_Image.AlarmTime = v;
 }
 TDateTime GetLastBillingTime() { return GetDate(g_Image.LastBillingTime); }
 void SetLastBillingTime(TDateTime v) {
-  std::lock_guard lock(SystemStatusLock);
+  std::lock_guard lock(SystemStatusLock());
   g_Image.LastBillingTime = v;
 }
 TDateTime GetLastRecordingTime() { return GetDate(g_Image.LastRecordingTime); }
 void SetLastRecordingTime(TDateTime v) {
-  std::lock_guard lock(SystemStatusLock);
+  std::lock_guard lock(SystemStatusLock());
   g_Image.LastRecordingTime = v;
 }
 
@@ -555,24 +554,24 @@ TDateTime GetCrmStateTime(std::uint16_t channel) {
   if (!ChannelOk(channel)) return 0;
   const std::size_t off = offsetof(TSystemStatus, CrmStateTime) + (channel - 1u) * sizeof(TDateTime);
   TDateTime v;
-  std::lock_guard lock(SystemStatusLock);
+  std::lock_guard lock(SystemStatusLock());
   std::memcpy(&v, reinterpret_cast<const unsigned char*>(&g_Image) + off, sizeof v);
   return v;
 }
 void SetCrmStateTime(std::uint16_t channel, TDateTime v) {
   if (!ChannelOk(channel)) return;
   const std::size_t off = offsetof(TSystemStatus, CrmStateTime) + (channel - 1u) * sizeof(TDateTime);
-  std::lock_guard lock(SystemStatusLock);
+  std::lock_guard lock(SystemStatusLock());
   std::memcpy(reinterpret_cast<unsigned char*>(&g_Image) + off, &v, sizeof v);
 }
 ORV_CHANNEL_GS(CrmLecturer, CrmLecturer, std::int32_t)
 
 void WriteK5LineStates(const std::uint8_t (&states)[256]) {
-  std::lock_guard lock(SystemStatusLock);
+  std::lock_guard lock(SystemStatusLock());
   std::memcpy(g_Image.K5LineState, states, sizeof g_Image.K5LineState);
 }
 std::uint8_t GetK5LineState(std::uint8_t line) {
-  std::lock_guard lock(SystemStatusLock);
+  std::lock_guard lock(SystemStatusLock());
   return g_Image.K5LineState[line];
 }
 
@@ -620,7 +619,7 @@ ORV_SCALAR_SET(FinishedCallSlotsUsed, std::uint16_t)
 ORV_SCALAR_ADD(FinishedCallSlotsUsed, std::uint16_t)
 ORV_SCALAR_SET(SystemTraceChannel, std::uint8_t)
 void SetSystemStatusTime(TDateTime v) {
-  std::lock_guard lock(SystemStatusLock);
+  std::lock_guard lock(SystemStatusLock());
   g_Image.StatusTime = v;
 }
 
