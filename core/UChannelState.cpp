@@ -6,8 +6,9 @@
 #include "core/USettingsStore.h"
 #include <vector>
 
+#include "core/UConvert.h"
 #include "core/USafeConfig.h"
-#include "core/USystemStatus.h"
+#include "core/UTextSetting.h"
 
 namespace orv {
 namespace {
@@ -152,14 +153,14 @@ std::string GetScriptCallNumber(std::uint16_t c) {
     std::lock_guard lock(ChannelStateLock());
     copy = g_State.Scripts[c - 1].CallNumber;
   }
-  if (GetStateDigitsPacked()) return FromAnsi(UnpackDigits(copy.Raw()));
+  if (SpecialPackDtmf()) return FromAnsi(BCDToNumber(copy.Raw()));
   return copy.Get();
 }
 void SetScriptCallNumber(std::uint16_t c, std::string_view text) {
   if (!ChannelOk(c)) return;
   std::string stored = ToAnsi(text);
   if (stored.size() > 255) stored.resize(255);
-  if (GetStateDigitsPacked()) stored = PackDigits(stored);
+  if (SpecialPackDtmf()) stored = NumberToBCD(stored);
   std::lock_guard lock(ChannelStateLock());
   g_State.Scripts[c - 1].CallNumber.SetRaw(stored);
 }

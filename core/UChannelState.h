@@ -248,7 +248,7 @@ std::uint8_t GetScriptFindFlag(std::uint16_t channel);
 void SetScriptFindFlag(std::uint16_t channel, std::uint8_t v);
 std::string GetScriptDialNumber(std::uint16_t channel);
 void SetScriptDialNumber(std::uint16_t channel, std::string_view text);
-// Packed two digits a byte while digit packing is on (GetStateDigitsPacked).
+// Packed two digits a byte while the text setting special_pack_dtmf is on.
 std::string GetScriptCallNumber(std::uint16_t channel);
 void SetScriptCallNumber(std::uint16_t channel, std::string_view text);
 std::string GetScriptCallSubscriber(std::uint16_t channel);

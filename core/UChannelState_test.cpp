@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "core/USystemStatus.h"
+#include "core/UConvert.h"
+#include "core/UTextSetting.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {
 namespace {
+
+void SetPackDtmf(bool on) { MutableTextSettings().special_pack_dtmf = on; }
 
 std::vector<unsigned char> Copy() {
   std::vector<unsigned char> b(sizeof(TChannelState));
@@ -24,10 +28,10 @@ std::vector<unsigned char> Copy() {
 class ChannelStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetStateDigitsPacked(false);
+    SetPackDtmf(false);
     ClearChannelState();
   }
-  void TearDown() override { SetStateDigitsPacked(false); }
+  void TearDown() override { SetPackDtmf(false); }
 };
 
 std::map<std::string, std::string> Decode(const char* script, const std::vector<unsigned char>& b) {
@@ -352,7 +356,7 @@ TEST_F(ChannelStateTest, SignalRecordClearAndRead) {
 }
 
 TEST_F(ChannelStateTest, ScriptCallNumberPackedForm) {
-  SetStateDigitsPacked(true);
+  SetPackDtmf(true);
   SetScriptCallNumber(4, "1*0#5");
   EXPECT_EQ(GetScriptCallNumber(4), "1*0#5");
   const auto b = Copy();
@@ -361,7 +365,7 @@ TEST_F(ChannelStateTest, ScriptCallNumberPackedForm) {
   EXPECT_EQ(b[off + 1], 0x1B);
   EXPECT_EQ(b[off + 2], 0xAC);
   EXPECT_EQ(b[off + 3], 0x50);
-  SetStateDigitsPacked(false);
+  SetPackDtmf(false);
   SetScriptCallNumber(4, std::string(40, '7'));
   EXPECT_EQ(GetScriptCallNumber(4), std::string(31, '7'));
 }

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/UConvert.h"
 #include "core/USettingsStore.h"
+#include "core/UTextSetting.h"
 
 namespace orv {
 namespace {
@@ -121,9 +123,6 @@ struct Live {
 };
 Live g_Live;
 
-// Whether digit strings are kept packed (the special_pack_dtmf setting).
-std::atomic<bool> g_DigitsPacked{false};
-
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
 bool ChannelOk(std::uint16_t c) { return c >= 1 && c <= kStatusChannels; }
@@ -167,26 +166,10 @@ TDateTime GetDate(const TDateTime& field) {
   return field;
 }
 
-std::uint8_t Nibble(char ch) {
-  if (ch >= '1' && ch <= '9') return static_cast<std::uint8_t>(ch - '0');
-  if (ch == '0') return 10;
-  if (ch == '*') return 11;
-  if (ch == '#') return 12;
-  return 0;  // no digit: reads back as the end of the number
-}
-
-char DigitOf(std::uint8_t nibble) {
-  if (nibble >= 1 && nibble <= 9) return static_cast<char>('0' + nibble);
-  if (nibble == 10) return '0';
-  if (nibble == 11) return '*';
-  if (nibble == 12) return '#';
-  return 0;
-}
-
 // The stored form of a digit string given in ANSI: packed when the setting asks for it.
 std::string StoredDigits(std::string ansi) {
   if (ansi.size() > 255) ansi.resize(255);
-  return GetStateDigitsPacked() ? PackDigits(ansi) : ansi;
+  return SpecialPackDtmf() ? NumberToBCD(ansi) : ansi;
 }
 
 template <std::size_t N>
@@ -196,7 +179,7 @@ std::string ShownDigits(const ShortString<N>& field) {
     std::lock_guard lock(SystemStatusLock());
     copy = field;
   }
-  if (GetStateDigitsPacked()) return FromAnsi(UnpackDigits(copy.Raw()));
+  if (SpecialPackDtmf()) return FromAnsi(BCDToNumber(copy.Raw()));
   return copy.Get();
 }
 
@@ -208,43 +191,6 @@ void SetDigits(ShortString<N>& field, std::string_view utf8) {
 }
 
 }  // namespace
-
-std::string PackDigits(std::string_view number) {
-  std::string out;
-  out.reserve(number.size() / 2 + 1);
-  bool high = true;
-  std::uint8_t byte = 0;
-  for (char ch : number) {
-    if (out.size() == 255) break;
-    if (high) {
-      byte = static_cast<std::uint8_t>(Nibble(ch) << 4);
-    } else {
-      byte |= Nibble(ch);
-      out.push_back(static_cast<char>(byte));
-    }
-    high = !high;
-  }
-  if (!high && out.size() < 255) out.push_back(static_cast<char>(byte));
-  return out;
-}
-
-std::string UnpackDigits(std::string_view packed) {
-  std::string out;
-  out.reserve(packed.size() * 2);
-  for (char b : packed) {
-    const auto byte = static_cast<std::uint8_t>(b);
-    const char hi = DigitOf(byte >> 4);
-    if (!hi) break;
-    out.push_back(hi);
-    const char lo = DigitOf(byte & 0x0F);
-    if (!lo) break;
-    out.push_back(lo);
-  }
-  return out;
-}
-
-void SetStateDigitsPacked(bool on) { g_DigitsPacked.store(on, kRelaxed); }
-bool GetStateDigitsPacked() { return g_DigitsPacked.load(kRelaxed); }
 
 void InitSystemStatus() {
   std::lock_guard lock(SystemStatusLock());
@@ -463,15 +409,15 @@ ORV_INDEXED_GET(ChannelPhoneMessage, PhoneMessage, std::uint8_t, std::uint16_t, 
 void AppendChannelDtmf(std::uint16_t channel, std::string_view digits) {
   if (!ChannelOk(channel)) return;
   const std::string added = ToAnsi(digits);
-  const bool packed = GetStateDigitsPacked();
+  const bool packed = SpecialPackDtmf();
   ShortString<32>& field = g_Image.Dtmf[channel - 1];
   // Unpack, append and pack again in one hold of the lock, so two handlers appending to the same
   // channel lose no digit.
   std::lock_guard lock(SystemStatusLock());
-  std::string text = packed ? UnpackDigits(field.Raw()) : std::string(field.Raw());
+  std::string text = packed ? BCDToNumber(field.Raw()) : std::string(field.Raw());
   text += added;
   if (text.size() > 255) text.resize(255);
-  field.SetRaw(packed ? PackDigits(text) : text);  // cut to the capacity: the oldest digits stay
+  field.SetRaw(packed ? NumberToBCD(text) : text);  // cut to the capacity: the oldest digits stay
 }
 std::string GetChannelDtmf(std::uint16_t channel) {
   if (!ChannelOk(channel)) return {};

@@ -268,14 +268,6 @@ void InitSystemStatus();
 // Copies the whole block, in its packed layout, into buffer (sizeof(TSystemStatus) bytes).
 void ReadSystemStatus(void* buffer);
 
-// Digit strings (DTMF, CRM numbers, script call numbers) are held packed two digits a byte while
-// this is on; it mirrors the text setting special_pack_dtmf, set once at start-up.
-void SetStateDigitsPacked(bool on);
-bool GetStateDigitsPacked();
-// The packed digit form: "1"-"9" as 1-9, "0" as A, "*" as B, "#" as C, high nibble first.
-std::string PackDigits(std::string_view number);
-std::string UnpackDigits(std::string_view packed);
-
 // Header of a copy for a client.
 void SetSystemStatusHeaderId(std::uint8_t id);
 void SetSystemStatusHeaderSize(std::uint32_t size);
@@ -415,7 +407,9 @@ std::uint8_t GetChannelPhoneFwdDnd(std::uint16_t channel);
 std::uint8_t GetChannelPhoneConf(std::uint16_t channel);
 std::uint8_t GetChannelPhoneMessage(std::uint16_t channel);
 
-// DTMF digits of the current call (32 characters, the oldest kept) and the caller number.
+// DTMF digits of the current call (32 characters, the oldest kept) and the caller number. While
+// the text setting special_pack_dtmf is on, DTMF and CRM numbers are held packed two digits a
+// byte (NumberToBCD) and their getters unpack them.
 void AppendChannelDtmf(std::uint16_t channel, std::string_view digits);
 std::string GetChannelDtmf(std::uint16_t channel);
 void SetChannelDtmf(std::uint16_t channel, std::string_view text);

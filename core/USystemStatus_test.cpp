@@ -9,10 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "core/UConvert.h"
+#include "core/UTextSetting.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {
 namespace {
+
+void SetPackDtmf(bool on) { MutableTextSettings().special_pack_dtmf = on; }
 
 std::vector<unsigned char> Copy() {
   std::vector<unsigned char> b(sizeof(TSystemStatus));
@@ -23,10 +27,10 @@ std::vector<unsigned char> Copy() {
 class SystemStatusTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetStateDigitsPacked(false);
+    SetPackDtmf(false);
     InitSystemStatus();
   }
-  void TearDown() override { SetStateDigitsPacked(false); }
+  void TearDown() override { SetPackDtmf(false); }
 };
 
 // Offsets here are the published layout written out by hand, not taken from the struct.
@@ -287,7 +291,7 @@ TEST_F(SystemStatusTest, DtmfAppendAndPackCases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     InitSystemStatus();
-    SetStateDigitsPacked(c.packed);
+    SetPackDtmf(c.packed);
     for (const auto& a : c.appends) AppendChannelDtmf(200, a);
     EXPECT_EQ(GetChannelDtmf(200), c.shown);
     if (!c.storedHex.empty()) {
@@ -313,14 +317,14 @@ TEST_F(SystemStatusTest, DigitStringsSetAndPackedForms) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     InitSystemStatus();
-    SetStateDigitsPacked(c.packed);
+    SetPackDtmf(c.packed);
     SetChannelDtmf(1, c.text);
     SetCrmNumber(1, c.text);
     EXPECT_EQ(GetChannelDtmf(1), c.shownDtmf);
     EXPECT_EQ(GetCrmNumber(1), c.shownCrm);
   }
-  EXPECT_EQ(UnpackDigits(std::string("\x12\x03\x45", 3)), "12");  // stops at a zero nibble
-  EXPECT_EQ(Hex(reinterpret_cast<const unsigned char*>(PackDigits("1*0#5").data()), 3), "1BAC50");
+  EXPECT_EQ(BCDToNumber(std::string("\x12\x03\x45", 3)), "12");  // stops at a zero nibble
+  EXPECT_EQ(Hex(reinterpret_cast<const unsigned char*>(NumberToBCD("1*0#5").data()), 3), "1BAC50");
 }
 
 TEST_F(SystemStatusTest, ThroughputWindowCases) {
