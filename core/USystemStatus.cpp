@@ -161,9 +161,13 @@ void SetText(ShortString<N>& field, std::string_view utf8) {
   field.SetRaw(ansi);
 }
 
-TDateTime GetDate(const TDateTime& field) {
+// A date-time of the image by its offset: a reference to the packed member would be a copy
+// made before the lock is taken.
+TDateTime GetDateAt(std::size_t off) {
+  TDateTime v;
   std::lock_guard lock(SystemStatusLock());
-  return field;
+  std::memcpy(&v, reinterpret_cast<const unsigned char*>(&g_Image) + off, sizeof v);
+  return v;
 }
 
 // The stored form of a digit string given in ANSI: packed when the setting asks for it.
@@ -469,17 +473,17 @@ ORV_SCALAR_GET(AlarmModule, std::uint8_t)
 ORV_SCALAR_GET(AlarmChannel, std::uint8_t)
 std::string GetAlarmText() { return GetText(g_Image.AlarmText); }
 
-TDateTime GetAlarmTime() { return GetDate(g_Image.AlarmTime); }
+TDateTime GetAlarmTime() { return GetDateAt(offsetof(TSystemStatus, AlarmTime)); }
 void SetAlarmTime(TDateTime v) {
   std::lock_guard lock(SystemStatusLock());
   g_Image.AlarmTime = v;
 }
-TDateTime GetLastBillingTime() { return GetDate(g_Image.LastBillingTime); }
+TDateTime GetLastBillingTime() { return GetDateAt(offsetof(TSystemStatus, LastBillingTime)); }
 void SetLastBillingTime(TDateTime v) {
   std::lock_guard lock(SystemStatusLock());
   g_Image.LastBillingTime = v;
 }
-TDateTime GetLastRecordingTime() { return GetDate(g_Image.LastRecordingTime); }
+TDateTime GetLastRecordingTime() { return GetDateAt(offsetof(TSystemStatus, LastRecordingTime)); }
 void SetLastRecordingTime(TDateTime v) {
   std::lock_guard lock(SystemStatusLock());
   g_Image.LastRecordingTime = v;

@@ -453,11 +453,15 @@ TEST(SystemStatusConcurrency, CountersLoseNothing) {
   constexpr int kThreads = 4;
   constexpr int kRounds = 20000;
   std::atomic<bool> stop{false};
+  double readSink = 0;
   std::thread reader([&] {
     std::vector<unsigned char> b(sizeof(TSystemStatus));
     while (!stop.load()) {
       ReadSystemStatus(b.data());
       CloseK6RateWindow(static_cast<std::uint32_t>(TickMs()));
+      // Date-times and texts are read under the lock while other threads write them.
+      readSink += GetAlarmTime() + GetLastBillingTime() + GetCrmStateTime(5);
+      readSink += static_cast<double>(GetChannelPhoneLcd(5, 0).size());
     }
   });
   std::vector<std::thread> workers;
@@ -473,6 +477,12 @@ TEST(SystemStatusConcurrency, CountersLoseNothing) {
         AddChannelRecordedSamples(10, 160);
         IncK6LoopCount();
         if (i % 5000 == 0) AppendChannelDtmf(1, "1");
+        if (i % 64 == 0) {
+          SetAlarmTime(i);
+          SetLastBillingTime(i);
+          SetCrmStateTime(5, i);
+          SetChannelPhoneLcd(5, 0, t % 2 ? "abc" : "defghi");
+        }
       }
     });
   }
