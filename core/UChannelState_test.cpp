@@ -1,6 +1,7 @@
 #include "core/UChannelState.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstring>
@@ -321,6 +322,9 @@ TEST_F(ChannelStateTest, LoginGroupFile) {
   ASSERT_TRUE(SaveLoginGroup(file));
   const auto bytes = test::ReadFile(file);
   ASSERT_EQ(bytes.size(), 15872u);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);  // it holds the operators' key ids
   // The file holds the login records exactly as they sit in the block, keys included.
   std::string key(reinterpret_cast<const char*>(&bytes[199 * 62 + 21]), bytes[199 * 62 + 20]);
   EXPECT_EQ(key, "2222222222222222");
