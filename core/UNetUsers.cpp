@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/USafeConfig.h"
+#include "core/USettingsStore.h"
 
 namespace orv {
 
@@ -14,13 +15,11 @@ TNetUsers gNetUsers;
 TBillingSettings gBilling;
 TProfiles gProfiles;
 
-// One lock per record. Static storage, so each outlives every thread that takes it.
-std::mutex gNetUsersLock;
-std::mutex gBillingLock;
-std::mutex gProfilesLock;
-std::mutex& NetLock() { return gNetUsersLock; }
-std::mutex& BillingLock() { return gBillingLock; }
-std::mutex& ProfLock() { return gProfilesLock; }
+// One lock per record, taken for every field, single bytes too: a plain access racing a write
+// would be a data race, and the lock is only ever held for a copy.
+std::mutex& NetLock() { return NetUsersLock(); }
+std::mutex& BillingLock() { return BillingSettingsLock(); }
+std::mutex& ProfLock() { return ProfilesLock(); }
 using Guard = std::lock_guard<std::mutex>;
 
 constexpr bool InRange(unsigned n, unsigned first, unsigned last) { return n >= first && n <= last; }

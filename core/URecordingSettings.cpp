@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/USafeConfig.h"
+#include "core/USettingsStore.h"
 
 namespace orv {
 
@@ -14,9 +15,9 @@ namespace {
 // The block: zero-filled static storage, alive as long as the process.
 TRecordingSettings gBlock;
 
-// Guards every field of gBlock. Static storage, so it outlives every thread that takes it.
-std::mutex gLock;
-std::mutex& Lock() { return gLock; }
+// Guards every field of gBlock, single bytes too: a plain access racing a write would be a data
+// race, and the lock is only ever held for a copy.
+std::mutex& Lock() { return RecordingSettingsLock(); }
 using Guard = std::lock_guard<std::mutex>;
 
 constexpr bool InRange(unsigned n, unsigned first, unsigned last) { return n >= first && n <= last; }
