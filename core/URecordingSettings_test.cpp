@@ -14,10 +14,13 @@
 
 #include "core/USafeConfig.h"
 #include "core/USettingsTexts.h"
+#include "core/SettingsWriter_test.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {
 namespace {
+
+using namespace settings_test;
 
 using Block = std::vector<unsigned char>;
 
@@ -36,55 +39,6 @@ class RecordingSettings : public ::testing::Test {
     WriteRecordingSettings(b.data());
   }
 };
-
-std::string Hex(const unsigned char* p, std::size_t n) {
-  std::string s;
-  char buf[3];
-  for (std::size_t i = 0; i < n; ++i) {
-    std::snprintf(buf, sizeof buf, "%02x", p[i]);
-    s += buf;
-  }
-  return s;
-}
-
-// One field as the independent writer names it ("ChannelType[256]"), the value it writes, and
-// how our accessors read it back as text.
-struct WrittenField {
-  std::string name;
-  std::string value;
-  std::function<std::string()> read;
-};
-
-// Builds a list of fields with distinct values: numbers from a counter, texts with Polish letters
-// (one byte each in Windows-1250), addresses as hex.
-class FieldList {
- public:
-  void Num(const std::string& name, std::uint64_t range, std::function<std::uint64_t()> get) {
-    const std::uint64_t v = 1 + (++k_ * 2654435761u) % (range - 1);
-    fields_.push_back({name, std::to_string(v), [get] { return std::to_string(get()); }});
-  }
-  void Text(const std::string& name, std::function<std::string()> get) {
-    fields_.push_back({name, "t" + std::to_string(++k_) + "żółw", std::move(get)});
-  }
-  void Bytes(const std::string& name, std::size_t width,
-             std::function<std::uint8_t(std::uint8_t)> byte) {
-    std::vector<unsigned char> v(width);
-    for (std::size_t i = 0; i < width; ++i) v[i] = static_cast<unsigned char>(++k_ * 7 + i);
-    fields_.push_back({name, Hex(v.data(), width), [byte, width] {
-                         std::vector<unsigned char> got(width);
-                         for (std::size_t i = 0; i < width; ++i)
-                           got[i] = byte(static_cast<std::uint8_t>(i));
-                         return Hex(got.data(), width);
-                       }});
-  }
-  const std::vector<WrittenField>& fields() const { return fields_; }
-
- private:
-  std::uint64_t k_ = 0;
-  std::vector<WrittenField> fields_;
-};
-
-std::string Idx(const char* name, int i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
 
 #define N8(F) l.Num(#F, 256, [] { return Get##F(); })
 #define N16(F) l.Num(#F, 65536, [] { return Get##F(); })
@@ -275,19 +229,6 @@ FieldList AllRecordingFields() {
   TXT(VoipRtpLog);
   TXT(VoipLanLog);
   return l;
-}
-
-std::string WriterScript() {
-  return test::ReadText(test::SourceDir() + "core/testdata/write_settings_records.py");
-}
-
-// Writes a record with the independent writer; the fields' values as it should read back.
-void WriteWithPython(const std::string& record, const std::string& path,
-                     const std::vector<WrittenField>& fields) {
-  std::vector<std::string> args{record, path};
-  for (const auto& f : fields) args.push_back(f.name + "=" + f.value);
-  std::string out;
-  ASSERT_EQ(test::RunPython(WriterScript(), args, &out), 0) << out;
 }
 
 TEST_F(RecordingSettings, BlockFromIndependentWriterReadsBack) {
@@ -625,6 +566,7 @@ TEST(RecordingSettingsConcurrency, ReadersNeverSeeATornText) {
   WriteRecordingSettings(whole.data());
   std::atomic<bool> stop{false};
   std::atomic<int> bad{0};
+  std::atomic<int> reads{0};  // the writer goes on until the readers really ran beside it
   std::vector<std::thread> readers;
   for (int r = 0; r < 3; ++r) {
     readers.emplace_back([&] {
@@ -637,10 +579,11 @@ TEST(RecordingSettingsConcurrency, ReadersNeverSeeATornText) {
         (void)GetChannelVoipCtlIp6Byte(128, 15);
         ReadRecordingSettings(copy.data());
         if (copy[21862] != 200 && copy[21862] != 90) ++bad;
+        ++reads;
       }
     });
   }
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < 2000 || reads.load() < 300; ++i) {
     SetRecMainDir(i % 2 ? b : a);
     SetChannelVoipCtlPort1(256, i % 2 ? 0xA5A5 : 0);
     SetChannelVoipCtlIp6Byte(128, 15, static_cast<std::uint8_t>(i));
