@@ -22,7 +22,9 @@ std::mutex& BillingLock() { return BillingSettingsLock(); }
 std::mutex& ProfLock() { return ProfilesLock(); }
 using Guard = std::lock_guard<std::mutex>;
 
-constexpr bool InRange(unsigned n, unsigned first, unsigned last) { return n >= first && n <= last; }
+constexpr bool InRange(unsigned n, unsigned first, unsigned last) {
+  return n >= first && n <= last;
+}
 constexpr bool UserOk(std::uint8_t n) { return InRange(n, 1, kNetUserCount); }
 constexpr bool SlotOk(std::uint8_t n) { return InRange(n, 1, kProfileSlotCount); }
 constexpr bool PlanOk(std::uint8_t p, std::uint8_t e) {
@@ -108,7 +110,8 @@ std::string GetNetUserRange(std::uint8_t user) {
   }
   // A range from outside may lack its zero byte: never read past the field.
   const void* end = std::memchr(buf, 0, kField);
-  const std::size_t n = end ? static_cast<std::size_t>(static_cast<const char*>(end) - buf) : kField;
+  const std::size_t n =
+      end ? static_cast<std::size_t>(static_cast<const char*>(end) - buf) : kField;
   return FromAnsi(std::string_view(buf, n));
 }
 
@@ -172,8 +175,12 @@ void WriteBillingSettings(const void* src) {
   Guard g(BillingLock());
   std::memcpy(&gBilling, src, sizeof gBilling);
 }
-bool LoadBillingSettings(const std::string& path) { return LoadRecord(BillingLock(), path, gBilling); }
-bool SaveBillingSettings(const std::string& path) { return SaveRecord(BillingLock(), path, gBilling); }
+bool LoadBillingSettings(const std::string& path) {
+  return LoadRecord(BillingLock(), path, gBilling);
+}
+bool SaveBillingSettings(const std::string& path) {
+  return SaveRecord(BillingLock(), path, gBilling);
+}
 
 // ---- Billing profiles ---------------------------------------------------------------------
 

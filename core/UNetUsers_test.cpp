@@ -48,7 +48,9 @@ class SettingsRecords : public ::testing::Test {
   void SetUp() override { FillAll(0); }
 };
 
-std::string PE(const char* name, int p, int e) { return Idx(name, p) + "[" + std::to_string(e) + "]"; }
+std::string PE(const char* name, int p, int e) {
+  return Idx(name, p) + "[" + std::to_string(e) + "]";
+}
 
 TEST_F(SettingsRecords, NetUsersFromIndependentWriterReadBack) {
   FieldList l;

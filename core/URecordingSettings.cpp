@@ -20,7 +20,9 @@ TRecordingSettings gBlock;
 std::mutex& Lock() { return RecordingSettingsLock(); }
 using Guard = std::lock_guard<std::mutex>;
 
-constexpr bool InRange(unsigned n, unsigned first, unsigned last) { return n >= first && n <= last; }
+constexpr bool InRange(unsigned n, unsigned first, unsigned last) {
+  return n >= first && n <= last;
+}
 constexpr bool ChannelOk(std::uint16_t c) { return InRange(c, 1, kRecChannels); }
 
 // Texts: the characters are copied out under the lock and converted after it, and a text is

@@ -329,7 +329,8 @@ TEST_F(RecordingSettings, IndexOutOfRangeIsRefused) {
       {"channel 257 VLAN past the end", [] { SetChannelVoipAudioVlan(257, 5); },
        [] { return std::to_string(GetChannelVoipAudioVlan(257)); }},
       {"channel 0 text", [] { SetChannelType(0, "x"); }, [] { return GetChannelType(0); }},
-      {"channel 257 text", [] { SetChannelNumber(257, "x"); }, [] { return GetChannelNumber(257); }},
+      {"channel 257 text", [] { SetChannelNumber(257, "x"); },
+       [] { return GetChannelNumber(257); }},
       {"channel 257 address", [&] { (void)WriteChannelVoipCtlIp6(addr, 257); },
        [] {
          std::uint8_t d[16];
@@ -380,7 +381,8 @@ TEST_F(RecordingSettings, IndexOutOfRangeIsRefused) {
     c.set();
     EXPECT_EQ(ReadBlock(), before) << c.name;
     const std::string got = c.get();
-    EXPECT_TRUE(got.empty() || got.find_first_not_of('0') == std::string::npos) << c.name << ": " << got;
+    EXPECT_TRUE(got.empty() || got.find_first_not_of('0') == std::string::npos)
+        << c.name << ": " << got;
   }
 }
 
