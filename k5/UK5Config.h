@@ -143,8 +143,15 @@ bool K5SetExtModuleMapFrom(std::uint8_t inst, std::uint8_t m, std::uint8_t port)
 bool K5ClearExtModule(std::uint8_t inst, std::uint8_t m);
 
 // ---- Memory card (block 132, maintained by the recorder) ----
+inline constexpr std::uint8_t kCardInSlot = 0x80;
+inline constexpr std::uint8_t kCardFormatted = 0x40;
+inline constexpr std::uint8_t kCardWritable = 0x20;
+// A state above this (in the slot, formatted and writable) is a card whose space can be queried.
+inline constexpr std::uint8_t kCardReadyAbove = 223;
 std::uint8_t K5GetCardState(std::uint8_t inst);
 std::uint32_t K5GetCardCapacity(std::uint8_t inst);  // the 24-bit size field
+// Capacity in MB of a card size field.
+constexpr std::uint32_t K5CardCapacityMb(std::uint32_t size) { return (size >> 11) & 0x0FFF; }
 
 // ---- The recorder's modem ----
 std::string K5GetModemResetStr(std::uint8_t inst);
