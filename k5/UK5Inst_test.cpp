@@ -21,6 +21,12 @@ using test::RunPython;
 using test::TempDir;
 using test::WriteFile;
 
+// A copy of a packed field: the test macros bind references, which a packed member must not get.
+template <class T>
+T Val(T v) {
+  return v;
+}
+
 // An independent writer of the table, from the record layout alone: every field of every
 // instance gets its own value, the bytes behind short strings keep a fill pattern, a few length
 // bytes exceed their capacity and texts carry Polish letters in Windows-1250.
@@ -148,19 +154,19 @@ TEST(K5InstTable, ReadsAnIndependentlyWrittenTableAndWritesItBackByteForByte) {
     EXPECT_EQ(rec->Reserved530, 0xB0 + i);
     EXPECT_EQ(rec->SourceDir.Get(), "D:\\smdr\\" + std::to_string(i) + "\\");
     EXPECT_EQ(rec->NetAddress.Get(), "192.168.1." + std::to_string(10 + i));
-    EXPECT_EQ(rec->NetPort, 9084 + i);
+    EXPECT_EQ(Val(rec->NetPort), 9084 + i);
     EXPECT_EQ(rec->Reserved806, 0xC0 + i);
     EXPECT_EQ(rec->LumoHost.Get(), "lumo" + std::to_string(i) + ".local");
-    EXPECT_EQ(rec->LumoPort, 9000 + i);
+    EXPECT_EQ(Val(rec->LumoPort), 9000 + i);
     EXPECT_EQ(rec->DecoderFile.Get(), i == 0 ? "" : "dek" + std::to_string(i) + ".XLL");
 
     for (int p : {0, 17, 255}) {
       const TKonfigPort& port = rec->Konfig.Port[p];
       EXPECT_EQ(port.LineName.Get(), "Linia " + std::to_string(i) + "-" + std::to_string(p));
       EXPECT_EQ(port.PortPlan, p & 15);
-      EXPECT_EQ(port.PortTimeCorr, -(p + i));
-      EXPECT_EQ(port.PortPulseCorr, p - 100);
-      EXPECT_EQ(port.PortChargeCorr, -(12345LL * (p + 1) + i));
+      EXPECT_EQ(Val(port.PortTimeCorr), -(p + i));
+      EXPECT_EQ(Val(port.PortPulseCorr), p - 100);
+      EXPECT_EQ(Val(port.PortChargeCorr), -(12345LL * (p + 1) + i));
       EXPECT_EQ(port.PortOutPrefix.Get(), "0");
       EXPECT_EQ(port.PortInPrefix.Get(), "48");
       EXPECT_EQ(port.PortExtension.Get(), std::to_string(100 + p));
@@ -170,9 +176,9 @@ TEST(K5InstTable, ReadsAnIndependentlyWrittenTableAndWritesItBackByteForByte) {
         EXPECT_EQ(rule.Mode, r % 3);
         EXPECT_EQ(rule.Owner, r);
         EXPECT_EQ(rule.Plan, r + i);
-        EXPECT_EQ(rule.TimeCorr, -r);
-        EXPECT_EQ(rule.PulseCorr, r);
-        EXPECT_EQ(rule.ChargeCorr, -10000LL * r);
+        EXPECT_EQ(Val(rule.TimeCorr), -r);
+        EXPECT_EQ(Val(rule.PulseCorr), r);
+        EXPECT_EQ(Val(rule.ChargeCorr), -10000LL * r);
         EXPECT_EQ(rule.Prefix.Get(), "9");
       }
     }
