@@ -641,8 +641,8 @@ TEST_F(K5Config, NetworkName) {
     Fill(0x2D);
     EXPECT_EQ(K5SetIpName(kInst, c.text), c.stored);
     if (c.stored) {
-      Bytes expect(c.field, c.field + 15);
-      expect.push_back(0);
+      Bytes expect(16, 0);
+      std::memcpy(expect.data(), c.field, 15);
       EXPECT_EQ(At(4576, 16), expect);
       EXPECT_EQ(K5GetIpName(kInst), c.field);
     } else {
