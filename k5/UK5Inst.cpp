@@ -78,6 +78,22 @@ void ClearK5InstTable() {
   std::memset(&g_table, 0, sizeof g_table);
 }
 
+std::vector<std::uint8_t> ReadK5InstTableBytes() {
+  std::vector<std::uint8_t> v(sizeof(TK5InstTable));
+  std::lock_guard<std::recursive_mutex> device(K5AccessLock());
+  std::lock_guard<std::mutex> lk(g_tableLock);
+  std::memcpy(v.data(), &g_table, v.size());
+  return v;
+}
+
+bool WriteK5InstTableBytes(const void* data, std::size_t len) {
+  if (data == nullptr || len != sizeof(TK5InstTable)) return false;
+  std::lock_guard<std::recursive_mutex> device(K5AccessLock());
+  std::lock_guard<std::mutex> lk(g_tableLock);
+  std::memcpy(&g_table, data, len);
+  return true;
+}
+
 bool ReadK5InstRec(std::uint8_t inst, TK5InstRec& out) {
   if (inst >= kK5InstCount) return false;
   std::lock_guard<std::mutex> lk(g_tableLock);

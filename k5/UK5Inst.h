@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/ShortString.h"
 
@@ -195,6 +196,11 @@ std::recursive_mutex& K5AccessLock();
 void ReadK5InstTable(TK5InstTable& out);
 void WriteK5InstTable(const TK5InstTable& in);
 void ClearK5InstTable();
+
+// The same for the client commands, which move the table as raw bytes: the copy is 657,072
+// bytes; a replacement of any other length is refused and changes nothing.
+std::vector<std::uint8_t> ReadK5InstTableBytes();
+[[nodiscard]] bool WriteK5InstTableBytes(const void* data, std::size_t len);
 
 // One record copied out or in; false for an instance outside 0-8.
 [[nodiscard]] bool ReadK5InstRec(std::uint8_t inst, TK5InstRec& out);

@@ -270,6 +270,18 @@ TEST(K5InstTable, IndexesOutsideTheTableAreRefused) {
   }
 }
 
+TEST(K5InstTable, RawReplacementOfAnyOtherLengthIsRefused) {
+  ClearK5InstTable();
+  std::vector<std::uint8_t> bytes(kK5InstTableSize + 1, 0x33);
+  EXPECT_FALSE(WriteK5InstTableBytes(bytes.data(), kK5InstTableSize - 1));
+  EXPECT_FALSE(WriteK5InstTableBytes(bytes.data(), kK5InstTableSize + 1));
+  EXPECT_FALSE(WriteK5InstTableBytes(nullptr, kK5InstTableSize));
+  EXPECT_EQ(ReadK5InstTableBytes(), std::vector<std::uint8_t>(kK5InstTableSize, 0));
+  ASSERT_TRUE(WriteK5InstTableBytes(bytes.data(), kK5InstTableSize));
+  bytes.pop_back();
+  EXPECT_EQ(ReadK5InstTableBytes(), bytes);
+}
+
 // ---- Loading, and the assembly from the older per-instance files ----
 
 std::vector<unsigned char> Pattern(std::size_t n, unsigned seed) {
