@@ -17,9 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t imageLen = size < kK5MemSize ? size : kK5MemSize;
   (void)UpdateK5InstRec(kInst, [&](TK5InstRec& r) {
     std::memset(r.Konfig.RBuf.Bytes, 0, kK5MemSize);
-    std::memcpy(r.Konfig.RBuf.Bytes, data, imageLen);
+    if (imageLen != 0) std::memcpy(r.Konfig.RBuf.Bytes, data, imageLen);
   });
-  const std::string text(reinterpret_cast<const char*>(data) + imageLen, size - imageLen);
+  const std::string text =
+      size > imageLen
+          ? std::string(reinterpret_cast<const char*>(data) + imageLen, size - imageLen)
+          : std::string();
 
   for (int p = 0; p < 256; ++p) {
     const auto port = static_cast<std::uint8_t>(p);
