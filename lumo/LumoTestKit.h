@@ -52,6 +52,7 @@ class LogCollector {
     SetLumoLogSink([this](const std::string& s) {
       std::lock_guard lock(lock_);
       lines_.push_back(s);
+      if (getenv("LUMO_TEST_LOG")) std::fprintf(stderr, "log: %s\n", s.c_str());
     });
   }
   ~LogCollector() { SetLumoLogSink({}); }

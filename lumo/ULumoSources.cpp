@@ -287,10 +287,13 @@ class FtpSession {
     file_ = std::string(cnf.FtpFile.Raw());
     CURL* h = c_.h;
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    if (getenv("LUMO_CURL_VERBOSE")) curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(h, CURLOPT_USERNAME, std::string(cnf.Login.Raw()).c_str());
     curl_easy_setopt(h, CURLOPT_PASSWORD, std::string(cnf.Pass.Raw()).c_str());
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.connectTimeoutMs));
+    // No separate connect time-out: on a reused control connection libcurl measures the data
+    // connection's connect time from an earlier request, which the size readings outlast.
+    // The time-out of each request bounds its connects as well.
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(t.ftpTimeoutMs));
     curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
     if (!cnf.Pasiv) curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
@@ -305,7 +308,9 @@ class FtpSession {
   // Logs in (and nothing more): the connection is kept for the requests that follow.
   bool Connect() {
     Reset(base_, true);
-    return curl_easy_perform(c_.h) == CURLE_OK;
+    const CURLcode r = curl_easy_perform(c_.h);
+    if (r != CURLE_OK) LumoLog("FTP: " + host_ + ": " + curl_easy_strerror(r));
+    return r == CURLE_OK;
   }
 
   // The file's size, or -1 when it is missing or the server does not say.
@@ -329,6 +334,7 @@ class FtpSession {
     const CURLcode r = curl_easy_perform(c_.h);
     curl_easy_setopt(c_.h, CURLOPT_WRITEFUNCTION, Discard);
     out = std::move(d.data);
+    if (r != CURLE_OK) LumoLog(std::string("FTP: odczyt pliku: ") + curl_easy_strerror(r));
     return r == CURLE_OK;
   }
 
@@ -339,6 +345,7 @@ class FtpSession {
     curl_easy_setopt(c_.h, CURLOPT_QUOTE, cmds.l);
     const CURLcode r = curl_easy_perform(c_.h);
     curl_easy_setopt(c_.h, CURLOPT_QUOTE, nullptr);
+    if (r != CURLE_OK) LumoLog(std::string("FTP: usuwanie pliku: ") + curl_easy_strerror(r));
     return r == CURLE_OK;
   }
 
