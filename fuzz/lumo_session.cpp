@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "lumo/ULumoEngine.h"
@@ -41,6 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char tmpl[] = "/tmp/lumo_fuzz_XXXXXX";
     const char* d = mkdtemp(tmpl);
     orv::SetLumoLogSink([](const std::string&) {});
+    static std::string made = d ? d : "";
+    std::atexit([] {
+      if (!made.empty()) std::filesystem::remove_all(made);
+    });
     return std::string(d ? d : "/tmp") + "/";
   }();
   static orv::TBufFifo ring(4096, true);

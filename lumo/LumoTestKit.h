@@ -2,7 +2,12 @@
 // Pieces the Lumo tests share: short waits, a log collector and a line-protocol client.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -13,6 +18,7 @@
 #include "lumo/ULumoLog.h"
 #include "lumo/ULumoSources.h"
 #include "platform/Socket.h"
+#include "tests/support/TestSupport.h"
 
 namespace orv::test {
 
@@ -90,6 +96,19 @@ class LumoClient {
     b.resize(s_.RecvExact(b.data(), n, ms));
     return b;
   }
+  // Up to n bytes: waits firstMs for the first, then restMs for each further piece.
+  std::string BytesUpTo(std::size_t n, std::uint32_t firstMs, std::uint32_t restMs) {
+    std::string b(n, '\0');
+    std::size_t got = 0;
+    ssize_t r = s_.Recv(b.data(), n, firstMs);
+    while (r > 0) {
+      got += static_cast<std::size_t>(r);
+      if (got == n) break;
+      r = s_.Recv(b.data() + got, n - got, restMs);
+    }
+    b.resize(got);
+    return b;
+  }
   // True when the server closed the connection within ms.
   bool Closed(std::uint32_t ms = 2000) {
     char c;
@@ -118,6 +137,54 @@ class LumoClient {
 
  private:
   TcpSocket s_;
+};
+
+// pyftpdlib on a free loopback port: user "lumo" may delete, user "keep" may not.
+class FtpServer {
+ public:
+  explicit FtpServer(const std::string& root) {
+    const std::string script = dir_.path() + "ftpd.py";
+    test::WriteText(script, R"(import sys, logging
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+logging.disable(logging.CRITICAL)
+a = DummyAuthorizer()
+a.add_user('lumo', 'haslo', sys.argv[1], perm='elradfmw')
+a.add_user('keep', 'haslo', sys.argv[1], perm='elr')
+h = FTPHandler
+h.authorizer = a
+h.passive_ports = None
+h.auth_failed_timeout = 0.05
+s = FTPServer(('127.0.0.1', 0), h)
+with open(sys.argv[2] + '.tmp', 'w') as f:
+    f.write(str(s.address[1]))
+import os
+os.rename(sys.argv[2] + '.tmp', sys.argv[2])
+s.serve_forever()
+)");
+    const std::string portFile = dir_.path() + "port";
+    std::string out;
+    test::RunCommand("/usr/bin/python3 " + script + " " + root + " " + portFile +
+                         " >/dev/null 2>&1 & echo $!",
+                     &out);
+    pid_ = std::atoi(out.c_str());
+    WaitUntil([&] { return std::filesystem::exists(portFile); }, 10000);
+    port_ = static_cast<std::uint16_t>(std::atoi(test::ReadText(portFile).c_str()));
+  }
+  ~FtpServer() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      for (int i = 0; i < 200 && ::kill(pid_, 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  std::uint16_t Port() const { return port_; }
+
+ private:
+  TempDir dir_;
+  int pid_ = 0;
+  std::uint16_t port_ = 0;
 };
 
 }  // namespace orv::test

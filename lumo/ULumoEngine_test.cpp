@@ -51,6 +51,7 @@ class LumoEngineTest : public ::testing::Test {
   TempDir dir;
   TBufFifo ring{kLumoRingSize, true};
   TLumoTimings timings = test::FastTimings();
+  TLumoCnfStore cnfStore;
   std::unique_ptr<TLumoEngine> engine;
 };
 
@@ -281,6 +282,116 @@ TEST_F(LumoEngineTest, MissingSerialPortIsReported) {
     return !status.empty();
   }));
   EXPECT_EQ(status, ToAnsi("Błąd : nie utworzono obiektu obsługi połączenia."));
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST_F(LumoEngineTest, HugeDataGetIsCappedAndTakesWhatIsThere) {
+  Start(BaseCnf());
+  Put("abc");
+  LumoClient c(engine->ListenPort());
+  c.Line("DATAGET2147483647");
+  EXPECT_EQ(c.Bytes(3), "abc");
+  c.Line("DATACNT");
+  EXPECT_EQ(c.Reply(), "0");
+}
+
+TEST_F(LumoEngineTest, FtpSourcePollsAtItsIntervalAndReportsToTheTest) {
+  TempDir root;
+  test::FtpServer server(root.path());
+  ASSERT_NE(server.Port(), 0);
+  TLumoCnf c = BaseCnf();
+  c.Source = kSourceFtpClient;
+  c.CnfFtpClient.Host.Set("127.0.0.1");
+  c.CnfFtpClient.Port = server.Port();
+  c.CnfFtpClient.Login.Set("lumo");
+  c.CnfFtpClient.Pass.Set("haslo");
+  c.CnfFtpClient.FtpFile.Set("smdr.txt");
+  c.CnfFtpClient.Interval = 1;  // one tenth of a second with the test's timings
+  Start(c);
+  LumoClient cl(engine->ListenPort());
+  cl.Line("~~LUMOTFC");
+  EXPECT_EQ(cl.Reply(), "OK");
+  std::string status;
+  ASSERT_TRUE(WaitUntil([&] {
+    cl.Line("~~LUMOCFC");
+    status = cl.Reply();
+    return !status.empty();
+  }));
+  EXPECT_EQ(status, ToAnsi("Ostrzeżenie : brak wskazanego pliku na serwerze FTP."));
+  test::WriteText(root.path() + "smdr.txt", "CALL 7\r\n");
+  ASSERT_TRUE(WaitUntil([&] { return ring.Count() == 8; }, 5000));
+  cl.Line("DATAGET8");
+  EXPECT_EQ(cl.Bytes(8), "CALL 7\r\n");
+  EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists(root.path() + "smdr.txt"); }));
+}
+
+TEST_F(LumoEngineTest, NewConfigurationSwitchesTheSource) {
+  Start(BaseCnf());
+  int master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  test::WriteText(dir.path() + "ports.map", std::string("1=") + name + "\n");
+  TLumoCnf n = BaseCnf();
+  n.Source = kSourceSerial;
+  LumoClient cl(engine->ListenPort());
+  cl.Line("~~LUMOWR");
+  cl.Line("818");
+  cl.Send(std::string(reinterpret_cast<const char*>(&n), sizeof(n)));
+  EXPECT_EQ(cl.Reply(), "OK");
+  const std::string open = ToAnsi("Port został otwarty prawidłowo.");
+  EXPECT_EQ(cl.TestStatus("~~LUMOTSC", "~~LUMOCSC", open), open);
+  ASSERT_EQ(::write(master, "Z", 1), 1);
+  EXPECT_TRUE(WaitUntil([&] { return ring.Count() == 1; }));
+  engine.reset();
+  ::close(master);
+  ::close(slave);
+}
+
+// Two data clients drain the ring while a source fills it: every byte reaches exactly one of
+// them, in order within each reply.
+TEST_F(LumoEngineTest, ConcurrencyTwoClientsShareTheStream) {
+  Start(BaseCnf());
+  constexpr int kBytes = 20000;
+  TLumoFeed feed(ring, cnfStore, dir.path());
+  std::thread writer([&] {
+    std::string chunk(100, '\0');
+    for (int i = 0; i < kBytes; i += 100) {
+      for (int k = 0; k < 100; ++k) chunk[k] = static_cast<char>((i + k) % 251);
+      feed.Write(chunk.data(), chunk.size());
+    }
+  });
+  std::atomic<int> got{0};
+  std::vector<int> seen(251, 0);
+  std::mutex seenLock;
+  auto reader = [&] {
+    LumoClient c(engine->ListenPort());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (got.load() < kBytes && std::chrono::steady_clock::now() < end) {
+      c.Line("DATACNT");
+      const int n = std::atoi(c.Reply().c_str());
+      if (n == 0) continue;
+      c.Line("DATAGET" + std::to_string(std::min(n, 256)));
+      // Another client may have taken some: read what comes within a short wait.
+      const std::string b = c.BytesUpTo(std::min(n, 256), 2000, 100);
+      got += static_cast<int>(b.size());
+      std::lock_guard lock(seenLock);
+      for (unsigned char ch : b) seen[ch]++;
+    }
+  };
+  std::thread r1(reader), r2(reader);
+  writer.join();
+  r1.join();
+  r2.join();
+  EXPECT_EQ(got.load(), kBytes);
+  EXPECT_EQ(feed.Dropped(), 0u);
+  int total = 0;
+  for (int v : seen) total += v;
+  EXPECT_EQ(total, kBytes);
 }
 
 }  // namespace

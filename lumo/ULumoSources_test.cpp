@@ -17,6 +17,7 @@
 namespace orv {
 namespace {
 
+using test::FtpServer;
 using test::LogCollector;
 using test::TempDir;
 using test::WaitUntil;
@@ -195,54 +196,6 @@ TEST_F(LumoTcpSource, FailedConnectsBackOff) {
 }
 
 // ---- FTP polling source against a real FTP server on loopback ----
-
-// pyftpdlib on a free loopback port: user "lumo" may delete, user "keep" may not.
-class FtpServer {
- public:
-  explicit FtpServer(const std::string& root) {
-    const std::string script = dir_.path() + "ftpd.py";
-    test::WriteText(script, R"(import sys, logging
-from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
-from pyftpdlib.servers import FTPServer
-logging.disable(logging.CRITICAL)
-a = DummyAuthorizer()
-a.add_user('lumo', 'haslo', sys.argv[1], perm='elradfmw')
-a.add_user('keep', 'haslo', sys.argv[1], perm='elr')
-h = FTPHandler
-h.authorizer = a
-h.passive_ports = None
-h.auth_failed_timeout = 0.05
-s = FTPServer(('127.0.0.1', 0), h)
-with open(sys.argv[2] + '.tmp', 'w') as f:
-    f.write(str(s.address[1]))
-import os
-os.rename(sys.argv[2] + '.tmp', sys.argv[2])
-s.serve_forever()
-)");
-    const std::string portFile = dir_.path() + "port";
-    std::string out;
-    test::RunCommand("/usr/bin/python3 " + script + " " + root + " " + portFile +
-                         " >/dev/null 2>&1 & echo $!",
-                     &out);
-    pid_ = std::atoi(out.c_str());
-    WaitUntil([&] { return std::filesystem::exists(portFile); }, 10000);
-    port_ = static_cast<std::uint16_t>(std::atoi(test::ReadText(portFile).c_str()));
-  }
-  ~FtpServer() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      for (int i = 0; i < 200 && ::kill(pid_, 0) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-  std::uint16_t Port() const { return port_; }
-
- private:
-  TempDir dir_;
-  int pid_ = 0;
-  std::uint16_t port_ = 0;
-};
 
 // One server for the suite: starting the interpreter is the slow part.
 class LumoFtpSource : public ::testing::Test {
