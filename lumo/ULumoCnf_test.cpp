@@ -18,23 +18,23 @@ TEST(LumoCnf, DefaultsAreTheUnconfiguredInstance) {
   TLumoCnf c;
   std::memset(&c, 0xAA, sizeof(c));
   LumoCnfDefaults(c, "/srv/lumo/");
-  EXPECT_EQ(c.Ver, 0);
-  EXPECT_EQ(c.Size, 0);
-  EXPECT_EQ(c.Source, kSourceSerial);
-  EXPECT_EQ(c.CnfSerClient.Port, 0);
-  EXPECT_EQ(c.CnfSerClient.Speed, 9600u);
-  EXPECT_EQ(c.CnfSerClient.Data, 3);
-  EXPECT_EQ(c.CnfSerClient.Parity, 0);
-  EXPECT_EQ(c.CnfSerClient.Stop, 0);
-  EXPECT_EQ(c.CnfSerClient.DTR_Out, 1);
-  EXPECT_EQ(c.CnfSerClient.RTS_Out, 1);
-  EXPECT_EQ(c.CnfFtpClient.Port, 21);
-  EXPECT_EQ(c.CnfFtpClient.Pasiv, 1);
-  EXPECT_EQ(c.CnfFtpServer.Port, 21);
-  EXPECT_EQ(c.CnfFtpServer.DataPort, 20);
+  EXPECT_EQ(+c.Ver, 0);
+  EXPECT_EQ(+c.Size, 0);
+  EXPECT_EQ(+c.Source, kSourceSerial);
+  EXPECT_EQ(+c.CnfSerClient.Port, 0);
+  EXPECT_EQ(+c.CnfSerClient.Speed, 9600u);
+  EXPECT_EQ(+c.CnfSerClient.Data, 3);
+  EXPECT_EQ(+c.CnfSerClient.Parity, 0);
+  EXPECT_EQ(+c.CnfSerClient.Stop, 0);
+  EXPECT_EQ(+c.CnfSerClient.DTR_Out, 1);
+  EXPECT_EQ(+c.CnfSerClient.RTS_Out, 1);
+  EXPECT_EQ(+c.CnfFtpClient.Port, 21);
+  EXPECT_EQ(+c.CnfFtpClient.Pasiv, 1);
+  EXPECT_EQ(+c.CnfFtpServer.Port, 21);
+  EXPECT_EQ(+c.CnfFtpServer.DataPort, 20);
   EXPECT_EQ(c.CnfFtpServer.VDir.Get(), "/srv/lumo/");
-  EXPECT_EQ(c.LogFile, 0);
-  EXPECT_EQ(c.Port, 9084);
+  EXPECT_EQ(+c.LogFile, 0);
+  EXPECT_EQ(+c.Port, 9084);
   // Everything else is zero, bytes behind the strings included.
   const auto* b = reinterpret_cast<const unsigned char*>(&c);
   EXPECT_EQ(b[15], 0);  // CnfTcpClient.Host length
@@ -51,13 +51,13 @@ TEST(LumoCnf, MissingOrWrongLengthFileGivesDefaultsAndIsNotWritten) {
   EXPECT_EQ(file, d.path() + "Lumo1.K5P");
   TLumoCnf c;
   EXPECT_FALSE(LoadLumoCnf(file, d.path(), c));
-  EXPECT_EQ(c.Port, 9084);
+  EXPECT_EQ(+c.Port, 9084);
   EXPECT_FALSE(std::filesystem::exists(file));
 
   const std::vector<unsigned char> shortFile(817, 0x11);
   test::WriteFile(file, shortFile.data(), shortFile.size());
   EXPECT_FALSE(LoadLumoCnf(file, d.path(), c));
-  EXPECT_EQ(c.CnfSerClient.Speed, 9600u);
+  EXPECT_EQ(+c.CnfSerClient.Speed, 9600u);
   EXPECT_EQ(test::ReadFile(file), shortFile);
 }
 
@@ -86,7 +86,7 @@ TEST(LumoCnf, DecodeTakesExactly818Bytes) {
   EXPECT_FALSE(DecodeLumoCnf(bytes.data(), 819, c));
   EXPECT_FALSE(DecodeLumoCnf(nullptr, 818, c));
   EXPECT_TRUE(DecodeLumoCnf(bytes.data(), 818, c));
-  EXPECT_EQ(c.Source, 7);
+  EXPECT_EQ(+c.Source, 7);
 }
 
 TEST(LumoCnf, StartParameter) {
@@ -113,7 +113,7 @@ TEST(LumoCnf, StartParameter) {
     LumoCnfDefaults(c, "");
     c.Port = 1;
     EXPECT_EQ(ApplyLumoStartParameter(c, k.args), k.applied) << k.name;
-    EXPECT_EQ(c.Port, k.port) << k.name;
+    EXPECT_EQ(+c.Port, k.port) << k.name;
   }
 }
 

@@ -150,7 +150,7 @@ TEST_F(LumoEngineTest, ConfigurationWriteStoresSavesAndRestarts) {
     return file.size() == 818u && std::memcmp(file.data(), rec.data(), 818) == 0;
   }));
   EXPECT_FALSE(ListStoreBackups(engine->CnfFileName()).empty());
-  EXPECT_EQ(engine->Cnf().LogFile, 1);
+  EXPECT_EQ(+engine->Cnf().LogFile, 1);
   EXPECT_TRUE(WaitUntil([&] { return engine->Restarts() == 2; }));
   EXPECT_EQ(log.Count("~~LUMOWR) od 127.0.0.1"), 1);
   EXPECT_EQ(log.Count("tajne"), 0);
@@ -226,7 +226,7 @@ TEST_F(LumoEngineTest, StartArgumentSetsThePortAndIsSaved) {
   EXPECT_EQ(engine->ListenPort(), port);
   TLumoCnf saved;
   ASSERT_TRUE(LoadLumoCnf(engine->CnfFileName(), dir.path(), saved));
-  EXPECT_EQ(saved.Port, port);
+  EXPECT_EQ(+saved.Port, port);
 }
 
 // ---- serial source over a pseudo-terminal ----
