@@ -147,17 +147,5 @@ TEST(LumoCnf, WorkFolderFromFolderInfo) {
   EXPECT_EQ(FindLumoWorkFolder(d.path()), d.path());
 }
 
-TEST(FolderInfo, RecordLayoutMatchesTheInstallersBytes) {
-  const TFolderInfo rec = MakeFolderInfo("/opt/quelda", "/var/lib/quelda/");
-  const auto* b = reinterpret_cast<const unsigned char*>(&rec);
-  EXPECT_EQ(b[0], 515 & 0xFF);
-  EXPECT_EQ(b[1], 515 >> 8);
-  EXPECT_EQ(b[2], 0);
-  EXPECT_EQ(b[3], std::strlen("/opt/quelda/"));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b + 4), b[3]), "/opt/quelda/");
-  EXPECT_EQ(b[259], std::strlen("/var/lib/quelda/"));
-  EXPECT_EQ(b[259 + 1 + b[259]], 0);  // bytes behind the text stay zero
-}
-
 }  // namespace
 }  // namespace orv

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/Ansi.h"
+#include "core/UFolderInfo.h"
 #include "core/USafeConfig.h"
 #include "lumo/LumoTestKit.h"
 #include "tests/support/TestSupport.h"
@@ -392,6 +393,24 @@ TEST_F(LumoEngineTest, ConcurrencyTwoClientsShareTheStream) {
   int total = 0;
   for (int v : seen) total += v;
   EXPECT_EQ(total, kBytes);
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST_F(LumoEngineTest, WorkFolderThatCannotBeEnteredStopsTheStart) {
+  const TFolderInfo info = MakeFolderInfo(dir.path(), dir.path() + "missing");
+  ASSERT_TRUE(WriteFolderInfo(dir.path() + kLumoFolderInfoFile, info));
+  TLumoEngineOptions o;
+  o.programDir = dir.path();
+  o.startupDir = dir.path();
+  o.timings = timings;
+  TLumoEngine e(ring, o);
+  EXPECT_EQ(e.Start(), -EIO);
+  EXPECT_EQ(e.WorkDir(), dir.path() + "missing/");
 }
 
 }  // namespace
