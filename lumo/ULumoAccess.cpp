@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "core/Paths.h"
-#include "core/USafeConfig.h"
 
 namespace orv {
 namespace {

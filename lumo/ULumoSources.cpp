@@ -287,7 +287,6 @@ class FtpSession {
     file_ = std::string(cnf.FtpFile.Raw());
     CURL* h = c_.h;
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    if (getenv("LUMO_CURL_VERBOSE")) curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(h, CURLOPT_USERNAME, std::string(cnf.Login.Raw()).c_str());
     curl_easy_setopt(h, CURLOPT_PASSWORD, std::string(cnf.Pass.Raw()).c_str());
