@@ -84,8 +84,9 @@ std::string Lower(std::string_view s) {
 
 // Blanks and control characters at both ends go.
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -145,7 +146,10 @@ bool ReadPercentage(std::string_view v, std::uint8_t& out) {
     out = static_cast<std::uint8_t>(n);
     return true;
   }
-  out = LeadingValue<std::uint8_t>(v);
+  // A refused value keeps the leading digits of what stands before its "%", so a value without
+  // the sign reads as 0.
+  const auto pct = v.find('%');
+  out = pct == std::string_view::npos ? 0 : LeadingValue<std::uint8_t>(v.substr(0, pct));
   return false;
 }
 
