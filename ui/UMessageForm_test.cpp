@@ -64,6 +64,17 @@ TEST_F(MessageFormTest, ButtonsGiveTheirResults) {
   }
 }
 
+TEST_F(MessageFormTest, WithoutATimeOutTheBoxWaitsForAButton) {
+  bool openLater = false;
+  QTimer::singleShot(300, [&] {
+    TWMessage* b = OpenBox();
+    openLater = b != nullptr;
+    if (b) b->BitBtn1->click();
+  });
+  EXPECT_EQ(ShowMessageBox("Czekam", "Informacja", 64, 0, 5), kIdOk);
+  EXPECT_TRUE(openLater);
+}
+
 TEST_F(MessageFormTest, ASecondRequestWhileOneIsOpenReturnsZero) {
   int nested = -1;
   QTimer::singleShot(5, [&] { nested = ShowMessageBox("drugi", "Informacja", 64, 50, 1); });
