@@ -1,7 +1,9 @@
 #include "core/UScriptLines.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -41,6 +43,26 @@ Lines SplitLines(const std::string& ansi) {
   return out;
 }
 
+// The whole file, or false when any part of it could not be read.
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = true;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ok = false;  // a folder, or an input/output error
+      break;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return ok;
+}
+
 }  // namespace
 
 std::mutex& ScriptLinesLock() { return gScriptLinesLock; }
@@ -62,10 +84,8 @@ bool LoadScriptLines(std::uint16_t channel, const std::string& path) {
   auto* e = Entry(channel);
   if (!e) return false;
   // The file is read before the lock is taken: the engine's steps never wait for a disk.
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
+  std::string text;
+  if (!ReadWholeFile(path, text)) return false;
   Lines lines = SplitLines(text);
   Guard g(gScriptLinesLock);
   if (!*e) return false;
