@@ -44,6 +44,7 @@ TEST_F(IsdnCallTableTest, TeiEntryChoice) {
   EXPECT_EQ(SelectIsdnTei(4, 64), 0);
   clock_.now += kOneSecond;
   EXPECT_EQ(SelectIsdnTei(4, 65), 1);
+  clock_.now += kOneSecond;
   EXPECT_EQ(SelectIsdnTei(4, 64), 0);  // the entry that holds the TEI
   EXPECT_EQ(GetIsdnTeiTime(4, 0), clock_.now);
   for (std::uint8_t t = 66; t < 72; ++t) {

@@ -41,7 +41,7 @@ bool ValidHandle(std::int64_t handle) { return handle >= 0 && handle <= INT_MAX;
 // when not all did.
 std::uint32_t WriteAt(int fd, std::uint32_t pos, const std::uint8_t* data, std::uint32_t len,
                       int& err, bool& seekFailed) {
-  if (::lseek(fd, static_cast<off_t>(pos), SEEK_SET) != static_cast<off_t>(pos)) {
+  if (::lseek(fd, static_cast<off_t>(pos), SEEK_SET) < 0) {
     err = errno;
     seekFailed = true;
     return 0;
@@ -67,9 +67,11 @@ void Journal(std::uint16_t channel, bool seekFailed, int err, std::uint32_t writ
              std::uint32_t length) {
   const RecFileJournalFn fn = gJournal.load();
   if (!fn) return;
+  const std::string name = GetRecFileName(channel);
   std::string line = std::string(seekFailed ? "Błąd pozycjonowania" : "Błąd zapisu") +
-                     " pliku nagrania kanału ( " + std::to_string(channel) + " ) " +
-                     GetRecFileName(channel) + " : " + std::generic_category().message(err) +
+                     " pliku nagrania kanału ( " + std::to_string(channel) + " )" +
+                     (name.empty() ? "" : " " + name) + " : " +
+                     std::generic_category().message(err) +
                      " ( zapisano " + std::to_string(written) + " z " + std::to_string(length) +
                      " B ).";
   fn(line);

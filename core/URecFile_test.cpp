@@ -65,10 +65,12 @@ void CloseRecording(int fd, std::uint16_t ch) {
 // Appends stream bytes [from, from + n) in pieces of at most 4 MiB.
 void AppendStream(int fd, std::uint16_t ch, std::uint64_t from, std::uint64_t n) {
   constexpr std::size_t kPiece = 4u << 20;
+  // One piece of the stream from byte 0, plus a period: any piece is a window into it.
+  static const std::vector<std::uint8_t> pattern = Stream(0, kPiece + 251);
   while (n > 0) {
     const std::size_t len = n < kPiece ? static_cast<std::size_t>(n) : kPiece;
-    const auto bytes = Stream(from, len);
-    ASSERT_TRUE(AppendRecFileData(ch, fd, bytes.data(), static_cast<std::uint32_t>(len)));
+    const std::uint8_t* bytes = pattern.data() + from % 251;
+    ASSERT_TRUE(AppendRecFileData(ch, fd, bytes, static_cast<std::uint32_t>(len)));
     from += len;
     n -= len;
   }

@@ -6,8 +6,6 @@
 namespace orv {
 namespace {
 
-constinit std::mutex gRecordingStateLock;
-
 using Guard = std::lock_guard<std::mutex>;
 
 // Fields copied under the lock, kept apart from the atomics so one assignment clears them.
@@ -103,25 +101,25 @@ template <TDateTime ChannelLocked::*Field>
 TDateTime GetChannelTime(std::uint16_t channel) {
   Channel* c = Ch(channel);
   if (!c) return 0;
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   return c->locked.*Field;
 }
 template <TDateTime ChannelLocked::*Field>
 void SetChannelTime(std::uint16_t channel, TDateTime t) {
   Channel* c = Ch(channel);
   if (!c) return;
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   c->locked.*Field = t;
 }
 
 template <TDateTime Singles::*Field>
 TDateTime GetSingle() {
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   return gState.singles.*Field;
 }
 template <TDateTime Singles::*Field>
 void SetSingle(TDateTime t) {
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   gState.singles.*Field = t;
 }
 
@@ -173,10 +171,8 @@ std::size_t TakeRequestSlot(Slot (&slots)[kRequestSlotCount], ClearFn clear) {
 
 }  // namespace
 
-std::mutex& RecordingStateLock() { return gRecordingStateLock; }
-
 void ClearRecordingState() {
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   for (auto& c : gState.channels) ClearChannel(c);
   for (auto& m : gState.modules) {
     m.activePort = ShortString<64>{};
@@ -197,14 +193,14 @@ void ClearRecordingState() {
 std::string GetRecFileName(std::uint16_t channel) {
   Channel* c = Ch(channel);
   if (!c) return {};
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   return c->locked.recFileName.Get();
 }
 void SetRecFileName(std::uint16_t channel, const std::string& name) {
   Channel* c = Ch(channel);
   if (!c) return;
   const std::string ansi = ToAnsi(name);
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   c->locked.recFileName.SetRaw(ansi);
 }
 TDateTime GetRecStartTime(std::uint16_t ch) { return GetChannelTime<&ChannelLocked::recStartTime>(ch); }
@@ -220,14 +216,14 @@ void SetRecEventCode(std::uint16_t channel, std::uint8_t code) {
 bool ReadRecEventData(std::uint16_t channel, TRecEventData& out) {
   Channel* c = Ch(channel);
   if (!c) return false;
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   std::memcpy(&out, &c->locked.recEventData, sizeof out);
   return true;
 }
 bool WriteRecEventData(std::uint16_t channel, const TRecEventData& data) {
   Channel* c = Ch(channel);
   if (!c) return false;
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   std::memcpy(&c->locked.recEventData, &data, sizeof data);
   return true;
 }
@@ -280,27 +276,27 @@ void OrChannelLineEvents(std::uint16_t channel, std::uint32_t bits) {
 std::string GetChannelClipName(std::uint16_t channel) {
   Channel* c = Ch(channel);
   if (!c) return {};
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   return c->locked.clipName.Get();
 }
 void SetChannelClipName(std::uint16_t channel, const std::string& name) {
   Channel* c = Ch(channel);
   if (!c) return;
   const std::string ansi = ToAnsi(name);
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   c->locked.clipName.SetRaw(ansi);
 }
 std::string GetChannelMessageText(std::uint16_t channel) {
   Channel* c = Ch(channel);
   if (!c) return {};
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   return c->locked.messageText.Get();
 }
 void SetChannelMessageText(std::uint16_t channel, const std::string& text) {
   Channel* c = Ch(channel);
   if (!c) return;
   const std::string ansi = ToAnsi(text);
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   c->locked.messageText.SetRaw(ansi);
 }
 
@@ -415,14 +411,14 @@ void SetModuleDChannelDeadlineB(std::uint8_t module, std::uint32_t tick) {
 std::string GetModuleActivePort(std::uint8_t module) {
   Module* m = Mod(module);
   if (!m) return {};
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   return m->activePort.Get();
 }
 void SetModuleActivePort(std::uint8_t module, const std::string& port) {
   Module* m = Mod(module);
   if (!m) return;
   const std::string ansi = ToAnsi(port);
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   m->activePort.SetRaw(ansi);
 }
 std::uint8_t GetModuleActiveKind(std::uint8_t module) {
@@ -435,41 +431,41 @@ void SetModuleActiveKind(std::uint8_t module, std::uint8_t kind) {
 TK6Comm* GetModuleComm(std::uint8_t module) {
   Module* m = Mod(module);
   if (!m) return nullptr;
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   return m->comm;
 }
 void SetModuleComm(std::uint8_t module, TK6Comm* comm) {
   Module* m = Mod(module);
   if (!m) return;
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   m->comm = comm;
 }
 
 // ---- request lists -------------------------------------------------------------------------------
 
 void ClearNumberRecordRequests() {
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   for (auto& r : gState.numberRequests) ClearNumberSlot(r);
 }
 void ClearNumberRecordRequest(std::uint8_t slot) {
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   ClearNumberSlot(gState.numberRequests[slot]);
 }
 TDateTime GetNumberRecordRequestTime(std::uint8_t slot) {
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   return gState.numberRequests[slot].time;
 }
 void SetNumberRecordRequestTime(std::uint8_t slot, TDateTime t) {
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   gState.numberRequests[slot].time = t;
 }
 std::string GetNumberRecordRequestNumber(std::uint8_t slot) {
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   return gState.numberRequests[slot].key.Get();
 }
 void SetNumberRecordRequestNumber(std::uint8_t slot, const std::string& number) {
   const std::string ansi = ToAnsi(number);
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   gState.numberRequests[slot].key.SetRaw(ansi);
 }
 std::uint8_t GetNumberRecordRequestAction(std::uint8_t slot) {
@@ -480,19 +476,19 @@ void SetNumberRecordRequestAction(std::uint8_t slot, std::uint8_t action) {
 }
 
 void ClearChannelRecordRequests() {
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   for (auto& r : gState.channelRequests) ClearChannelSlot(r);
 }
 void ClearChannelRecordRequest(std::uint8_t slot) {
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   ClearChannelSlot(gState.channelRequests[slot]);
 }
 TDateTime GetChannelRecordRequestTime(std::uint8_t slot) {
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   return gState.channelRequests[slot].time;
 }
 void SetChannelRecordRequestTime(std::uint8_t slot, TDateTime t) {
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   gState.channelRequests[slot].time = t;
 }
 std::uint16_t GetChannelRecordRequestChannel(std::uint8_t slot) {
@@ -510,28 +506,28 @@ void SetChannelRecordRequestAction(std::uint8_t slot, std::uint8_t action) {
 }
 
 void ClearAttributeRequests() {
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   for (auto& r : gState.attributeRequests) ClearNumberSlot(r);
 }
 void ClearAttributeRequest(std::uint8_t slot) {
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   ClearNumberSlot(gState.attributeRequests[slot]);
 }
 TDateTime GetAttributeRequestTime(std::uint8_t slot) {
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   return gState.attributeRequests[slot].time;
 }
 void SetAttributeRequestTime(std::uint8_t slot, TDateTime t) {
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   gState.attributeRequests[slot].time = t;
 }
 std::string GetAttributeRequestKey(std::uint8_t slot) {
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   return gState.attributeRequests[slot].key.Get();
 }
 void SetAttributeRequestKey(std::uint8_t slot, const std::string& key) {
   const std::string ansi = ToAnsi(key);
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   gState.attributeRequests[slot].key.SetRaw(ansi);
 }
 std::uint8_t GetAttributeRequestValue(std::uint8_t slot) {
@@ -544,7 +540,7 @@ void SetAttributeRequestValue(std::uint8_t slot, std::uint8_t value) {
 int AddNumberRecordRequest(const std::string& number, std::uint8_t action) {
   const std::string ansi = ToAnsi(number);
   const TDateTime now = Now();
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   const std::size_t s = TakeRequestSlot(gState.numberRequests, ClearNumberSlot);
   NumberRequest& r = gState.numberRequests[s];
   r.time = now;
@@ -555,7 +551,7 @@ int AddNumberRecordRequest(const std::string& number, std::uint8_t action) {
 int AddChannelRecordRequest(std::uint16_t channel, std::uint8_t action) {
   if (!ValidChannel(channel)) return -1;
   const TDateTime now = Now();
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   const std::size_t s = TakeRequestSlot(gState.channelRequests, ClearChannelSlot);
   ChannelRequest& r = gState.channelRequests[s];
   r.time = now;
@@ -566,7 +562,7 @@ int AddChannelRecordRequest(std::uint16_t channel, std::uint8_t action) {
 int AddAttributeRequest(const std::string& key, std::uint8_t value) {
   const std::string ansi = ToAnsi(key);
   const TDateTime now = Now();
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   const std::size_t s = TakeRequestSlot(gState.attributeRequests, ClearNumberSlot);
   NumberRequest& r = gState.attributeRequests[s];
   r.time = now;
@@ -595,27 +591,27 @@ void SetRulesGroupSaveTime(TDateTime t) { SetSingle<&Singles::rulesGroupSaveTime
 // the lock.
 
 TDateTime GetTapiServerTime() {
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   return gState.tapi.ServerTime;
 }
 void SetTapiServerTime(TDateTime t) {
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   gState.tapi.ServerTime = t;
 }
 TDateTime GetTapiLastChange() {
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   return gState.tapi.LastChange;
 }
 bool CompareTapiInfo(const TTapiInfo& info) {
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   return std::memcmp(&info, &gState.tapi, sizeof info) == 0;
 }
 void WriteTapiInfo(const TTapiInfo& info) {
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   std::memcpy(static_cast<void*>(&gState.tapi), &info, sizeof info);
 }
 void ReadTapiInfo(TTapiInfo& out) {
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   std::memcpy(static_cast<void*>(&out), &gState.tapi, sizeof out);
 }
 
@@ -623,7 +619,7 @@ void ReadTapiInfo(TTapiInfo& out) {
   Type GetTapiStation##Name(std::uint16_t n) { \
     const TTapiStation* s = Station(n);        \
     if (!s) return Type{};                     \
-    Guard g(gRecordingStateLock);              \
+    Guard g(RecordingStateLock());              \
     return expr;                               \
   }
 
@@ -641,7 +637,7 @@ ORV_TAPI_FIELD(OnConn, std::uint8_t, s->OnConn)
 bool CompareTapiStation(std::uint16_t station, const TTapiStation& entry) {
   const TTapiStation* s = Station(station);
   if (!s) return false;
-  Guard g(gRecordingStateLock);
+  Guard g(RecordingStateLock());
   return std::memcmp(s, &entry, sizeof entry) == 0;
 }
 

@@ -11,11 +11,11 @@
 // number out of range.
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "core/DateTime.h"
 #include "core/ShortString.h"
+#include "core/USettingsStore.h"  // RecordingStateLock(): the block's one lock
 
 namespace orv {
 
@@ -24,10 +24,6 @@ class TK6Comm;  // the K6 link thread; the block only keeps a reference to it
 inline constexpr std::uint16_t kChannelCount = 256;
 inline constexpr std::uint8_t kK6ModuleCount = 8;
 inline constexpr std::size_t kRequestSlotCount = 256;
-
-// The lock of the whole recording state block, including its recording file headers and block
-// buffers, ISDN call tables and live listening slots.
-std::mutex& RecordingStateLock();
 
 inline bool ValidChannel(std::uint16_t channel) { return channel >= 1 && channel <= kChannelCount; }
 inline bool ValidK6Module(std::uint8_t module) { return module >= 1 && module <= kK6ModuleCount; }

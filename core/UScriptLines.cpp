@@ -9,6 +9,7 @@
 
 #include "core/Ansi.h"
 #include "core/URecordingState.h"
+#include "core/USettingsStore.h"
 
 namespace orv {
 namespace {
@@ -16,8 +17,7 @@ namespace {
 using Guard = std::lock_guard<std::mutex>;
 using Lines = std::vector<std::string>;
 
-constinit std::mutex gScriptLinesLock;
-// Under gScriptLinesLock. The table owns the lists; what start-up leaves behind is freed at exit.
+// Under ScriptLinesLock(). The table owns the lists; what start-up leaves behind is freed at exit.
 std::unique_ptr<Lines> gLists[kChannelCount];
 
 std::unique_ptr<Lines>* Entry(std::uint16_t channel) {
@@ -65,15 +65,13 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
 
 }  // namespace
 
-std::mutex& ScriptLinesLock() { return gScriptLinesLock; }
-
 bool CreateScriptLines(std::uint16_t channel) {
   auto* e = Entry(channel);
   if (!e) return false;
   auto fresh = std::make_unique<Lines>();
   std::unique_ptr<Lines> old;
   {
-    Guard g(gScriptLinesLock);
+    Guard g(ScriptLinesLock());
     old = std::move(*e);
     *e = std::move(fresh);
   }
@@ -87,7 +85,7 @@ bool LoadScriptLines(std::uint16_t channel, const std::string& path) {
   std::string text;
   if (!ReadWholeFile(path, text)) return false;
   Lines lines = SplitLines(text);
-  Guard g(gScriptLinesLock);
+  Guard g(ScriptLinesLock());
   if (!*e) return false;
   (*e)->swap(lines);
   return true;
@@ -96,7 +94,7 @@ bool LoadScriptLines(std::uint16_t channel, const std::string& path) {
 std::string GetScriptLine(std::uint16_t channel, std::size_t line) {
   auto* e = Entry(channel);
   if (!e) return {};
-  Guard g(gScriptLinesLock);
+  Guard g(ScriptLinesLock());
   if (!*e || line >= (*e)->size()) return {};
   return (**e)[line];
 }
@@ -105,7 +103,7 @@ bool SetScriptLine(std::uint16_t channel, std::size_t line, const std::string& t
   auto* e = Entry(channel);
   if (!e) return false;
   std::string copy = text;
-  Guard g(gScriptLinesLock);
+  Guard g(ScriptLinesLock());
   if (!*e || line >= (*e)->size()) return false;
   (**e)[line].swap(copy);
   return true;
@@ -114,7 +112,7 @@ bool SetScriptLine(std::uint16_t channel, std::size_t line, const std::string& t
 bool DeleteScriptLine(std::uint16_t channel, std::size_t line) {
   auto* e = Entry(channel);
   if (!e) return false;
-  Guard g(gScriptLinesLock);
+  Guard g(ScriptLinesLock());
   if (!*e || line >= (*e)->size()) return false;
   (*e)->erase((*e)->begin() + static_cast<std::ptrdiff_t>(line));
   return true;
@@ -123,14 +121,14 @@ bool DeleteScriptLine(std::uint16_t channel, std::size_t line) {
 std::size_t GetScriptLineCount(std::uint16_t channel) {
   auto* e = Entry(channel);
   if (!e) return 0;
-  Guard g(gScriptLinesLock);
+  Guard g(ScriptLinesLock());
   return *e ? (*e)->size() : 0;
 }
 
 bool HasScriptLines(std::uint16_t channel) {
   auto* e = Entry(channel);
   if (!e) return false;
-  Guard g(gScriptLinesLock);
+  Guard g(ScriptLinesLock());
   return static_cast<bool>(*e);
 }
 
@@ -139,7 +137,7 @@ void FreeScriptLines(std::uint16_t channel) {
   if (!e) return;
   std::unique_ptr<Lines> old;
   {
-    Guard g(gScriptLinesLock);
+    Guard g(ScriptLinesLock());
     old = std::move(*e);
   }
 }

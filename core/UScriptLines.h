@@ -8,12 +8,9 @@
 // thread: getters give an empty line and a count of 0, changes are refused (false).
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 namespace orv {
-
-std::mutex& ScriptLinesLock();
 
 // Creates an empty list for the channel; an existing list is freed first.
 bool CreateScriptLines(std::uint16_t channel);
