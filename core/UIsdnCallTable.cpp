@@ -43,37 +43,38 @@ void FreeCall(TIsdnCall& c) {
   c.Crv = kIsdnCrvFree;
 }
 
-// Getter and setter of one field of a call slot under the lock.
-template <typename T, T TIsdnCall::*Field>
-T GetCallField(std::uint16_t channel, std::uint8_t tei, std::uint8_t slot, T fallback) {
+// One field of a call slot under the lock. The slot is packed: its fields are reached through
+// the record itself, never through a pointer or reference to a member, which could be misaligned.
+template <typename T, typename Read>
+T GetCallField(std::uint16_t channel, std::uint8_t tei, std::uint8_t slot, T fallback, Read read) {
   TIsdnCall* c = Call(channel, tei, slot);
   if (!c) return fallback;
   Guard g(RecordingStateLock());
-  return c->*Field;
+  return read(*c);
 }
-template <typename T, T TIsdnCall::*Field>
-void SetCallField(std::uint16_t channel, std::uint8_t tei, std::uint8_t slot, T v) {
+template <typename Write>
+void SetCallField(std::uint16_t channel, std::uint8_t tei, std::uint8_t slot, Write write) {
   TIsdnCall* c = Call(channel, tei, slot);
   if (!c) return;
   Guard g(RecordingStateLock());
-  c->*Field = v;
+  write(*c);
 }
 
-template <ShortString<16> TIsdnCall::*Field>
-std::string GetCallNumber(std::uint16_t channel, std::uint8_t tei, std::uint8_t slot) {
+template <typename Pick>
+std::string GetCallNumber(std::uint16_t channel, std::uint8_t tei, std::uint8_t slot, Pick pick) {
   TIsdnCall* c = Call(channel, tei, slot);
   if (!c) return {};
   Guard g(RecordingStateLock());
-  return (c->*Field).Get();
+  return pick(*c).Get();
 }
-template <ShortString<16> TIsdnCall::*Field>
+template <typename Pick>
 void SetCallNumber(std::uint16_t channel, std::uint8_t tei, std::uint8_t slot,
-                   const std::string& number) {
+                   const std::string& number, Pick pick) {
   TIsdnCall* c = Call(channel, tei, slot);
   if (!c) return;
   const std::string ansi = ToAnsi(number);
   Guard g(RecordingStateLock());
-  (c->*Field).SetRaw(ansi);
+  pick(*c).SetRaw(ansi);
 }
 
 }  // namespace
@@ -119,58 +120,58 @@ void SetIsdnTei(std::uint16_t channel, std::uint8_t tei, std::uint8_t value) {
 }
 
 TDateTime GetIsdnCallTime(std::uint16_t ch, std::uint8_t tei, std::uint8_t slot) {
-  return GetCallField<TDateTime, &TIsdnCall::Time>(ch, tei, slot, 0);
+  return GetCallField<TDateTime>(ch, tei, slot, 0, [](TIsdnCall& c) { return c.Time; });
 }
 void SetIsdnCallTime(std::uint16_t ch, std::uint8_t tei, std::uint8_t slot, TDateTime t) {
-  SetCallField<TDateTime, &TIsdnCall::Time>(ch, tei, slot, t);
+  SetCallField(ch, tei, slot, [t](TIsdnCall& c) { c.Time = t; });
 }
 std::uint16_t GetIsdnCallCrv(std::uint16_t ch, std::uint8_t tei, std::uint8_t slot) {
-  return GetCallField<std::uint16_t, &TIsdnCall::Crv>(ch, tei, slot, kIsdnCrvFree);
+  return GetCallField<std::uint16_t>(ch, tei, slot, kIsdnCrvFree, [](TIsdnCall& c) { return c.Crv; });
 }
 void SetIsdnCallCrv(std::uint16_t ch, std::uint8_t tei, std::uint8_t slot, std::uint16_t crv) {
-  SetCallField<std::uint16_t, &TIsdnCall::Crv>(ch, tei, slot, crv);
+  SetCallField(ch, tei, slot, [crv](TIsdnCall& c) { c.Crv = crv; });
 }
 void SetIsdnCallCrvFlag(std::uint16_t ch, std::uint8_t tei, std::uint8_t slot, std::uint8_t flag) {
-  SetCallField<std::uint8_t, &TIsdnCall::CrvFlag>(ch, tei, slot, flag);
+  SetCallField(ch, tei, slot, [flag](TIsdnCall& c) { c.CrvFlag = flag; });
 }
 std::uint8_t GetIsdnCallBChannel(std::uint16_t ch, std::uint8_t tei, std::uint8_t slot) {
-  return GetCallField<std::uint8_t, &TIsdnCall::BChannel>(ch, tei, slot, 0);
+  return GetCallField<std::uint8_t>(ch, tei, slot, 0, [](TIsdnCall& c) { return c.BChannel; });
 }
 void SetIsdnCallBChannel(std::uint16_t ch, std::uint8_t tei, std::uint8_t slot, std::uint8_t b) {
-  SetCallField<std::uint8_t, &TIsdnCall::BChannel>(ch, tei, slot, b);
+  SetCallField(ch, tei, slot, [b](TIsdnCall& c) { c.BChannel = b; });
 }
 void SetIsdnCallIncoming(std::uint16_t ch, std::uint8_t tei, std::uint8_t slot, std::uint8_t in) {
-  SetCallField<std::uint8_t, &TIsdnCall::Incoming>(ch, tei, slot, in);
+  SetCallField(ch, tei, slot, [in](TIsdnCall& c) { c.Incoming = in; });
 }
 std::string GetIsdnCallCalledNumber(std::uint16_t ch, std::uint8_t tei, std::uint8_t slot) {
-  return GetCallNumber<&TIsdnCall::CalledNumber>(ch, tei, slot);
+  return GetCallNumber(ch, tei, slot, [](TIsdnCall& c) -> ShortString<16>& { return c.CalledNumber; });
 }
 void SetIsdnCallCalledNumber(std::uint16_t ch, std::uint8_t tei, std::uint8_t slot,
                              const std::string& n) {
-  SetCallNumber<&TIsdnCall::CalledNumber>(ch, tei, slot, n);
+  SetCallNumber(ch, tei, slot, n, [](TIsdnCall& c) -> ShortString<16>& { return c.CalledNumber; });
 }
 std::string GetIsdnCallCallingNumber(std::uint16_t ch, std::uint8_t tei, std::uint8_t slot) {
-  return GetCallNumber<&TIsdnCall::CallingNumber>(ch, tei, slot);
+  return GetCallNumber(ch, tei, slot, [](TIsdnCall& c) -> ShortString<16>& { return c.CallingNumber; });
 }
 void SetIsdnCallCallingNumber(std::uint16_t ch, std::uint8_t tei, std::uint8_t slot,
                               const std::string& n) {
-  SetCallNumber<&TIsdnCall::CallingNumber>(ch, tei, slot, n);
+  SetCallNumber(ch, tei, slot, n, [](TIsdnCall& c) -> ShortString<16>& { return c.CallingNumber; });
 }
 std::string GetIsdnCallConnectedNumber(std::uint16_t ch, std::uint8_t tei, std::uint8_t slot) {
-  return GetCallNumber<&TIsdnCall::ConnectedNumber>(ch, tei, slot);
+  return GetCallNumber(ch, tei, slot, [](TIsdnCall& c) -> ShortString<16>& { return c.ConnectedNumber; });
 }
 void SetIsdnCallConnectedNumber(std::uint16_t ch, std::uint8_t tei, std::uint8_t slot,
                                 const std::string& n) {
-  SetCallNumber<&TIsdnCall::ConnectedNumber>(ch, tei, slot, n);
+  SetCallNumber(ch, tei, slot, n, [](TIsdnCall& c) -> ShortString<16>& { return c.ConnectedNumber; });
 }
 std::uint8_t GetIsdnCallConnected(std::uint16_t ch, std::uint8_t tei, std::uint8_t slot) {
-  return GetCallField<std::uint8_t, &TIsdnCall::Connected>(ch, tei, slot, 0);
+  return GetCallField<std::uint8_t>(ch, tei, slot, 0, [](TIsdnCall& c) { return c.Connected; });
 }
 void SetIsdnCallConnected(std::uint16_t ch, std::uint8_t tei, std::uint8_t slot, std::uint8_t c) {
-  SetCallField<std::uint8_t, &TIsdnCall::Connected>(ch, tei, slot, c);
+  SetCallField(ch, tei, slot, [c](TIsdnCall& r) { r.Connected = c; });
 }
 void SetIsdnCallStateTime(std::uint16_t ch, std::uint8_t tei, std::uint8_t slot, TDateTime t) {
-  SetCallField<TDateTime, &TIsdnCall::StateTime>(ch, tei, slot, t);
+  SetCallField(ch, tei, slot, [t](TIsdnCall& c) { c.StateTime = t; });
 }
 
 bool ReadIsdnCall(std::uint16_t channel, std::uint8_t tei, std::uint8_t slot, TIsdnCall& out) {

@@ -33,7 +33,7 @@ TEST_F(IsdnCallTableTest, StartStateIsAllFree) {
       EXPECT_EQ(GetIsdnTeiTime(ch, t), 0);
       TIsdnCall c{};
       ASSERT_TRUE(ReadIsdnCall(ch, t, 31, c));
-      EXPECT_EQ(c.Crv, kIsdnCrvFree);
+      EXPECT_EQ(+c.Crv, kIsdnCrvFree);
       EXPECT_EQ(c.CalledNumber.Length(), 0u);
     }
     EXPECT_EQ(GetDChannelCallFlag(ch), 0);
@@ -122,24 +122,24 @@ TEST_F(IsdnCallTableTest, ReleasedSlotAndReusedSlot) {
 
   TIsdnCall c{};
   ASSERT_TRUE(ReadIsdnCall(2, 0, 0, c));
-  EXPECT_EQ(c.Crv, 7);
-  EXPECT_EQ(c.CrvFlag, 1);
-  EXPECT_EQ(c.BChannel, 2);
-  EXPECT_EQ(c.Incoming, 1);
+  EXPECT_EQ(+c.Crv, 7);
+  EXPECT_EQ(+c.CrvFlag, 1);
+  EXPECT_EQ(+c.BChannel, 2);
+  EXPECT_EQ(+c.Incoming, 1);
   EXPECT_EQ(c.CallingNumber.Get(), "600100200");
   EXPECT_EQ(c.ConnectedNumber.Get(), "601");
-  EXPECT_EQ(c.Connected, 1);
-  EXPECT_EQ(c.StateTime, 46000.75);
-  EXPECT_EQ(c.Time, 46000.5);
+  EXPECT_EQ(+c.Connected, 1);
+  EXPECT_EQ(+c.StateTime, 46000.75);
+  EXPECT_EQ(+c.Time, 46000.5);
 
   // Release: time 0 first, then the slot is cleared and keeps that time.
   SetIsdnCallTime(2, 0, 0, 0);
   ClearIsdnCall(2, 0, 0);
   ASSERT_TRUE(ReadIsdnCall(2, 0, 0, c));
-  EXPECT_EQ(c.Crv, kIsdnCrvFree);
-  EXPECT_EQ(c.Connected, 0);
+  EXPECT_EQ(+c.Crv, kIsdnCrvFree);
+  EXPECT_EQ(+c.Connected, 0);
   EXPECT_EQ(c.CalledNumber.Length(), 0u);
-  EXPECT_EQ(c.StateTime, 0);
+  EXPECT_EQ(+c.StateTime, 0);
   // ClearIsdnCall leaves the last-use time as it is.
   SetIsdnCallTime(2, 0, 1, 123.0);
   ClearIsdnCall(2, 0, 1);

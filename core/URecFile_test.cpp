@@ -9,9 +9,12 @@
 
 #include <csignal>
 #include <cstring>
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/UCrc32.h"
 #include "core/URecordingState.h"
 #include "tests/support/TestSupport.h"
 
@@ -31,10 +34,18 @@ class RecFileTest : public ::testing::Test {
   }
   void TearDown() override { SetRecFileJournal(nullptr); }
 
-  static TRecFileHeader Header(std::uint16_t ch) {
+  // The header image's fields as plain values: the packed record's own fields may be misaligned,
+  // so the checks never bind a reference to them.
+  struct Fields {
+    std::uint32_t SizeLimit, Used, WritePos;
+    std::uint8_t Wrapped;
+    std::uint32_t Total;
+    std::uint8_t Format;
+  };
+  static Fields Header(std::uint16_t ch) {
     TRecFileHeader h{};
     EXPECT_TRUE(ReadRecFileHeader(ch, h));
-    return h;
+    return Fields{h.SizeLimit, h.Used, h.WritePos, h.Wrapped, h.Total, h.Format};
   }
 };
 
@@ -42,7 +53,11 @@ class RecFileTest : public ::testing::Test {
 // recomputed by the reader without the writer's help.
 std::vector<std::uint8_t> Stream(std::uint64_t from, std::size_t n) {
   std::vector<std::uint8_t> v(n);
-  for (std::size_t k = 0; k < n; ++k) v[k] = static_cast<std::uint8_t>((from + k) % 251);
+  unsigned b = static_cast<unsigned>(from % 251);
+  for (std::size_t k = 0; k < n; ++k) {
+    v[k] = static_cast<std::uint8_t>(b);
+    if (++b == 251) b = 0;
+  }
   return v;
 }
 
@@ -76,43 +91,61 @@ void AppendStream(int fd, std::uint16_t ch, std::uint64_t from, std::uint64_t n)
   }
 }
 
-// The independent reader: decodes the 18-byte header with Python's struct module, puts the ring's
-// audio back into the order it was written, and checks it against the stream that ends at byte
-// `total` of what was written. Prints the header fields and the verdict.
+// The independent reader: decodes the 18-byte header with Python's struct module, reads the
+// ring's audio back in the order it was written (after a wrap: from the write position to the end
+// of the valid audio, then from the start of the audio area up to the write position) and prints
+// the header fields, the file size, the audio length and zlib's CRC-32 of that audio.
 const char* kReader = R"PY(
-import os, struct, sys
+import os, struct, sys, zlib
 path = sys.argv[1]
 with open(path, 'rb') as f:
-    head = f.read(18)
-    size_limit, used, pos, wrapped, total, fmt = struct.unpack('<IIIBIB', head)
-    f.seek(0, os.SEEK_END)
-    file_size = f.tell()
-    if wrapped:
-        f.seek(pos); newer_end = f.read(used - pos)
-        f.seek(18); tail = f.read(pos - 18)
-        audio = newer_end + tail
-    else:
-        f.seek(18); audio = f.read(used - 18)
-ok = len(audio) == used - 18 and file_size >= used
-start = total - len(audio)
-period = bytes(range(251))
-expect = (period * (len(audio) // 251 + 2))[start % 251:start % 251 + len(audio)]
-ok = ok and audio == expect
-print(size_limit, used, pos, wrapped, total, fmt, file_size, 'ok' if ok else 'bad')
+    size_limit, used, pos, wrapped, total, fmt = struct.unpack('<IIIBIB', f.read(18))
+    file_size = os.fstat(f.fileno()).st_size
+    pieces = [(pos, used - pos), (18, pos - 18)] if wrapped else [(18, used - 18)]
+    crc, length = 0, 0
+    for start, n in pieces:
+        f.seek(start)
+        while n > 0:
+            b = f.read(min(n, 1 << 22))
+            if not b:
+                break
+            crc = zlib.crc32(b, crc)
+            length += len(b)
+            n -= len(b)
+print(size_limit, used, pos, wrapped, total, fmt, file_size, length, crc)
 )PY";
 
+// Runs the reader and checks its audio against the stream that ends at byte `total` of what was
+// written; returns the header fields and the file size as the reader printed them.
 std::string ReadBack(const std::string& path) {
   std::string out;
   EXPECT_EQ(test::RunPython(kReader, {path}, &out), 0);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
+  std::istringstream in(out);
+  std::uint64_t sizeLimit = 0, used = 0, pos = 0, wrapped = 0, total = 0, fmt = 0, fileSize = 0,
+                length = 0, crc = 0;
+  in >> sizeLimit >> used >> pos >> wrapped >> total >> fmt >> fileSize >> length >> crc;
+  EXPECT_FALSE(in.fail()) << out;
+  EXPECT_EQ(length, used - kRecFileHeaderSize) << "the file holds less audio than its header says";
+  EXPECT_GE(fileSize, used);
+  std::uint32_t expect = 0;
+  constexpr std::size_t kPiece = 1u << 22;
+  for (std::uint64_t from = total - length; from < total; from += kPiece) {
+    const auto piece = Stream(from, static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, total - from)));
+    expect = Crc32Update(expect, piece.data(), piece.size());
+  }
+  EXPECT_EQ(crc, expect) << "the audio read back is not what was written";
+  std::ostringstream fields;
+  fields << sizeLimit << ' ' << used << ' ' << pos << ' ' << wrapped << ' ' << total << ' ' << fmt
+         << ' ' << fileSize;
+  return fields.str();
 }
 
 TEST_F(RecFileTest, InitialHeaderBytesForEachFormat) {
   for (std::uint8_t fmt = 0; fmt <= 3; ++fmt) {
     SCOPED_TRACE(static_cast<int>(fmt));
     ASSERT_TRUE(InitRecFileHeader(12, fmt));
-    const TRecFileHeader h = Header(12);
+    TRecFileHeader h{};
+    ASSERT_TRUE(ReadRecFileHeader(12, h));
     std::uint8_t raw[18];
     std::memcpy(raw, &h, 18);
     // 65,000,018 = 0x03DFD252; used 18; write position 18; wrapped 0; total 0; format.
@@ -133,13 +166,13 @@ TEST_F(RecFileTest, SmallRecordingReadBackByIndependentReader) {
   const int fd = OpenRecording(path, 7, 2);
   const auto a = Stream(0, 100);
   ASSERT_TRUE(AppendRecFileData(7, fd, a.data(), 100));
-  TRecFileHeader h = Header(7);
+  Fields h = Header(7);
   EXPECT_EQ(h.Used, 118u);
   EXPECT_EQ(h.WritePos, 118u);
   EXPECT_EQ(h.Total, 100u);
   AppendStream(fd, 7, 100, 5000);
   CloseRecording(fd, 7);
-  EXPECT_EQ(ReadBack(path), "65000018 5118 5118 0 5100 2 5118 ok");
+  EXPECT_EQ(ReadBack(path), "65000018 5118 5118 0 5100 2 5118");
   EXPECT_TRUE(gJournalLines.empty());
 }
 
@@ -149,7 +182,7 @@ TEST_F(RecFileTest, RingWrapReadBackByIndependentReader) {
   const std::string path = dir / "K6_0001.ru4";
   const int fd = OpenRecording(path, 1, 1);
   AppendStream(fd, 1, 0, 64999500 - 18);
-  TRecFileHeader h = Header(1);
+  Fields h = Header(1);
   ASSERT_EQ(h.WritePos, 64999500u);
   ASSERT_EQ(h.Wrapped, 0);
   AppendStream(fd, 1, 64999482, 1000);
@@ -164,22 +197,7 @@ TEST_F(RecFileTest, RingWrapReadBackByIndependentReader) {
   EXPECT_EQ(h.Used, 65000018u);
   EXPECT_EQ(h.WritePos, 600u);
   CloseRecording(fd, 1);
-  EXPECT_EQ(ReadBack(path), "65000018 65000018 600 1 65000582 1 65000018 ok");
-}
-
-TEST_F(RecFileTest, WriteEndingExactlyAtLimitWrapsWithoutWritingAtStart) {
-  test::TempDir dir;
-  const std::string path = dir / "K6_0002.ru4";
-  const int fd = OpenRecording(path, 2, 0);
-  AppendStream(fd, 2, 0, 65000000 - 300);
-  AppendStream(fd, 2, 65000000 - 300, 300);
-  const TRecFileHeader h = Header(2);
-  EXPECT_EQ(h.WritePos, 18u);
-  EXPECT_EQ(h.Used, 65000018u);
-  EXPECT_EQ(h.Wrapped, 1);
-  EXPECT_EQ(h.Total, 65000000u);
-  CloseRecording(fd, 2);
-  EXPECT_EQ(ReadBack(path), "65000018 65000018 18 1 65000000 0 65000018 ok");
+  EXPECT_EQ(ReadBack(path), "65000018 65000018 600 1 65000582 1 65000018");
 }
 
 // Keeps the process's file size limit for one test and puts it back, with SIGXFSZ ignored so a
@@ -213,7 +231,7 @@ TEST_F(RecFileTest, FailedWritesAdvanceHeaderOnlyByBytesWritten) {
     const auto a = Stream(0, 100);
     EXPECT_FALSE(AppendRecFileData(5, fd, a.data(), 100));
     ::close(fd);
-    const TRecFileHeader h = Header(5);
+    const Fields h = Header(5);
     EXPECT_EQ(h.WritePos, 18u);
     EXPECT_EQ(h.Used, 18u);
     EXPECT_EQ(h.Total, 0u);
@@ -249,7 +267,7 @@ TEST_F(RecFileTest, FailedWritesAdvanceHeaderOnlyByBytesWritten) {
       const auto a = Stream(0, 100);
       EXPECT_FALSE(AppendRecFileData(8, fd, a.data(), 100));
     }
-    const TRecFileHeader h = Header(8);
+    const Fields h = Header(8);
     EXPECT_EQ(h.WritePos, 100u);
     EXPECT_EQ(h.Used, 100u);
     EXPECT_EQ(h.Total, 82u);
@@ -257,11 +275,11 @@ TEST_F(RecFileTest, FailedWritesAdvanceHeaderOnlyByBytesWritten) {
     // The next write goes on right after the bytes that are there.
     AppendStream(fd, 8, 82, 18);
     CloseRecording(fd, 8);
-    EXPECT_EQ(ReadBack(path), "65000018 118 118 0 100 3 118 ok");
+    EXPECT_EQ(ReadBack(path), "65000018 118 118 0 100 3 118");
   }
 }
 
-TEST_F(RecFileTest, FailedWriteAtRingEndDoesNotWrap) {
+TEST_F(RecFileTest, FailedWriteAtRingEndDoesNotWrapThenExactEndWraps) {
   // The file may not grow past 65,000,000 bytes: of the 518 bytes before the end only 500 get
   // through, so the ring has not wrapped and nothing is written at its start.
   test::TempDir dir;
@@ -273,15 +291,25 @@ TEST_F(RecFileTest, FailedWriteAtRingEndDoesNotWrap) {
     const auto a = Stream(64999482, 1000);
     EXPECT_FALSE(AppendRecFileData(3, fd, a.data(), 1000));
   }
-  const TRecFileHeader h = Header(3);
+  Fields h = Header(3);
   EXPECT_EQ(h.WritePos, 65000000u);
   EXPECT_EQ(h.Used, 65000000u);
   EXPECT_EQ(h.Wrapped, 0);
   EXPECT_EQ(h.Total, 64999982u);
   ASSERT_EQ(gJournalLines.size(), 1u);
   EXPECT_THAT(gJournalLines[0], HasSubstr("zapisano 500 z 1000 B"));
+
+  // The writer goes on with the rest. 18 bytes end exactly at the limit: the ring wraps and
+  // nothing is written at its start.
+  AppendStream(fd, 3, 64999982, 18);
+  h = Header(3);
+  EXPECT_EQ(h.WritePos, 18u);
+  EXPECT_EQ(h.Used, 65000018u);
+  EXPECT_EQ(h.Wrapped, 1);
+  EXPECT_EQ(h.Total, 65000000u);
+  AppendStream(fd, 3, 65000000, 100);
   CloseRecording(fd, 3);
-  EXPECT_EQ(ReadBack(path), "65000018 65000000 65000000 0 64999982 1 65000000 ok");
+  EXPECT_EQ(ReadBack(path), "65000018 65000018 118 1 65000100 1 65000018");
 }
 
 TEST_F(RecFileTest, RingWriteRefusals) {
