@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -386,6 +388,58 @@ TEST_F(RecFileTest, BufferRefusesOutOfRange) {
   EXPECT_FALSE(PutRecBuffer(257, out, 1));
   EXPECT_EQ(GetRecBufferCount(257), 0);
   EXPECT_FALSE(PeekRecBuffer(0, 0, out, 1));
+}
+
+TEST(RecFileConcurrency, ChannelsWriteTheirFilesAtOnce) {
+  // Each writer owns a channel, as each link thread owns its module's channels; a reader copies
+  // the header images meanwhile and must always see one that matches a whole number of writes.
+  constexpr int kWriters = 6;
+  constexpr int kWrites = 300;
+  constexpr std::uint32_t kPacket = 640;
+  test::TempDir dir;
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      const auto ch = static_cast<std::uint16_t>(200 + w);
+      const int fd = OpenRecording(dir / ("w" + std::to_string(w)), ch, 0);
+      const auto packet = Stream(0, kPacket);
+      SetRecBufferCount(ch, 0);
+      std::uint8_t piece[160];
+      for (int i = 0; i < kWrites; ++i) {
+        ASSERT_TRUE(AppendRecFileData(ch, fd, packet.data(), kPacket));
+        ASSERT_TRUE(PutRecBuffer(ch, packet.data(), 200));
+        ASSERT_TRUE(PeekRecBuffer(ch, 0, piece, 160));
+        ASSERT_TRUE(SubRecBufferCount(ch, 160));
+        ASSERT_TRUE(DropRecBuffer(ch, 160));
+        ASSERT_EQ(GetRecBufferCount(ch), 40);
+        ASSERT_TRUE(PeekRecBuffer(ch, 0, piece, 40));
+        ASSERT_EQ(std::memcmp(piece, packet.data() + 160, 40), 0);
+        ASSERT_TRUE(SubRecBufferCount(ch, 40));
+        ASSERT_TRUE(DropRecBuffer(ch, 40));
+      }
+      CloseRecording(fd, ch);
+    });
+  }
+  std::thread reader([&] {
+    while (!stop) {
+      for (int w = 0; w < kWriters; ++w) {
+        TRecFileHeader h{};
+        ASSERT_TRUE(ReadRecFileHeader(static_cast<std::uint16_t>(200 + w), h));
+        const std::uint32_t total = h.Total, pos = h.WritePos;
+        if (h.SizeLimit == 0) continue;  // not opened yet
+        ASSERT_EQ(total % kPacket, 0u);
+        ASSERT_EQ(pos, kRecFileHeaderSize + total);
+      }
+    }
+  });
+  for (auto& t : writers) t.join();
+  stop = true;
+  reader.join();
+  for (int w = 0; w < kWriters; ++w) {
+    EXPECT_EQ(test::ReadFile(dir / ("w" + std::to_string(w))).size(), kRecFileHeaderSize + kWrites * kPacket);
+    EXPECT_EQ(GetRecBufferCount(static_cast<std::uint16_t>(200 + w)), 0);
+  }
 }
 
 }  // namespace
