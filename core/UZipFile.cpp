@@ -66,20 +66,27 @@ std::string Deflate(const std::string& value) {
   return z.substr(2, len - 6);
 }
 
-// Inflates raw deflate data until `size` bytes came out; empty when fewer do.
+// Inflates raw deflate data until `size` bytes came out; empty when fewer do. The output grows
+// with what really comes out: a forged size in a header cannot make us allocate gigabytes.
 std::string InflateRaw(const std::string& data, std::uint32_t size) {
-  std::string out(size, '\0');
+  std::string out;
   if (size == 0) return out;
   z_stream zs{};
   if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return {};
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   zs.avail_in = static_cast<uInt>(data.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = size;
-  inflate(&zs, Z_FINISH);
-  const bool whole = zs.total_out == size;
+  char chunk[65536];
+  while (out.size() < size) {
+    const std::size_t want = std::min<std::size_t>(sizeof chunk, size - out.size());
+    zs.next_out = reinterpret_cast<Bytef*>(chunk);
+    zs.avail_out = static_cast<uInt>(want);
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    out.append(chunk, want - zs.avail_out);
+    if (rc != Z_OK) break;  // end of stream, damaged data or no progress
+  }
   inflateEnd(&zs);
-  return whole ? out : std::string();
+  if (out.size() != size) out.clear();
+  return out;
 }
 
 TCommonFileHeader NewHeader(std::size_t nameLen, std::size_t extraLen) {
