@@ -9,6 +9,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "core/UFiles.h"
 #include "core/URecordingState.h"
 
 namespace orv {
@@ -26,7 +27,10 @@ constinit TRecFileHeader gHeaders[kChannelCount]{};
 constinit std::uint8_t gBuffers[kChannelCount][kRecBufferSize]{};
 constinit std::atomic<std::uint16_t> gBufferCounts[kChannelCount]{};
 
-constinit std::atomic<RecFileJournalFn> gJournal{nullptr};
+constinit std::atomic<RecFileJournalFn> gJournal{&WriteLogSys};
+// Set while a channel's writes fail: a disk that stays full is journalled once, not once for
+// every audio packet, and again after a write got through.
+constinit std::atomic<bool> gFailing[kChannelCount]{};
 
 // The image describes a ring this code initialised: anything else would send writes outside the
 // audio area.
@@ -65,6 +69,7 @@ std::uint32_t WriteAt(int fd, std::uint32_t pos, const std::uint8_t* data, std::
 
 void Journal(std::uint16_t channel, bool seekFailed, int err, std::uint32_t written,
              std::uint32_t length) {
+  if (gFailing[channel - 1].exchange(true)) return;
   const RecFileJournalFn fn = gJournal.load();
   if (!fn) return;
   const std::string name = GetRecFileName(channel);
@@ -90,6 +95,7 @@ bool InitRecFileHeader(std::uint16_t channel, std::uint8_t format) {
   h.Used = kRecFileHeaderSize;
   h.WritePos = kRecFileHeaderSize;
   h.Format = format;
+  gFailing[channel - 1].store(false);
   return true;
 }
 
@@ -118,7 +124,10 @@ bool WriteRecFileHeader(std::uint16_t channel, std::int64_t handle) {
       done += static_cast<std::uint32_t>(n);
     }
   }
-  if (done == kRecFileHeaderSize) return true;
+  if (done == kRecFileHeaderSize) {
+    gFailing[channel - 1].store(false);
+    return true;
+  }
   Journal(channel, false, err, done, kRecFileHeaderSize);
   return false;
 }
@@ -167,7 +176,10 @@ bool AppendRecFileData(std::uint16_t channel, std::int64_t handle, const void* d
       }
     }
   }
-  if (written == length) return true;
+  if (written == length) {
+    gFailing[channel - 1].store(false);
+    return true;
+  }
   Journal(channel, seekFailed, err, written, length);
   return false;
 }

@@ -40,8 +40,10 @@ inline constexpr std::uint32_t kRecFileSizeLimit = kRecFileHeaderSize + kRecFile
 inline constexpr std::uint8_t kRecFileFormatMax = 3;
 inline constexpr std::uint16_t kRecBufferSize = 8192;
 
-// Where the ring write reports a failed seek or write: one Polish text line for the recording
-// store's journal. Without a sink the line is dropped. The sink is called without any lock held.
+// Where the ring write reports a failed seek or write: one Polish text line, by default to the
+// recording store's journal LogSys.Log. A channel whose writes keep failing is journalled once,
+// and again after one of its writes got through or its file was opened anew. nullptr drops the
+// lines. The sink is called without any lock held.
 using RecFileJournalFn = void (*)(const std::string& line);
 void SetRecFileJournal(RecFileJournalFn fn);
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/UCrc32.h"
+#include "core/UFiles.h"
 #include "core/URecordingState.h"
 #include "tests/support/TestSupport.h"
 
@@ -34,7 +35,7 @@ class RecFileTest : public ::testing::Test {
     gJournalLines.clear();
     SetRecFileJournal(&CaptureJournal);
   }
-  void TearDown() override { SetRecFileJournal(nullptr); }
+  void TearDown() override { SetRecFileJournal(&WriteLogSys); }
 
   // The header image's fields as plain values: the packed record's own fields may be misaligned,
   // so the checks never bind a reference to them.
@@ -240,6 +241,28 @@ TEST_F(RecFileTest, FailedWritesAdvanceHeaderOnlyByBytesWritten) {
     ASSERT_EQ(gJournalLines.size(), 1u);
     EXPECT_THAT(gJournalLines[0], HasSubstr("Błąd zapisu pliku nagrania kanału ( 5 )"));
     EXPECT_THAT(gJournalLines[0], HasSubstr("zapisano 0 z 100 B"));
+  }
+  // A channel that keeps failing is journalled once, and again after a write got through.
+  {
+    SCOPED_TRACE("failing again");
+    gJournalLines.clear();
+    SetRecFileName(5, "/bufor/K6_005.ru4");
+    const int full = ::open("/dev/full", O_WRONLY);
+    test::TempDir dir;
+    const int good = ::open((dir / "ok").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(full, 0);
+    ASSERT_GE(good, 0);
+    const auto a = Stream(0, 10);
+    EXPECT_FALSE(AppendRecFileData(5, full, a.data(), 10));
+    EXPECT_FALSE(AppendRecFileData(5, full, a.data(), 10));
+    EXPECT_TRUE(gJournalLines.empty());
+    EXPECT_TRUE(AppendRecFileData(5, good, a.data(), 10));
+    EXPECT_FALSE(AppendRecFileData(5, full, a.data(), 10));
+    ASSERT_EQ(gJournalLines.size(), 1u);
+    EXPECT_THAT(gJournalLines[0], HasSubstr("kanału ( 5 ) /bufor/K6_005.ru4 : "));
+    ::close(full);
+    ::close(good);
+    SetRecFileName(5, "");
   }
   // A seek that fails: a pipe has no positions.
   {
