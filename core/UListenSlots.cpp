@@ -21,7 +21,7 @@ struct SpyLocked {
   std::uint8_t ring[kSpyRingBlocks][kSpyBlockBytes];
   std::uint8_t writeIndex;
   std::uint8_t readIndex;
-  std::uint8_t encoder[kSpyEncoderContextSize];
+  alignas(8) std::uint8_t encoder[kSpyEncoderContextSize];
 };
 
 struct SpySlot {

@@ -23,7 +23,7 @@ inline constexpr std::size_t kSpyEncoderContextSize = 2332;
 inline constexpr std::uint32_t kSpyLeaseMs = 2500;
 
 // The GSM 06.10 encoder as the slots drive it. Each slot keeps the encoder's state as
-// kSpyEncoderContextSize bytes, all zero for a fresh encoder. Encode runs with the recording
+// kSpyEncoderContextSize bytes, 8-byte aligned, all zero for a fresh encoder. Encode runs with the recording
 // state lock held, so it must take no lock and call nothing of the engine.
 class TSpyEncoder {
  public:

@@ -75,8 +75,9 @@ static_assert(offsetof(TTapiInfo, LastChange) == 8);
 static_assert(offsetof(TTapiInfo, TapiStations) == 16);
 #pragma pack(pop)
 
-// Zeroes the whole block, as it is when the process starts. Start-up runs before any thread; tests
-// use it to begin from a known state.
+// Zeroes the fields declared in this header, as they are when the process starts; the recording
+// file headers, block buffers, ISDN call tables and listening slots have their own clearing
+// (InitRecFileHeader, SetRecBufferCount, ClearIsdnCallTables, ClearSpySession).
 void ClearRecordingState();
 
 // ---- per channel (1-256) -------------------------------------------------------------------------
