@@ -17,9 +17,7 @@ namespace {
 // Plain bytes, zero at process start: no constructor runs before the start-up.
 TK5InstTable g_table;
 std::mutex g_tableLock;
-std::recursive_mutex g_k5AccessLock;
 
-constexpr std::uint32_t kMbIconInformation = 64;
 constexpr std::uint32_t kConversionMessageMs = 30000;
 
 // The name of an existing entry of the folder that equals `name` but for case; `name` itself
@@ -53,7 +51,6 @@ void LoadLegacyPart(const std::string& folder, const std::string& name, void* de
 
 }  // namespace
 
-std::recursive_mutex& K5AccessLock() { return g_k5AccessLock; }
 std::mutex& K5InstTableLock() { return g_tableLock; }
 
 TK5InstRec* K5InstRecLocked(std::uint8_t inst) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ShortString.h"
+#include "core/USettingsStore.h"
 
 namespace orv {
 
@@ -187,10 +188,8 @@ static_assert(sizeof(TK5InstTable) == kK5InstTableSize);
 static_assert(offsetof(TK5InstTable, Rec[1]) == kK5InstRecSize);
 static_assert(offsetof(TK5InstTable, Rec[8]) == 8 * kK5InstRecSize);
 
-// The process-wide K5 device lock: every operation on a K5 recorder or link, and every copy or
-// replacement of the whole instance table, runs under it. Re-entrant, as device routines that
-// hold it may save the table.
-std::recursive_mutex& K5AccessLock();
+// Every operation on a K5 recorder or link, and every copy or replacement of the whole instance
+// table, runs under the settings store's K5AccessLock().
 
 // Whole-table copies, under K5AccessLock, so that no reader sees a table half replaced.
 void ReadK5InstTable(TK5InstTable& out);
