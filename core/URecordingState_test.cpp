@@ -94,8 +94,7 @@ TEST_F(RecordingStateTest, CadenceBitSetWhenThirdMatchingPeriodEnds) {
   FeedToneCadence(3, pause.data(), 17);  // the 17th quiet sample ends tone 2
   EXPECT_EQ(GetCadenceMatch1(3), 3);
   EXPECT_EQ(GetChannelLineEvents(3), 4u);
-  // Blocks of any size give the same state: the detector keeps no state outside the block.
-  EXPECT_EQ(GetChannelLineEvents(4), 0u);
+  EXPECT_EQ(GetChannelLineEvents(4), 0u);  // other channels untouched
 }
 
 TEST_F(RecordingStateTest, CadenceSplitIntoSmallBlocksMatchesOneBlock) {
