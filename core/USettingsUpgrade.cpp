@@ -1,5 +1,6 @@
 #include "core/USettingsUpgrade.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>

@@ -73,7 +73,9 @@ constexpr bool WasConverted(RecordingSettingsOrigin o) {
 // file, else the older layouts from the newest to the oldest; the first that loads is converted
 // and stored into the block with WriteRecordingSettings. The oldest Nagryw.K5P (at most 9,700
 // bytes) is announced with a message box before its conversion; a fresh installation, where no
-// such file exists, gets the same block silently. Nothing is written to disk here.
+// such file exists, gets the same block silently. No file is written here beyond what the store's
+// loads do (journal lines, a damaged file restored from its own copy); the caller then applies
+// ApplyRecordingFolderDefaults.
 RecordingSettingsOrigin LoadOrUpgradeRecordingSettings(const std::string& dataFolder);
 
 // ---- Network users ------------------------------------------------------------------------

@@ -24,14 +24,31 @@ std::string ModelScript() {
   return test::ReadText(test::SourceDir() + "core/testdata/legacy_settings.py");
 }
 
-// Writes a legacy image of the layout (random content from the seed, then the patches) and the
-// block its conversion must give, both from the independent model.
-void WriteModel(const std::string& layout, int seed, const std::string& legacyPath,
-                const std::string& expectedPath, const std::vector<std::string>& patches = {}) {
-  std::vector<std::string> args{layout, std::to_string(seed), legacyPath, expectedPath};
-  args.insert(args.end(), patches.begin(), patches.end());
+// A legacy image of the layout (random content from the seed, then the patches) and the block its
+// conversion must give, both written by the independent model.
+struct ModelJob {
+  std::string layout;
+  int seed;
+  std::string legacyPath;
+  std::string expectedPath;
+  std::vector<std::string> patches;
+};
+
+// All in one run of the interpreter, which is what takes the time.
+void WriteModels(const std::vector<ModelJob>& jobs) {
+  std::vector<std::string> args;
+  for (const ModelJob& j : jobs) {
+    if (!args.empty()) args.push_back("--");
+    args.insert(args.end(), {j.layout, std::to_string(j.seed), j.legacyPath, j.expectedPath});
+    args.insert(args.end(), j.patches.begin(), j.patches.end());
+  }
   std::string out;
   ASSERT_EQ(test::RunPython(ModelScript(), args, &out), 0) << out;
+}
+
+void WriteModel(const std::string& layout, int seed, const std::string& legacyPath,
+                const std::string& expectedPath, const std::vector<std::string>& patches = {}) {
+  WriteModels({{layout, seed, legacyPath, expectedPath, patches}});
 }
 
 void WriteLegacyNetUsers(const std::string& path, const std::vector<std::string>& fields) {
@@ -132,15 +149,24 @@ const LayoutCase kLayouts[] = {
 };
 
 TEST_F(SettingsUpgrade, EveryLayoutConvertsAsTheModelSays) {
+  std::vector<ModelJob> jobs;
+  for (const LayoutCase& c : kLayouts) {
+    for (int seed : {1, 2}) {
+      const std::string tag = std::string(c.layout) + "_" + std::to_string(seed);
+      jobs.push_back({c.layout, seed, Path("legacy_" + tag), Path("expected_" + tag), {}});
+    }
+  }
+  WriteModels(jobs);
   auto block = std::make_unique<TRecordingSettings>();
+  std::size_t j = 0;
   for (const LayoutCase& c : kLayouts) {
     for (int seed : {1, 2}) {
       SCOPED_TRACE(std::string(c.layout) + " seed " + std::to_string(seed));
-      WriteModel(c.layout, seed, Path("legacy"), Path("expected"));
-      const Bytes legacy = test::ReadFile(Path("legacy"));
+      const Bytes legacy = test::ReadFile(jobs[j].legacyPath);
       ASSERT_EQ(legacy.size(), c.size);
       ASSERT_TRUE(c.convert(legacy, *block));
-      EXPECT_EQ(FirstDifference(BlockBytes(*block), test::ReadFile(Path("expected"))), "");
+      EXPECT_EQ(FirstDifference(BlockBytes(*block), test::ReadFile(jobs[j].expectedPath)), "");
+      ++j;
     }
   }
 }
@@ -185,20 +211,31 @@ TEST_F(SettingsUpgrade, StartUpTakesTheNewestLayoutThatLoads) {
        {{"9700", "Nagrywanie.K5P"}, {"37892", "Nagryw.K5P"}},
        RecordingSettingsOrigin::From37892, "37892"},
   };
+  // Every case gets a data folder of its own; all images are written in one run of the model.
+  std::vector<std::unique_ptr<test::TempDir>> folders;
+  std::vector<ModelJob> jobs;
+  std::vector<std::string> wanted;
   for (const ChainCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::TempDir data;
-    boxes.shown.clear();
-    Bytes want;
+    folders.push_back(std::make_unique<test::TempDir>());
+    const std::size_t n = folders.size();
     for (const auto& [layout, file] : c.files) {
-      WriteModel(layout, 7, data / file, Path("expected"));
-      if (std::string(layout) == c.expectedFrom) want = test::ReadFile(Path("expected"));
+      const std::string expected = Path("expected_" + std::to_string(n) + "_" + layout);
+      jobs.push_back({layout, 7, *folders.back() / file, expected, {}});
+      if (std::string(layout) == c.expectedFrom) wanted.push_back(expected);
     }
+  }
+  WriteModels(jobs);
+
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const ChainCase& c = cases[i];
+    const test::TempDir& data = *folders[i];
+    SCOPED_TRACE(c.name);
+    boxes.shown.clear();
     const Bytes before = test::ReadFile(data / c.files.front().second);
 
     EXPECT_EQ(LoadOrUpgradeRecordingSettings(data.path()), c.origin);
     EXPECT_TRUE(WasConverted(c.origin));
-    EXPECT_EQ(FirstDifference(CurrentBlock(), want), "");
+    EXPECT_EQ(FirstDifference(CurrentBlock(), test::ReadFile(wanted[i])), "");
     // The legacy file is only read: it keeps its old form until the next save writes the new.
     EXPECT_EQ(test::ReadFile(data / c.files.front().second), before);
     EXPECT_FALSE(std::filesystem::exists(data / "_Store")) << "nothing saved through the store";
@@ -369,13 +406,19 @@ TEST_F(SettingsUpgrade, ThreadPrioritiesOf37892) {
 
 TEST_F(SettingsUpgrade, AnyAutomaticExportOf9700BecomesMode1) {
   const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {2, 1}, {7, 1}, {255, 1}};
+  std::vector<std::unique_ptr<test::TempDir>> folders;
+  std::vector<ModelJob> jobs;
   for (const auto& [old, mode] : cases) {
-    SCOPED_TRACE(old);
-    test::TempDir data;
-    WriteModel("9700", 12, data / "Nagryw.K5P", Path("expected"),
-               {"5389:B=" + std::to_string(old)});
-    ASSERT_EQ(LoadOrUpgradeRecordingSettings(data.path()), RecordingSettingsOrigin::From9700);
-    EXPECT_EQ(GetAutoExportMode(), mode);
+    folders.push_back(std::make_unique<test::TempDir>());
+    jobs.push_back({"9700", 12, *folders.back() / "Nagryw.K5P", Path("expected"),
+                    {"5389:B=" + std::to_string(old)}});
+  }
+  WriteModels(jobs);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].first);
+    ASSERT_EQ(LoadOrUpgradeRecordingSettings(folders[i]->path()),
+              RecordingSettingsOrigin::From9700);
+    EXPECT_EQ(GetAutoExportMode(), cases[i].second);
   }
 }
 

@@ -14,6 +14,8 @@
 #
 # writes a 21,318-byte legacy network users image: every byte 0x5A except the fields named:
 # enabled, port, nameU, passwordU, rangeU (zero-ended), voiceU for users U = 1-16.
+#
+# Several jobs may follow each other in one run, separated by "--".
 import random
 import struct
 import sys
@@ -472,21 +474,30 @@ def write_net(path, specs):
         f.write(img)
 
 
-if sys.argv[1] == 'net':
-    write_net(sys.argv[2], sys.argv[3:])
-    sys.exit(0)
+def model(layout, seed, legacy_path, expected_path, patches):
+    size, table = LAYOUTS[layout]
+    rows = table()
+    gen = random.Random(int(seed))
+    img = bytearray(gen.randbytes(size))
+    for row in rows:
+        if row[0] == 's':
+            img[row[1]] = gen.randint(0, min(255, row[2] + 3))
+    for spec in patches:
+        patch(img, spec)
+    with open(legacy_path, 'wb') as f:
+        f.write(img)
+    with open(expected_path, 'wb') as f:
+        f.write(convert(img, rows, layout))
 
-LAYOUT, seed, legacy_path, expected_path = sys.argv[1:5]
-size, table = LAYOUTS[LAYOUT]
-rows = table()
-gen = random.Random(int(seed))
-img = bytearray(gen.randbytes(size))
-for row in rows:
-    if row[0] == 's':
-        img[row[1]] = gen.randint(0, min(255, row[2] + 3))
-for spec in sys.argv[5:]:
-    patch(img, spec)
-with open(legacy_path, 'wb') as f:
-    f.write(img)
-with open(expected_path, 'wb') as f:
-    f.write(convert(img, rows, LAYOUT))
+
+# Several jobs in one run, separated by "--": the interpreter starts once.
+job = []
+for arg in sys.argv[1:] + ['--']:
+    if arg != '--':
+        job.append(arg)
+        continue
+    if job[0] == 'net':
+        write_net(job[1], job[2:])
+    else:
+        model(job[0], job[1], job[2], job[3], job[4:])
+    job = []
