@@ -192,6 +192,8 @@ class TK6CommCore : public TK6ReplySink {
   std::uint32_t GetDeltaComm() const;
   // Test entry: dispatches a frame as if card slot 0 sent it on the main stream.
   void DebugRozk(std::uint8_t Rozk, const std::uint8_t* Data, std::uint16_t Count, TRoDec& roD);
+  // Decodes bytes as the main reply stream, as the loop does with what it read.
+  void DecodeReplies(const std::uint8_t* data, std::size_t len) { dec_.DecodeMain(data, len); }
   // Bytes waiting in the output ring.
   std::uint32_t OutPending();
 
