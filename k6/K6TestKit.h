@@ -3,6 +3,8 @@
 // core whose sleeps step the manual clock, and a parser of the command stream the link sent.
 // Header only: used by the link's tests and the simulated unit's tests.
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -99,10 +101,13 @@ class SteppedCore final : public TK6CommCore {
   }
   std::shared_ptr<LoopState> loop = std::make_shared<LoopState>();
   bool terminated = false;
+  // Also sleep this long in real time per sleep, for a peer that answers in real time.
+  std::uint32_t realSleepMs = 0;
 
  protected:
   bool LinkSleep(std::uint32_t ms) override {
     clock_.Advance(ms);
+    if (realSleepMs) std::this_thread::sleep_for(std::chrono::milliseconds(realSleepMs));
     return !terminated;
   }
   bool LinkTerminated() const override { return terminated; }
