@@ -165,19 +165,20 @@ void TK6CommCore::Event(std::uint8_t No, std::uint32_t Par0, std::uint16_t Par1,
 }
 
 void TK6CommCore::LoadSerialCache() {
-  InstSerial = TInstSerial{};
+  TInstSerial serial{};
   std::ifstream f(WorkFolder + "CmSer_" + std::to_string(Instance) + ".qld", std::ios::binary);
-  if (!f) return;
-  ShortString<8>* fields[12] = {&InstSerial.SystSerial};
-  for (int i = 0; i < 5; ++i) fields[1 + i] = &InstSerial.CardSerial[i];
-  fields[6] = &InstSerial.SystVersion;
-  for (int i = 0; i < 5; ++i) fields[7 + i] = &InstSerial.CardVersion[i];
+  ShortString<8>* fields[12] = {&serial.SystSerial};
+  for (int i = 0; i < 5; ++i) fields[1 + i] = &serial.CardSerial[i];
+  fields[6] = &serial.SystVersion;
+  for (int i = 0; i < 5; ++i) fields[7 + i] = &serial.CardVersion[i];
   std::string line;
   for (auto* field : fields) {
     if (!std::getline(f, line)) break;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     (void)field->SetRaw(line.substr(0, 8));
   }
+  std::lock_guard lock(FieldLock);
+  InstSerial = serial;
 }
 
 bool TK6CommCore::OpenLink() {

@@ -3,6 +3,7 @@
 // sleeps a millisecond for real); one runs the real link thread.
 #include "tests/peers/K6Sim.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -319,6 +320,53 @@ TEST(K6SimLink, RealLinkThreadRunsAndStops) {
   EXPECT_FALSE(comm->Run);
   StopAndFreeK6Comm(comm, 1000);
   EXPECT_EQ(comm, nullptr);
+}
+
+TEST(K6LinkConcurrency, OtherThreadsSendAndPollWhileTheLinkRuns) {
+  K6SimOptions o;
+  o.streamAll = true;
+  K6Sim sim(o);
+  ASSERT_TRUE(sim.Start());
+  auto comm = std::make_unique<TK6Comm>();
+  comm->Instance = 4;
+  comm->WatchDog = true;
+  comm->CardStat = true;
+  comm->InstConf = ConfOf(o);
+  const std::string path = sim.DevicePath();
+  comm->LinkFactory = [path] { return std::make_unique<TK6SerialLink>(path); };
+  std::atomic<long> audio{0};
+  comm->OnAudio = [&](std::uint8_t, std::uint8_t ch) {
+    std::uint8_t b[256];
+    audio += comm->BufAudio[ch] ? comm->BufAudio[ch]->RdDatas(b, sizeof b) : 0;
+  };
+  ASSERT_TRUE(comm->Start());
+  std::atomic<bool> done{false};
+  std::vector<std::thread> others;
+  for (int t = 0; t < 3; ++t) {
+    others.emplace_back([&, t] {
+      while (!done) {
+        comm->RecOn(static_cast<std::uint8_t>(t * 8 + 1));
+        const std::uint8_t digits[3] = {'1', '2', '3'};
+        comm->SendCommand(static_cast<std::uint8_t>(t), 0x84, 1, 3, digits);
+        comm->SendCommand(5, 0xA5, 0, 0, nullptr);
+        (void)comm->FlgSystWDog.load();
+        (void)comm->GetDeltaComm();
+        {
+          std::lock_guard l(comm->FieldLock);
+          (void)comm->FldSystSerial.Get();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  done = true;
+  for (auto& t : others) t.join();
+  EXPECT_TRUE(comm->StopLink(3000));
+  EXPECT_GT(audio.load(), 0);
+  EXPECT_GT(sim.CountCommands(0, 0x84), 0);
+  std::lock_guard l(comm->FieldLock);
+  EXPECT_EQ(comm->FldSystSerial.Get(), "K6S00001");
 }
 
 TEST(K6SimALaw, KnownCodes) {
