@@ -82,7 +82,8 @@ struct Fixture {
     const std::uint64_t end = cs.clock.TickMs() + ms;
     while (cs.clock.TickMs() < end) {
       if (answerWatchdog) {
-        for (const auto& c : CommandParser(core.InstConf).Parse(PeekSent()))
+        if (!watch_) watch_ = std::make_unique<CommandParser>(core.InstConf);
+        for (const auto& c : watch_->Parse(PeekSent()))
           if (c.stream == 5 && c.rozk == 0xAB) core.loop->Feed(WatchdogAnswer());
       }
       ASSERT_TRUE(core.Pass());
@@ -97,6 +98,7 @@ struct Fixture {
     return b;
   }
   std::size_t peeked_ = 0;
+  std::unique_ptr<CommandParser> watch_;  // one parser: its buffers are large
 };
 
 std::string Names(const std::vector<SentCommand>& cmds) {
