@@ -131,6 +131,7 @@ void TK6CommCore::ResetAudioOuts() {
   };
   for (int s = 0; s < kCardSlots; ++s) range(InstConf.chCardStr[s], InstConf.chCardCnt[s]);
   range(InstConf.chVoIPStr, InstConf.chVoIPCnt);
+  // Granul: the channels with audio have a gap between them.
   totalChan_ = 0;
   granul_ = false;
   for (int u = 0; u < 256; ++u) {
@@ -138,6 +139,8 @@ void TK6CommCore::ResetAudioOuts() {
     ++totalChan_;
     if (u > 0 && !BufAudio[u - 1] && totalChan_ > 1) granul_ = true;
   }
+  InstConf.TotalChan = static_cast<std::uint8_t>(totalChan_ > 255 ? 255 : totalChan_);
+  InstConf.Granul = granul_ ? 1 : 0;
 }
 
 void TK6CommCore::ResetDChanOuts() {

@@ -138,6 +138,44 @@ TEST(K6Link, StartUpBurstInOrder) {
   EXPECT_EQ(sent[4].data, Bytes{3});
 }
 
+TEST(K6Link, StageFlagsShowHowFarAPassWent) {
+  Fixture f;
+  f.core.loop->openOk = false;
+  f.core.BeginExecute();
+  ASSERT_TRUE(f.core.Pass());
+  EXPECT_EQ(f.core.StageFlags.load(), 256u);
+  f.core.loop->openOk = true;
+  f.core.WatchDog = true;
+  f.cs.clock.Advance(6000);
+  ASSERT_TRUE(f.core.Pass());  // reopens
+  EXPECT_EQ(f.core.StageFlags.load(), 256u | 1024 | 2048 | 4096 | 8192 | 65536 | 131072);
+  ASSERT_TRUE(f.core.Pass());
+  EXPECT_EQ(f.core.StageFlags.load(), 255u);
+  EXPECT_EQ(f.core.SyncCount.load(), 3u);
+  EXPECT_EQ(f.core.Trace.load(), 1u);
+}
+
+TEST(K6Link, AudioFifosFollowTheLayout) {
+  Fixture f;
+  f.core.InstConf.chCardCnt[1] = 0;  // a gap at channels 8-15
+  f.core.InstConf.chVoIPStr = 250;
+  f.core.InstConf.chVoIPCnt = 10;  // would pass channel 255: skipped
+  f.core.BeginExecute();
+  EXPECT_EQ(f.core.TotalChan(), 24u);
+  EXPECT_TRUE(f.core.Granul());
+  EXPECT_EQ(f.core.InstConf.TotalChan, 24);
+  EXPECT_EQ(f.core.InstConf.Granul, 1);
+  EXPECT_EQ(f.core.BufAudio[8], nullptr);
+  EXPECT_EQ(f.core.BufAudio[250], nullptr);
+  // D-channel queues: each even channel of the pair card, the first channel of the whole card.
+  EXPECT_NE(f.core.BufDChan[16], nullptr);
+  EXPECT_EQ(f.core.BufDChan[17], nullptr);
+  EXPECT_NE(f.core.BufDChan[22], nullptr);
+  EXPECT_NE(f.core.BufDChan[24], nullptr);
+  EXPECT_EQ(f.core.BufDChan[26], nullptr);
+  EXPECT_EQ(f.core.BufDChan[24]->DataSize(), 64536u);
+}
+
 TEST(K6Link, FailedFirstOpenStillRunsAfterConnectButSendsNothing) {
   Fixture f;
   f.core.WatchDog = true;
