@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/USystemStatus.h"
 #include "k6/K6TestKit.h"
 #include "tests/support/TestSupport.h"
 
@@ -153,6 +154,8 @@ TEST(K6Link, StageFlagsShowHowFarAPassWent) {
   EXPECT_EQ(f.core.StageFlags.load(), 255u);
   EXPECT_EQ(f.core.SyncCount.load(), 3u);
   EXPECT_EQ(f.core.Trace.load(), 1u);
+  // The module's status record shows the same.
+  EXPECT_EQ(GetModuleErrorFlags(3), 255u);
 }
 
 TEST(K6Link, AudioFifosFollowTheLayout) {
