@@ -269,6 +269,8 @@ void TK6CommCore::Reconnect() {
 
 int TK6CommCore::RestartUsb(bool all) {
   if (!UsbRestart) return -1;
+  // Only a unit behind a USB serial port is helped by restarting USB devices.
+  if (Mode != kK6ModeUsb) return -1;
   return all ? UsbRestart->RestartAllDevices()
              : UsbRestart->RestartDevices(kK6UsbVendor, kK6UsbProduct);
 }
