@@ -1,1 +1,39 @@
-int main() { return 0; }
+// The recording server. Closing its main window, SIGTERM and SIGINT all end it through the same
+// shut-down sequence.
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include "ui/UService.h"
+
+int main(int argc, char** argv) {
+  // Blocked before any thread exists, so every thread inherits the mask and the signals arrive
+  // only through the descriptor, on the main thread.
+  sigset_t mask;
+  sigemptyset(&mask);
+  sigaddset(&mask, SIGTERM);
+  sigaddset(&mask, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &mask, nullptr);
+  const int sfd = signalfd(-1, &mask, SFD_CLOEXEC | SFD_NONBLOCK);
+
+  QApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);
+  orv::TService1 service;
+
+  QSocketNotifier notifier(sfd, QSocketNotifier::Read);
+  QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+    signalfd_siginfo info;
+    while (::read(sfd, &info, sizeof info) == sizeof info) {
+    }
+    service.close();
+  });
+
+  service.show();
+  const int rc = app.exec();
+  service.FormClose();
+  ::close(sfd);
+  return rc;
+}

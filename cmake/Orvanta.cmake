@@ -31,7 +31,7 @@ function(orv_module name folder)
   endforeach()
   if(test_src AND BUILD_TESTING)
     add_executable(orv_${name}_tests ${test_src})
-    target_link_libraries(orv_${name}_tests PRIVATE orv_${name} orv_testsupport GTest::gtest GTest::gmock)
+    target_link_libraries(orv_${name}_tests PRIVATE orv_${name} orv_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(orv_${name}_tests PRIVATE
       ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORV_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(orv_${name}_tests DISCOVERY_MODE PRE_TEST

@@ -75,6 +75,13 @@ int RunPython(const std::string& script, const std::vector<std::string>& args, s
   return RunCommand(cmd, out);
 }
 
+ManualClock::ManualClock(TDateTime now) : now_(now) { SetClock(this); }
+ManualClock::~ManualClock() { SetClock(nullptr); }
+void ManualClock::Advance(std::uint64_t ms) {
+  tick_ += ms;
+  now_ += static_cast<double>(ms) * kOneMillisecond;
+}
+
 std::string SourceDir() {
   if (const char* s = std::getenv("ORV_SOURCE_DIR")) return std::string(s) + "/";
 #ifdef ORV_SOURCE_DIR

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/DateTime.h"
+
 namespace orv::test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
@@ -34,6 +36,22 @@ int RunCommand(const std::string& command, std::string* out = nullptr);
 // given arguments; returns the exit status and the standard output.
 int RunPython(const std::string& script, const std::vector<std::string>& args,
               std::string* out = nullptr);
+
+// A clock that stands still until the test moves it; installed for the life of the object.
+class ManualClock final : public Clock {
+ public:
+  explicit ManualClock(TDateTime now = EncodeDateTime(2020, 12, 31, 23, 59, 59));
+  ~ManualClock() override;
+  TDateTime Now() const override { return now_; }
+  std::uint64_t TickMs() const override { return tick_; }
+  void Set(TDateTime now) { now_ = now; }
+  // Moves both the date-time and the tick on by ms milliseconds.
+  void Advance(std::uint64_t ms);
+
+ private:
+  TDateTime now_;
+  std::uint64_t tick_ = 1000;
+};
 
 // The source tree's root, ending in '/'.
 std::string SourceDir();
