@@ -83,6 +83,7 @@ constexpr LongWord L_asr(LongWord a, int n) {
 // -0x80000000..-0x40000001 when negative). The coder never asks for 0; it gives 0 then.
 constexpr Word norm(LongWord a) {
   if (a == 0) return 0;
+  if (a <= -0x40000000) return 0;
   std::uint32_t v = static_cast<std::uint32_t>(a < 0 ? ~a : a);
   if (v == 0) return 31;  // a = -1
   Word n = 0;

@@ -77,7 +77,8 @@ TEST(GsmArith, Norm) {
 
 TEST(GsmArith, DivMatchesTheFraction) {
   for (Word denum : {1, 3, 100, 12345, 32767})
-    for (Word num = 0; num <= denum; num = static_cast<Word>(num + 1 + denum / 37)) {
+    for (int n = 0; n <= denum; n += 1 + denum / 37) {
+      const Word num = static_cast<Word>(n);
       const int want = num == denum ? 32767 : static_cast<int>((std::int64_t{num} << 15) / denum);
       EXPECT_EQ(div_s(num, denum), want) << num << "/" << denum;
     }

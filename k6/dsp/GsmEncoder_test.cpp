@@ -257,7 +257,7 @@ TEST(GsmEncoder, NormaliseLevelCases) {
       {"mean 8 is quiet", 3.0f, 1000, 8, false, 1.0f},
       {"mean 9 is not", 100.0f, 1000, 9, true, 32767.0f / 1000.0f / 2.0f},
       {"peak 16,383 or more", 3.0f, 16383, 2000, false, 1.0f},
-      {"peak just under half scale", 3.0f, 16382, 2000, false, 32767.0f / 16382.0f / 2.0f},
+      {"peak just under half scale", 3.0f, 16382, 2000, true, 32767.0f / 16382.0f / 2.0f},
       {"mean 8,191 is loud", 3.0f, 16000, 8191, false, 1.0f},
       {"history lower than the gain", 1.5f, 8000, 2000, true, g8000},
   };
