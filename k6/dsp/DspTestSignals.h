@@ -11,7 +11,7 @@ inline constexpr double kPi = 3.14159265358979323846;
 inline std::int16_t Clip16(double v) {
   if (v > 32767.0) return 32767;
   if (v < -32768.0) return -32768;
-  return static_cast<std::int16_t>(std::lrint(v));
+  return static_cast<std::int16_t>(v < 0 ? v - 0.5 : v + 0.5);  // (spandsp redefines lrint)
 }
 
 // A small deterministic generator, so every run sees the same "noise".
