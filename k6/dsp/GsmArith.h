@@ -21,20 +21,36 @@ constexpr LongWord LSaturate(std::int64_t v) {
   return static_cast<LongWord>(v < kMinLongWord ? kMinLongWord : (v > kMaxLongWord ? kMaxLongWord : v));
 }
 
-// add, sub: 16-bit sum and difference, saturated.
-constexpr Word add(Word a, Word b) { return Saturate(std::int32_t{a} + b); }
-constexpr Word sub(Word a, Word b) { return Saturate(std::int32_t{a} - b); }
+// add, sub: 16-bit sum and difference, saturated. (An overflow can only go towards the sign of
+// a, which the overflow check turns into one rarely taken branch on the coder's hot paths.)
+constexpr Word add(Word a, Word b) {
+  Word r;
+  if (__builtin_add_overflow(a, b, &r)) [[unlikely]]
+    return a < 0 ? kMinWord : kMaxWord;
+  return r;
+}
+constexpr Word sub(Word a, Word b) {
+  Word r;
+  if (__builtin_sub_overflow(a, b, &r)) [[unlikely]]
+    return a < 0 ? kMinWord : kMaxWord;
+  return r;
+}
 
-// mult: (a x b) >> 15, the product of two Q15 fractions; -1 x -1 saturates to 32,767.
+// mult: (a x b) >> 15, the product of two Q15 fractions; -1 x -1 saturates to 32,767 (the only
+// product whose result leaves the word range, so a clamp at the top is the whole rule).
 constexpr Word mult(Word a, Word b) {
-  if (a == kMinWord && b == kMinWord) return kMaxWord;
-  return static_cast<Word>((std::int32_t{a} * b) >> 15);
+  const std::int32_t p = (std::int32_t{a} * b) >> 15;
+  if (p > kMaxWord) [[unlikely]]
+    return kMaxWord;
+  return static_cast<Word>(p);
 }
 
 // mult_r: mult with rounding, (a x b + 16,384) >> 15.
 constexpr Word mult_r(Word a, Word b) {
-  if (a == kMinWord && b == kMinWord) return kMaxWord;
-  return static_cast<Word>((std::int32_t{a} * b + 16384) >> 15);
+  const std::int32_t p = (std::int32_t{a} * b + 16384) >> 15;
+  if (p > kMaxWord) [[unlikely]]
+    return kMaxWord;
+  return static_cast<Word>(p);
 }
 
 // abs_s: |a|, with |-32,768| = 32,767.
@@ -42,12 +58,22 @@ constexpr Word abs_s(Word a) { return a == kMinWord ? kMaxWord : static_cast<Wor
 
 // L_mult: (a x b) << 1 as a long word; -32,768 x -32,768 saturates.
 constexpr LongWord L_mult(Word a, Word b) {
-  if (a == kMinWord && b == kMinWord) return kMaxLongWord;
-  return (std::int32_t{a} * b) * 2;
+  const std::int32_t p = std::int32_t{a} * b;
+  return p == 0x40000000 ? kMaxLongWord : p * 2;
 }
 
-constexpr LongWord L_add(LongWord a, LongWord b) { return LSaturate(std::int64_t{a} + b); }
-constexpr LongWord L_sub(LongWord a, LongWord b) { return LSaturate(std::int64_t{a} - b); }
+constexpr LongWord L_add(LongWord a, LongWord b) {
+  LongWord r;
+  if (__builtin_add_overflow(a, b, &r)) [[unlikely]]
+    return a < 0 ? kMinLongWord : kMaxLongWord;
+  return r;
+}
+constexpr LongWord L_sub(LongWord a, LongWord b) {
+  LongWord r;
+  if (__builtin_sub_overflow(a, b, &r)) [[unlikely]]
+    return a < 0 ? kMinLongWord : kMaxLongWord;
+  return r;
+}
 
 // Arithmetic shifts of a word by a signed count: a negative count shifts the other way. A left
 // shift keeps the low 16 bits, as the standard's "<<" on a word does where it cannot overflow.

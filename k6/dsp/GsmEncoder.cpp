@@ -63,6 +63,22 @@ void Preprocessing(TGsmEncoderState& S, const std::int16_t* s, Word* so) {
   S.mp = mp;
 }
 
+// Sums of L_mult products where the standard's scaling keeps every partial sum inside the long-word
+// range and no product is -32,768 x -32,768: L_add never saturates there, so plain 32-bit sums
+// give the standard's result, in any order (which lets the compiler use vector instructions).
+// Each caller states its bound.
+template <int N>
+LongWord SumOfProducts(const Word* a, const Word* b) {
+  LongWord sum = 0;
+  for (int k = 0; k < N; ++k) sum += std::int32_t{a[k]} * b[k];
+  return sum * 2;
+}
+LongWord SumOfProducts(const Word* a, const Word* b, int n) {
+  LongWord sum = 0;
+  for (int k = 0; k < n; ++k) sum += std::int32_t{a[k]} * b[k];
+  return sum * 2;
+}
+
 // 4.2.4 autocorrelation of s[0..159] into L_ACF[0..8]. s is scaled down for the sums and scaled
 // back afterwards, losing its low bits as the standard does.
 void Autocorrelation(Word* s, LongWord* L_ACF) {
@@ -78,11 +94,8 @@ void Autocorrelation(Word* s, LongWord* L_ACF) {
     const Word temp = asr(16384, scalauto - 1);
     for (int k = 0; k < 160; ++k) s[k] = mult_r(s[k], temp);
   }
-  // compute the L_ACF[..]
-  for (int k = 0; k <= 8; ++k) {
-    L_ACF[k] = 0;
-    for (int i = k; i < 160; ++i) L_ACF[k] = L_add(L_ACF[k], L_mult(s[i], s[i - k]));
-  }
+  // compute the L_ACF[..]; after the scaling |s[k]| <= 2,048, so 160 x 2 x 2,048^2 < 2^31
+  for (int k = 0; k <= 8; ++k) L_ACF[k] = SumOfProducts(s + k, s, 160 - k);
   // rescaling of the array s[0..159]
   if (scalauto > 0)
     for (int k = 0; k < 160; ++k) s[k] = asl(s[k], scalauto);
@@ -277,9 +290,9 @@ void CalculationOfTheLtpParameters(const Word* d, const Word* dp, Word& bc_out, 
   // search for the maximum cross-correlation and coding of the LTP lag
   LongWord L_max = 0;
   Word Nc = 40;  // index for the maximum cross-correlation
+  // |wt[k]| <= 512 by the scaling above: 40 x 2 x 512 x 32,768 < 2^31.
   for (int lambda = 40; lambda <= 120; ++lambda) {
-    LongWord L_result = 0;
-    for (int k = 0; k < 40; ++k) L_result = L_add(L_result, L_mult(wt[k], dp[k - lambda]));
+    const LongWord L_result = SumOfProducts<40>(wt, dp - lambda);
     if (L_result > L_max) {
       Nc = static_cast<Word>(lambda);
       L_max = L_result;
@@ -294,8 +307,8 @@ void CalculationOfTheLtpParameters(const Word* d, const Word* dp, Word& bc_out, 
   for (int k = 0; k < 40; ++k) wt[k] = asr(dp[k - Nc], 3);
 
   // compute the power of the reconstructed short-term residual signal dp[..]
-  LongWord L_power = 0;
-  for (int k = 0; k < 40; ++k) L_power = L_add(L_power, L_mult(wt[k], wt[k]));
+  // (|wt[k]| <= 4,096: 40 x 2 x 4,096^2 < 2^31)
+  const LongWord L_power = SumOfProducts<40>(wt, wt);
 
   // normalization of L_max and L_power
   if (L_max <= 0) {
@@ -330,8 +343,9 @@ void LongTermAnalysisFiltering(Word bc, Word Nc, const Word* dp, const Word* d, 
 // 4.2.13 weighting filter: x[0..39] from e[0..39] (e[-5..-1] and e[40..44] are zero).
 void WeightingFilter(const Word* e, Word* x) {
   for (int k = 0; k < 40; ++k) {
-    LongWord L_result = 8192;  // rounding of the output of the filter
-    for (int i = 0; i <= 10; ++i) L_result = L_add(L_result, L_mult(e[k + i - 5], H[i]));
+    // rounding of the output of the filter; the sum stays below 8,192 + 2 x 32,768 x 24,798
+    // (the sum of |H|) < 2^31
+    LongWord L_result = 8192 + SumOfProducts<11>(e + k - 5, H);
     L_result = L_add(L_result, L_result);  // scaling (x2)
     L_result = L_add(L_result, L_result);  // scaling (x4)
     x[k] = static_cast<Word>(L_asr(L_result, 16));
@@ -343,10 +357,10 @@ void RpeGridSelection(const Word* x, Word* xM, Word& Mc_out) {
   LongWord EM = 0;
   Word Mc = 0;
   for (int m = 0; m <= 3; ++m) {
-    LongWord L_result = 0;
+    LongWord L_result = 0;  // at most 13 x 2 x 8,192^2 < 2^31
     for (int i = 0; i <= 12; ++i) {
       const Word temp1 = asr(x[m + 3 * i], 2);
-      L_result = L_add(L_mult(temp1, temp1), L_result);
+      L_result += L_mult(temp1, temp1);
     }
     if (L_result > EM) {
       Mc = static_cast<Word>(m);
