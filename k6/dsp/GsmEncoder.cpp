@@ -264,6 +264,7 @@ void ShortTermAnalysisFilter(TGsmEncoderState& S, const Word* LARc, Word* s) {
 
 // 4.2.11 calculation of the LTP parameters: lag Nc and coded gain bc of the subframe d[0..39]
 // against the reconstructed residual dp[-120..-1].
+__attribute__((target_clones("avx2", "default")))
 void CalculationOfTheLtpParameters(const Word* d, const Word* dp, Word& bc_out, Word& Nc_out) {
   Word wt[40];
   // search of the optimum scaling of d[0..39]
@@ -475,17 +476,35 @@ void EncodeSubframe(TGsmEncoderState& S, int j, const Word* d, Word* dp) {
   for (int k = 0; k < 40; ++k) dp[k] = add(ep[k], dpp[k]);
 }
 
-// Writes the low `width` bits of value at bit position pos of out, least significant first.
-void PutBits(std::uint8_t* out, int& pos, int value, int width) {
-  for (int b = 0; b < width; ++b, ++pos) {
-    const std::uint8_t mask = static_cast<std::uint8_t>(1u << (pos & 7));
-    if ((value >> b) & 1) {
-      out[pos >> 3] |= mask;
-    } else {
-      out[pos >> 3] &= static_cast<std::uint8_t>(~mask);
+// Packs fields least significant bit first from a byte boundary or from the middle of a byte
+// (the second frame of a block starts at bit 260, the high half of byte 32).
+class BitPacker {
+ public:
+  BitPacker(std::uint8_t* out, int bitPos) : out_(out + bitPos / 8), n_(bitPos % 8) {
+    acc_ = *out_ & ((1u << n_) - 1);  // keep the bits below the start
+  }
+  void Put(int value, int width) {
+    acc_ |= static_cast<std::uint64_t>(value & ((1 << width) - 1)) << n_;
+    n_ += width;
+    while (n_ >= 8) {
+      *out_++ = static_cast<std::uint8_t>(acc_);
+      acc_ >>= 8;
+      n_ -= 8;
     }
   }
-}
+  // Writes a last partial byte, keeping the bits above the end.
+  void Finish() {
+    if (n_ > 0) {
+      const std::uint8_t low = static_cast<std::uint8_t>((1u << n_) - 1);
+      *out_ = static_cast<std::uint8_t>((*out_ & ~low) | (acc_ & low));
+    }
+  }
+
+ private:
+  std::uint8_t* out_;
+  int n_;
+  std::uint64_t acc_;
+};
 
 constexpr int kLARcBits[8] = {6, 6, 5, 5, 4, 4, 3, 3};
 constexpr int kFrameBits = 260;
@@ -510,16 +529,16 @@ void GsmEncodeLinear(TGsmEncoderState& S, const std::int16_t* s) {
 
 int GsmPackFrame(TGsmEncoderState& state) {
   const bool second = state.FrameCounter & 1;
-  int pos = second ? kFrameBits : 0;
-  std::uint8_t* out = state.Output;
-  for (int i = 0; i < 8; ++i) PutBits(out, pos, state.LARc[i], kLARcBits[i]);
+  BitPacker bits(state.Output, second ? kFrameBits : 0);
+  for (int i = 0; i < 8; ++i) bits.Put(state.LARc[i], kLARcBits[i]);
   for (int j = 0; j < 4; ++j) {
-    PutBits(out, pos, state.Nc[j], 7);
-    PutBits(out, pos, state.bc[j], 2);
-    PutBits(out, pos, state.Mc[j], 2);
-    PutBits(out, pos, state.xmaxc[j], 6);
-    for (int i = 0; i < 13; ++i) PutBits(out, pos, state.xMc[j][i], 3);
+    bits.Put(state.Nc[j], 7);
+    bits.Put(state.bc[j], 2);
+    bits.Put(state.Mc[j], 2);
+    bits.Put(state.xmaxc[j], 6);
+    for (int i = 0; i < 13; ++i) bits.Put(state.xMc[j][i], 3);
   }
+  bits.Finish();
   ++state.FrameCounter;  // a byte: wraps from 255 to 0, which is even again
   return second ? kGsmBlockReady : kGsmFirstHalf;
 }
