@@ -36,35 +36,94 @@ std::int32_t Clamp32(std::int64_t v) {
   return static_cast<std::int32_t>(v);
 }
 
-int Ring(int idx, int back) { return (idx - back) & 7; }
+// The band-pass outputs stay far below this for any input (|x| <= 32,256 and an impulse response
+// of absolute sum under 2 keep |y| below 2^17); holding them to it keeps every product of an
+// output and a coefficient (|c| < 1,024) inside 32 bits, so the sums need no wider type.
+constexpr std::int32_t kBandPassLimit = 1 << 20;
 
-std::int32_t BandPass(TFskFilter& f, int idx, std::int32_t x) {
-  f.in[idx] = static_cast<std::int32_t>((std::int64_t{x} * f.c[0]) / 256);
-  std::int64_t y = std::int64_t{f.in[idx]} - 3 * std::int64_t{f.in[Ring(idx, 2)]} +
-                   3 * std::int64_t{f.in[Ring(idx, 4)]} - f.in[Ring(idx, 6)];
-  for (int i = 1; i <= 6; ++i) y += (std::int64_t{f.out[Ring(idx, 7 - i)]} * f.c[i]) / 256;
-  f.out[idx] = Clamp32(y);
-  return f.out[idx];
-}
+// A filter's last seven inputs and outputs while the demodulator runs: v[k] and y[k] are the
+// values of sample n - 1 - k. Kept in locals (registers) for a run of samples and written back
+// to the state's rings afterwards.
+struct Section {
+  std::int32_t v[7];
+  std::int32_t y[7];
 
-std::int32_t LowPass(TFskFilter& f, int idx, std::int32_t u) {
-  f.in[idx] = u;
-  std::int64_t y = 0;
-  for (int k = 0; k <= 6; ++k) y += kBinomial6[k] * std::int64_t{f.in[Ring(idx, k)]};
-  for (int i = 1; i <= 6; ++i) y += (std::int64_t{f.out[Ring(idx, 7 - i)]} * f.c[i]) / 1024;
-  f.out[idx] = Clamp32(y);
-  return f.out[idx];
-}
+  void Load(const TFskFilter& f, int newest) {
+    for (int k = 0; k < 7; ++k) {
+      v[k] = f.in[(newest - k) & 7];
+      y[k] = f.out[(newest - k) & 7];
+    }
+  }
+  void Save(TFskFilter& f, int newest) const {
+    for (int k = 0; k < 7; ++k) {
+      const int i = (newest - k) & 7;
+      f.in[i] = f.in[i + 8] = v[k];
+      f.out[i] = f.out[i + 8] = y[k];
+    }
+  }
+  void Push(std::int32_t vn, std::int32_t yn) {
+    for (int k = 6; k > 0; --k) {
+      v[k] = v[k - 1];
+      y[k] = y[k - 1];
+    }
+    v[0] = vn;
+    y[0] = yn;
+  }
+};
 
-// The demodulator's output for one sample: positive for mark (1), negative for space (0).
-std::int32_t Demodulate(TCallerIdState& s, std::int16_t x) {
-  const int idx = (s.RingIndex + 1) & 7;
-  s.RingIndex = static_cast<std::uint8_t>(idx);
-  const std::int64_t mark = BandPass(s.Mark, idx, x);
-  const std::int64_t space = BandPass(s.Space, idx, x);
-  const std::int64_t u = ((mark * mark - space * space) / 65536) * 3;
-  return LowPass(s.LowPass, idx, Clamp32(u));
-}
+class Demodulator {
+ public:
+  explicit Demodulator(TCallerIdState& s) : s_(s), newest_(s.RingIndex & 7) {
+    mark_.Load(s.Mark, newest_);
+    space_.Load(s.Space, newest_);
+    low_.Load(s.LowPass, newest_);
+  }
+  ~Demodulator() {
+    s_.RingIndex = static_cast<std::uint8_t>(newest_);
+    mark_.Save(s_.Mark, newest_);
+    space_.Save(s_.Space, newest_);
+    low_.Save(s_.LowPass, newest_);
+  }
+  Demodulator(const Demodulator&) = delete;
+  Demodulator& operator=(const Demodulator&) = delete;
+
+  // The output for one sample: positive for mark (1), negative for space (0).
+  std::int32_t Step(std::int16_t x) {
+    newest_ = (newest_ + 1) & 7;
+    const std::int64_t mark = BandPass(mark_, kMarkCoef, x);
+    const std::int64_t space = BandPass(space_, kSpaceCoef, x);
+    const std::int64_t u = ((mark * mark - space * space) / 65536) * 3;
+    return LowPass(Clamp32(u));
+  }
+
+ private:
+  // y[n] = v[n] - 3 v[n-2] + 3 v[n-4] - v[n-6] + sum for i = 1..6 of y[n-7+i] x c_i / 256,
+  // v[n] = x c_0 / 256 (every division truncating towards zero).
+  static std::int32_t BandPass(Section& f, const std::int32_t* c, std::int32_t x) {
+    const std::int32_t v = (x * c[0]) / 256;
+    std::int32_t y = v - 3 * f.v[1] + 3 * f.v[3] - f.v[5];
+    for (int i = 1; i <= 6; ++i) y += (f.y[6 - i] * c[i]) / 256;
+    if (y > kBandPassLimit) y = kBandPassLimit;
+    if (y < -kBandPassLimit) y = -kBandPassLimit;
+    f.Push(v, y);
+    return y;
+  }
+
+  // out[n] = u[n] + 6 u[n-1] + 15 u[n-2] + 20 u[n-3] + 15 u[n-4] + 6 u[n-5] + u[n-6]
+  //          + sum for i = 1..6 of out[n-7+i] x L_i / 1,024, in 64 bits.
+  std::int32_t LowPass(std::int32_t u) {
+    std::int64_t y = u;
+    for (int k = 1; k <= 6; ++k) y += kBinomial6[k] * std::int64_t{low_.v[k - 1]};
+    for (int i = 1; i <= 6; ++i) y += (std::int64_t{low_.y[6 - i]} * kLowPassCoef[i]) / 1024;
+    const std::int32_t r = Clamp32(y);
+    low_.Push(u, r);
+    return r;
+  }
+
+  TCallerIdState& s_;
+  int newest_;
+  Section mark_, space_, low_;
+};
 
 void PushSearch(TCallerIdState& s, std::int32_t out) {
   s.SearchOutput[1] = s.SearchOutput[0];
@@ -72,11 +131,11 @@ void PushSearch(TCallerIdState& s, std::int32_t out) {
 }
 
 // One bit on the bit clock; corrects the clock once per bit at a change of sign.
-int ReceiveBit(TCallerIdState& s, const std::int16_t*& p, int& avail) {
+int ReceiveBit(TCallerIdState& s, Demodulator& d, const std::int16_t*& p, int& avail) {
   bool corrected = false;
   std::int32_t out = s.PrevOutput;
   while (avail > 0) {
-    out = Demodulate(s, *p++);
+    out = d.Step(*p++);
     --avail;
     if ((out > 0) != (s.PrevOutput > 0) && !corrected) {
       s.ClockCounter += s.ClockCounter < s.ClockHalf ? s.ClockStep : -s.ClockStep;
@@ -207,24 +266,22 @@ void CallerIdInit(TCallerIdState& s) {
   s.ClockPeriod = 213;
   s.ClockHalf = 106;
   s.ClockStep = 6;
-  std::memcpy(s.Mark.c, kMarkCoef, sizeof kMarkCoef);
-  std::memcpy(s.Space.c, kSpaceCoef, sizeof kSpaceCoef);
-  std::memcpy(s.LowPass.c, kLowPassCoef, sizeof kLowPassCoef);
 }
 
 int FskDemodulate(TCallerIdState& s, const std::int16_t*& p, int& avail, int& ch) {
+  Demodulator d(s);
   for (;;) {
     switch (s.RxState) {
       case kRxSearch:
         if (avail < 1) return 0;
-        PushSearch(s, Demodulate(s, *p++));
+        PushSearch(s, d.Step(*p++));
         --avail;
         s.RxState = kRxStartBit;
         break;
       case kRxStartBit:
         for (;;) {
           if (avail < 1) return 0;
-          const std::int32_t out = Demodulate(s, *p++);
+          const std::int32_t out = d.Step(*p++);
           --avail;
           PushSearch(s, out);
           if (out < kStartThreshold) break;
@@ -235,7 +292,7 @@ int FskDemodulate(TCallerIdState& s, const std::int16_t*& p, int& avail, int& ch
         if (avail < kHalfBitSamples) return 0;
         std::int32_t out = 0;
         for (int i = 0; i < kHalfBitSamples; ++i) {
-          out = Demodulate(s, *p++);
+          out = d.Step(*p++);
           PushSearch(s, out);
         }
         avail -= kHalfBitSamples;
@@ -245,8 +302,8 @@ int FskDemodulate(TCallerIdState& s, const std::int16_t*& p, int& avail, int& ch
       case kRxCharacter: {
         if (avail < kCharacterSamples) return 0;
         int c = 0;
-        for (int bit = 0; bit < s.DataBits; ++bit) c |= ReceiveBit(s, p, avail) << bit;
-        if (ReceiveBit(s, p, avail) == 0) c |= kFskFramingError;
+        for (int bit = 0; bit < s.DataBits; ++bit) c |= ReceiveBit(s, d, p, avail) << bit;
+        if (ReceiveBit(s, d, p, avail) == 0) c |= kFskFramingError;
         ch = c;
         s.RxState = kRxSearch;
         return 1;

@@ -26,12 +26,13 @@ inline constexpr int kCallerIdRefused = -4;    // a negative count or no data
 inline constexpr int kFskParityError = 0x100;
 inline constexpr int kFskFramingError = 0x200;
 
-// One IIR section of the demodulator: seven coefficients in 1/256 (band-pass) or 1/1,024
-// (low-pass) and rings of the last eight inputs and outputs.
+// One IIR section of the demodulator: rings of the last eight inputs and outputs (each value
+// kept twice, at i and i + 8, so the seven values before any position lie side by side). Its
+// coefficients are the constants of the V.23 mark, space and low-pass filters (CallerId.cpp), the
+// one filter set this decoder has, so the compiler can fold them into the arithmetic.
 struct TFskFilter {
-  std::int32_t c[7];
-  std::int32_t in[8];
-  std::int32_t out[8];
+  std::int32_t in[16];
+  std::int32_t out[16];
 };
 
 struct TCallerIdState {
@@ -68,7 +69,7 @@ struct TCallerIdState {
   std::int32_t CarryCount;
 };
 
-// Clears the state and sets the V.23 filters, the character format and the bit clock.
+// Clears the state (filter rings included) and sets the character format and the bit clock.
 void CallerIdInit(TCallerIdState& state);
 
 // Feeds n A-law bytes. Any n is taken: the bytes are worked in slices of at most 256, each as one
