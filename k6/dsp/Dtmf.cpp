@@ -1,5 +1,6 @@
 #include "k6/dsp/Dtmf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -155,6 +156,7 @@ void DtmfFixedInit(TDtmfFixedState& state) {
   state.Armed = 1;
 }
 
+__attribute__((target_clones("avx2", "default")))
 int DtmfFixedBlock(const std::int16_t* samples, std::size_t count, TDtmfFixedState& state,
                    std::size_t& offset) {
   if (offset > count || count - offset < kDtmfFixedBlock) return 0;
@@ -239,6 +241,9 @@ void DtmfFloatInit(TDtmfFloatState& state) {
                                    6.283185308 / kDtmfFloatBlock);
 }
 
+// The Goertzel updates are independent across filters: with AVX2 four run at once (without
+// fused multiply-add, so the results are those of the plain instructions).
+__attribute__((target_clones("avx2", "default")))
 void DtmfFloatFeed(const std::int16_t* samples, TDtmfFloatState& s, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     ++s.Count;
@@ -263,21 +268,52 @@ void DtmfGuardedInit(TDtmfGuardedState& state) {
   for (int i = 0; i < 3; ++i) state.ToneCoef[i] = 2.0 * std::cos(kTwoPi * kToneFrequencies[i] / 8000.0);
 }
 
+// The 19 filters run as one array of 20 (the last a spare) so the compiler can do them four at
+// a time; each filter's arithmetic is exactly the one-filter recursion.
+__attribute__((target_clones("avx2", "default")))
 void DtmfGuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s, std::size_t n,
                      const TDspParams& params) {
-  for (std::size_t i = 0; i < n; ++i) {
-    const double x = samples[i] * kGuardedInputScale;
-    Goertzel<8>(s.Coef, s.S1, s.S2, x);
-    Goertzel<8>(s.GuardCoef, s.GuardS1, s.GuardS2, x);
-    Goertzel<3>(s.ToneCoef, s.ToneS1, s.ToneS2, x);
-    if (++s.Count >= kDtmfGuardedBlock) {
+  if (s.Count < 0 || s.Count >= kDtmfGuardedBlock) s.Count = 0;  // plain memory: keep it in range
+  constexpr int kAll = 20;
+  double c[kAll] = {}, s1[kAll] = {}, s2[kAll] = {};
+  auto load = [&](int at, const double* cs, const double* a, const double* b, int m) {
+    for (int i = 0; i < m; ++i) {
+      c[at + i] = cs[i];
+      s1[at + i] = a[i];
+      s2[at + i] = b[i];
+    }
+  };
+  auto save = [&](int at, double* a, double* b, int m) {
+    for (int i = 0; i < m; ++i) {
+      a[i] = s1[at + i];
+      b[i] = s2[at + i];
+    }
+  };
+  load(0, s.Coef, s.S1, s.S2, 8);
+  load(8, s.GuardCoef, s.GuardS1, s.GuardS2, 8);
+  load(16, s.ToneCoef, s.ToneS1, s.ToneS2, 3);
+
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t run = std::min<std::size_t>(n - i, static_cast<std::size_t>(kDtmfGuardedBlock - s.Count));
+    for (std::size_t k = 0; k < run; ++k) Goertzel<kAll>(c, s1, s2, samples[i + k] * kGuardedInputScale);
+    i += run;
+    s.Count += static_cast<std::int32_t>(run);
+    if (s.Count >= kDtmfGuardedBlock) {
+      save(0, s.S1, s.S2, 8);
+      save(8, s.GuardS1, s.GuardS2, 8);
+      save(16, s.ToneS1, s.ToneS2, 3);
       EndBlock<8>(s.Coef, s.S1, s.S2, s.Energy);
       EndBlock<8>(s.GuardCoef, s.GuardS1, s.GuardS2, s.GuardEnergy);
       EndBlock<3>(s.ToneCoef, s.ToneS1, s.ToneS2, s.ToneEnergy);
       Confirm(s, EvaluateGuarded(s, params), params.sdigi);
       s.Count = 0;
+      for (int f = 0; f < kAll; ++f) s1[f] = s2[f] = 0;
     }
   }
+  save(0, s.S1, s.S2, 8);
+  save(8, s.GuardS1, s.GuardS2, 8);
+  save(16, s.ToneS1, s.ToneS2, 3);
 }
 
 void DtmfGuardedFeed(const std::int16_t* samples, TDtmfGuardedState& state, std::size_t n,
