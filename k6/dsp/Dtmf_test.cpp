@@ -4,7 +4,9 @@
 
 #include <spandsp.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -292,6 +294,40 @@ TEST(Dtmf, DigitTextsDropWhatDoesNotFit) {
   TDspText<4> t{};
   for (char c : std::string("123456")) t.Append(c);
   EXPECT_EQ(t.View(), "1234");
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+// A channel script changes the parameters while the channel's link thread runs its detector.
+TEST(DspParamsConcurrency, ScriptWritesWhileTheDetectorReads) {
+  ResetDspParams();
+  const Samples s = [] {
+    Samples v = Digit('8', 240 * 3, 3000);
+    Append(v, Quiet(240));
+    return v;
+  }();
+  std::atomic<bool> stop{false};
+  std::thread script([&] {
+    for (int i = 0; !stop.load(); ++i) {
+      SetDspSdigi(5, static_cast<std::uint8_t>(1 + i % 2));
+      SetDspDrange(5, i % 2 ? 0.1f : 0.12f);
+      SetDspParams(6, kDefaultDspParams);
+    }
+  });
+  auto st = std::make_unique<TDtmfGuardedState>();
+  DtmfGuardedInit(*st);
+  for (int round = 0; round < 50; ++round) {
+    DtmfGuardedFeed(s.data(), *st, s.size(), 5);
+    EXPECT_EQ(st->Digits.View(), "8");
+    st->Digits.Clear();
+  }
+  stop = true;
+  script.join();
+  ResetDspParams();
 }
 
 }  // namespace
