@@ -14,21 +14,21 @@ using namespace gsm;
 
 namespace {
 
-// Table 4.1: quantization of the log-area ratios.
+// Quantization of the log-area ratios: A, B, and the range MIC..MAC of each code.
 constexpr Word A[8] = {20480, 20480, 20480, 20480, 13964, 15360, 8534, 9036};
 constexpr Word B[8] = {0, 0, 2048, -2560, 94, -1792, -341, -1144};
 constexpr Word MIC[8] = {-32, -32, -16, -16, -8, -8, -4, -4};
 constexpr Word MAC[8] = {31, 31, 15, 15, 7, 7, 3, 3};
-// Table 4.2: 1/A for the decoding of the log-area ratios.
+// 1/A, for the decoding of the log-area ratios.
 constexpr Word INVA[8] = {13107, 13107, 13107, 13107, 19223, 17476, 31454, 29708};
-// Table 4.3: decision levels and quantized values of the LTP gain.
+// Decision levels and quantized values of the LTP gain.
 constexpr Word DLB[4] = {6554, 16384, 26214, 32767};
 constexpr Word QLB[4] = {3277, 11469, 21299, 32767};
-// Table 4.4: impulse response of the weighting filter.
+// Impulse response of the weighting filter.
 constexpr Word H[11] = {-134, -374, 0, 2054, 5741, 8192, 5741, 2054, 0, -374, -134};
-// Table 4.5: normalised inverse mantissa for the RPE quantization.
+// Normalised inverse mantissa, for the APCM quantization.
 constexpr Word NRFAC[8] = {29128, 26215, 23832, 21846, 20165, 18725, 17476, 16384};
-// Table 4.6: normalised mantissa for the inverse quantization.
+// Normalised mantissa, for the APCM inverse quantization.
 constexpr Word FAC[8] = {18431, 20479, 22527, 24575, 26623, 28671, 30719, 32767};
 
 // 4.2.1 to 4.2.3: downscaling, offset compensation and pre-emphasis of s[0..159] into so.
