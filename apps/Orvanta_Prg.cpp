@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include "ui/UMessageForm.h"
 #include "ui/UService.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
+  orv::InstallMessageBox();
   orv::TService1 service;
 
   QSocketNotifier notifier(sfd, QSocketNotifier::Read);
@@ -34,6 +36,7 @@ int main(int argc, char** argv) {
   service.show();
   const int rc = app.exec();
   service.FormClose();
+  orv::UninstallMessageBox();
   ::close(sfd);
   return rc;
 }

@@ -42,14 +42,7 @@ std::size_t ReadUpTo(int fd, void* dest, std::size_t len) {
 }
 
 void LogStoreEvent(const StoreName& sn, const std::string& message) {
-  const TDateTime now = Now();
-  const std::string line =
-      FormatShortDate(now) + " " + FormatLongTime(now) + "  " + ToAnsi(message) + "\r\n";
-  const int fd = ::open((sn.folder + "Files.log").c_str(),
-                        O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  (void)WriteAll(fd, line.data(), line.size());
-  ::close(fd);
+  AppendFilesLog(sn.folder, message);
 }
 
 // Reads the header of a copy; false when it is short or not ours.
@@ -108,6 +101,17 @@ bool IsStamp(std::string_view s) {
 }
 
 }  // namespace
+
+void AppendFilesLog(const std::string& folder, const std::string& message) {
+  const TDateTime now = Now();
+  const std::string line =
+      FormatShortDate(now) + " " + FormatLongTime(now) + "  " + ToAnsi(message) + "\r\n";
+  const int fd =
+      ::open((folder + "Files.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  (void)WriteAll(fd, line.data(), line.size());
+  ::close(fd);
+}
 
 StoreName SplitStoreName(const std::string& fileName) {
   StoreName sn;

@@ -49,6 +49,10 @@ StoreName SplitStoreName(const std::string& fileName);
 // Full names of the copies of a file, oldest first (sorted case-insensitively).
 std::vector<std::string> ListStoreBackups(const std::string& fileName);
 
+// Appends one line (date, time, message) to Files.log in the folder (ending in '/', or empty for
+// the current folder); errors on the journal are ignored.
+void AppendFilesLog(const std::string& folder, const std::string& message);
+
 // Writes a whole file through a temporary file in the same folder and a rename, so that a
 // reader never sees it half-written. mode is the permission of a newly created file.
 bool WriteFileAtomic(const std::string& path, const void* data, std::size_t len,

@@ -1,6 +1,7 @@
 #include "core/USettingsStore.h"
 
 #include <atomic>
+#include <cassert>
 #include <cstring>
 
 #include "core/USafeConfig.h"
@@ -50,7 +51,15 @@ void CreateSyncSections() { g_created.store(true, std::memory_order_release); }
 void FreeSyncSections() { g_created.store(false, std::memory_order_release); }
 bool SyncSectionsCreated() { return g_created.load(std::memory_order_acquire); }
 
-std::mutex& SyncLock(SyncSection s) { return g_locks[static_cast<int>(s) - 1]; }
+std::mutex& SyncLock(SyncSection s) {
+  assert(s != SyncSection::K5Access);
+  return g_locks[static_cast<int>(s) - 1];
+}
+
+std::recursive_mutex& K5AccessLock() {
+  static std::recursive_mutex lock;  // static storage like the others
+  return lock;
+}
 
 // ---- Dynamic groups. Single bytes too are read under the lock: the entries are shared between
 // the script interpreter and the pairing, and a plain concurrent access would be a data race.

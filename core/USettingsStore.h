@@ -41,7 +41,11 @@ inline constexpr int kSyncSectionCount = 18;
 void CreateSyncSections();
 void FreeSyncSections();
 bool SyncSectionsCreated();
+// The lock of a section. K5Access is the exception: a K5 operation that holds it can call another
+// that takes it again (a device routine that saves the instance table), so it is re-entrant and
+// reached only through K5AccessLock().
 std::mutex& SyncLock(SyncSection s);
+std::recursive_mutex& K5AccessLock();
 
 inline std::mutex& RecordingSettingsLock() { return SyncLock(SyncSection::RecordingSettings); }
 inline std::mutex& SystemStatusLock() { return SyncLock(SyncSection::SystemStatus); }
@@ -58,7 +62,6 @@ inline std::mutex& K5LineTableLock() { return SyncLock(SyncSection::K5LineTable)
 inline std::mutex& BillingTablesLock() { return SyncLock(SyncSection::BillingTables); }
 inline std::mutex& MonitorBuffersLock() { return SyncLock(SyncSection::MonitorBuffers); }
 inline std::mutex& DatabaseLock() { return SyncLock(SyncSection::Database); }
-inline std::mutex& K5AccessLock() { return SyncLock(SyncSection::K5Access); }
 inline std::mutex& CtiPluginLock() { return SyncLock(SyncSection::CtiPlugin); }
 inline std::mutex& SipTableLock() { return SyncLock(SyncSection::SipTable); }
 

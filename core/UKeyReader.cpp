@@ -1,0 +1,123 @@
+#include "core/UKeyReader.h"
+
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "core/UCrc32.h"
+#include "platform/DeviceIo.h"
+
+namespace orv {
+namespace {
+
+std::mutex g_mutex;
+std::string g_lastSeen;  // the last valid id seen; survives between showings of the dialog
+std::string g_readerKeyId = kNoKeyId;
+std::array<std::string, 4> g_installerIds;
+
+// One request: five input bytes (code and four parameters). True when the device accepts it;
+// `got` tells how many reply bytes came.
+bool Request(IDevice& dev, KeyReaderRequest code, std::uint8_t param, std::uint8_t* reply,
+             std::size_t replyLen, std::size_t& got) {
+  const std::uint8_t in[5] = {static_cast<std::uint8_t>(code), param, 0, 0, 0};
+  got = 0;
+  return dev.Control(kDeviceControlCode, in, sizeof in, reply, replyLen, got);
+}
+
+std::string Hex(const std::uint8_t* b, std::size_t n) {
+  std::string s;
+  char buf[3];
+  for (std::size_t i = 0; i < n; ++i) {
+    std::snprintf(buf, sizeof buf, "%02X", b[i]);
+    s += buf;
+  }
+  return s;
+}
+
+}  // namespace
+
+std::uint32_t ReaderMemoryCheck(const std::uint8_t* image) {
+  // Crc32Update complements on the way in and out; undo both to run the raw register.
+  return ~Crc32Update(~kReaderMemorySeed, image, kReaderCheckOffset);
+}
+
+int ReadAuthKeyId(std::string& keyId, unsigned pauseMs) {
+  auto dev = OpenDevice(kKeyReaderDevice);
+  if (!dev) return kKeyReaderError;
+  std::uint8_t reply[9] = {};
+  std::size_t got = 0;
+  if (!Request(*dev, KeyReaderRequest::QueryStart, 0, reply, 8, got)) return kKeyReaderError;
+  std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+  if (!Request(*dev, KeyReaderRequest::QueryId, 0, reply, 8, got) || got != 8)
+    return kKeyReaderError;
+  const std::string id = Hex(reply, 8);
+  if (id == "FFFFFFFFFFFFFFFF") return kKeyAllOnes;
+  if (id == kNoKeyId) return kKeyAllZeros;
+  std::lock_guard l(g_mutex);
+  if (id != g_lastSeen) {
+    g_lastSeen = id;
+    return kKeyNew;
+  }
+  keyId = id;
+  return kKeyConfirmed;
+}
+
+void ResetLastKeyIdSeen() {
+  std::lock_guard l(g_mutex);
+  g_lastSeen.clear();
+}
+
+std::array<std::string, 4> ReadInstallerKeyIds() {
+  std::array<std::string, 4> ids;
+  auto dev = OpenDevice(kKeyReaderDevice);
+  if (!dev) return ids;
+  std::uint8_t reply[9] = {};
+  std::size_t got = 0;
+  if (!Request(*dev, KeyReaderRequest::Open, 0, reply, 5, got)) return ids;
+  if (!Request(*dev, KeyReaderRequest::ReadMemory, kReaderMarkerAddress, reply, 8, got) ||
+      got != 8 || reply[7] != 'C')
+    return ids;
+  std::uint8_t image[kReaderMemorySize] = {};
+  for (std::size_t addr = 0; addr < kReaderMemorySize; addr += 8) {
+    if (!Request(*dev, KeyReaderRequest::ReadMemory, static_cast<std::uint8_t>(addr), reply, 9,
+                 got) ||
+        got < 8)
+      break;  // the rest stays zero and fails the check
+    std::memcpy(image + addr, reply, 8);
+  }
+  const std::uint32_t stored = static_cast<std::uint32_t>(image[252]) << 24 |
+                               static_cast<std::uint32_t>(image[253]) << 16 |
+                               static_cast<std::uint32_t>(image[254]) << 8 | image[255];
+  if (stored != ReaderMemoryCheck(image)) return ids;
+  for (int i = 0; i < 4; ++i) ids[i] = Hex(image + kReaderInstallerIdsOffset + 8 * i, 8);
+  return ids;
+}
+
+std::string GetReaderKeyId() {
+  std::lock_guard l(g_mutex);
+  return g_readerKeyId;
+}
+void SetReaderKeyId(const std::string& id) {
+  std::lock_guard l(g_mutex);
+  g_readerKeyId = id;
+}
+std::array<std::string, 4> GetReaderInstallerKeyIds() {
+  std::lock_guard l(g_mutex);
+  return g_installerIds;
+}
+void SetReaderInstallerKeyIds(const std::array<std::string, 4>& ids) {
+  std::lock_guard l(g_mutex);
+  g_installerIds = ids;
+}
+
+void CloseKeyReaderSession() {
+  auto dev = OpenDevice(kKeyReaderDevice);
+  if (!dev) return;
+  std::uint8_t reply[5];
+  std::size_t got = 0;
+  (void)Request(*dev, KeyReaderRequest::Close, 0, reply, sizeof reply, got);
+}
+
+}  // namespace orv

@@ -1,0 +1,215 @@
+#include "core/ULogSys.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "core/Ansi.h"
+#include "core/USmtpMail.h"
+#include "core/UTextSetting.h"
+#include "core/testdata/SmtpSink.h"
+#include "tests/support/TestSupport.h"
+
+namespace orv {
+namespace {
+
+using test::SmtpSink;
+
+TEST(SystemEventText, TextsOfTheEvents) {
+  struct Case {
+    std::uint8_t no;
+    std::uint32_t p0;
+    std::uint16_t p1;
+    const char* p2;
+    const char* want;
+  };
+  const Case cases[] = {
+      {1, 0, 0, "", "Uruchomienie usługi systemowej \"Orvanta\"."},
+      {2, 0, 0, "", "Zatrzymanie usługi systemowej \"Orvanta\"."},
+      {3, 5, 0, "", "Uruchomienie systemu ( K6 P7 )."},
+      {3, 0, 0, "", "Uruchomienie systemu ( )."},
+      {3, 15, 0, "", "Uruchomienie systemu ( K6 K5 P7 W8 )."},
+      {16, 0xC0A80001u, 80, "", "Zdalne podłączenie do usługi ( 192.168.0.1:80 )."},
+      {32, 0x0A000002u, 65535, "", "Odczyt rejestracji z ( 10.0.0.2:65535 )."},
+      {48, 3, 1, "", "Brak komunikacji z modułem nagrywania ( 3 )."},
+      {50, 4294967295u, 0, "", "Reset drivera USB = 4294967295."},
+      {72, 0, 0, "Lost connection\r\nto server", "Błąd komunikacji z bazą danych { Lost connection  to server }."},
+      {76, 5, 1, "zły skrypt", "Błąd wykonania skryptu { zły skrypt }."},
+      {84, 12, 0, "", "Brak sygnalizacji kanału \"D\" ISDN w łączu ( 12 ) kierunek ( rx )."},
+      {84, 12, 7, "", "Brak sygnalizacji kanału \"D\" ISDN w łączu ( 12 ) kierunek ( tx )."},
+      {87, 2, 1, "", "Odzyskana sygnaizacja \"SIP\" dla nagrywarki VoIP ( 2 ) kierunek ( tx )."},
+      {96, 1, 0, "", "Brak wolnej przestrzeni na dysku w obszarze bazy nagrań."},
+      {97, 3, 0, "", "Odzyskano wolną przestrzeń na dysku w obszarze katalogu danych programu."},
+      {96, 4, 0, "", "Brak wolnej przestrzeni na dysku w obszarze "},
+      {112, 2, 3, "AB12", "Zresetowano kartę w module nagrywania ( 2 ) dla strumienia ( 3 ) o numerze seryjnym [ AB12 ]."},
+      {200, 1, 1, "x", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SystemEventText(c.no, c.p0, c.p1, c.p2), c.want) << int(c.no);
+}
+
+// Each test gets its own settings, log file and fixed clock; the log is stopped at its end.
+class SystemLogTest : public ::testing::Test {
+ protected:
+  SystemLogTest() : clock_(EncodeDateTime(2024, 5, 6, 7, 8, 9)) {}
+  void SetUp() override {
+    SetTextSettingDefaults(MutableTextSettings(), dir_.path());
+  }
+  void TearDown() override {
+    StopSystemLog();
+    SetTextSettingDefaults(MutableTextSettings(), dir_.path());
+  }
+  // The log file's lines, converted back to UTF-8.
+  std::vector<std::string> Lines() {
+    std::vector<std::string> out;
+    std::istringstream in(FromAnsi(test::ReadText(dir_ / "System.log")));
+    std::string line;
+    while (std::getline(in, line)) {
+      EXPECT_TRUE(!line.empty() && line.back() == '\r');
+      line.pop_back();
+      out.push_back(line);
+    }
+    return out;
+  }
+  static std::string L(const std::string& text) { return "2024-05-06\t07:08:09\t" + text; }
+
+  test::TempDir dir_;
+  test::ManualClock clock_;
+};
+
+TEST_F(SystemLogTest, PairedEventsPassOnlyOnAChangeAndStopWritesTheRest) {
+  // A long pace: one event is taken at once, the rest only by the stop.
+  StartSystemLog({.PaceMs = 60000, .MailTimeoutMs = 1000});
+  ReportSystemEvent(1, 0, 0, "");
+  ReportSystemEvent(48, 3, 0, "");
+  ReportSystemEvent(48, 3, 1, "");  // same module, same flag: dropped
+  ReportSystemEvent(49, 4, 0, "");  // never lost: dropped
+  ReportSystemEvent(49, 3, 0, "");
+  ReportSystemEvent(84, 9, 0, "");
+  ReportSystemEvent(84, 9, 1, "");  // the other direction has its own flag
+  ReportSystemEvent(48, 9, 0, "");  // module out of range: logged without a flag
+  ReportSystemEvent(48, 9, 0, "");
+  ReportSystemEvent(200, 1, 2, "x");
+  ReportSystemEvent(2, 0, 0, "");
+  StopSystemLog();
+  ReportSystemEvent(4, 0, 0, "");  // after the stop: dropped
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         L("Uruchomienie usługi systemowej \"Orvanta\"."),
+                         L("Brak komunikacji z modułem nagrywania ( 3 )."),
+                         L("Odzyskana komunikacja z modułem nagrywania ( 3 )."),
+                         L("Brak sygnalizacji kanału \"D\" ISDN w łączu ( 9 ) kierunek ( rx )."),
+                         L("Brak sygnalizacji kanału \"D\" ISDN w łączu ( 9 ) kierunek ( tx )."),
+                         L("Brak komunikacji z modułem nagrywania ( 9 )."),
+                         L("Brak komunikacji z modułem nagrywania ( 9 )."),
+                         L(""),
+                         L("Zatrzymanie usługi systemowej \"Orvanta\"."),
+                     }));
+}
+
+TEST_F(SystemLogTest, DisabledQueueFullAndOversizedTextDropEvents) {
+  TLogSysThread t({.PaceMs = 60000, .MailTimeoutMs = 1000});
+  MutableTextSettings().LogSys.Enable = false;
+  t.Add_Raport(48, 1, 0, "");  // dropped, and the flag stays clear
+  MutableTextSettings().LogSys.Enable = true;
+  t.Add_Raport(49, 1, 0, "");
+  EXPECT_EQ(t.QueuedEvents(), 0u);
+  t.Add_Raport(72, 0, 0, std::string(8193, 'x'));  // too long to queue: dropped, flag clear
+  EXPECT_EQ(t.QueuedEvents(), 0u);
+  t.Add_Raport(72, 0, 0, std::string(8000, 'y'));
+  t.Add_Raport(72, 0, 0, "z");  // flag set by the one before
+  EXPECT_EQ(t.QueuedEvents(), 1u);
+  t.Add_Raport(76, 0, 0, std::string(500, 'q'));  // does not fit the text queue's bytes
+  EXPECT_EQ(t.QueuedEvents(), 1u);
+  t.Add_Raport(73, 0, 0, "");
+  for (int i = 0; i < 40; ++i) t.Add_Raport(17, static_cast<std::uint32_t>(i), 1, "");
+  EXPECT_EQ(t.QueuedEvents(), 32u);
+  t.Start();
+  t.Shutdown();
+  t.Stop();
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), 32u);
+  EXPECT_EQ(lines[0], L("Błąd komunikacji z bazą danych { " + std::string(8000, 'y') + " }."));
+  EXPECT_EQ(lines[1], L("Odzyskana komunikacja z bazą danych."));
+  EXPECT_EQ(lines[31], L("Zmiana konfiguracji systemu z ( 0.0.0.29:1 )."));
+}
+
+TEST_F(SystemLogTest, EventsAreMailedWithTheirLine) {
+  SmtpSink sink;
+  ASSERT_GT(sink.port(), 0);
+  TLog_Sys_Set& s = MutableTextSettings().LogSys;
+  s.FileName.clear();  // mail only
+  s.EMail2 = "admin@example.pl";
+  s.EMail4 = "serwis@example.pl";
+  s.Smtp_Host = "127.0.0.1";
+  s.Smtp_Port = static_cast<std::uint16_t>(sink.port());
+  s.Smtp_Login = "k6@example.pl";
+  StartSystemLog({.PaceMs = 1, .MailTimeoutMs = 5000});
+  ReportSystemEvent(97, 2, 0, "");
+  ReportSystemEvent(96, 2, 0, "");
+  const auto msgs = sink.WaitMessages(1);
+  StopSystemLog();
+  ASSERT_EQ(msgs.size(), 1u);
+  auto info = SmtpSink::Info(msgs[0]);
+  EXPECT_EQ(info["env_from"], "k6@example.pl");
+  EXPECT_EQ(info["env_to"], "admin@example.pl,serwis@example.pl");
+  EXPECT_EQ(info["from"], "\"Quelda K6\" <k6@example.pl>");
+  EXPECT_EQ(info["subject"], "Informacja systemu K6");
+  EXPECT_EQ(info["date"], MailDate(clock_.Now()));
+  EXPECT_EQ(info["body_charset"], "iso-8859-2");
+  // ń is F1 in ISO-8859-2.
+  EXPECT_EQ(info["body_hex"],
+            test::Hex("2024-05-06\t07:08:09\tBrak wolnej przestrzeni na dysku w obszarze bufora nagra"
+                      "\xF1.\n"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "System.log"));
+}
+
+TEST_F(SystemLogTest, MailFailureIsLoggedAndTheLineKept) {
+  TLog_Sys_Set& s = MutableTextSettings().LogSys;
+  s.EMail1 = "admin@example.pl";
+  s.Smtp_Host = "127.0.0.1";
+  s.Smtp_Port = 1;  // nothing listens there
+  s.Smtp_Pass = "tajne-haslo";
+  s.Smtp_Auth = true;
+  StartSystemLog({.PaceMs = 1, .MailTimeoutMs = 2000});
+  ReportSystemEvent(4, 0, 0, "");
+  for (int i = 0; i < 500 && Lines().size() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  StopSystemLog();
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], L("Zatrzymanie systemu."));
+  EXPECT_EQ(lines[1].rfind(L("Błąd wysyłania wiadomości email { "), 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 3), " }.");
+  EXPECT_EQ(lines[1].find("tajne"), std::string::npos);
+}
+
+// Several reporters at once: every line's text belongs to its own event.
+class SystemLogConcurrency : public SystemLogTest {};
+
+TEST_F(SystemLogConcurrency, TextsStayWithTheirEvents) {
+  StartSystemLog({.PaceMs = 0, .MailTimeoutMs = 1000});
+  std::vector<std::thread> reporters;
+  for (std::uint16_t r = 1; r <= 4; ++r)
+    reporters.emplace_back([r] {
+      for (std::uint32_t i = 0; i < 200; ++i)
+        ReportSystemEvent(112, i, r, std::to_string(r) + "-" + std::to_string(i));
+    });
+  for (auto& t : reporters) t.join();
+  StopSystemLog();
+  const auto lines = Lines();
+  EXPECT_GE(lines.size(), 32u);
+  for (const std::string& line : lines) {
+    // "... ( i ) dla strumienia ( r ) o numerze seryjnym [ r-i ]."
+    unsigned i = 0, r = 0, r2 = 0, i2 = 0;
+    const auto at = line.find("nagrywania ( ");
+    ASSERT_NE(at, std::string::npos) << line;
+    ASSERT_EQ(std::sscanf(line.c_str() + at, "nagrywania ( %u ) dla strumienia ( %u ) o numerze seryjnym [ %u-%u ].",
+                          &i, &r, &r2, &i2), 4) << line;
+    EXPECT_EQ(r, r2) << line;
+    EXPECT_EQ(i, i2) << line;
+  }
+}
+
+}  // namespace
+}  // namespace orv

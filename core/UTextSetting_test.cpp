@@ -1,0 +1,148 @@
+#include "core/UTextSetting.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "core/UConvert.h"
+#include "tests/support/TestSupport.h"
+
+namespace orv {
+namespace {
+
+using test::TempDir;
+
+class FixedClock : public Clock {
+ public:
+  TDateTime Now() const override { return EncodeDateTime(2024, 5, 6, 7, 8, 9); }
+  std::uint64_t TickMs() const override { return 0; }
+};
+
+class TextSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetClock(&clock_); }
+  void TearDown() override { SetClock(nullptr); }
+  // Loads a quelda.inf of the given lines and returns what quelda.txt got.
+  std::string Load(const std::string& content) {
+    test::WriteText(dir_ / "quelda.inf", content);
+    LoadTextSettingsFrom(dir_.path());
+    return test::ReadText(dir_ / "quelda.txt");
+  }
+  const TTextSettings& S() { return TextSettings(); }
+  static std::string T(TDateTime t) { return FormatTimeHMS(t); }
+
+  FixedClock clock_;
+  TempDir dir_;
+};
+
+TEST_F(TextSettingsTest, MissingFileLeavesDefaultsAndNoLog) {
+  MutableTextSettings().LogSys.Enable = false;
+  LoadTextSettingsFrom(dir_.path());
+  EXPECT_TRUE(S().LogSys.Enable);
+  EXPECT_EQ(S().LogSys.FileName, dir_ / "System.log");
+  EXPECT_EQ(S().LogSys.Smtp_Port, 25);
+  EXPECT_EQ(S().Remote.Pop3_Port, 110);
+  EXPECT_EQ(S().Backup.Disc_Max, 50);
+  EXPECT_EQ(T(S().Backup.Days_On[0]), "00:00:00");
+  EXPECT_EQ(T(S().Filter.filter_hour_days_off[6]), "23:59:59");
+  EXPECT_FALSE(S().special_pack_dtmf);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "quelda.txt"));
+}
+
+TEST_F(TextSettingsTest, LogShowsEachLineWithItsResult) {
+  const std::string log = Load(
+      "# comment\r\n"
+      "   # indented comment\r\n"
+      "\r\n"
+      "  LOG_SYS_ENABLE=FALSE  \r\n"
+      "special_pack_dtmf=True\r\n"
+      "log_sys_enable = true\r\n"
+      "log_sys_smtp_pass=Sekret1\r\n"
+      "log_sys_smtp_pass = Sekret2\r\n"
+      "log_sys_smtp_host=Poczta.Example.PL\r\n"
+      "nonsense\r\n");
+  EXPECT_EQ(log,
+            "File Open \"quelda.inf\" 2024-05-06  07:08:09\r\n"
+            "LOG_SYS_ENABLE=FALSE\t[OK]\r\n"
+            "special_pack_dtmf=True\t[OK]\r\n"
+            "Err: \"log_sys_enable = true\".\r\n"
+            "log_sys_smtp_pass=\t[OK]\r\n"
+            "Err: \"log_sys_smtp_pass\".\r\n"
+            "log_sys_smtp_host=Poczta.Example.PL\t[OK]\r\n"
+            "Err: \"nonsense\".\r\n"
+            "File Close \"quelda.inf\"\r\n");
+  EXPECT_FALSE(S().LogSys.Enable);
+  EXPECT_TRUE(S().special_pack_dtmf);
+  EXPECT_EQ(S().LogSys.Smtp_Pass, "Sekret1");
+  EXPECT_EQ(S().LogSys.Smtp_Host, "Poczta.Example.PL");  // value keeps its letter case
+  // The file holds a password: only its owner may read it now.
+  struct stat st;
+  ASSERT_EQ(::stat((dir_ / "quelda.inf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The log grows by one block per load.
+  Load("special_pack_dtmf=false\n");
+  EXPECT_FALSE(S().special_pack_dtmf);
+  EXPECT_NE(test::ReadText(dir_ / "quelda.txt").find("special_pack_dtmf=false\t[OK]\r\nFile Close"),
+            std::string::npos);
+}
+
+TEST_F(TextSettingsTest, ValueForms) {
+  const std::string sub = dir_ / "backup";
+  std::filesystem::create_directory(sub);
+  struct Case {
+    const char* line;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"log_sys_enable=yes", false},
+      {"filter_hour_days_on=08:00:00,,09:00:00", true},
+      {"filter_hour_days_off=17:00:00,25:00:00,18:00:00", false},
+      {"backup_rec_days_on=8:00:00", false},
+      {"backup_rec_disk_max=80", false},
+      {"log_sys_email1=biuro@example.pl", true},
+      {"log_sys_email2=bez-malpy", false},
+      {"log_sys_email3=", true},
+      {"log_sys_smtp_port=$24B", true},
+      {"remote_access_pop3_port=995x", false},
+      {"log_sys_file=/no/such/folder/System.log", false},
+  };
+  std::string content;
+  for (const Case& c : cases) content += std::string(c.line) + "\n";
+  content += "backup_rec_path=" + sub + "\n";
+  content += "log_sys_email4=x@y\nlog_sys_email4=z@y\n";  // the last one counts
+  const std::string log = Load(content);
+  for (const Case& c : cases) {
+    const std::string ok = std::string(c.line) + "\t[OK]";
+    const std::string err = "Err: \"" + std::string(c.line) + "\".";
+    EXPECT_NE(log.find(c.ok ? ok : err), std::string::npos) << c.line;
+  }
+  EXPECT_FALSE(S().LogSys.Enable);
+  EXPECT_EQ(T(S().Filter.filter_hour_days_on[0]), "08:00:00");
+  EXPECT_EQ(T(S().Filter.filter_hour_days_on[1]), "00:00:00");  // kept
+  EXPECT_EQ(T(S().Filter.filter_hour_days_on[2]), "09:00:00");
+  EXPECT_EQ(T(S().Filter.filter_hour_days_off[0]), "17:00:00");
+  EXPECT_EQ(T(S().Filter.filter_hour_days_off[1]), "00:00:00");  // the bad item
+  EXPECT_EQ(T(S().Filter.filter_hour_days_off[2]), "23:59:59");  // left unchanged
+  EXPECT_EQ(T(S().Backup.Days_On[0]), "00:00:00");
+  EXPECT_EQ(S().Backup.Disc_Max, 80);  // the leading digits of the refused value
+  EXPECT_EQ(S().LogSys.EMail1, "biuro@example.pl");
+  EXPECT_EQ(S().LogSys.EMail2, "");
+  EXPECT_EQ(S().LogSys.EMail4, "z@y");
+  EXPECT_EQ(S().LogSys.Smtp_Port, 587);
+  EXPECT_EQ(S().Remote.Pop3_Port, 995);
+  EXPECT_EQ(S().LogSys.FileName, "");  // the event log is left without a file
+  EXPECT_EQ(S().Backup.Path, sub + "/");
+}
+
+TEST_F(TextSettingsTest, FileSettingCreatesTheFileAndPercentNeedsItsSign) {
+  const std::string file = dir_ / "Inny.log";
+  Load("log_sys_file=" + file + "\nbackup_rec_disk_max=80%\nbackup_rec_path=/no/such\n");
+  EXPECT_EQ(S().LogSys.FileName, file);
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(S().Backup.Disc_Max, 80);
+  EXPECT_EQ(S().Backup.Path, "");
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,113 @@
+#include "tests/peers/KeyReaderSim.h"
+
+#include <cstring>
+
+#include "core/UKeyReader.h"
+#include "platform/DeviceIo.h"
+
+namespace orv::sim {
+
+struct KeyReaderSim::State {
+  mutable std::mutex mutex;
+  std::optional<std::array<std::uint8_t, 8>> key;
+  bool failing = false;
+  std::array<std::uint8_t, kReaderMemorySize> memory{};
+  std::map<std::uint8_t, int> requests;
+};
+
+namespace {
+
+std::array<std::uint8_t, 8> ParseHex(const std::string& hex) {
+  std::array<std::uint8_t, 8> b{};
+  for (std::size_t i = 0; i < 8 && 2 * i + 1 < hex.size(); ++i)
+    b[i] = static_cast<std::uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+  return b;
+}
+
+class Device : public IDevice {
+ public:
+  explicit Device(std::shared_ptr<KeyReaderSim::State> s) : s_(std::move(s)) {}
+  bool Control(std::uint32_t code, const std::uint8_t* in, std::size_t inLen, std::uint8_t* out,
+               std::size_t outLen, std::size_t& returned) override {
+    returned = 0;
+    std::lock_guard l(s_->mutex);
+    if (code != kDeviceControlCode || inLen != 5) return false;
+    ++s_->requests[in[0]];
+    if (s_->failing) return false;
+    switch (static_cast<KeyReaderRequest>(in[0])) {
+      case KeyReaderRequest::Open:
+      case KeyReaderRequest::Close:
+      case KeyReaderRequest::QueryStart:
+        return true;
+      case KeyReaderRequest::QueryId: {
+        if (outLen < 8) return false;
+        std::array<std::uint8_t, 8> id;
+        id.fill(0xFF);
+        if (s_->key) id = *s_->key;
+        std::memcpy(out, id.data(), 8);
+        returned = 8;
+        return true;
+      }
+      case KeyReaderRequest::ReadMemory: {
+        const std::size_t addr = in[1];
+        const std::size_t n = std::min<std::size_t>(8, kReaderMemorySize - addr);
+        if (outLen < n) return false;
+        std::memcpy(out, s_->memory.data() + addr, n);
+        returned = n;
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::shared_ptr<KeyReaderSim::State> s_;
+};
+
+}  // namespace
+
+KeyReaderSim::KeyReaderSim() : state_(std::make_shared<State>()) {
+  auto s = state_;
+  RegisterDevice(kKeyReaderDevice, [s] { return std::make_unique<Device>(s); });
+}
+
+KeyReaderSim::~KeyReaderSim() { RegisterDevice(kKeyReaderDevice, nullptr); }
+
+void KeyReaderSim::SetKey(std::optional<std::string> hexId) {
+  std::lock_guard l(state_->mutex);
+  if (hexId)
+    state_->key = ParseHex(*hexId);
+  else
+    state_->key.reset();
+}
+
+void KeyReaderSim::SetFailing(bool failing) {
+  std::lock_guard l(state_->mutex);
+  state_->failing = failing;
+}
+
+void KeyReaderSim::SetMemory(const std::array<std::string, 4>& installerIds, bool checkOk,
+                             bool markerOk) {
+  std::lock_guard l(state_->mutex);
+  auto& m = state_->memory;
+  m.fill(0);
+  for (int i = 0; i < 4; ++i) {
+    const auto id = ParseHex(installerIds[i]);
+    std::memcpy(m.data() + kReaderInstallerIdsOffset + 8 * i, id.data(), 8);
+  }
+  if (markerOk) m[kReaderMarkerAddress + 7] = 'C';
+  std::uint32_t check = ReaderMemoryCheck(m.data());
+  if (!checkOk) check ^= 1;
+  m[252] = static_cast<std::uint8_t>(check >> 24);
+  m[253] = static_cast<std::uint8_t>(check >> 16);
+  m[254] = static_cast<std::uint8_t>(check >> 8);
+  m[255] = static_cast<std::uint8_t>(check);
+}
+
+int KeyReaderSim::Requests(std::uint8_t code) const {
+  std::lock_guard l(state_->mutex);
+  const auto it = state_->requests.find(code);
+  return it == state_->requests.end() ? 0 : it->second;
+}
+
+}  // namespace orv::sim
