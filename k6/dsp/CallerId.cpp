@@ -38,51 +38,52 @@ std::int32_t Clamp32(std::int64_t v) {
 
 // The band-pass outputs stay far below this for any input (|x| <= 32,256 and an impulse response
 // of absolute sum under 2 keep |y| below 2^17); holding them to it keeps every product of an
-// output and a coefficient (|c| < 1,024) inside 32 bits, so the sums need no wider type.
-constexpr std::int32_t kBandPassLimit = 1 << 20;
+// output and a coefficient (|c| < 1,024) inside 32 bits, and the discriminator's u below
+// 3 x 2^20, so the band-pass sums and the low-pass input sum need no wider type.
+constexpr std::int32_t kBandPassLimit = 1 << 18;
 
-// A filter's last seven inputs and outputs while the demodulator runs: v[k] and y[k] are the
-// values of sample n - 1 - k. Kept in locals (registers) for a run of samples and written back
-// to the state's rings afterwards.
-struct Section {
-  std::int32_t v[7];
-  std::int32_t y[7];
+// The last six values of a filter signal while the demodulator runs: h[k] is the value of
+// sample n - 1 - k. Kept in locals for a run of samples, read from and written back to the
+// state's rings around it.
+struct History {
+  std::int32_t h[6];
 
-  void Load(const TFskFilter& f, int newest) {
-    for (int k = 0; k < 7; ++k) {
-      v[k] = f.in[(newest - k) & 7];
-      y[k] = f.out[(newest - k) & 7];
-    }
+  void Load(const std::int32_t* ring, int newest) {
+    for (int k = 0; k < 6; ++k) h[k] = ring[(newest - k) & 7];
   }
-  void Save(TFskFilter& f, int newest) const {
-    for (int k = 0; k < 7; ++k) {
+  void Save(std::int32_t* ring, int newest) const {
+    for (int k = 0; k < 6; ++k) {
       const int i = (newest - k) & 7;
-      f.in[i] = f.in[i + 8] = v[k];
-      f.out[i] = f.out[i + 8] = y[k];
+      ring[i] = ring[i + 8] = h[k];
     }
   }
-  void Push(std::int32_t vn, std::int32_t yn) {
-    for (int k = 6; k > 0; --k) {
-      v[k] = v[k - 1];
-      y[k] = y[k - 1];
-    }
-    v[0] = vn;
-    y[0] = yn;
+  void Push(std::int32_t v) {
+    for (int k = 5; k > 0; --k) h[k] = h[k - 1];
+    h[0] = v;
   }
 };
+
+// Both band-pass sections scale the input by the same c0 and share the numerator
+// (1 - z^-2)^3, so they share v[n] and its history.
+static_assert(kMarkCoef[0] == kSpaceCoef[0]);
 
 class Demodulator {
  public:
   explicit Demodulator(TCallerIdState& s) : s_(s), newest_(s.RingIndex & 7) {
-    mark_.Load(s.Mark, newest_);
-    space_.Load(s.Space, newest_);
-    low_.Load(s.LowPass, newest_);
+    v_.Load(s.Mark.in, newest_);
+    mark_.Load(s.Mark.out, newest_);
+    space_.Load(s.Space.out, newest_);
+    u_.Load(s.LowPass.in, newest_);
+    low_.Load(s.LowPass.out, newest_);
   }
   ~Demodulator() {
     s_.RingIndex = static_cast<std::uint8_t>(newest_);
-    mark_.Save(s_.Mark, newest_);
-    space_.Save(s_.Space, newest_);
-    low_.Save(s_.LowPass, newest_);
+    v_.Save(s_.Mark.in, newest_);
+    v_.Save(s_.Space.in, newest_);
+    mark_.Save(s_.Mark.out, newest_);
+    space_.Save(s_.Space.out, newest_);
+    u_.Save(s_.LowPass.in, newest_);
+    low_.Save(s_.LowPass.out, newest_);
   }
   Demodulator(const Demodulator&) = delete;
   Demodulator& operator=(const Demodulator&) = delete;
@@ -90,39 +91,43 @@ class Demodulator {
   // The output for one sample: positive for mark (1), negative for space (0).
   std::int32_t Step(std::int16_t x) {
     newest_ = (newest_ + 1) & 7;
-    const std::int64_t mark = BandPass(mark_, kMarkCoef, x);
-    const std::int64_t space = BandPass(space_, kSpaceCoef, x);
+    // y[n] = v[n] - 3 v[n-2] + 3 v[n-4] - v[n-6] + sum for i = 1..6 of y[n-7+i] x c_i / 256,
+    // v[n] = x c_0 / 256 (every division truncating towards zero).
+    const std::int32_t v = (x * kMarkCoef[0]) / 256;
+    const std::int32_t numerator = v - 3 * v_.h[1] + 3 * v_.h[3] - v_.h[5];
+    v_.Push(v);
+    const std::int64_t mark = BandPass(mark_, kMarkCoef, numerator);
+    const std::int64_t space = BandPass(space_, kSpaceCoef, numerator);
     const std::int64_t u = ((mark * mark - space * space) / 65536) * 3;
     return LowPass(Clamp32(u));
   }
 
  private:
-  // y[n] = v[n] - 3 v[n-2] + 3 v[n-4] - v[n-6] + sum for i = 1..6 of y[n-7+i] x c_i / 256,
-  // v[n] = x c_0 / 256 (every division truncating towards zero).
-  static std::int32_t BandPass(Section& f, const std::int32_t* c, std::int32_t x) {
-    const std::int32_t v = (x * c[0]) / 256;
-    std::int32_t y = v - 3 * f.v[1] + 3 * f.v[3] - f.v[5];
-    for (int i = 1; i <= 6; ++i) y += (f.y[6 - i] * c[i]) / 256;
-    if (y > kBandPassLimit) y = kBandPassLimit;
-    if (y < -kBandPassLimit) y = -kBandPassLimit;
-    f.Push(v, y);
-    return y;
+  static std::int32_t BandPass(History& y, const std::int32_t* c, std::int32_t numerator) {
+    std::int32_t out = numerator;
+    for (int i = 1; i <= 6; ++i) out += (y.h[6 - i] * c[i]) / 256;
+    if (out > kBandPassLimit) out = kBandPassLimit;
+    if (out < -kBandPassLimit) out = -kBandPassLimit;
+    y.Push(out);
+    return out;
   }
 
   // out[n] = u[n] + 6 u[n-1] + 15 u[n-2] + 20 u[n-3] + 15 u[n-4] + 6 u[n-5] + u[n-6]
   //          + sum for i = 1..6 of out[n-7+i] x L_i / 1,024, in 64 bits.
   std::int32_t LowPass(std::int32_t u) {
-    std::int64_t y = u;
-    for (int k = 1; k <= 6; ++k) y += kBinomial6[k] * std::int64_t{low_.v[k - 1]};
-    for (int i = 1; i <= 6; ++i) y += (std::int64_t{low_.y[6 - i]} * kLowPassCoef[i]) / 1024;
+    std::int32_t fir = u;  // at most 64 x 3 x 2^20
+    for (int k = 1; k <= 6; ++k) fir += kBinomial6[k] * u_.h[k - 1];
+    std::int64_t y = fir;
+    for (int i = 1; i <= 6; ++i) y += (std::int64_t{low_.h[6 - i]} * kLowPassCoef[i]) / 1024;
     const std::int32_t r = Clamp32(y);
-    low_.Push(u, r);
+    u_.Push(u);
+    low_.Push(r);
     return r;
   }
 
   TCallerIdState& s_;
   int newest_;
-  Section mark_, space_, low_;
+  History v_, mark_, space_, u_, low_;
 };
 
 void PushSearch(TCallerIdState& s, std::int32_t out) {
