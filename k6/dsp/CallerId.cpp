@@ -30,9 +30,10 @@ constexpr std::uint8_t kTypeShort06 = 0x06;
 enum : std::int32_t { kMsgSeizure = 0, kMsgType = 2, kMsgLength = 3, kMsgData = 4, kMsgChecksum = 5 };
 enum : std::int32_t { kRxSearch = 0, kRxStartBit = 1, kRxHalfBit = 2, kRxCharacter = 3 };
 
+// Limits that real signals never reach: one rarely taken branch each instead of two selects.
 std::int32_t Clamp32(std::int64_t v) {
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
+  if (static_cast<std::uint64_t>(v - INT32_MIN) > 0xFFFFFFFFull) [[unlikely]]
+    return v < 0 ? INT32_MIN : INT32_MAX;
   return static_cast<std::int32_t>(v);
 }
 
@@ -106,8 +107,8 @@ class Demodulator {
   static std::int32_t BandPass(History& y, const std::int32_t* c, std::int32_t numerator) {
     std::int32_t out = numerator;
     for (int i = 1; i <= 6; ++i) out += (y.h[6 - i] * c[i]) / 256;
-    if (out > kBandPassLimit) out = kBandPassLimit;
-    if (out < -kBandPassLimit) out = -kBandPassLimit;
+    if (static_cast<std::uint32_t>(out + kBandPassLimit) > 2u * kBandPassLimit) [[unlikely]]
+      out = out < 0 ? -kBandPassLimit : kBandPassLimit;
     y.Push(out);
     return out;
   }
