@@ -1,7 +1,6 @@
 // Samples per second of each signal-processing routine and of its outside reference on the same
 // signal. 256 channels at 8,000 samples/s are 2,048,000 samples/s for one core.
 #include <benchmark/benchmark.h>
-
 #include <gsm.h>
 #include <spandsp.h>
 
@@ -64,8 +63,10 @@ const Samples& ClipSignal() {
     adsi_tx_state_t* tx = adsi_tx_init(nullptr, ADSI_STANDARD_CLIP);
     std::uint8_t msg[256];
     int len = adsi_add_field(tx, msg, -1, CLIP_MDMF_CALLERID, nullptr, 0);
-    len = adsi_add_field(tx, msg, len, CLIP_CALLER_NUMBER, reinterpret_cast<const std::uint8_t*>("0123456789"), 10);
-    len = adsi_add_field(tx, msg, len, CLIP_CALLER_NAME, reinterpret_cast<const std::uint8_t*>("Kowalski"), 8);
+    len = adsi_add_field(tx, msg, len, CLIP_CALLER_NUMBER,
+                         reinterpret_cast<const std::uint8_t*>("0123456789"), 10);
+    len = adsi_add_field(tx, msg, len, CLIP_CALLER_NAME,
+                         reinterpret_cast<const std::uint8_t*>("Kowalski"), 8);
     adsi_tx_put_message(tx, msg, len);
     Samples out(800, 0);
     std::int16_t buf[160];
@@ -150,7 +151,8 @@ void BM_Dtmf_OrvantaFixed(benchmark::State& state) {
   orv::DtmfFixedInit(st);
   for (auto _ : state) {
     std::size_t offset = 0;
-    while (offset + 160 <= s.size()) benchmark::DoNotOptimize(orv::DtmfFixedBlock(s.data(), s.size(), st, offset));
+    while (offset + 160 <= s.size())
+      benchmark::DoNotOptimize(orv::DtmfFixedBlock(s.data(), s.size(), st, offset));
     st.Digits.Clear();
   }
   state.SetItemsProcessed(state.iterations() * s.size());
@@ -205,7 +207,8 @@ void BM_CallerId_Orvanta(benchmark::State& state) {
   for (auto _ : state) {
     orv::CallerIdInit(*st);
     for (std::size_t i = 0; i < alaw.size(); i += 256)
-      benchmark::DoNotOptimize(orv::CallerIdFeed(*st, &alaw[i], static_cast<std::ptrdiff_t>(std::min<std::size_t>(256, alaw.size() - i))));
+      benchmark::DoNotOptimize(orv::CallerIdFeed(
+          *st, &alaw[i], static_cast<std::ptrdiff_t>(std::min<std::size_t>(256, alaw.size() - i))));
   }
   state.SetItemsProcessed(state.iterations() * alaw.size());
 }

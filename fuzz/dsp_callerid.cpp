@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool modulate = data[1] & 1;
   data += 2;
   size -= 2;
-  std::vector<std::uint8_t> audio = modulate ? Modulate(data, size) : std::vector<std::uint8_t>(data, data + size);
+  std::vector<std::uint8_t> audio =
+      modulate ? Modulate(data, size) : std::vector<std::uint8_t>(data, data + size);
   auto st = std::make_unique<orv::TCallerIdState>();
   orv::CallerIdInit(*st);
   for (std::size_t i = 0; i < audio.size(); i += block) {

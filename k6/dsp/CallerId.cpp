@@ -15,8 +15,8 @@ constexpr std::int32_t kSpaceCoef[7] = {25, -14, -15, -112, -50, -159, -89};  //
 constexpr std::int32_t kLowPassCoef[7] = {0, -8, 87, -418, 1142, -1922, 1937};
 constexpr std::int32_t kBinomial6[7] = {1, 6, 15, 20, 15, 6, 1};
 
-constexpr int kStartThreshold = 512;   // an output below this may begin a start bit
-constexpr int kStartConfirm = -2;      // half a bit later the output must be this or lower
+constexpr int kStartThreshold = 512;  // an output below this may begin a start bit
+constexpr int kStartConfirm = -2;     // half a bit later the output must be this or lower
 constexpr int kHalfBitSamples = 3;
 constexpr int kCharacterSamples = 80;  // nine bits with room for the clock corrections
 
@@ -27,7 +27,13 @@ constexpr std::uint8_t kTypeMessageWaiting = 0x82;
 constexpr std::uint8_t kTypeShort04 = 0x04;
 constexpr std::uint8_t kTypeShort06 = 0x06;
 
-enum : std::int32_t { kMsgSeizure = 0, kMsgType = 2, kMsgLength = 3, kMsgData = 4, kMsgChecksum = 5 };
+enum : std::int32_t {
+  kMsgSeizure = 0,
+  kMsgType = 2,
+  kMsgLength = 3,
+  kMsgData = 4,
+  kMsgChecksum = 5
+};
 enum : std::int32_t { kRxSearch = 0, kRxStartBit = 1, kRxHalfBit = 2, kRxCharacter = 3 };
 
 // Limits that real signals never reach: one rarely taken branch each instead of two selects.
@@ -194,7 +200,8 @@ int MessageCharacter(TCallerIdState& s, std::uint8_t b) {
       if (b == kSeizure) s.MsgState = kMsgType;
       return 0;
     case kMsgType:
-      if (b == kTypeShort04 || b == kTypeCallSetup || b == kTypeShort06 || b == kTypeMessageWaiting) {
+      if (b == kTypeShort04 || b == kTypeCallSetup || b == kTypeShort06 ||
+          b == kTypeMessageWaiting) {
         s.MsgType = b;
         s.Sum = b;
         s.MsgState = kMsgLength;

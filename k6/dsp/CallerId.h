@@ -10,17 +10,17 @@
 
 namespace orv {
 
-inline constexpr int kCallerIdSliceBytes = 256;       // the decoder works on slices of this size
-inline constexpr int kCallerIdMinSamples = 160;       // it demodulates while this many wait
+inline constexpr int kCallerIdSliceBytes = 256;  // the decoder works on slices of this size
+inline constexpr int kCallerIdMinSamples = 160;  // it demodulates while this many wait
 inline constexpr int kCallerIdCarrySamples = kCallerIdMinSamples - 1 + kCallerIdSliceBytes;
 inline constexpr int kCallerIdDataBytes = 128;
 inline constexpr int kCallerIdFieldChars = 32;
 
 // Results of CallerIdFeed.
-inline constexpr int kCallerIdComplete = 1;    // a message with a valid checksum: Number, Name
-inline constexpr int kCallerIdMore = 0;        // more audio needed
-inline constexpr int kCallerIdOverflow = -1;   // the message data did not fit its buffer
-inline constexpr int kCallerIdRefused = -4;    // a negative count or no data
+inline constexpr int kCallerIdComplete = 1;   // a message with a valid checksum: Number, Name
+inline constexpr int kCallerIdMore = 0;       // more audio needed
+inline constexpr int kCallerIdOverflow = -1;  // the message data did not fit its buffer
+inline constexpr int kCallerIdRefused = -4;   // a negative count or no data
 
 // Character flags of FskDemodulate.
 inline constexpr int kFskParityError = 0x100;
@@ -37,15 +37,15 @@ struct TFskFilter {
 
 struct TCallerIdState {
   // character format and bit clock
-  std::int32_t DataBits;       // 8
-  std::int32_t Parity;         // 0: none
-  std::int32_t StopBits;       // 1
-  std::int32_t SamplesPerBit;  // 7, for the start-bit search
-  std::int32_t ClockCounter;   // in 1/32 samples
-  std::int32_t ClockPeriod;    // 213: 8,000 / 1,200 x 32
-  std::int32_t ClockHalf;      // 106
-  std::int32_t ClockStep;      // 6
-  std::int32_t PrevOutput;     // for the bit clock
+  std::int32_t DataBits;         // 8
+  std::int32_t Parity;           // 0: none
+  std::int32_t StopBits;         // 1
+  std::int32_t SamplesPerBit;    // 7, for the start-bit search
+  std::int32_t ClockCounter;     // in 1/32 samples
+  std::int32_t ClockPeriod;      // 213: 8,000 / 1,200 x 32
+  std::int32_t ClockHalf;        // 106
+  std::int32_t ClockStep;        // 6
+  std::int32_t PrevOutput;       // for the bit clock
   std::int32_t SearchOutput[2];  // newest first, for the start-bit search
 
   TFskFilter Mark;

@@ -1,7 +1,6 @@
 #include "k6/dsp/CallerId.h"
 
 #include <gtest/gtest.h>
-
 #include <spandsp.h>
 
 #include <cmath>
@@ -92,8 +91,8 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 }
 
 struct Outcome {
-  int result = 0;     // the first non-zero result, or 0
-  int calls = 0;      // feeds made until then
+  int result = 0;  // the first non-zero result, or 0
+  int calls = 0;   // feeds made until then
   std::string number;
   std::string name;
 };
@@ -124,15 +123,19 @@ TEST(CallerId, MessageCases) {
     const char* nameText;
   } cases[] = {
       {"number 1234567", Msg(0x80, Param(2, "1234567")), 1, "1234567", ""},
-      {"number and name", Msg(0x80, Cat({Param(1, "12241530"), Param(2, "48221234567"), Param(7, "KOWALSKI JAN")})),
-       1, "48221234567", "KOWALSKI JAN"},
+      {"number and name",
+       Msg(0x80, Cat({Param(1, "12241530"), Param(2, "48221234567"), Param(7, "KOWALSKI JAN")})), 1,
+       "48221234567", "KOWALSKI JAN"},
       {"reason for absence of the number", Msg(0x80, Param(4, "P")), 1, "P", ""},
-      {"absence of the name", Msg(0x80, Cat({Param(2, "600100200"), Param(8, "O")})), 1, "600100200", "O"},
-      {"later parameter replaces the earlier", Msg(0x80, Cat({Param(2, "111"), Param(3, "222")})), 1, "222", ""},
+      {"absence of the name", Msg(0x80, Cat({Param(2, "600100200"), Param(8, "O")})), 1,
+       "600100200", "O"},
+      {"later parameter replaces the earlier", Msg(0x80, Cat({Param(2, "111"), Param(3, "222")})),
+       1, "222", ""},
       {"message waiting", Msg(0x82, Cat({Param(11, "\xff"), Param(2, "555")})), 1, "555", ""},
       {"type 0x04 is accepted without fields", Msg(0x04, Bytes{'0', '1', '2'}), 1, "", ""},
       {"type 0x06 is accepted without fields", Msg(0x06, Bytes{'9'}), 1, "", ""},
-      {"number cut to 32", Msg(0x80, Param(2, std::string(40, '7'))), 1, "77777777777777777777777777777777", ""},
+      {"number cut to 32", Msg(0x80, Param(2, std::string(40, '7'))), 1,
+       "77777777777777777777777777777777", ""},
       {"parameter longer than the data", Msg(0x80, Bytes{2, 9, '1', '2'}), 1, "12", ""},
       {"wrong checksum", Msg(0x80, Param(2, "1234567"), 1), 0, "", ""},
       {"unknown type", Msg(0x81, Param(2, "1234567")), 0, "", ""},
@@ -244,10 +247,13 @@ TEST(CallerId, DecodesSpandspClip) {
     adsi_tx_state_t* tx = adsi_tx_init(nullptr, ADSI_STANDARD_CLIP);
     std::uint8_t msg[256];
     int len = adsi_add_field(tx, msg, -1, CLIP_MDMF_CALLERID, nullptr, 0);
-    len = adsi_add_field(tx, msg, len, CLIP_DATETIME, reinterpret_cast<const std::uint8_t*>("12171530"), 8);
-    len = adsi_add_field(tx, msg, len, CLIP_CALLER_NUMBER, reinterpret_cast<const std::uint8_t*>(c.number),
+    len = adsi_add_field(tx, msg, len, CLIP_DATETIME,
+                         reinterpret_cast<const std::uint8_t*>("12171530"), 8);
+    len = adsi_add_field(tx, msg, len, CLIP_CALLER_NUMBER,
+                         reinterpret_cast<const std::uint8_t*>(c.number),
                          static_cast<int>(std::strlen(c.number)));
-    len = adsi_add_field(tx, msg, len, CLIP_CALLER_NAME, reinterpret_cast<const std::uint8_t*>(c.caller),
+    len = adsi_add_field(tx, msg, len, CLIP_CALLER_NAME,
+                         reinterpret_cast<const std::uint8_t*>(c.caller),
                          static_cast<int>(std::strlen(c.caller)));
     ASSERT_GT(adsi_tx_put_message(tx, msg, len), 0) << c.name;
     std::vector<std::int16_t> s(1200, 0);

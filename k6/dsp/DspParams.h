@@ -9,10 +9,10 @@ namespace orv {
 inline constexpr int kDspParamChannels = 256;
 
 struct TDspParams {
-  float drange;   // share of the strongest DTMF energy a tone must reach to count
-  float vrange;   // largest guard energy allowed, as a share of the strongest DTMF energy
-  float dthresh;  // smallest DTMF energy that can make a digit
-  float vthresh;  // kept for the scripts; it does not change the digits reported
+  float drange;        // share of the strongest DTMF energy a tone must reach to count
+  float vrange;        // largest guard energy allowed, as a share of the strongest DTMF energy
+  float dthresh;       // smallest DTMF energy that can make a digit
+  float vthresh;       // kept for the scripts; it does not change the digits reported
   std::uint8_t sdigi;  // blocks a digit must last before it is reported
 };
 

@@ -45,7 +45,8 @@ inline std::vector<std::int16_t> Tone(int n, double f, double amplitude, double 
 inline std::vector<std::int16_t> TwoTones(int n, double f1, double a1, double f2, double a2) {
   std::vector<std::int16_t> v(n);
   for (int i = 0; i < n; ++i)
-    v[i] = Clip16(a1 * std::sin(2 * kPi * f1 * i / 8000.0) + a2 * std::sin(2 * kPi * f2 * i / 8000.0));
+    v[i] =
+        Clip16(a1 * std::sin(2 * kPi * f1 * i / 8000.0) + a2 * std::sin(2 * kPi * f2 * i / 8000.0));
   return v;
 }
 

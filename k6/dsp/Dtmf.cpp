@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "k6/dsp/CpuDispatch.h"
+
 namespace orv {
 
 namespace {
@@ -156,9 +158,9 @@ void DtmfFixedInit(TDtmfFixedState& state) {
   state.Armed = 1;
 }
 
-__attribute__((target_clones("avx2", "default")))
-int DtmfFixedBlock(const std::int16_t* samples, std::size_t count, TDtmfFixedState& state,
-                   std::size_t& offset) {
+namespace {
+ORV_DSP_BODY int FixedBlock(const std::int16_t* samples, std::size_t count, TDtmfFixedState& state,
+                            std::size_t& offset) {
   if (offset > count || count - offset < kDtmfFixedBlock) return 0;
   const std::int16_t* in = samples + offset;
   offset += kDtmfFixedBlock;
@@ -231,6 +233,21 @@ int DtmfFixedBlock(const std::int16_t* samples, std::size_t count, TDtmfFixedSta
   state.Armed = 0;
   return 1;
 }
+ORV_DSP_AVX2 int FixedBlockAvx2(const std::int16_t* samples, std::size_t count,
+                                TDtmfFixedState& state, std::size_t& offset) {
+  return FixedBlock(samples, count, state, offset);
+}
+int FixedBlockPlain(const std::int16_t* samples, std::size_t count, TDtmfFixedState& state,
+                    std::size_t& offset) {
+  return FixedBlock(samples, count, state, offset);
+}
+}  // namespace
+
+int DtmfFixedBlock(const std::int16_t* samples, std::size_t count, TDtmfFixedState& state,
+                   std::size_t& offset) {
+  return dsp::HasAvx2() ? FixedBlockAvx2(samples, count, state, offset)
+                        : FixedBlockPlain(samples, count, state, offset);
+}
 
 // ---- floating-point --------------------------------------------------------------------------
 
@@ -243,8 +260,8 @@ void DtmfFloatInit(TDtmfFloatState& state) {
 
 // The Goertzel updates are independent across filters: with AVX2 four run at once (without
 // fused multiply-add, so the results are those of the plain instructions).
-__attribute__((target_clones("avx2", "default")))
-void DtmfFloatFeed(const std::int16_t* samples, TDtmfFloatState& s, std::size_t n) {
+namespace {
+ORV_DSP_BODY void FloatFeed(const std::int16_t* samples, TDtmfFloatState& s, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     ++s.Count;
     Goertzel<8>(s.Coef, s.S1, s.S2, samples[i]);
@@ -254,6 +271,17 @@ void DtmfFloatFeed(const std::int16_t* samples, TDtmfFloatState& s, std::size_t 
       s.Count = 0;
     }
   }
+}
+ORV_DSP_AVX2 void FloatFeedAvx2(const std::int16_t* samples, TDtmfFloatState& s, std::size_t n) {
+  FloatFeed(samples, s, n);
+}
+void FloatFeedPlain(const std::int16_t* samples, TDtmfFloatState& s, std::size_t n) {
+  FloatFeed(samples, s, n);
+}
+}  // namespace
+
+void DtmfFloatFeed(const std::int16_t* samples, TDtmfFloatState& s, std::size_t n) {
+  dsp::HasAvx2() ? FloatFeedAvx2(samples, s, n) : FloatFeedPlain(samples, s, n);
 }
 
 // ---- guarded ---------------------------------------------------------------------------------
@@ -265,14 +293,15 @@ void DtmfGuardedInit(TDtmfGuardedState& state) {
     state.Coef[i] = 2.0 * std::cos(kTwoPi * kDtmfFrequencies[i] / 8000.0);
     state.GuardCoef[i] = 2.0 * std::cos(kTwoPi * kGuardFrequencies[i] / 8000.0);
   }
-  for (int i = 0; i < 3; ++i) state.ToneCoef[i] = 2.0 * std::cos(kTwoPi * kToneFrequencies[i] / 8000.0);
+  for (int i = 0; i < 3; ++i)
+    state.ToneCoef[i] = 2.0 * std::cos(kTwoPi * kToneFrequencies[i] / 8000.0);
 }
 
 // The 19 filters run as one array of 20 (the last a spare) so the compiler can do them four at
 // a time; each filter's arithmetic is exactly the one-filter recursion.
-__attribute__((target_clones("avx2", "default")))
-void DtmfGuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s, std::size_t n,
-                     const TDspParams& params) {
+namespace {
+ORV_DSP_BODY void GuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s, std::size_t n,
+                              const TDspParams& params) {
   if (s.Count < 0 || s.Count >= kDtmfGuardedBlock) s.Count = 0;  // plain memory: keep it in range
   constexpr int kAll = 20;
   double c[kAll] = {}, s1[kAll] = {}, s2[kAll] = {};
@@ -295,8 +324,10 @@ void DtmfGuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s, std::siz
 
   std::size_t i = 0;
   while (i < n) {
-    const std::size_t run = std::min<std::size_t>(n - i, static_cast<std::size_t>(kDtmfGuardedBlock - s.Count));
-    for (std::size_t k = 0; k < run; ++k) Goertzel<kAll>(c, s1, s2, samples[i + k] * kGuardedInputScale);
+    const std::size_t run =
+        std::min<std::size_t>(n - i, static_cast<std::size_t>(kDtmfGuardedBlock - s.Count));
+    for (std::size_t k = 0; k < run; ++k)
+      Goertzel<kAll>(c, s1, s2, samples[i + k] * kGuardedInputScale);
     i += run;
     s.Count += static_cast<std::int32_t>(run);
     if (s.Count >= kDtmfGuardedBlock) {
@@ -314,6 +345,20 @@ void DtmfGuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s, std::siz
   save(0, s.S1, s.S2, 8);
   save(8, s.GuardS1, s.GuardS2, 8);
   save(16, s.ToneS1, s.ToneS2, 3);
+}
+ORV_DSP_AVX2 void GuardedFeedAvx2(const std::int16_t* samples, TDtmfGuardedState& s, std::size_t n,
+                                  const TDspParams& params) {
+  GuardedFeed(samples, s, n, params);
+}
+void GuardedFeedPlain(const std::int16_t* samples, TDtmfGuardedState& s, std::size_t n,
+                      const TDspParams& params) {
+  GuardedFeed(samples, s, n, params);
+}
+}  // namespace
+
+void DtmfGuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s, std::size_t n,
+                     const TDspParams& params) {
+  dsp::HasAvx2() ? GuardedFeedAvx2(samples, s, n, params) : GuardedFeedPlain(samples, s, n, params);
 }
 
 void DtmfGuardedFeed(const std::int16_t* samples, TDtmfGuardedState& state, std::size_t n,

@@ -24,9 +24,9 @@ inline constexpr int kDtmfGuardedBlock = 240;
 inline constexpr std::int32_t kDtmfNoCandidate = 16;
 
 struct TDtmfFixedState {
-  std::int32_t Candidate;       // digit index 0..15 seen once, kDtmfNoCandidate when none
-  std::int32_t Armed;           // 1 after a quiet block: the next digit may be reported
-  std::int16_t Filter[8][2];    // per filter: older, newer
+  std::int32_t Candidate;     // digit index 0..15 seen once, kDtmfNoCandidate when none
+  std::int32_t Armed;         // 1 after a quiet block: the next digit may be reported
+  std::int16_t Filter[8][2];  // per filter: older, newer
   std::int16_t Energy[8];
   TDspText<32> Digits;
 };

@@ -1,13 +1,12 @@
 #include "k6/dsp/Dtmf.h"
 
 #include <gtest/gtest.h>
-
 #include <spandsp.h>
 
 #include <atomic>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "k6/dsp/DspTestSignals.h"
@@ -160,8 +159,8 @@ TEST(DtmfFixed, LevelControlThreshold) {
     EXPECT_EQ(offset, 160u);
     return std::vector<std::int16_t>(st.Energy, st.Energy + 8);
   };
-  Samples atLimit(160, 96);     // sum 15,360: left alone
-  Samples overLimit(160, 96);   // sum 15,361: scaled
+  Samples atLimit(160, 96);    // sum 15,360: left alone
+  Samples overLimit(160, 96);  // sum 15,361: scaled
   overLimit[0] = 97;
   Samples scaled(160, 95);
   scaled[0] = 96;

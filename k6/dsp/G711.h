@@ -14,9 +14,9 @@ namespace g711 {
 
 // Bit layout of an A-law byte once the even-bit inversion is undone (b ^ 0x55).
 inline constexpr std::uint8_t kALawInvert = 0x55;
-inline constexpr std::uint8_t kSignMask = 0x80;      // set = positive
+inline constexpr std::uint8_t kSignMask = 0x80;  // set = positive
 inline constexpr int kSegmentShift = 4;
-inline constexpr std::uint8_t kSegmentMask = 0x07;   // after the shift
+inline constexpr std::uint8_t kSegmentMask = 0x07;  // after the shift
 inline constexpr std::uint8_t kMantissaMask = 0x0F;
 
 // The A-law codes of silence and of the largest positive and negative levels.

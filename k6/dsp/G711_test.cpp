@@ -1,7 +1,6 @@
 #include "k6/dsp/G711.h"
 
 #include <gtest/gtest.h>
-
 #include <spandsp.h>
 
 namespace orv {
@@ -32,7 +31,8 @@ TEST(G711, ExpansionValues) {
 
 TEST(G711, StandardTableMatchesSpandsp) {
   for (int b = 0; b < 256; ++b)
-    EXPECT_EQ(ALawToLinearItu(static_cast<std::uint8_t>(b)), alaw_to_linear(static_cast<std::uint8_t>(b)))
+    EXPECT_EQ(ALawToLinearItu(static_cast<std::uint8_t>(b)),
+              alaw_to_linear(static_cast<std::uint8_t>(b)))
         << "byte " << b;
 }
 
@@ -52,7 +52,7 @@ TEST(G711, CompressionValues) {
     int in;
     std::uint8_t out;
   } cases[] = {{31744, 0xAA}, {-31744, 0x2A}, {0, 0xD5},      {7, 0xD5},
-               {-7, 0x55},    {32767, 0xAA}, {-32767, 0x2A}, {-32768, 0x2A}};
+               {-7, 0x55},    {32767, 0xAA},  {-32767, 0x2A}, {-32768, 0x2A}};
   for (const auto& c : cases)
     EXPECT_EQ(LinearToALaw(static_cast<std::int16_t>(c.in)), c.out) << c.in;
 }
@@ -96,7 +96,8 @@ TEST(G711, MuTable) {
   EXPECT_EQ(MuTable[0x80], 0xAA);
   EXPECT_EQ(MuTable[0x00], 0x2A);
   for (int u = 0; u < 256; ++u)
-    EXPECT_EQ(MuTable[u], LinearToALaw(static_cast<std::int16_t>(ulaw_to_linear(static_cast<std::uint8_t>(u)))))
+    EXPECT_EQ(MuTable[u],
+              LinearToALaw(static_cast<std::int16_t>(ulaw_to_linear(static_cast<std::uint8_t>(u)))))
         << "byte " << u;
 }
 

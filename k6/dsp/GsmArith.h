@@ -14,13 +14,6 @@ inline constexpr Word kMaxWord = 32767;
 inline constexpr LongWord kMinLongWord = INT32_MIN;
 inline constexpr LongWord kMaxLongWord = INT32_MAX;
 
-constexpr Word Saturate(std::int32_t v) {
-  return static_cast<Word>(v < kMinWord ? kMinWord : (v > kMaxWord ? kMaxWord : v));
-}
-constexpr LongWord LSaturate(std::int64_t v) {
-  return static_cast<LongWord>(v < kMinLongWord ? kMinLongWord : (v > kMaxLongWord ? kMaxLongWord : v));
-}
-
 // add, sub: 16-bit sum and difference, saturated. (An overflow can only go towards the sign of
 // a, which the overflow check turns into one rarely taken branch on the coder's hot paths.)
 constexpr Word add(Word a, Word b) {
@@ -54,7 +47,9 @@ constexpr Word mult_r(Word a, Word b) {
 }
 
 // abs_s: |a|, with |-32,768| = 32,767.
-constexpr Word abs_s(Word a) { return a == kMinWord ? kMaxWord : static_cast<Word>(a < 0 ? -a : a); }
+constexpr Word abs_s(Word a) {
+  return a == kMinWord ? kMaxWord : static_cast<Word>(a < 0 ? -a : a);
+}
 
 // L_mult: (a x b) << 1 as a long word; -32,768 x -32,768 saturates.
 constexpr LongWord L_mult(Word a, Word b) {

@@ -64,9 +64,9 @@ TEST(GsmArith, Norm) {
   const struct {
     LongWord in;
     Word want;
-  } cases[] = {{1, 30},           {0x40000000, 0},  {0x7FFFFFFF, 0}, {0x3FFFFFFF, 1},
-               {-1, 31},          {INT32_MIN, 0},   {-0x40000000, 0}, {-0x40000001, 0},
-               {-0x3FFFFFFF, 1},  {32767 << 16, 0}, {1 << 16, 14}};
+  } cases[] = {{1, 30},          {0x40000000, 0},  {0x7FFFFFFF, 0},  {0x3FFFFFFF, 1},
+               {-1, 31},         {INT32_MIN, 0},   {-0x40000000, 0}, {-0x40000001, 0},
+               {-0x3FFFFFFF, 1}, {32767 << 16, 0}, {1 << 16, 14}};
   for (const auto& c : cases) EXPECT_EQ(norm(c.in), c.want) << c.in;
   // Normalising by the count never loses the sign or overflows.
   for (LongWord v : {1, 5, 12345, 0x1FFFFFFF, -2, -12345, -0x1FFFFFFF}) {

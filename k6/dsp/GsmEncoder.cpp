@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "k6/dsp/CpuDispatch.h"
 #include "k6/dsp/G711.h"
 
 namespace orv {
@@ -32,7 +33,7 @@ constexpr Word NRFAC[8] = {29128, 26215, 23832, 21846, 20165, 18725, 17476, 1638
 constexpr Word FAC[8] = {18431, 20479, 22527, 24575, 26623, 28671, 30719, 32767};
 
 // 4.2.1 to 4.2.3: downscaling, offset compensation and pre-emphasis of s[0..159] into so.
-void Preprocessing(TGsmEncoderState& S, const std::int16_t* s, Word* so) {
+ORV_DSP_BODY void Preprocessing(TGsmEncoderState& S, const std::int16_t* s, Word* so) {
   Word z1 = S.z1;
   LongWord L_z2 = S.L_z2;
   Word mp = S.mp;
@@ -68,12 +69,12 @@ void Preprocessing(TGsmEncoderState& S, const std::int16_t* s, Word* so) {
 // give the standard's result, in any order (which lets the compiler use vector instructions).
 // Each caller states its bound.
 template <int N>
-LongWord SumOfProducts(const Word* a, const Word* b) {
+ORV_DSP_BODY LongWord SumOfProducts(const Word* a, const Word* b) {
   LongWord sum = 0;
   for (int k = 0; k < N; ++k) sum += std::int32_t{a[k]} * b[k];
   return sum * 2;
 }
-LongWord SumOfProducts(const Word* a, const Word* b, int n) {
+ORV_DSP_BODY LongWord SumOfProducts(const Word* a, const Word* b, int n) {
   LongWord sum = 0;
   for (int k = 0; k < n; ++k) sum += std::int32_t{a[k]} * b[k];
   return sum * 2;
@@ -81,7 +82,7 @@ LongWord SumOfProducts(const Word* a, const Word* b, int n) {
 
 // 4.2.4 autocorrelation of s[0..159] into L_ACF[0..8]. s is scaled down for the sums and scaled
 // back afterwards, losing its low bits as the standard does.
-void Autocorrelation(Word* s, LongWord* L_ACF) {
+ORV_DSP_BODY void Autocorrelation(Word* s, LongWord* L_ACF) {
   // dynamic scaling of the array s[0..159]
   Word smax = 0;
   for (int k = 0; k < 160; ++k) {
@@ -102,7 +103,7 @@ void Autocorrelation(Word* s, LongWord* L_ACF) {
 }
 
 // 4.2.5 Schur recursion: reflection coefficients r[1..8] (stored r[0..7]).
-void ReflectionCoefficients(const LongWord* L_ACF, Word* r) {
+ORV_DSP_BODY void ReflectionCoefficients(const LongWord* L_ACF, Word* r) {
   if (L_ACF[0] == 0) {
     for (int i = 0; i < 8; ++i) r[i] = 0;
     return;
@@ -166,7 +167,7 @@ void QuantizationAndCoding(Word* LAR) {
 }
 
 // 4.2.4 to 4.2.7: LPC analysis of s[0..159] (which the autocorrelation rescales) to LARc[1..8].
-void LpcAnalysis(Word* s, Word* LARc) {
+ORV_DSP_BODY void LpcAnalysis(Word* s, Word* LARc) {
   LongWord L_ACF[9];
   Autocorrelation(s, L_ACF);
   ReflectionCoefficients(L_ACF, LARc);
@@ -221,7 +222,8 @@ void LARp_to_rp(Word* LARp) {
 }
 
 // 4.2.10 short-term analysis filtering of k_n samples of s (in place: s in, d out).
-void ShortTermAnalysisFiltering(TGsmEncoderState& S, const Word* rp, int k_n, Word* s) {
+ORV_DSP_BODY void ShortTermAnalysisFiltering(TGsmEncoderState& S, const Word* rp, int k_n,
+                                             Word* s) {
   Word* u = S.u;
   for (int k = 0; k < k_n; ++k) {
     Word di = s[k];
@@ -237,7 +239,7 @@ void ShortTermAnalysisFiltering(TGsmEncoderState& S, const Word* rp, int k_n, Wo
 }
 
 // 4.2.8 to 4.2.10: the short-term residual d[0..159] of s[0..159], in place.
-void ShortTermAnalysisFilter(TGsmEncoderState& S, const Word* LARc, Word* s) {
+ORV_DSP_BODY void ShortTermAnalysisFilter(TGsmEncoderState& S, const Word* LARc, Word* s) {
   const Word* LARpp_j_1 = S.LARpp_prev;
   Word LARpp_j[8];
   Word LARp[8];
@@ -264,8 +266,8 @@ void ShortTermAnalysisFilter(TGsmEncoderState& S, const Word* LARc, Word* s) {
 
 // 4.2.11 calculation of the LTP parameters: lag Nc and coded gain bc of the subframe d[0..39]
 // against the reconstructed residual dp[-120..-1].
-__attribute__((target_clones("avx2", "default")))
-void CalculationOfTheLtpParameters(const Word* d, const Word* dp, Word& bc_out, Word& Nc_out) {
+ORV_DSP_BODY void CalculationOfTheLtpParameters(const Word* d, const Word* dp, Word& bc_out,
+                                                Word& Nc_out) {
   Word wt[40];
   // search of the optimum scaling of d[0..39]
   Word dmax = 0;
@@ -332,8 +334,8 @@ void CalculationOfTheLtpParameters(const Word* d, const Word* dp, Word& bc_out, 
 }
 
 // 4.2.12 long-term analysis filtering: the estimate dpp[0..39] and the residual e[0..39].
-void LongTermAnalysisFiltering(Word bc, Word Nc, const Word* dp, const Word* d, Word* dpp,
-                               Word* e) {
+ORV_DSP_BODY void LongTermAnalysisFiltering(Word bc, Word Nc, const Word* dp, const Word* d,
+                                            Word* dpp, Word* e) {
   const Word bp = QLB[bc];
   for (int k = 0; k < 40; ++k) {
     dpp[k] = mult_r(bp, dp[k - Nc]);
@@ -342,7 +344,7 @@ void LongTermAnalysisFiltering(Word bc, Word Nc, const Word* dp, const Word* d, 
 }
 
 // 4.2.13 weighting filter: x[0..39] from e[0..39] (e[-5..-1] and e[40..44] are zero).
-void WeightingFilter(const Word* e, Word* x) {
+ORV_DSP_BODY void WeightingFilter(const Word* e, Word* x) {
   for (int k = 0; k < 40; ++k) {
     // rounding of the output of the filter; the sum stays below 8,192 + 2 x 32,768 x 24,798
     // (the sum of |H|) < 2^31
@@ -354,7 +356,7 @@ void WeightingFilter(const Word* e, Word* x) {
 }
 
 // 4.2.14 RPE grid selection: the grid position Mc and the sub-sequence xM[0..12].
-void RpeGridSelection(const Word* x, Word* xM, Word& Mc_out) {
+ORV_DSP_BODY void RpeGridSelection(const Word* x, Word* xM, Word& Mc_out) {
   LongWord EM = 0;
   Word Mc = 0;
   for (int m = 0; m <= 3; ++m) {
@@ -393,7 +395,8 @@ void XmaxcToExpMant(Word xmaxc, Word& exp_out, Word& mant_out) {
 }
 
 // 4.2.15 APCM quantization of the selected RPE sequence: xmaxc and xMc[0..12].
-void ApcmQuantization(const Word* xM, Word* xMc, Word& mant_out, Word& exp_out, Word& xmaxc_out) {
+ORV_DSP_BODY void ApcmQuantization(const Word* xM, Word* xMc, Word& mant_out, Word& exp_out,
+                                   Word& xmaxc_out) {
   // find the maximum absolute value xmax of xM[0..12]
   Word xmax = 0;
   for (int i = 0; i <= 12; ++i) {
@@ -430,8 +433,8 @@ void ApcmQuantization(const Word* xM, Word* xMc, Word& mant_out, Word& exp_out, 
 }
 
 // 4.2.16 APCM inverse quantization: the decoded sequence xMp[0..12].
-void ApcmInverseQuantization(const Word* xMc, Word mant, Word exp, Word* xMp) {
-  const Word temp1 = FAC[mant];  // see 4.2.15 for mant
+ORV_DSP_BODY void ApcmInverseQuantization(const Word* xMc, Word mant, Word exp, Word* xMp) {
+  const Word temp1 = FAC[mant];    // see 4.2.15 for mant
   const Word temp2 = sub(6, exp);  // see 4.2.15 for exp
   const Word temp3 = asl(1, sub(temp2, 1));
   for (int i = 0; i <= 12; ++i) {
@@ -451,7 +454,7 @@ void RpeGridPositioning(Word Mc, const Word* xMp, Word* ep) {
 
 // One 40-sample subframe: long-term prediction, RPE encoding and the update of dp (4.2.11 to
 // 4.2.18). d is the subframe's short-term residual, dp points at its place in the history.
-void EncodeSubframe(TGsmEncoderState& S, int j, const Word* d, Word* dp) {
+ORV_DSP_BODY void EncodeSubframe(TGsmEncoderState& S, int j, const Word* d, Word* dp) {
   Word dpp[40];
   Word e_buf[50] = {};  // e[-5..44]: the weighting filter reads five zeros on each side
   Word* e = e_buf + 5;
@@ -513,7 +516,9 @@ constexpr int kFrameBits = 260;
 
 void GsmEncoderReset(TGsmEncoderState& state) { std::memset(&state, 0, sizeof state); }
 
-void GsmEncodeLinear(TGsmEncoderState& S, const std::int16_t* s) {
+namespace {
+
+ORV_DSP_BODY void EncodeLinear(TGsmEncoderState& S, const std::int16_t* s) {
   // dp[-120..-1] of the previous frame, followed by the reconstructed residual of this one.
   Word dpBuf[120 + 160];
   std::memcpy(dpBuf, S.dp, sizeof S.dp);
@@ -525,6 +530,23 @@ void GsmEncodeLinear(TGsmEncoderState& S, const std::int16_t* s) {
   for (int j = 0; j < 4; ++j) EncodeSubframe(S, j, so + 40 * j, dpBuf + 120 + 40 * j);
 
   std::memcpy(S.dp, dpBuf + 160, sizeof S.dp);
+}
+
+// The whole coder is compiled twice; the correlations of the lag search, most of its work, run
+// four times wider with AVX2.
+ORV_DSP_AVX2 void EncodeLinearAvx2(TGsmEncoderState& S, const std::int16_t* s) {
+  EncodeLinear(S, s);
+}
+void EncodeLinearPlain(TGsmEncoderState& S, const std::int16_t* s) { EncodeLinear(S, s); }
+
+}  // namespace
+
+void GsmEncodeLinear(TGsmEncoderState& S, const std::int16_t* s) {
+  if (dsp::HasAvx2()) {
+    EncodeLinearAvx2(S, s);
+  } else {
+    EncodeLinearPlain(S, s);
+  }
 }
 
 int GsmPackFrame(TGsmEncoderState& state) {
@@ -572,8 +594,7 @@ void NormaliseLevel(TGsmEncoderState& state) {
       x[i] = static_cast<std::int16_t>(std::nearbyint(static_cast<float>(x[i]) * k));
   }
 
-  std::memmove(state.GainHistory, state.GainHistory + 1,
-               sizeof(float) * (kGsmGainHistory - 1));
+  std::memmove(state.GainHistory, state.GainHistory + 1, sizeof(float) * (kGsmGainHistory - 1));
   state.GainHistory[kGsmGainHistory - 1] = g;
 }
 

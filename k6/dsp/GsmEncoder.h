@@ -19,24 +19,24 @@ inline constexpr int kGsmEncoderContextBytes = 2332;
 // Modes of GsmEncodeFrame: the recording file's format byte.
 enum TGsmMode : std::uint8_t {
   kGsmModeNone = 0,
-  kGsmModeEncode = 1,            // expand, encode, pack
-  kGsmModeNormaliseEncode = 2,   // expand, normalise the level, encode, pack
-  kGsmModeNormaliseALaw = 3,     // expand, normalise the level, compress back into Input
+  kGsmModeEncode = 1,           // expand, encode, pack
+  kGsmModeNormaliseEncode = 2,  // expand, normalise the level, encode, pack
+  kGsmModeNormaliseALaw = 3,    // expand, normalise the level, compress back into Input
 };
 
 // Results of GsmEncodeFrame.
-inline constexpr int kGsmFirstHalf = -1;   // the frame went into the first half of Output
-inline constexpr int kGsmBlockReady = 1;   // Output holds a complete 65-byte block
-inline constexpr int kGsmNoBlock = 0;      // nothing packed (mode 0, 3 or unknown)
+inline constexpr int kGsmFirstHalf = -1;  // the frame went into the first half of Output
+inline constexpr int kGsmBlockReady = 1;  // Output holds a complete 65-byte block
+inline constexpr int kGsmNoBlock = 0;     // nothing packed (mode 0, 3 or unknown)
 
 struct TGsmEncoderState {
   // Persistent variables of the coder (zero after a reset).
-  gsm::Word z1;                  // offset compensation: previous downscaled input
-  gsm::LongWord L_z2;            // offset compensation: filter memory
-  gsm::Word mp;                  // pre-emphasis memory
-  gsm::Word LARpp_prev[8];       // previous frame's decoded log-area ratios
-  gsm::Word u[8];                // short-term analysis filter memory
-  gsm::Word dp[120];             // reconstructed short-term residual history dp[-120..-1]
+  gsm::Word z1;             // offset compensation: previous downscaled input
+  gsm::LongWord L_z2;       // offset compensation: filter memory
+  gsm::Word mp;             // pre-emphasis memory
+  gsm::Word LARpp_prev[8];  // previous frame's decoded log-area ratios
+  gsm::Word u[8];           // short-term analysis filter memory
+  gsm::Word dp[120];        // reconstructed short-term residual history dp[-120..-1]
 
   // Parameters of the frame last encoded.
   gsm::Word LARc[8];
@@ -56,7 +56,6 @@ struct TGsmEncoderState {
   std::uint8_t Spare[kGsmEncoderContextBytes - 1046];  // keeps the context at its fixed size
 };
 static_assert(sizeof(TGsmEncoderState) == kGsmEncoderContextBytes);
-
 
 // Zeroes the whole state; the next frame starts a new block.
 void GsmEncoderReset(TGsmEncoderState& state);

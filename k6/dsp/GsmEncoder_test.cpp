@@ -1,8 +1,7 @@
 #include "k6/dsp/GsmEncoder.h"
 
-#include <gtest/gtest.h>
-
 #include <gsm.h>
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
@@ -110,7 +109,8 @@ std::vector<SignalCase> ReferenceSignals() {
   c.push_back({"steps", [] {
                  std::vector<std::int16_t> v;
                  for (int k = 0; k < 30; ++k) {
-                   auto s = std::vector<std::int16_t>(320, static_cast<std::int16_t>(k * 2111 - 32000));
+                   auto s =
+                       std::vector<std::int16_t>(320, static_cast<std::int16_t>(k * 2111 - 32000));
                    Append(v, s);
                  }
                  return v;
@@ -218,12 +218,14 @@ TEST(GsmEncoder, ModesWithoutEncoding) {
   const auto before = *st;
   for (int mode : {0, 4, 5, 200, 255}) {
     EXPECT_EQ(GsmEncodeFrame(*st, static_cast<std::uint8_t>(mode)), kGsmNoBlock) << mode;
-    EXPECT_EQ(0, std::memcmp(&before, st.get(), sizeof before)) << "mode " << mode << " changed the state";
+    EXPECT_EQ(0, std::memcmp(&before, st.get(), sizeof before))
+        << "mode " << mode << " changed the state";
   }
 
   // Mode 3 leaves 160 A-law bytes in the input area and packs nothing; after a reset nothing is
   // scaled (the gain history averages 0), so the bytes come back as they went in.
-  for (int i = 0; i < 160; ++i) st->Input[i] = LinearToALaw(static_cast<std::int16_t>(4000 * std::sin(i * 0.3)));
+  for (int i = 0; i < 160; ++i)
+    st->Input[i] = LinearToALaw(static_cast<std::int16_t>(4000 * std::sin(i * 0.3)));
   std::uint8_t in[160];
   std::memcpy(in, st->Input, 160);
   EXPECT_EQ(GsmEncodeFrame(*st, kGsmModeNormaliseALaw), kGsmNoBlock);
@@ -329,22 +331,42 @@ TEST(GsmEncoder, WaveImagePlaysThroughSox) {
   const auto s = orv::test::Tone(320 * 25, 440, 12000);
   const auto blocks = EncodeLinear(s);
   std::vector<std::uint8_t> wav;
-  auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) wav.push_back(static_cast<std::uint8_t>(v >> (8 * i))); };
-  auto put16 = [&](std::uint16_t v) { for (int i = 0; i < 2; ++i) wav.push_back(static_cast<std::uint8_t>(v >> (8 * i))); };
+  auto put32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) wav.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  auto put16 = [&](std::uint16_t v) {
+    for (int i = 0; i < 2; ++i) wav.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
   auto tag = [&](const char* t) { wav.insert(wav.end(), t, t + 4); };
   const std::uint32_t data = static_cast<std::uint32_t>(blocks.size() * kGsmBlockBytes);
-  tag("RIFF"); put32(52 + data); tag("WAVE");
-  tag("fmt "); put32(20); put16(49); put16(1); put32(8000); put32(1625); put16(65); put16(0);
-  put16(2); put16(320);
-  tag("fact"); put32(4); put32(static_cast<std::uint32_t>(blocks.size() * 320));
-  tag("data"); put32(data);
+  tag("RIFF");
+  put32(52 + data);
+  tag("WAVE");
+  tag("fmt ");
+  put32(20);
+  put16(49);
+  put16(1);
+  put32(8000);
+  put32(1625);
+  put16(65);
+  put16(0);
+  put16(2);
+  put16(320);
+  tag("fact");
+  put32(4);
+  put32(static_cast<std::uint32_t>(blocks.size() * 320));
+  tag("data");
+  put32(data);
   ASSERT_EQ(wav.size(), 60u);
   for (const auto& b : blocks) wav.insert(wav.end(), b.begin(), b.end());
   orv::test::TempDir dir;
   orv::test::WriteFile(dir / "a.wav", wav.data(), wav.size());
   std::string out;
-  ASSERT_EQ(orv::test::RunCommand("sox '" + dir / "a.wav" + "' -t raw -e signed -b 16 '" +
-                                  dir / "a.raw" + "' 2>&1", &out), 0) << out;
+  ASSERT_EQ(
+      orv::test::RunCommand(
+          "sox '" + dir / "a.wav" + "' -t raw -e signed -b 16 '" + dir / "a.raw" + "' 2>&1", &out),
+      0)
+      << out;
   const auto raw = orv::test::ReadFile(dir / "a.raw");
   EXPECT_EQ(raw.size(), s.size() * 2);
 }

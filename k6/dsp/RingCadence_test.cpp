@@ -20,7 +20,8 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes Ring(int n, double f, double peak13, int start = 0) {
   Bytes b(n);
   for (int i = 0; i < n; ++i)
-    b[i] = LinearToALaw(orv::test::Clip16(8 * peak13 * std::sin(2 * orv::test::kPi * f * (start + i) / 8000.0)));
+    b[i] = LinearToALaw(
+        orv::test::Clip16(8 * peak13 * std::sin(2 * orv::test::kPi * f * (start + i) / 8000.0)));
   return b;
 }
 
@@ -50,18 +51,21 @@ TEST(RingCadence, SignalsAndTheirWindowCodes) {
       {"25 Hz ringing", Ring(319 * 20, 25, 3000), 25, true},
       {"50 Hz ringing", Ring(319 * 20, 50, 3000), 50, true},
       {"weak 25 Hz", Ring(319 * 20, 25, 300), 0, false},
-      {"square wave of constant magnitude", [] {
+      {"square wave of constant magnitude",
+       [] {
          Bytes b(319 * 20);
          for (std::size_t i = 0; i < b.size(); ++i) b[i] = (i / 160) % 2 ? 0xAA : 0x2A;
          return b;
-       }(), 0, false},
+       }(),
+       0, false},
       {"speech band tone", Ring(319 * 20, 400, 3000), 0, false},
   };
   for (const auto& c : cases) {
     TCadenceState st{};
     const FeedResult r = Feed(st, c.signal);
     ASSERT_EQ(r.codes.size(), 20u) << c.name;
-    for (std::size_t w = 2; w < r.codes.size(); ++w) EXPECT_EQ(r.codes[w], c.code) << c.name << " window " << w;
+    for (std::size_t w = 2; w < r.codes.size(); ++w)
+      EXPECT_EQ(r.codes[w], c.code) << c.name << " window " << w;
     EXPECT_EQ(!r.detections.empty(), c.detects) << c.name;
     // detections fall only on window ends
     for (int i : r.detections) EXPECT_EQ((i + 1) % 319, 0) << c.name;
