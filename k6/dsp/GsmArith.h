@@ -46,6 +46,13 @@ constexpr Word mult_r(Word a, Word b) {
   return static_cast<Word>(p);
 }
 
+// mult_r where one factor is known not to be -32,768, so no product can leave the range: the same
+// result as mult_r without its check. (The short-term filter's coefficients rp are such factors:
+// their transformation gives -32,767..32,767.)
+constexpr Word mult_r_nosat(Word a, Word b) {
+  return static_cast<Word>((std::int32_t{a} * b + 16384) >> 15);
+}
+
 // abs_s: |a|, with |-32,768| = 32,767.
 constexpr Word abs_s(Word a) {
   return a == kMinWord ? kMaxWord : static_cast<Word>(a < 0 ? -a : a);

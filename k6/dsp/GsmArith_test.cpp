@@ -60,6 +60,16 @@ TEST(GsmArith, LongWordOverflowCases) {
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
 }
 
+// mult_r_nosat is mult_r wherever one factor is not -32,768.
+TEST(GsmArith, MultRWithoutCheckAgreesAwayFromTheMinimum) {
+  for (int a = -32767; a <= 32767; a += 97)
+    for (int b : {-32768, -32767, -16384, -1, 0, 1, 12345, 32767}) {
+      ASSERT_EQ(mult_r_nosat(static_cast<Word>(a), static_cast<Word>(b)),
+                mult_r(static_cast<Word>(a), static_cast<Word>(b)))
+          << a << " x " << b;
+    }
+}
+
 TEST(GsmArith, Norm) {
   const struct {
     LongWord in;

@@ -224,18 +224,21 @@ void LARp_to_rp(Word* LARp) {
 // 4.2.10 short-term analysis filtering of k_n samples of s (in place: s in, d out).
 ORV_DSP_BODY void ShortTermAnalysisFiltering(TGsmEncoderState& S, const Word* rp, int k_n,
                                              Word* s) {
-  Word* u = S.u;
+  // rp[i] is never -32,768 (see LARp_to_rp), so its products need no saturation check.
+  Word u[8];
+  std::memcpy(u, S.u, sizeof u);
   for (int k = 0; k < k_n; ++k) {
     Word di = s[k];
     Word sav = di;
     for (int i = 0; i < 8; ++i) {
       const Word ui = u[i];
       u[i] = sav;
-      sav = add(ui, mult_r(rp[i], di));
-      di = add(di, mult_r(rp[i], ui));
+      sav = add(ui, mult_r_nosat(rp[i], di));
+      di = add(di, mult_r_nosat(rp[i], ui));
     }
     s[k] = di;
   }
+  std::memcpy(S.u, u, sizeof u);
 }
 
 // 4.2.8 to 4.2.10: the short-term residual d[0..159] of s[0..159], in place.
@@ -590,8 +593,14 @@ void NormaliseLevel(TGsmEncoderState& state) {
   const float k = a < g ? a : g;
 
   if (k > 1.0f && g > 1.0f) {
-    for (int i = 0; i < kGsmFrameSamples; ++i)
-      x[i] = static_cast<std::int16_t>(std::nearbyint(static_cast<float>(x[i]) * k));
+    // Round to nearest, ties to even: adding and taking away 1.5 x 2^23 leaves no fraction bits
+    // in single precision. Exact for |x k| < 2^22 (here at most 16,384) and far cheaper than a
+    // library call per sample.
+    constexpr float kRound = 12582912.0f;
+    for (int i = 0; i < kGsmFrameSamples; ++i) {
+      const float scaled = static_cast<float>(x[i]) * k + kRound;
+      x[i] = static_cast<std::int16_t>(scaled - kRound);
+    }
   }
 
   std::memmove(state.GainHistory, state.GainHistory + 1, sizeof(float) * (kGsmGainHistory - 1));
