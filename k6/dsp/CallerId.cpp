@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "k6/dsp/CpuDispatch.h"
 #include "k6/dsp/G711.h"
 
 namespace orv {
@@ -78,8 +79,13 @@ class Demodulator {
  public:
   explicit Demodulator(TCallerIdState& s) : s_(s), newest_(s.RingIndex & 7) {
     v_.Load(s.Mark.in, newest_);
-    mark_.Load(s.Mark.out, newest_);
-    space_.Load(s.Space.out, newest_);
+    History mark, space;
+    mark.Load(s.Mark.out, newest_);
+    space.Load(s.Space.out, newest_);
+    for (int k = 0; k < 6; ++k) {
+      y_[k] = mark.h[k];
+      y_[8 + k] = space.h[k];
+    }
     u_.Load(s.LowPass.in, newest_);
     low_.Load(s.LowPass.out, newest_);
   }
@@ -87,8 +93,13 @@ class Demodulator {
     s_.RingIndex = static_cast<std::uint8_t>(newest_);
     v_.Save(s_.Mark.in, newest_);
     v_.Save(s_.Space.in, newest_);
-    mark_.Save(s_.Mark.out, newest_);
-    space_.Save(s_.Space.out, newest_);
+    History mark, space;
+    for (int k = 0; k < 6; ++k) {
+      mark.h[k] = y_[k];
+      space.h[k] = y_[8 + k];
+    }
+    mark.Save(s_.Mark.out, newest_);
+    space.Save(s_.Space.out, newest_);
     u_.Save(s_.LowPass.in, newest_);
     low_.Save(s_.LowPass.out, newest_);
   }
@@ -103,21 +114,51 @@ class Demodulator {
     const std::int32_t v = (x * kMarkCoef[0]) / 256;
     const std::int32_t numerator = v - 3 * v_.h[1] + 3 * v_.h[3] - v_.h[5];
     v_.Push(v);
-    const std::int64_t mark = BandPass(mark_, kMarkCoef, numerator);
-    const std::int64_t space = BandPass(space_, kSpaceCoef, numerator);
+    // Both feedback sums at once: lanes 0..5 mark, 8..13 space (y_[k] is y[n-1-k]).
+    std::int32_t t[16];
+    for (int j = 0; j < 16; ++j) t[j] = (y_[j] * kFeedback[j]) / 256;
+    std::int32_t m = numerator, sp = numerator;
+    for (int j = 0; j < 8; ++j) {
+      m += t[j];
+      sp += t[8 + j];
+    }
+    m = LimitBandPass(m);
+    sp = LimitBandPass(sp);
+    for (int k = 5; k > 0; --k) {
+      y_[k] = y_[k - 1];
+      y_[8 + k] = y_[8 + k - 1];
+    }
+    y_[0] = m;
+    y_[8] = sp;
+    const std::int64_t mark = m;
+    const std::int64_t space = sp;
     const std::int64_t u = ((mark * mark - space * space) / 65536) * 3;
     return LowPass(Clamp32(u));
   }
 
  private:
-  static std::int32_t BandPass(History& y, const std::int32_t* c, std::int32_t numerator) {
-    std::int32_t out = numerator;
-    for (int i = 1; i <= 6; ++i) out += (y.h[6 - i] * c[i]) / 256;
+  static std::int32_t LimitBandPass(std::int32_t out) {
     if (static_cast<std::uint32_t>(out + kBandPassLimit) > 2u * kBandPassLimit) [[unlikely]]
       out = out < 0 ? -kBandPassLimit : kBandPassLimit;
-    y.Push(out);
     return out;
   }
+  // c_i of y[n-7+i] = y_[6 - i]: lane k holds c_(6-k); lanes 6, 7, 14, 15 are spare.
+  static constexpr std::int32_t kFeedback[16] = {kMarkCoef[6],
+                                                 kMarkCoef[5],
+                                                 kMarkCoef[4],
+                                                 kMarkCoef[3],
+                                                 kMarkCoef[2],
+                                                 kMarkCoef[1],
+                                                 0,
+                                                 0,
+                                                 kSpaceCoef[6],
+                                                 kSpaceCoef[5],
+                                                 kSpaceCoef[4],
+                                                 kSpaceCoef[3],
+                                                 kSpaceCoef[2],
+                                                 kSpaceCoef[1],
+                                                 0,
+                                                 0};
 
   // out[n] = u[n] + 6 u[n-1] + 15 u[n-2] + 20 u[n-3] + 15 u[n-4] + 6 u[n-5] + u[n-6]
   //          + sum for i = 1..6 of out[n-7+i] x L_i / 1,024, in 64 bits.
@@ -134,16 +175,17 @@ class Demodulator {
 
   TCallerIdState& s_;
   int newest_;
-  History v_, mark_, space_, u_, low_;
+  History v_, u_, low_;
+  std::int32_t y_[16] = {};
 };
 
-void PushSearch(TCallerIdState& s, std::int32_t out) {
+ORV_DSP_BODY void PushSearch(TCallerIdState& s, std::int32_t out) {
   s.SearchOutput[1] = s.SearchOutput[0];
   s.SearchOutput[0] = out;
 }
 
 // One bit on the bit clock; corrects the clock once per bit at a change of sign.
-int ReceiveBit(TCallerIdState& s, Demodulator& d, const std::int16_t*& p, int& avail) {
+ORV_DSP_BODY int ReceiveBit(TCallerIdState& s, Demodulator& d, const std::int16_t*& p, int& avail) {
   bool corrected = false;
   std::int32_t out = s.PrevOutput;
   while (avail > 0) {
@@ -281,7 +323,8 @@ void CallerIdInit(TCallerIdState& s) {
   s.ClockStep = 6;
 }
 
-int FskDemodulate(TCallerIdState& s, const std::int16_t*& p, int& avail, int& ch) {
+namespace {
+ORV_DSP_BODY int Demodulate(TCallerIdState& s, const std::int16_t*& p, int& avail, int& ch) {
   Demodulator d(s);
   for (;;) {
     switch (s.RxState) {
@@ -326,6 +369,17 @@ int FskDemodulate(TCallerIdState& s, const std::int16_t*& p, int& avail, int& ch
         break;
     }
   }
+}
+ORV_DSP_AVX2 int DemodulateAvx2(TCallerIdState& s, const std::int16_t*& p, int& avail, int& ch) {
+  return Demodulate(s, p, avail, ch);
+}
+int DemodulatePlain(TCallerIdState& s, const std::int16_t*& p, int& avail, int& ch) {
+  return Demodulate(s, p, avail, ch);
+}
+}  // namespace
+
+int FskDemodulate(TCallerIdState& s, const std::int16_t*& p, int& avail, int& ch) {
+  return dsp::HasAvx2() ? DemodulateAvx2(s, p, avail, ch) : DemodulatePlain(s, p, avail, ch);
 }
 
 int CallerIdFeed(TCallerIdState& state, const std::uint8_t* alaw, std::ptrdiff_t n) {
