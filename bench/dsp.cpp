@@ -249,4 +249,44 @@ void BM_MixALaw(benchmark::State& state) {
 }
 BENCHMARK(BM_MixALaw);
 
+// One second of the whole per-channel load for 256 channels: GSM encoding, the fixed-point DTMF
+// detector and the ring cadence detector on every channel (caller ID only runs for 6 s after a
+// ring and is left out). Real time needs 2,048,000 samples/s.
+void BM_Channels256(benchmark::State& state) {
+  constexpr int kChannels = 256;
+  const auto& sp = SpeechSignal();
+  auto gsm = std::make_unique<orv::TGsmEncoderState[]>(kChannels);
+  auto dtmf = std::make_unique<orv::TDtmfFixedState[]>(kChannels);
+  auto ring = std::make_unique<orv::TCadenceState[]>(kChannels);
+  for (int c = 0; c < kChannels; ++c) {
+    orv::GsmEncoderReset(gsm[c]);
+    orv::DtmfFixedInit(dtmf[c]);
+    ring[c] = {};
+  }
+  std::int16_t linear[160];
+  for (auto _ : state) {
+    for (int c = 0; c < kChannels; ++c) {
+      // each channel at its own place in the speech, one second of it
+      const std::size_t start = (static_cast<std::size_t>(c) * 1600) % (sp.alaw.size() - 8000);
+      for (std::size_t f = 0; f < 8000; f += 160) {
+        const std::uint8_t* in = &sp.alaw[start + f];
+        for (int i = 0; i < 160; ++i) {
+          benchmark::DoNotOptimize(orv::CadenceDetect(ring[c], in[i]));
+          linear[i] = orv::ALawToLinear16(in[i]);
+        }
+        std::size_t offset = 0;
+        benchmark::DoNotOptimize(orv::DtmfFixedBlock(linear, 160, dtmf[c], offset));
+        std::memcpy(gsm[c].Input, in, 160);
+        benchmark::DoNotOptimize(orv::GsmEncodeFrame(gsm[c], orv::kGsmModeEncode));
+      }
+      dtmf[c].Digits.Clear();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kChannels * 8000);
+  state.counters["core_s_per_audio_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Channels256)->Unit(benchmark::kMillisecond);
+
 }  // namespace
