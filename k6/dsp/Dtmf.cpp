@@ -14,7 +14,6 @@ namespace {
 
 // round(32768 x cos(2 pi f / 8000)) for the eight DTMF frequencies.
 constexpr std::int16_t kFixedCoef[8] = {27980, 26956, 25701, 24219, 19073, 16325, 13085, 9315};
-constexpr std::int32_t kFixedCoef32[8] = {27980, 26956, 25701, 24219, 19073, 16325, 13085, 9315};
 
 // Level control aims at a mean magnitude of 96: 160 x 96 = 15,360 = 60 << 8.
 constexpr std::int32_t kFixedLevelSum = 15360;
@@ -177,20 +176,21 @@ ORV_DSP_BODY int FixedBlock(const std::int16_t* samples, std::size_t count, TDtm
   }
 
   // 2. the eight Goertzel filters
-  // The states are 16-bit values held in 32-bit lanes (so the eight filters can run side by
-  // side); each new state is cut to 16 bits as it is made.
-  std::int32_t s1[8], s2[8];
+  // The eight filters run side by side: their 16-bit states in the 32-bit lanes of one vector,
+  // each new state cut to 16 bits (shifted up and back) as it is made.
+  using Lanes = std::int32_t __attribute__((vector_size(32)));
+  const Lanes c = {kFixedCoef[0], kFixedCoef[1], kFixedCoef[2], kFixedCoef[3],
+                   kFixedCoef[4], kFixedCoef[5], kFixedCoef[6], kFixedCoef[7]};
+  Lanes s1, s2;
   for (int f = 0; f < 8; ++f) {
     s2[f] = state.Filter[f][0];
     s1[f] = state.Filter[f][1];
   }
   for (int i = 0; i < kDtmfFixedBlock; ++i) {
     const std::int32_t x = gain ? (gain * in[i]) >> 15 : in[i];
-    for (int f = 0; f < 8; ++f) {
-      const std::int32_t t = ((x - s2[f]) >> 1) + ((kFixedCoef32[f] * s1[f]) >> 15);
-      s2[f] = s1[f];
-      s1[f] = static_cast<std::int16_t>(2 * t);
-    }
+    const Lanes t = ((x - s2) >> 1) + ((c * s1) >> 15);  // |c s1| < 2^30
+    s2 = s1;
+    s1 = ((t * 2) << 16) >> 16;
   }
 
   // 3. energies; the filters start again at the next block
