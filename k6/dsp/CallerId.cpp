@@ -83,8 +83,8 @@ class Demodulator {
     mark.Load(s.Mark.out, newest_);
     space.Load(s.Space.out, newest_);
     for (int k = 0; k < 6; ++k) {
-      y_[k] = mark.h[k];
-      y_[8 + k] = space.h[k];
+      ym_[k] = mark.h[k];
+      ys_[k] = space.h[k];
     }
     u_.Load(s.LowPass.in, newest_);
     low_.Load(s.LowPass.out, newest_);
@@ -95,8 +95,8 @@ class Demodulator {
     v_.Save(s_.Space.in, newest_);
     History mark, space;
     for (int k = 0; k < 6; ++k) {
-      mark.h[k] = y_[k];
-      space.h[k] = y_[8 + k];
+      mark.h[k] = ym_[k];
+      space.h[k] = ys_[k];
     }
     mark.Save(s_.Mark.out, newest_);
     space.Save(s_.Space.out, newest_);
@@ -114,22 +114,16 @@ class Demodulator {
     const std::int32_t v = (x * kMarkCoef[0]) / 256;
     const std::int32_t numerator = v - 3 * v_.h[1] + 3 * v_.h[3] - v_.h[5];
     v_.Push(v);
-    // Both feedback sums at once: lanes 0..5 mark, 8..13 space (y_[k] is y[n-1-k]).
-    std::int32_t t[16];
-    for (int j = 0; j < 16; ++j) t[j] = (y_[j] * kFeedback[j]) / 256;
-    std::int32_t m = numerator, sp = numerator;
-    for (int j = 0; j < 8; ++j) {
-      m += t[j];
-      sp += t[8 + j];
-    }
-    m = LimitBandPass(m);
-    sp = LimitBandPass(sp);
-    for (int k = 5; k > 0; --k) {
-      y_[k] = y_[k - 1];
-      y_[8 + k] = y_[8 + k - 1];
-    }
-    y_[0] = m;
-    y_[8] = sp;
+    // Both feedback sums at once: lanes 0..5 of ym_ and ys_ hold y[n-1-k] of the mark and space
+    // sections (lanes 6 and 7 stay 0); |y c| < 2^28.
+    const Lanes tm = (ym_ * kMarkFeedback) / 256;
+    const Lanes ts = (ys_ * kSpaceFeedback) / 256;
+    const std::int32_t m = LimitBandPass(numerator + SumLanes(tm));
+    const std::int32_t sp = LimitBandPass(numerator + SumLanes(ts));
+    ym_ = __builtin_shufflevector(ym_, ym_, 0, 0, 1, 2, 3, 4, 6, 7);
+    ys_ = __builtin_shufflevector(ys_, ys_, 0, 0, 1, 2, 3, 4, 6, 7);
+    ym_[0] = m;
+    ys_[0] = sp;
     const std::int64_t mark = m;
     const std::int64_t space = sp;
     const std::int64_t u = ((mark * mark - space * space) / 65536) * 3;
@@ -142,23 +136,24 @@ class Demodulator {
       out = out < 0 ? -kBandPassLimit : kBandPassLimit;
     return out;
   }
-  // c_i of y[n-7+i] = y_[6 - i]: lane k holds c_(6-k); lanes 6, 7, 14, 15 are spare.
-  static constexpr std::int32_t kFeedback[16] = {kMarkCoef[6],
-                                                 kMarkCoef[5],
-                                                 kMarkCoef[4],
-                                                 kMarkCoef[3],
-                                                 kMarkCoef[2],
-                                                 kMarkCoef[1],
-                                                 0,
-                                                 0,
-                                                 kSpaceCoef[6],
-                                                 kSpaceCoef[5],
-                                                 kSpaceCoef[4],
-                                                 kSpaceCoef[3],
-                                                 kSpaceCoef[2],
-                                                 kSpaceCoef[1],
-                                                 0,
-                                                 0};
+  using Lanes = std::int32_t __attribute__((vector_size(32)));
+  // c_i weighs y[n-7+i], which is lane 6 - i: lane k holds c_(6-k).
+  static constexpr Lanes kMarkFeedback = {
+      kMarkCoef[6], kMarkCoef[5], kMarkCoef[4], kMarkCoef[3], kMarkCoef[2], kMarkCoef[1], 0, 0};
+  static constexpr Lanes kSpaceFeedback = {kSpaceCoef[6],
+                                           kSpaceCoef[5],
+                                           kSpaceCoef[4],
+                                           kSpaceCoef[3],
+                                           kSpaceCoef[2],
+                                           kSpaceCoef[1],
+                                           0,
+                                           0};
+  static std::int32_t SumLanes(Lanes t) {
+    t += __builtin_shufflevector(t, t, 4, 5, 6, 7, 0, 1, 2, 3);
+    t += __builtin_shufflevector(t, t, 2, 3, 0, 1, 6, 7, 4, 5);
+    t += __builtin_shufflevector(t, t, 1, 0, 3, 2, 5, 4, 7, 6);
+    return t[0];
+  }
 
   // out[n] = u[n] + 6 u[n-1] + 15 u[n-2] + 20 u[n-3] + 15 u[n-4] + 6 u[n-5] + u[n-6]
   //          + sum for i = 1..6 of out[n-7+i] x L_i / 1,024, in 64 bits.
@@ -176,7 +171,8 @@ class Demodulator {
   TCallerIdState& s_;
   int newest_;
   History v_, u_, low_;
-  std::int32_t y_[16] = {};
+  Lanes ym_ = {};
+  Lanes ys_ = {};
 };
 
 ORV_DSP_BODY void PushSearch(TCallerIdState& s, std::int32_t out) {
