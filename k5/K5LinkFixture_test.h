@@ -50,9 +50,11 @@ class K5LinkFixture : public ::testing::Test {
     SetKind(inst, kLinkUsb);
   }
 
-  void UseSerial(std::uint8_t inst, bool modem = false, peers::K5SimModemOptions options = {}) {
-    ASSERT_TRUE(sim_.StartSerial(modem, options));
-    WriteText(dir_ / "ports.map", "3=" + sim_.DevicePath() + "\n");
+  void UseSerial(std::uint8_t inst, bool modem = false, peers::K5SimModemOptions options = {},
+                 peers::K5Sim* sim = nullptr) {
+    if (sim == nullptr) sim = &sim_;
+    ASSERT_TRUE(sim->StartSerial(modem, options));
+    WriteText(dir_ / "ports.map", "3=" + sim->DevicePath() + "\n");
     ASSERT_TRUE(UpdateK5InstRec(inst, [&](TK5InstRec& r) {
       r.ComNr = kComNr;
       r.LinkKind = modem ? kLinkPcModem : kLinkSerial;
@@ -74,14 +76,14 @@ class K5LinkFixture : public ::testing::Test {
   }
 
   // Time-outs pass on a manual clock: a wait that finds nothing within a short real look
-  // (enough for a local peer to answer) moves the clock by the whole wait.
+  // (enough for a peer in this process to answer) moves the clock by the whole wait.
   void UseManualTime() {
     clock_ = std::make_unique<ManualClock>();
     SetK5WaitHook([this](int fd, std::uint32_t ms) {
       waits_.push_back(ms);
       if (fd >= 0) {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(ms < 200 ? ms : 200)) > 0) return 1;
+        if (::poll(&p, 1, static_cast<int>(ms < 50 ? ms : 50)) > 0) return 1;
       }
       clock_->Advance(ms);
       return 0;

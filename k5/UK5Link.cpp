@@ -287,8 +287,8 @@ std::size_t K5ModemRead(std::uint8_t inst, std::uint8_t* buf, std::uint32_t time
     if (spent >= timeoutMs || gathered >= minCount || gathered >= maxCount ||
         index != kK5ModemNone || r->ModemBrk.load())
       break;
-    // Sleep until more arrives, in slices, so an abort is seen within a tenth of a second.
-    const auto left = static_cast<std::uint32_t>(std::min<std::uint64_t>(timeoutMs - spent, 100));
+    // Sleep until more arrives, in slices, so an abort is seen within half a second.
+    const auto left = static_cast<std::uint32_t>(std::min<std::uint64_t>(timeoutMs - spent, 500));
     (void)K5WaitReadable(s->com.Fd(), left);
   }
   return gathered;

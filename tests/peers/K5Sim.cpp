@@ -16,6 +16,7 @@
 
 #include "core/DateTime.h"
 #include "platform/DeviceIo.h"
+#include "platform/SerialPort.h"
 
 namespace orv::peers {
 
@@ -114,6 +115,10 @@ std::vector<std::uint8_t> K5SimRecorder::Handle(const std::vector<std::uint8_t>&
   const std::uint8_t cmd = req[2];
   const std::uint8_t n = req[3];
   const std::uint8_t* data = req.data() + 4;
+  static constexpr std::uint8_t kKnown[] = {0x10, 0x20, 0x21, 0x22, 0x31, 0x32, 0x70,
+                                            0x71, 0x74, 0x75, 0x7A, 0x7F};
+  // A command this recorder does not know gets no reply, and uses up no fault.
+  if (std::find(std::begin(kKnown), std::end(kKnown), cmd) == std::end(kKnown)) return {};
   current_ = NextFault();
   if (current_ == K5SimFault::Drop) return {};
   std::array<std::uint8_t, 32> block{};
@@ -362,6 +367,7 @@ void K5Sim::Stop() {
   stop_.store(true);
   if (serialThread_.joinable()) serialThread_.join();
   if (tcpThread_.joinable()) tcpThread_.join();
+  if (modem_ && !path_.empty()) SetSimulatedModemLines(path_, nullptr);
   if (master_ >= 0) ::close(master_);
   if (slaveHold_ >= 0) ::close(slaveHold_);
   if (listener_ >= 0) ::close(listener_);
@@ -404,6 +410,13 @@ bool K5Sim::StartSerial(bool modem, K5SimModemOptions options) {
   (void)::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
   modem_ = modem;
   modemOptions_ = std::move(options);
+  if (modem) {
+    // A pseudo-terminal carries no modem lines: the simulated modem answers the server's line
+    // query for its device itself. Its DSR and CTS are always up; carrier detect after CONNECT.
+    SetSimulatedModemLines(path_, [this] {
+      return kSerialLineDsr | kSerialLineCts | (carrier_.load() ? kSerialLineCd : 0u);
+    });
+  }
   dataMode_.store(!modem);
   stop_.store(false);
   serialThread_ = std::thread([this] { SerialLoop(); });
