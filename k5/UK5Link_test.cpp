@@ -155,6 +155,13 @@ TEST_F(K5Link, ModemExchangeAnswers) {
   EXPECT_EQ(K5ModemExchange(kInst, "ATI1", &response, 255, 1000, true), kK5ModemOk);
   EXPECT_EQ(response, "K5 SIM MODEM\r\nOK\r\n");
   EXPECT_EQ(K5GetLinkStatus(kInst), 0);
+  EXPECT_EQ(K5GetModemLog(kInst), response);
+  // The modem log never grows past 8,192 characters: reaching them empties it.
+  ASSERT_TRUE(SetK5BufRS232(kInst, std::string(8186, 'x')));
+  EXPECT_EQ(K5ModemExchange(kInst, "AT", &response, 255, 1000, false), kK5ModemOk);
+  EXPECT_EQ(K5GetModemLog(kInst).size(), 8190u);
+  EXPECT_EQ(K5ModemExchange(kInst, "AT", &response, 255, 1000, false), kK5ModemOk);
+  EXPECT_EQ(K5GetModemLog(kInst).size(), 0u);
   // "ERROR" CR LF is none of the six answers: the wait runs to its time-out.
   UseManualTime();
   EXPECT_EQ(K5ModemExchange(kInst, "XYZ", &response, 3, 1000, false), kK5ModemNone);
@@ -416,7 +423,7 @@ TEST_F(K5Link, ConnectByKind) {
   EXPECT_FALSE(K5Connect(9, false, nullptr));
 }
 
-TEST(K5LinkText, PrintableCharAndModemLog) {
+TEST(K5LinkText, PrintableChar) {
   EXPECT_EQ(K5PrintableChar('\x1F'), '.');
   EXPECT_EQ(K5PrintableChar(' '), ' ');
   EXPECT_EQ(K5PrintableChar('A'), 'A');
