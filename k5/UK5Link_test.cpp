@@ -110,10 +110,21 @@ TEST_F(K5Link, ModemDialsAndThenCarriesFrames) {
             (std::vector<std::string>{"AT", "ATI1", "ATZ", "ATE0V1", "ATDT0221234567"}));
   EXPECT_TRUE(sim_.Carrier());
   EXPECT_TRUE(K5ModemCarrier(kInst));
+  bool dcd = false, dsr = false, cts = false, ring = true;
+  K5GetModemLines(kInst, dcd, dsr, cts, ring);
+  EXPECT_TRUE(dcd && dsr && cts);
+  EXPECT_FALSE(ring);
   EXPECT_NE(K5GetModemLog(kInst).find("CONNECT 57600"), std::string::npos);
-  // With the carrier up the next exchange dials no more.
+  // With the carrier up the next exchange dials no more; once it drops, it dials again.
   ASSERT_TRUE(K5SendCommand(kInst, 0x20, 4, 0, 32, nullptr, buf, 32, false, false));
   EXPECT_EQ(sim_.ModemCommands().size(), 5u);
+  sim_.HangUp();
+  EXPECT_FALSE(K5ModemCarrier(kInst));
+  ASSERT_TRUE(K5SendCommand(kInst, 0x20, 5, 0, 32, nullptr, buf, 32, false, false));
+  EXPECT_EQ(sim_.ModemCommands().size(), 10u);
+  K5CloseLinks(kInst);
+  K5GetModemLines(kInst, dcd, dsr, cts, ring);
+  EXPECT_FALSE(dcd || dsr || cts || ring);  // a closed port has no lines
 }
 
 TEST_F(K5Link, DialFailures) {
