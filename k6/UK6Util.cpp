@@ -6,6 +6,8 @@
 
 #include "core/DateTime.h"
 #include "core/ULogSys.h"
+#include "core/USystemStatus.h"
+#include "core/UTypy.h"
 #include "platform/SerialPort.h"
 
 namespace orv {
@@ -159,6 +161,13 @@ void TK6CommCore::ResetDChanOuts() {
 
 // ---------------------------------------------------------------- link
 
+void TK6CommCore::Stage(std::uint32_t bit) {
+  StageFlags.fetch_or(bit, std::memory_order_relaxed);
+  OrModuleErrorFlags(Instance, bit);
+}
+
+std::string TK6CommCore::Folder() const { return WorkFolder.empty() ? GetDataFolder() : WorkFolder; }
+
 void TK6CommCore::Event(std::uint8_t No, std::uint32_t Par0, std::uint16_t Par1,
                         const std::string& Par2) {
   if (OnSystemEvent)
@@ -169,7 +178,7 @@ void TK6CommCore::Event(std::uint8_t No, std::uint32_t Par0, std::uint16_t Par1,
 
 void TK6CommCore::LoadSerialCache() {
   TInstSerial serial{};
-  std::ifstream f(WorkFolder + "CmSer_" + std::to_string(Instance) + ".qld", std::ios::binary);
+  std::ifstream f(Folder() + "CmSer_" + std::to_string(Instance) + ".qld", std::ios::binary);
   ShortString<8>* fields[12] = {&serial.SystSerial};
   for (int i = 0; i < 5; ++i) fields[1 + i] = &serial.CardSerial[i];
   fields[6] = &serial.SystVersion;
@@ -190,7 +199,7 @@ bool TK6CommCore::OpenLink() {
   bool ok = false;
   if (Mode == kK6ModeUsb) {
     link_ = LinkFactory ? LinkFactory()
-                        : std::make_unique<TK6SerialLink>(SerialPortPath(USBnPort, WorkFolder));
+                        : std::make_unique<TK6SerialLink>(SerialPortPath(USBnPort, Folder()));
     if (link_ && link_->Open()) {
       Conn = true;
       ok = true;
@@ -249,6 +258,7 @@ void TK6CommCore::Reconnect() {
   wdogReqTime_ = Tick();
   WDogSystTmOut = wdogReqTime_;
   ++Watchdog2Count;
+  IncModuleWatchdog2Count(Instance);
   ResetLinkCounters();
   if (OpenLink()) {
     ResetOutBuf();
@@ -259,6 +269,8 @@ void TK6CommCore::Reconnect() {
 
 int TK6CommCore::RestartUsb(bool all) {
   if (!UsbRestart) return -1;
+  // Only a unit behind a USB serial port is helped by restarting USB devices.
+  if (Mode != kK6ModeUsb) return -1;
   return all ? UsbRestart->RestartAllDevices()
              : UsbRestart->RestartDevices(kK6UsbVendor, kK6UsbProduct);
 }
@@ -310,7 +322,9 @@ void TK6CommCore::BeginExecute() {
 
 bool TK6CommCore::Pass() {
   ++SyncCount;
+  IncModuleSyncCount(Instance);
   StageFlags.store(0, std::memory_order_relaxed);
+  SetModuleErrorFlags(Instance, 0);
 
   if (!Conn) {
     Stage(kStageNotConnected);
@@ -320,6 +334,7 @@ bool TK6CommCore::Pass() {
       wdogReqTime_ = Tick();
       WDogSystTmOut = wdogReqTime_;
       ++Watchdog2Count;
+      IncModuleWatchdog2Count(Instance);
       ResetLinkCounters();
       if (OpenLink()) {
         ResetOutBuf();
@@ -366,6 +381,7 @@ bool TK6CommCore::Pass() {
     std::size_t want = static_cast<std::size_t>(waiting);
     if (want >= kK6SerialReadMax) {
       ++BufferFullCount;
+      IncModuleBufferFullCount(Instance);
       want = kK6SerialReadMax;
     }
     got = link_->Read(roBufInp.get(), want);

@@ -77,7 +77,8 @@ class TK6CommCore : public TK6ReplySink {
   std::atomic<bool> WatchDog{false};
   std::atomic<bool> CardStat{false};
   TInstConf InstConf{};
-  // The working folder (ends with '/'): serial cache files and the port map live there.
+  // The working folder (ends with '/'): serial cache files and the port map live there. Empty:
+  // the process's data folder.
   std::string WorkFolder;
   // Opens the byte link; by default the unit's serial port (port map, USBnPort).
   std::function<std::unique_ptr<TK6ByteLink>()> LinkFactory;
@@ -125,7 +126,8 @@ class TK6CommCore : public TK6ReplySink {
   std::atomic<bool> Conn{false};
   std::atomic<std::uint32_t> Trace{0};
   // The module's link counters: passes, stage bits of the current pass, passes that found the
-  // serial input full, reconnection attempts.
+  // serial input full, reconnection attempts. The module's record of the system status block
+  // counts the same.
   std::atomic<std::uint32_t> SyncCount{0};
   std::atomic<std::uint32_t> StageFlags{0};
   std::atomic<std::uint32_t> BufferFullCount{0};
@@ -229,7 +231,8 @@ class TK6CommCore : public TK6ReplySink {
   void ResetLinkCounters();
   void Reconnect();
   void LoadSerialCache();
-  void Stage(std::uint32_t bit) { StageFlags.fetch_or(bit, std::memory_order_relaxed); }
+  void Stage(std::uint32_t bit);
+  std::string Folder() const;
   void Event(std::uint8_t No, std::uint32_t Par0, std::uint16_t Par1, const std::string& Par2);
   int RestartUsb(bool all);
   void WritePacketLog(const TGetDebugPath& path, const char* kind, const TRoDec& d);

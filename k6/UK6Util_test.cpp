@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/USystemStatus.h"
 #include "k6/K6TestKit.h"
 #include "tests/support/TestSupport.h"
 
@@ -153,6 +154,8 @@ TEST(K6Link, StageFlagsShowHowFarAPassWent) {
   EXPECT_EQ(f.core.StageFlags.load(), 255u);
   EXPECT_EQ(f.core.SyncCount.load(), 3u);
   EXPECT_EQ(f.core.Trace.load(), 1u);
+  // The module's status record shows the same.
+  EXPECT_EQ(GetModuleErrorFlags(3), 255u);
 }
 
 TEST(K6Link, AudioFifosFollowTheLayout) {
@@ -391,6 +394,54 @@ TEST(K6Link, RecordingIsAskedAgainWhileNoAudioComes) {
     f.RunFor(500);
   }
   EXPECT_EQ(CountOf(f.Sent(), 1, 0x81), 0);
+}
+
+TEST(K6Link, SendDataOnlyToProtocol8CardsAndWhole) {
+  Fixture f;
+  f.core.BeginExecute();
+  (void)f.core.Pass();
+  (void)f.core.loop->TakeSent();
+  const Bytes audio{0xD5, 0x01, 0x11, 0x22};
+  f.core.SendData(0, 4, audio.data());  // protocol 0: nothing
+  f.core.SendData(4, 4, audio.data());  // protocol 16: nothing
+  EXPECT_EQ(f.core.OutPending(), 0u);
+  f.core.SendData(1, 4, audio.data());
+  ASSERT_TRUE(f.core.Pass());
+  EXPECT_EQ(f.core.loop->TakeSent(), (Bytes{0xD5, 0xF0, 1, 4, 0xD5, 0x01, 0x11, 0x22}));
+  // A block that does not fit leaves no header behind.
+  const Bytes big(65000, 0x10);
+  f.core.SendCommand(5, 0x84, 0, 1000, big.data());
+  while (f.core.OutPending() < 60000) f.core.SendCommand(5, 0x84, 0, 1000, big.data());
+  const std::uint32_t before = f.core.OutPending();
+  f.core.SendData(1, 6000, big.data());
+  EXPECT_EQ(f.core.OutPending(), before);
+}
+
+TEST(K6Link, CommandsForAChannelOfAContinuingCardGoToTheCardBefore) {
+  Fixture f;
+  TInstConf& c = f.core.InstConf;
+  c.chCardTyp[1] = kCardKindContinued;  // channels 8-15 continue card 0
+  std::uint8_t s = 9, ch = 9;
+  ASSERT_TRUE(f.core.CommandTarget(10, s, ch));
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(ch, 10);  // 10 - 8 + 8
+  ASSERT_TRUE(f.core.CommandTarget(3, s, ch));
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(ch, 3);
+  ASSERT_TRUE(f.core.CommandTarget(17, s, ch));
+  EXPECT_EQ(s, 2);
+  EXPECT_EQ(ch, 1);
+  EXPECT_FALSE(f.core.CommandTarget(40, s, ch));
+}
+
+TEST(K6Link, SecondsSinceTheLastWatchdogAnswer) {
+  Fixture f;
+  f.core.WatchDog = true;
+  f.core.BeginExecute();
+  f.core.loop->Feed(WatchdogAnswer());
+  ASSERT_TRUE(f.core.Pass());
+  f.cs.clock.Advance(3500);
+  EXPECT_EQ(f.core.GetDeltaComm(), 3u);
 }
 
 TEST(K6Link, AudioBlocksReachTheChannelFifo) {

@@ -264,14 +264,12 @@ int SerialPort::Flush() {
   return 0;
 }
 
-std::string SerialPortPath(unsigned n, const std::string& dataFolder) {
+std::string SerialPortPathFromMap(unsigned n, std::string_view map) {
   if (n == 0) return {};
-  std::string folder = dataFolder;
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  std::ifstream f(folder + "ports.map");
-  std::string line;
-  while (f && std::getline(f, line)) {
-    std::string_view l = Trim(line);
+  while (!map.empty()) {
+    const auto nl = map.find('\n');
+    std::string_view l = Trim(map.substr(0, nl));
+    map = nl == std::string_view::npos ? std::string_view() : map.substr(nl + 1);
     if (l.empty() || l.front() == '#' || l.front() == ';') continue;
     const auto eq = l.find('=');
     if (eq == std::string_view::npos) continue;
@@ -290,6 +288,20 @@ std::string SerialPortPath(unsigned n, const std::string& dataFolder) {
     if (digits && k == n) return std::string(value);
   }
   return "/dev/ttyS" + std::to_string(n - 1);
+}
+
+std::string SerialPortPath(unsigned n, const std::string& dataFolder) {
+  std::string folder = dataFolder;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  std::ifstream f(folder + "ports.map", std::ios::binary);
+  std::string text;
+  // The map is a handful of lines; anything past 64 KB is not a port map.
+  if (f) {
+    text.resize(65536);
+    f.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(f.gcount()));
+  }
+  return SerialPortPathFromMap(n, text);
 }
 
 }  // namespace orv

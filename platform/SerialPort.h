@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 struct termios;
 
@@ -87,5 +88,7 @@ bool SerialSpeedSupported(std::uint32_t baud);
 // The device of port number n (COM n): the entry "n=/dev/..." of the file "ports.map" in the data
 // folder, else "/dev/ttyS<n-1>". Empty for n = 0.
 std::string SerialPortPath(unsigned n, const std::string& dataFolder);
+// The same from the text of a port map.
+std::string SerialPortPathFromMap(unsigned n, std::string_view map);
 
 }  // namespace orv
