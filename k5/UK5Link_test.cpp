@@ -3,6 +3,10 @@
 // and the USB driver's requests through a recording device.
 #include "k5/UK5Link.h"
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <array>
 #include <map>
 #include <mutex>
@@ -53,6 +57,32 @@ INSTANTIATE_TEST_SUITE_P(Wires, K5LinkImage, ::testing::Values(kLinkSerial, kLin
                          });
 
 // ---- Serial cable
+
+// The line settings the port was opened with, as the terminal reports them.
+termios LineOf(const std::string& path) {
+  termios t{};
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::tcgetattr(fd, &t), 0);
+  ::close(fd);
+  return t;
+}
+
+TEST_F(K5Link, CableAndModemLineSettings) {
+  UseSerial(kInst);
+  ASSERT_TRUE(K5Connect(kInst, false, nullptr));
+  termios t = LineOf(sim_.DevicePath());
+  EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B57600));
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  ASSERT_TRUE(K5OpenComTerminal(kInst, kComNr));
+  t = LineOf(sim_.DevicePath());
+  EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B1200));
+  ASSERT_TRUE(K5OpenCom(kInst, kComNr, 57600, true, true, true, 8, kK5ParityNone));
+  t = LineOf(sim_.DevicePath());
+  EXPECT_NE(t.c_cflag & CRTSCTS, 0u);  // the modem's CTS flow control
+  // (A pseudo-terminal keeps 8 bits without parity whatever is asked, so framing is not seen.)
+}
 
 TEST_F(K5Link, SerialFrameOnTheWireAndPortByNumber) {
   UseSerial(kInst);
