@@ -9,6 +9,7 @@
 
 #include "core/UTextSetting.h"
 #include "core/UTypy.h"
+#include "fuzz/K5SmdrSample.h"
 #include "k5/K5TestEvents.h"
 #include "k5/UK5Config.h"
 #include "k5/UK5Inst.h"
@@ -553,6 +554,22 @@ TEST_F(K5Smdr, HeaderTest) {
   EXPECT_EQ(ring[0].B[6] & 15, 0);
   EXPECT_EQ(ring[1].B[6] & 15, 1);
   EXPECT_EQ(ring[2].B[6] & 15, 0);
+}
+
+// The sample set-up of the fuzz targets and benchmarks decodes each of its lines with its own
+// format, so they exercise the whole matcher.
+TEST_F(K5Smdr, SampleFormatsDecodeEveryLine) {
+  ASSERT_TRUE(UpdateK5InstRec(kInst, [](TK5InstRec& r) { sample::K5SmdrImage(r.Konfig.RBuf.Bytes); }));
+  for (int i = 0; i < 32; ++i) {
+    const std::string line = sample::K5SmdrLine(i);
+    Feed(line);
+    const auto ring = Ring();
+    ASSERT_EQ(ring.size(), 1u) << line;
+    EXPECT_EQ(ring[0].B[6] & 15, i % 16) << line;
+    EXPECT_EQ(ring[0].B[5], i % 16) << line;
+    TRozRecEx r;
+    ASSERT_NE(K5PopEvent(kInst, r), -1);
+  }
 }
 
 class K5SmdrFiles : public K5Smdr {
