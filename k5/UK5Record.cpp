@@ -353,10 +353,11 @@ int K5DecodeCallRecord(std::uint8_t inst, TRozRecEx& rec, bool usePcTime, bool k
   if (rec.TypRozmowy == kK5TypTransfer) {
     TRozRecEx& last = block->LastCall[p];
     if (!keepLastCall || last.TypRozmowy == 255) return -1;
+    // The line table comes from a file: its strings are copied by their (clamped) contents.
     rec.Transfer = 1;
-    rec.NumerDDI_MSN = last.NumerDDI_MSN;
+    rec.NumerDDI_MSN.SetRaw(last.NumerDDI_MSN.Raw());
     rec.TypRozmowy = last.TypRozmowy;
-    rec.NumerWybrany = last.NumerWybrany;
+    rec.NumerWybrany.SetRaw(last.NumerWybrany.Raw());
     std::string note = "Z numeru ";
     note.append(last.NumerAbonenta.Raw());
     if (note.size() > kTransferNoteMax) note.resize(kTransferNoteMax);
@@ -370,12 +371,12 @@ int K5DecodeCallRecord(std::uint8_t inst, TRozRecEx& rec, bool usePcTime, bool k
       joined.append("=>").append(rec.NumerAbonenta.Raw());
       end.NumerWybrany.SetRaw(joined);
     }
-    end.NumerAbonenta = last.NumerAbonenta;
+    end.NumerAbonenta.SetRaw(last.NumerAbonenta.Raw());
     end.TypRozmowy = kTypOther;
     std::memcpy(rej->BufRozRec, &end, sizeof end);
     rej->BufRozSet = true;
 
-    last.NumerAbonenta = rec.NumerAbonenta;
+    last.NumerAbonenta.SetRaw(rec.NumerAbonenta.Raw());
     result = 1;
   }
   return result;
