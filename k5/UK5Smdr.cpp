@@ -192,19 +192,17 @@ void PutNumber(std::uint8_t* r, const LineView& v, const std::uint8_t* nag, std:
   }
 }
 
-// The PC clock's date and time into the record, with the bit selection of the text fields.
+// The PC clock's date and time into the record, as the digit characters of yyyy-mm-dd and
+// hh:mm:ss with the bit selection of the text fields (no text is built: nothing is allocated).
 void PutPcClock(std::uint8_t* r) {
-  const TDateTime now = Now();
-  const std::string date = FormatShortDate(now);  // yyyy-mm-dd
-  const std::string time = FormatLongTime(now);   // hh:mm:ss
-  auto ch = [](const std::string& s, std::size_t i) {
-    return static_cast<std::uint8_t>(i < s.size() ? s[i] : '0');
-  };
-  PutYear(r, ch(date, 2), ch(date, 3));
-  PutMonth(r, ch(date, 5), ch(date, 6));
-  PutDay(r, ch(date, 8), ch(date, 9));
-  PutHour(r, static_cast<std::uint8_t>(((ch(time, 0) & 3) << 4) | (ch(time, 1) & 0x0F)));
-  PutMinute(r, ch(time, 3), ch(time, 4));
+  const DateParts d = DecodeDateTime(Now());
+  auto tens = [](int v) { return static_cast<std::uint8_t>('0' + (v / 10) % 10); };
+  auto units = [](int v) { return static_cast<std::uint8_t>('0' + v % 10); };
+  PutYear(r, tens(d.year), units(d.year));
+  PutMonth(r, tens(d.month), units(d.month));
+  PutDay(r, tens(d.day), units(d.day));
+  PutHour(r, static_cast<std::uint8_t>(((tens(d.hour) & 3) << 4) | (units(d.hour) & 0x0F)));
+  PutMinute(r, tens(d.minute), units(d.minute));
 }
 
 // Whether a record of call type t may be emitted.
