@@ -110,8 +110,8 @@ TEST(RozRecEx, MatchesAnIndependentWriterByteForByte) {
 
   TRozRecEx back;
   RozRecFromBytes(back, bytes);
-  EXPECT_EQ(back.DataRozmowy, SampleRecord().DataRozmowy);
-  EXPECT_EQ(back.CenaRozmowyB, -98765);
+  EXPECT_EQ(+back.DataRozmowy, +SampleRecord().DataRozmowy);
+  EXPECT_EQ(+back.CenaRozmowyB, -98765);
   EXPECT_EQ(back.Notatka.Get(), "Koniec przełączonej rozmowy");
 }
 

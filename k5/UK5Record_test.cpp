@@ -136,15 +136,15 @@ TEST_F(K5Record, DecodesEveryField) {
   EXPECT_EQ(std::memcmp(rec.RawSource, ev.B, 32), 0);
   EXPECT_EQ(rec.TypRozmowy, 0);
   EXPECT_EQ(rec.Transfer, 1);
-  EXPECT_EQ(rec.DataRozmowy, At(2024, 12, 31, 23, 59));
+  EXPECT_EQ(+rec.DataRozmowy, At(2024, 12, 31, 23, 59));
   EXPECT_EQ(rec.NumerLinii, 3);
   EXPECT_EQ(rec.NumerNaglowka, 12);
   EXPECT_EQ(rec.WlascicielPortu, 5);
   EXPECT_EQ(rec.PlanTaryfikacji, 7);
   EXPECT_EQ(rec.LicznikDzwonkow, 45);
-  EXPECT_EQ(rec.CzasTrwania, 0xFFFF);
-  EXPECT_EQ(rec.LicznikTTX, 513);
-  EXPECT_EQ(rec.CenaRozmowy, 0xABCDEF);
+  EXPECT_EQ(+rec.CzasTrwania, 0xFFFF);
+  EXPECT_EQ(+rec.LicznikTTX, 513);
+  EXPECT_EQ(+rec.CenaRozmowy, 0xABCDEF);
   EXPECT_EQ(rec.RozmRozliczona, kRozmKeepCost);
   EXPECT_EQ(rec.NumerAbonenta.Get(), "201");
   EXPECT_EQ(rec.NumerWybrany.Get(), "90221234567");
@@ -153,8 +153,8 @@ TEST_F(K5Record, DecodesEveryField) {
   EXPECT_EQ(rec.NazwaLinii.Get(), "Miasto 1");
   // Fields the decoder does not own stay zero.
   EXPECT_EQ(rec.Profil, 0);
-  EXPECT_EQ(rec.Channel, 0);
-  EXPECT_EQ(rec.RecSize, 0u);
+  EXPECT_EQ(+rec.Channel, 0);
+  EXPECT_EQ(+rec.RecSize, 0u);
   EXPECT_EQ(rec.Notatka.Length(), 0u);
 }
 
@@ -298,7 +298,7 @@ TEST_F(K5Record, PrefixRules) {
     EXPECT_EQ(rec.NumerWybrany.Get(), c.number) << c.name;
     EXPECT_EQ(rec.WlascicielPortu, c.owner) << c.name;
     EXPECT_EQ(rec.PlanTaryfikacji, c.plan) << c.name;
-    EXPECT_EQ(rec.CzasTrwania, c.duration) << c.name;
+    EXPECT_EQ(+rec.CzasTrwania, c.duration) << c.name;
   }
 }
 
@@ -333,16 +333,16 @@ TEST_F(K5Record, Corrections) {
     k.charge = 100;
     TRozRecEx rec;
     EXPECT_EQ(Decode(k, rec), c.result) << c.name;
-    EXPECT_EQ(rec.CzasTrwania, c.duration) << c.name;
-    EXPECT_EQ(rec.LicznikTTX, c.pulses) << c.name;
-    EXPECT_EQ(rec.CenaRozmowy, c.charge) << c.name;
+    EXPECT_EQ(+rec.CzasTrwania, c.duration) << c.name;
+    EXPECT_EQ(+rec.LicznikTTX, c.pulses) << c.name;
+    EXPECT_EQ(+rec.CenaRozmowy, c.charge) << c.name;
     EXPECT_EQ(rec.RozmRozliczona, c.rozm) << c.name;
   }
   Port(2, [](TKonfigPort& p) { p.PortTimeCorr = 32767; });
   K5Call k;
   k.port = 2;
   k.duration = 65000;
-  EXPECT_EQ(Decoded(k).CzasTrwania, 0xFFFF);
+  EXPECT_EQ(+Decoded(k).CzasTrwania, 0xFFFF);
 }
 
 TEST_F(K5Record, DatesAndTimes) {
@@ -408,7 +408,7 @@ TEST_F(K5Record, RecorderTimeStamps) {
   TRozRecEx rec;
   K5EventToRecord(BuildK5Event(k), rec);
   EXPECT_EQ(K5DecodeCallRecord(kInst, rec, false, true), 1);
-  EXPECT_EQ(rec.DataRozmowy, 0.0);
+  EXPECT_EQ(+rec.DataRozmowy, 0.0);
 }
 
 TEST_F(K5Record, AccountCodesFollowLogInAndLogOut) {

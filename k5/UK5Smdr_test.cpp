@@ -171,12 +171,12 @@ TEST_F(K5Smdr, TextLineAndRecorderRecordAgree) {
   EXPECT_EQ(std::memcmp(fromText[0].RawSource, fromRecorder.RawSource, 32), 0);
   EXPECT_EQ(std::memcmp(&fromText[0], &fromRecorder, sizeof fromRecorder), 0);
   const TRozRecEx& r = fromText[0];
-  EXPECT_EQ(r.DataRozmowy, EncodeDateTime(2024, 12, 31, 23, 59));
+  EXPECT_EQ(+r.DataRozmowy, EncodeDateTime(2024, 12, 31, 23, 59));
   EXPECT_EQ(r.NumerLinii, 3);
   EXPECT_EQ(r.WlascicielPortu, 2);
-  EXPECT_EQ(r.CzasTrwania, 65);
-  EXPECT_EQ(r.LicznikTTX, 12);
-  EXPECT_EQ(r.CenaRozmowy, 123400);
+  EXPECT_EQ(+r.CzasTrwania, 65);
+  EXPECT_EQ(+r.LicznikTTX, 12);
+  EXPECT_EQ(+r.CenaRozmowy, 123400);
   EXPECT_EQ(r.NumerAbonenta.Get(), "201");
   EXPECT_EQ(r.NumerWybrany.Get(), "0221234567");
   EXPECT_EQ(r.NazwaLinii.Get(), "003");
