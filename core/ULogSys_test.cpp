@@ -1,6 +1,9 @@
 #include "core/ULogSys.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <thread>
@@ -182,6 +185,35 @@ TEST_F(SystemLogTest, MailFailureIsLoggedAndTheLineKept) {
   EXPECT_EQ(lines[1].rfind(L("Błąd wysyłania wiadomości email { "), 0), 0u) << lines[1];
   EXPECT_EQ(lines[1].substr(lines[1].size() - 3), " }.");
   EXPECT_EQ(lines[1].find("tajne"), std::string::npos);
+}
+
+// A server that takes the connection and never says a word: the stop breaks the mail off at once
+// instead of waiting out its read time-out, and the events behind it still reach the file.
+TEST_F(SystemLogTest, StopBreaksOffAMailInProgress) {
+  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(silent, 4), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
+  TLog_Sys_Set& s = MutableTextSettings().LogSys;
+  s.EMail1 = "admin@example.pl";
+  s.Smtp_Host = "127.0.0.1";
+  s.Smtp_Port = ntohs(a.sin_port);
+  StartSystemLog({.PaceMs = 1, .MailTimeoutMs = 60000});
+  ReportSystemEvent(4, 0, 0, "");
+  for (int i = 0; i < 500 && Lines().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ReportSystemEvent(2, 0, 0, "");
+  StopSystemLog();
+  ::close(silent);
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], L("Zatrzymanie systemu."));
+  EXPECT_EQ(lines[1].rfind(L("Błąd wysyłania wiadomości email { "), 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2], L("Zatrzymanie usługi systemowej \"Orvanta\"."));
 }
 
 // Several reporters at once: every line's text belongs to its own event.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "core/Ansi.h"
@@ -84,8 +85,9 @@ std::string Lower(std::string_view s) {
 
 // Blanks and control characters at both ends go.
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -145,7 +147,10 @@ bool ReadPercentage(std::string_view v, std::uint8_t& out) {
     out = static_cast<std::uint8_t>(n);
     return true;
   }
-  out = LeadingValue<std::uint8_t>(v);
+  // A refused value keeps the leading digits of what stands before its "%", so a value without
+  // the sign reads as 0.
+  const auto pct = v.find('%');
+  out = pct == std::string_view::npos ? 0 : LeadingValue<std::uint8_t>(v.substr(0, pct));
   return false;
 }
 
@@ -159,11 +164,11 @@ bool ReadInteger(std::string_view v, std::uint16_t& out) {
   return false;
 }
 
-bool ReadFile(std::string_view v, std::string& out) {
+bool ReadFile(std::string_view v, std::string& out, bool createFiles) {
   const std::string name(v);
   if (!name.empty()) {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(name, ec)) {
+    if (std::filesystem::is_regular_file(name, ec) || !createFiles) {
       out = name;
       return true;
     }
@@ -186,14 +191,14 @@ bool ReadEMail(std::string_view v, std::string& out) {
   return false;
 }
 
-bool ReadValue(const Key& key, std::string_view v, TTextSettings& s) {
+bool ReadValue(const Key& key, std::string_view v, TTextSettings& s, bool createFiles) {
   void* f = key.field(s);
   switch (key.form) {
     case Form::Boolean: return ReadBoolean(v, *static_cast<bool*>(f));
     case Form::Folder: return ReadFolder(v, *static_cast<std::string*>(f));
     case Form::TimeList: return ReadTimeList(v, *static_cast<TDateTime(*)[7]>(f));
     case Form::Percentage: return ReadPercentage(v, *static_cast<std::uint8_t*>(f));
-    case Form::File: return ReadFile(v, *static_cast<std::string*>(f));
+    case Form::File: return ReadFile(v, *static_cast<std::string*>(f), createFiles);
     case Form::EMail: return ReadEMail(v, *static_cast<std::string*>(f));
     case Form::Text: *static_cast<std::string*>(f) = std::string(v); return true;
     case Form::Integer: return ReadInteger(v, *static_cast<std::uint16_t*>(f));
@@ -201,20 +206,9 @@ bool ReadValue(const Key& key, std::string_view v, TTextSettings& s) {
   return false;
 }
 
-void LogSettingsLine(const std::string& folder, const std::string& line) {
-  if (FILE* f = std::fopen((folder + kTextSettingsLogName).c_str(), "ab")) {
-    const std::string out = ToAnsi(line) + "\r\n";
-    std::fwrite(out.data(), 1, out.size(), f);
-    std::fclose(f);
-  }
-}
-
-void LogSettingResult(const std::string& folder, const std::string& line, const Key* key,
-                      bool ok) {
-  if (ok) {
-    LogSettingsLine(folder, (key->secret ? std::string(key->name) : line) + "\t[OK]");
-    return;
-  }
+// The "[OK]" or "Err" line of one line read.
+std::string SettingResultLine(const std::string& line, const Key* key, bool ok) {
+  if (ok) return (key->secret ? std::string(key->name) : line) + "\t[OK]";
   // A mistyped password line ("log_sys_smtp_pass = x") is shown by its key name only.
   std::string shown = line;
   const std::string lower = Lower(line);
@@ -222,7 +216,7 @@ void LogSettingResult(const std::string& folder, const std::string& line, const 
     const std::string_view bare(k.name, std::char_traits<char>::length(k.name) - 1);
     if (k.secret && lower.compare(0, bare.size(), bare) == 0) shown = std::string(bare);
   }
-  LogSettingsLine(folder, "Err: \"" + shown + "\".");
+  return "Err: \"" + shown + "\".";
 }
 
 }  // namespace
@@ -237,14 +231,9 @@ void SetTextSettingDefaults(TTextSettings& s, const std::string& folder) {
   s.LogSys.FileName = IncludeTrailingSlash(folder) + "System.log";
 }
 
-void ParseTextSettings(TTextSettings& s, const std::string& dataFolder) {
-  const std::string folder = IncludeTrailingSlash(dataFolder);
-  const std::string path = folder + kTextSettingsFileName;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  const TDateTime now = Now();
-  LogSettingsLine(folder, std::string("File Open \"") + kTextSettingsFileName + "\" " +
-                              FormatShortDate(now) + "  " + FormatLongTime(now));
+bool ParseTextSettingsLines(TTextSettings& s, std::istream& in,
+                            const std::function<void(const std::string&)>& log,
+                            bool createFiles) {
   bool holdsSecret = false;
   std::string raw;
   while (std::getline(in, raw)) {
@@ -258,14 +247,35 @@ void ParseTextSettings(TTextSettings& s, const std::string& dataFolder) {
         break;
       }
     if (!match) {
-      LogSettingResult(folder, line, nullptr, false);
+      log(SettingResultLine(line, nullptr, false));
       continue;
     }
     const std::string_view value = std::string_view(line).substr(std::strlen(match->name));
     holdsSecret |= match->secret && !value.empty();
-    LogSettingResult(folder, line, match, ReadValue(*match, value, s));
+    log(SettingResultLine(line, match, ReadValue(*match, value, s, createFiles)));
   }
-  LogSettingsLine(folder, std::string("File Close \"") + kTextSettingsFileName + "\"");
+  return holdsSecret;
+}
+
+void ParseTextSettings(TTextSettings& s, const std::string& dataFolder) {
+  const std::string folder = IncludeTrailingSlash(dataFolder);
+  const std::string path = folder + kTextSettingsFileName;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;
+  const std::string logPath = folder + kTextSettingsLogName;
+  // Each line on its own: the log is opened and closed per line, and its errors are ignored.
+  auto log = [&logPath](const std::string& line) {
+    if (FILE* f = std::fopen(logPath.c_str(), "ab")) {
+      const std::string out = ToAnsi(line) + "\r\n";
+      std::fwrite(out.data(), 1, out.size(), f);
+      std::fclose(f);
+    }
+  };
+  const TDateTime now = Now();
+  log(std::string("File Open \"") + kTextSettingsFileName + "\" " + FormatShortDate(now) + "  " +
+      FormatLongTime(now));
+  const bool holdsSecret = ParseTextSettingsLines(s, in, log, true);
+  log(std::string("File Close \"") + kTextSettingsFileName + "\"");
   // A file with a password is kept from other users' eyes.
   struct stat st;
   if (holdsSecret && ::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0)

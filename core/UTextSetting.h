@@ -4,6 +4,8 @@
 // so the operator can check the file. The records are written only by the start-up, before any
 // reader thread exists, and read without a lock afterwards.
 #include <cstdint>
+#include <functional>
+#include <istream>
 #include <string>
 
 #include "core/DateTime.h"
@@ -84,5 +86,9 @@ inline const TRemote_Access& RemoteAccessSet() { return TextSettings().Remote; }
 // Internal steps, open for tests.
 void SetTextSettingDefaults(TTextSettings& s, const std::string& folder);
 void ParseTextSettings(TTextSettings& s, const std::string& folder);
+// The reading loop over lines, each result line handed to log. Without createFiles a file
+// setting is taken as named, without creating it. Returns true when a password was set.
+bool ParseTextSettingsLines(TTextSettings& s, std::istream& in,
+                            const std::function<void(const std::string&)>& log, bool createFiles);
 
 }  // namespace orv

@@ -125,7 +125,7 @@ TEST_F(TextSettingsTest, ValueForms) {
   EXPECT_EQ(T(S().Filter.filter_hour_days_off[1]), "00:00:00");  // the bad item
   EXPECT_EQ(T(S().Filter.filter_hour_days_off[2]), "23:59:59");  // left unchanged
   EXPECT_EQ(T(S().Backup.Days_On[0]), "00:00:00");
-  EXPECT_EQ(S().Backup.Disc_Max, 80);  // the leading digits of the refused value
+  EXPECT_EQ(S().Backup.Disc_Max, 0);  // refused without its "%"
   EXPECT_EQ(S().LogSys.EMail1, "biuro@example.pl");
   EXPECT_EQ(S().LogSys.EMail2, "");
   EXPECT_EQ(S().LogSys.EMail4, "z@y");
@@ -141,6 +141,9 @@ TEST_F(TextSettingsTest, FileSettingCreatesTheFileAndPercentNeedsItsSign) {
   EXPECT_EQ(S().LogSys.FileName, file);
   EXPECT_TRUE(std::filesystem::exists(file));
   EXPECT_EQ(S().Backup.Disc_Max, 80);
+  const std::string log = Load("backup_rec_disk_max=75x%\n");
+  EXPECT_NE(log.find("Err: \"backup_rec_disk_max=75x%\"."), std::string::npos);
+  EXPECT_EQ(S().Backup.Disc_Max, 75);  // the leading digits before the "%"
   EXPECT_EQ(S().Backup.Path, "");
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/Ansi.h"
 #include "core/Paths.h"
+#include "core/UFolderInfo.h"
 
 namespace orv {
 namespace {
@@ -35,11 +36,11 @@ bool LoadWorkFolderFrom(const std::string& programFolder) {
   std::string folder = program;
   // Only a whole record counts: a shorter file is ignored, a longer one read for its first 515
   // bytes.
-  const auto rec = ReadFileHead(program + kFolderInfoFileName, kFolderInfoSize);
+  const auto rec = ReadFileHead(program + kServerFolderInfoFile, kFolderInfoSize);
   if (rec.size() == kFolderInfoSize) {
-    const std::size_t len = rec[kFolderInfoDataFolderOffset];
-    const char* text = reinterpret_cast<const char*>(rec.data()) + kFolderInfoDataFolderOffset + 1;
-    std::string named = FromAnsi(std::string_view(text, len));
+    TFolderInfo info;
+    std::memcpy(&info, rec.data(), sizeof info);
+    std::string named = info.DataDir.Get();
     // The installer writes Windows paths; the separator here is '/'.
     for (char& c : named)
       if (c == '\\') c = '/';

@@ -22,9 +22,6 @@ bool LoadWorkFolder();
 // The same for a given program folder (what LoadWorkFolder does with the running program's).
 bool LoadWorkFolderFrom(const std::string& programFolder);
 
-inline constexpr char kFolderInfoFileName[] = "K6_Inf.K5P";
-inline constexpr std::size_t kFolderInfoSize = 515;
-inline constexpr std::size_t kFolderInfoDataFolderOffset = 259;
 
 // ---- Engine information (memory only)
 

@@ -9,6 +9,7 @@
 
 #include "core/Ansi.h"
 #include "core/Paths.h"
+#include "core/UFolderInfo.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {
@@ -20,15 +21,14 @@ std::string CurrentFolder() {
   return IncludeTrailingSlash(std::filesystem::current_path().string());
 }
 
-// A folder-info record of `size` bytes naming `dataFolder` (in Windows-1250).
+// A folder-info record naming `dataFolder`, written as `size` bytes (cut or padded with zeros).
 void WriteFolderInfo(const std::string& programFolder, const std::string& dataFolder,
                      std::size_t size) {
+  const TFolderInfo info = MakeFolderInfo(programFolder, dataFolder);
   std::vector<unsigned char> rec(size, 0);
-  rec[0] = 515 & 0xFF;
-  rec[1] = 515 >> 8;
-  const std::string ansi = ToAnsi(dataFolder);
-  rec[259] = static_cast<unsigned char>(ansi.size());
-  if (size > 260) std::memcpy(rec.data() + 260, ansi.data(), std::min(ansi.size(), size - 260));
+  std::memcpy(rec.data(), &info, std::min(size, sizeof info));
+  // An empty text must stay empty (MakeFolderInfo would give it a trailing separator).
+  if (dataFolder.empty() && size > 259) rec[259] = 0;
   test::WriteFile(programFolder + "K6_Inf.K5P", rec.data(), rec.size());
 }
 

@@ -16,6 +16,16 @@ namespace {
 
 constexpr char kKey[] = "0123456789ABCDEF";
 
+// Runs the event loop until the condition holds or the limit passes (a loaded machine may be slow
+// to fire the 50 ms poll).
+template <typename Pred>
+bool WaitUntil(Pred pred, int limitMs = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred() && t.elapsed() < limitMs) QTest::qWait(5);
+  return pred();
+}
+
 // Shows the dialog modelessly (the callers use exec(); the behaviour is the same) with short
 // pauses, and waits until it closes or the limit passes.
 class AutoDialogTest : public ::testing::Test {
@@ -28,9 +38,7 @@ class AutoDialogTest : public ::testing::Test {
   }
   void ShowAndWait(int limitMs = 5000) {
     dlg.show();
-    QElapsedTimer t;
-    t.start();
-    while (dlg.isVisible() && t.elapsed() < limitMs) QTest::qWait(5);
+    WaitUntil([&] { return !dlg.isVisible(); }, limitMs);
   }
   sim::KeyReaderSim reader;
   TAuto dlg;
@@ -97,8 +105,9 @@ TEST_F(AutoDialogTest, AFailingReaderIsReportedAndTypedLoginStillWorks) {
   reader.SetFailing(true);
   dlg.AutoMode = true;
   dlg.show();
-  QTest::qWait(150);
-  EXPECT_EQ(dlg.StaticText1->text(), QStringLiteral("Brak dostępu do czytnika ! Podaj hasło."));
+  EXPECT_TRUE(WaitUntil([&] {
+    return dlg.StaticText1->text() == QStringLiteral("Brak dostępu do czytnika ! Podaj hasło.");
+  }));
   QTest::keyClicks(dlg.Edit1, QStringLiteral("operator"));
   QTest::keyClicks(dlg.Edit2, QStringLiteral("tajne"));
   QTest::mouseClick(dlg.Button1, Qt::LeftButton);

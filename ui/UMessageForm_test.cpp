@@ -16,15 +16,6 @@
 namespace orv {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "orv_ui_tests";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
 TWMessage* OpenBox() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* b = qobject_cast<TWMessage*>(w); b && b->isVisible()) return b;
@@ -33,8 +24,9 @@ TWMessage* OpenBox() {
 
 class MessageFormTest : public ::testing::Test {
  protected:
+  // The application object comes from the test program's Qt environment.
   void SetUp() override {
-    App();
+    ASSERT_NE(qApp, nullptr);
     InstallMessageBox();
   }
   void TearDown() override { UninstallMessageBox(); }
@@ -70,6 +62,17 @@ TEST_F(MessageFormTest, ButtonsGiveTheirResults) {
     });
     EXPECT_EQ(ShowMessageBox("x", "y", c.flags, 2000, 99), c.want) << c.flags << "/" << c.button;
   }
+}
+
+TEST_F(MessageFormTest, WithoutATimeOutTheBoxWaitsForAButton) {
+  bool openLater = false;
+  QTimer::singleShot(300, [&] {
+    TWMessage* b = OpenBox();
+    openLater = b != nullptr;
+    if (b) b->BitBtn1->click();
+  });
+  EXPECT_EQ(ShowMessageBox("Czekam", "Informacja", 64, 0, 5), kIdOk);
+  EXPECT_TRUE(openLater);
 }
 
 TEST_F(MessageFormTest, ASecondRequestWhileOneIsOpenReturnsZero) {

@@ -1,0 +1,1 @@
+orv_bench(recfile ${CMAKE_SOURCE_DIR}/bench/recfile.cpp DEPS orv_core)

@@ -1,0 +1,240 @@
+#include "core/URecFile.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+
+#include "core/UFiles.h"
+#include "core/URecordingState.h"
+
+namespace orv {
+namespace {
+
+using Guard = std::lock_guard<std::mutex>;
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+// One lock per channel for its file and header image: disk writes of different channels never
+// wait for each other.
+constinit std::mutex gFileLocks[kChannelCount];
+constinit TRecFileHeader gHeaders[kChannelCount]{};
+
+// Under RecordingStateLock().
+constinit std::uint8_t gBuffers[kChannelCount][kRecBufferSize]{};
+constinit std::atomic<std::uint16_t> gBufferCounts[kChannelCount]{};
+
+constinit std::atomic<RecFileJournalFn> gJournal{&WriteLogSys};
+// Set while a channel's writes fail: a disk that stays full is journalled once, not once for
+// every audio packet, and again after a write got through.
+constinit std::atomic<bool> gFailing[kChannelCount]{};
+
+// The image describes a ring this code initialised: anything else would send writes outside the
+// audio area.
+bool IsRing(const TRecFileHeader& h) {
+  return h.SizeLimit == kRecFileSizeLimit && h.WritePos >= kRecFileHeaderSize &&
+         h.WritePos < h.SizeLimit && h.Used >= kRecFileHeaderSize && h.Used <= h.SizeLimit;
+}
+
+bool ValidHandle(std::int64_t handle) { return handle >= 0 && handle <= INT_MAX; }
+
+// Seeks to pos and writes len bytes; returns how many reached the file, and in err the reason
+// when not all did.
+std::uint32_t WriteAt(int fd, std::uint32_t pos, const std::uint8_t* data, std::uint32_t len,
+                      int& err, bool& seekFailed) {
+  if (::lseek(fd, static_cast<off_t>(pos), SEEK_SET) < 0) {
+    err = errno;
+    seekFailed = true;
+    return 0;
+  }
+  std::uint32_t done = 0;
+  while (done < len) {
+    const ssize_t n = ::write(fd, data + done, len - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (n == 0) {
+      err = EIO;
+      break;
+    }
+    done += static_cast<std::uint32_t>(n);
+  }
+  return done;
+}
+
+void Journal(std::uint16_t channel, bool seekFailed, int err, std::uint32_t written,
+             std::uint32_t length) {
+  if (gFailing[channel - 1].exchange(true)) return;
+  const RecFileJournalFn fn = gJournal.load();
+  if (!fn) return;
+  const std::string name = GetRecFileName(channel);
+  std::string line = std::string(seekFailed ? "Błąd pozycjonowania" : "Błąd zapisu") +
+                     " pliku nagrania kanału ( " + std::to_string(channel) + " )" +
+                     (name.empty() ? "" : " " + name) + " : " +
+                     std::generic_category().message(err) +
+                     " ( zapisano " + std::to_string(written) + " z " + std::to_string(length) +
+                     " B ).";
+  fn(line);
+}
+
+}  // namespace
+
+void SetRecFileJournal(RecFileJournalFn fn) { gJournal.store(fn); }
+
+bool InitRecFileHeader(std::uint16_t channel, std::uint8_t format) {
+  if (!ValidChannel(channel) || format > kRecFileFormatMax) return false;
+  Guard g(gFileLocks[channel - 1]);
+  TRecFileHeader& h = gHeaders[channel - 1];
+  h = TRecFileHeader{};
+  h.SizeLimit = kRecFileSizeLimit;
+  h.Used = kRecFileHeaderSize;
+  h.WritePos = kRecFileHeaderSize;
+  h.Format = format;
+  gFailing[channel - 1].store(false);
+  return true;
+}
+
+bool ReadRecFileHeader(std::uint16_t channel, TRecFileHeader& out) {
+  if (!ValidChannel(channel)) return false;
+  Guard g(gFileLocks[channel - 1]);
+  out = gHeaders[channel - 1];
+  return true;
+}
+
+bool WriteRecFileHeader(std::uint16_t channel, std::int64_t handle) {
+  if (!ValidChannel(channel) || !ValidHandle(handle)) return false;
+  const int fd = static_cast<int>(handle);
+  int err = 0;
+  std::uint32_t done = 0;
+  {
+    Guard g(gFileLocks[channel - 1]);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&gHeaders[channel - 1]);
+    while (done < kRecFileHeaderSize) {
+      const ssize_t n = ::write(fd, bytes + done, kRecFileHeaderSize - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        err = n < 0 ? errno : EIO;
+        break;
+      }
+      done += static_cast<std::uint32_t>(n);
+    }
+  }
+  if (done == kRecFileHeaderSize) {
+    gFailing[channel - 1].store(false);
+    return true;
+  }
+  Journal(channel, false, err, done, kRecFileHeaderSize);
+  return false;
+}
+
+bool AppendRecFileData(std::uint16_t channel, std::int64_t handle, const void* data,
+                       std::uint32_t length) {
+  if (!ValidChannel(channel) || !ValidHandle(handle) || length > kRecFileAudioSize) return false;
+  if (length == 0) return true;
+  if (!data) return false;
+  const int fd = static_cast<int>(handle);
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  int err = 0;
+  bool seekFailed = false;
+  std::uint32_t written = 0;
+  {
+    Guard g(gFileLocks[channel - 1]);
+    TRecFileHeader& h = gHeaders[channel - 1];
+    if (!IsRing(h)) return false;
+    if (static_cast<std::uint64_t>(h.WritePos) + length < h.SizeLimit) {
+      written = WriteAt(fd, h.WritePos, bytes, length, err, seekFailed);
+      h.WritePos += written;
+      if (h.Wrapped != 1) h.Used += written;
+      h.Total += written;
+    } else {
+      // The write reaches the end: fill the audio area, then go on from its start.
+      const std::uint32_t first = h.SizeLimit - h.WritePos;
+      const std::uint32_t w1 = WriteAt(fd, h.WritePos, bytes, first, err, seekFailed);
+      written = w1;
+      h.Total += w1;
+      if (w1 < first) {
+        // The end was not reached: the ring has not wrapped and holds only what was written.
+        h.WritePos += w1;
+        if (h.Wrapped != 1) h.Used += w1;
+      } else {
+        h.WritePos = kRecFileHeaderSize;
+        h.Used = h.SizeLimit;
+        h.Wrapped = 1;
+        const std::uint32_t rest = length - first;
+        if (rest > 0) {
+          const std::uint32_t w2 =
+              WriteAt(fd, kRecFileHeaderSize, bytes + first, rest, err, seekFailed);
+          written += w2;
+          h.WritePos += w2;
+          h.Total += w2;
+        }
+      }
+    }
+  }
+  if (written == length) {
+    gFailing[channel - 1].store(false);
+    return true;
+  }
+  Journal(channel, seekFailed, err, written, length);
+  return false;
+}
+
+std::uint8_t GetRecFileFormat(std::uint16_t channel) {
+  if (!ValidChannel(channel)) return 0;
+  Guard g(gFileLocks[channel - 1]);
+  return gHeaders[channel - 1].Format;
+}
+
+bool PutRecBuffer(std::uint16_t channel, const void* data, std::uint16_t length) {
+  if (!ValidChannel(channel) || (!data && length)) return false;
+  std::atomic<std::uint16_t>& count = gBufferCounts[channel - 1];
+  Guard g(RecordingStateLock());
+  const std::uint16_t c = count.load(kRelaxed);
+  if (static_cast<std::uint32_t>(c) + length >= kRecBufferSize) return false;
+  if (length) std::memcpy(gBuffers[channel - 1] + c, data, length);
+  count.fetch_add(length, kRelaxed);
+  return true;
+}
+
+bool PeekRecBuffer(std::uint16_t channel, std::uint16_t offset, void* dest, std::uint16_t count) {
+  if (!ValidChannel(channel) || (!dest && count)) return false;
+  if (static_cast<std::uint32_t>(offset) + count > kRecBufferSize) return false;
+  Guard g(RecordingStateLock());
+  if (count) std::memcpy(dest, gBuffers[channel - 1] + offset, count);
+  return true;
+}
+
+bool DropRecBuffer(std::uint16_t channel, std::uint16_t n) {
+  if (!ValidChannel(channel)) return false;
+  Guard g(RecordingStateLock());
+  const std::uint16_t c = gBufferCounts[channel - 1].load(kRelaxed);
+  if (static_cast<std::uint32_t>(n) + c > kRecBufferSize) return false;
+  std::memmove(gBuffers[channel - 1], gBuffers[channel - 1] + n, c);
+  return true;
+}
+
+bool SubRecBufferCount(std::uint16_t channel, std::uint16_t n) {
+  if (!ValidChannel(channel)) return false;
+  std::atomic<std::uint16_t>& count = gBufferCounts[channel - 1];
+  std::uint16_t c = count.load(kRelaxed);
+  do {
+    if (n > c) return false;
+  } while (!count.compare_exchange_weak(c, static_cast<std::uint16_t>(c - n), kRelaxed));
+  return true;
+}
+
+std::uint16_t GetRecBufferCount(std::uint16_t channel) {
+  return ValidChannel(channel) ? gBufferCounts[channel - 1].load(kRelaxed) : 0;
+}
+
+void SetRecBufferCount(std::uint16_t channel, std::uint16_t count) {
+  if (!ValidChannel(channel) || count > kRecBufferSize) return;
+  gBufferCounts[channel - 1].store(count, kRelaxed);
+}
+
+}  // namespace orv

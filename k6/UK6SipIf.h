@@ -1,0 +1,39 @@
+#pragma once
+// What the K6 link asks of a unit's SIP decoder: it hands it the SIP and RTP packets the unit
+// copies to the server, and acts on the dispatch codes it raises (capture ports, call start and
+// end). The decoder itself lives with the SIP signalling code.
+#include <cstdint>
+
+namespace orv {
+
+// Bits of GetDispCod.
+inline constexpr std::uint8_t kSipDispRtpPort1 = 1;
+inline constexpr std::uint8_t kSipDispRtpPort2 = 2;
+inline constexpr std::uint8_t kSipDispCallEnd = 4;
+inline constexpr std::uint8_t kSipDispCallStart = 8;
+inline constexpr std::uint16_t kSipMaxPacket = 2047;
+inline constexpr std::uint32_t kSipAudioBlock = 4096;
+
+class TSIPDecodIf {
+ public:
+  virtual ~TSIPDecodIf() = default;
+  virtual bool AddData(const std::uint8_t* data, std::uint16_t max, std::uint16_t len, bool RxTx) = 0;
+  virtual bool RTPAddLostInfo(const std::uint8_t* data, std::uint16_t max, std::uint16_t len,
+                              bool RxTx) = 0;
+  virtual bool RTPCheckSync(const std::uint8_t* payload, std::uint16_t len, std::uint8_t chan,
+                            std::uint8_t Pay, std::uint16_t Sequ, std::uint32_t Stamp, bool RxTx) = 0;
+  virtual std::uint8_t GetDispCod() = 0;
+  virtual void ClrDispCod(std::uint8_t bits) = 0;
+  virtual std::uint8_t GetDispChan() = 0;
+  virtual std::uint16_t GetDispRTPPort() = 0;
+  virtual std::uint16_t GetDispRTPRxPort() = 0;
+  virtual std::uint16_t GetDispRTPTxPort() = 0;
+  virtual bool GetCallActivity(std::uint8_t line) = 0;
+  virtual void SIPClear(std::uint8_t line) = 0;
+  // The mixed call audio of a line, kSipAudioBlock bytes; nullptr for a line it does not have.
+  virtual const std::uint8_t* Sumas(std::uint8_t line) = 0;
+  // True when a call's time-out has passed.
+  virtual bool Temporary() = 0;
+};
+
+}  // namespace orv

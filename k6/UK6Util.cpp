@@ -1,0 +1,872 @@
+#include "k6/UK6Util.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "core/DateTime.h"
+#include "core/ULogSys.h"
+#include "core/USystemStatus.h"
+#include "core/UTypy.h"
+#include "platform/SerialPort.h"
+
+namespace orv {
+namespace {
+
+std::uint32_t Tick() { return static_cast<std::uint32_t>(TickMs()); }
+// Milliseconds from then to now on the 32-bit tick, compared unsigned.
+std::uint32_t Since(std::uint32_t then) { return Tick() - then; }
+
+bool IsCard(std::uint8_t c) { return c < kCardSlots; }
+bool IsSystem(std::uint8_t b, std::uint8_t c) { return b == 1 && c >= kSystemStream && c < kSubStreams; }
+bool IsSystem7(std::uint8_t b, std::uint8_t c) { return b == 1 && c == kSystemReplyStream; }
+
+std::string TextOf(const TRoDec& d, std::size_t n) {
+  return std::string(reinterpret_cast<const char*>(d.roData), n);
+}
+
+}  // namespace
+
+TK6CommCore::TK6CommCore()
+    : roBufInp(std::make_unique<std::uint8_t[]>(65536)),
+      BufDRxChans(std::make_unique<std::uint8_t[]>(256 * kK6DChanAssembly)),
+      BufDTxChans(std::make_unique<std::uint8_t[]>(256 * kK6DChanAssembly)) {}
+
+TK6CommCore::~TK6CommCore() = default;
+
+// ---------------------------------------------------------------- command side
+
+void TK6CommCore::SendCommand(std::uint8_t Stream, std::uint8_t Rozk, std::uint8_t Chan,
+                              std::uint16_t Count, const std::uint8_t* Data) {
+  std::uint8_t buf[kK6FrameBuf];
+  std::lock_guard lock(out_.CriticTx);
+  const std::uint8_t prot = Stream < kSubStreams ? InstConf.ouSubProt[Stream] : 0;
+  const std::size_t n = FrameK6Command(Stream, Rozk, Chan, Count, Data, prot, buf);
+  if (n) (void)out_.InsertCommand(buf, static_cast<std::uint16_t>(n));  // a full ring drops it
+}
+
+void TK6CommCore::SendData(std::uint8_t Stream, std::uint16_t Count, const std::uint8_t* Data) {
+  std::lock_guard lock(out_.CriticTx);
+  if (Stream >= kSubStreams || InstConf.ouSubProt[Stream] != 8) return;
+  std::uint8_t h[6];
+  const std::size_t hn = FrameK6DataHeader(Stream, Count, h);
+  // Header and data go in together or not at all.
+  if (out_.Count() + hn + Count + 1u > kK6OutRingSize) return;
+  (void)out_.InsertData(h, static_cast<std::uint16_t>(hn));
+  (void)out_.InsertData(Data, Count);
+}
+
+bool TK6CommCore::CommandTarget(std::uint8_t RChan, std::uint8_t& Stream, std::uint8_t& Chan) const {
+  const auto& ic = InstConf;
+  for (int k = 0; k < kCardSlots; ++k) {
+    const unsigned first = ic.chCardStr[k];
+    if (RChan < first || RChan >= first + ic.chCardCnt[k]) continue;
+    if (k > 0 && ic.chCardTyp[k] == kCardKindContinued) {
+      Stream = static_cast<std::uint8_t>(k - 1);
+      Chan = static_cast<std::uint8_t>(RChan - first + ic.chCardCnt[k - 1]);
+    } else {
+      Stream = static_cast<std::uint8_t>(k);
+      Chan = static_cast<std::uint8_t>(RChan - first);
+    }
+    return true;
+  }
+  return false;
+}
+
+void TK6CommCore::RecOn(std::uint8_t RChan) {
+  std::uint8_t s, ch;
+  if (CommandTarget(RChan, s, ch)) SendCommand(s, 0x81, ch, 0, nullptr);
+  InterRecOn[RChan] = true;
+  InterRecTmOut[RChan] = Tick();
+}
+
+std::uint32_t TK6CommCore::GetDeltaComm() const {
+  const std::uint32_t last = WDogSystLast;
+  if (last == 0) return 0;
+  return Since(last) / 1000;
+}
+
+std::uint32_t TK6CommCore::OutPending() {
+  std::lock_guard lock(out_.CriticTx);
+  return out_.Count();
+}
+
+void TK6CommCore::DebugRozk(std::uint8_t Rozk, const std::uint8_t* Data, std::uint16_t Count,
+                            TRoDec& roD) {
+  if (Count > kK6MaxData) Count = kK6MaxData;
+  roD.roRozk = Rozk;
+  if (Count) std::memcpy(roD.roData, Data, Count);
+  roD.roCount = Count;
+  roD.roIdx = Count;
+  DispatchReply(roD, 0, 0);
+}
+
+// ---------------------------------------------------------------- resets
+
+void TK6CommCore::ResetOutBuf() {
+  std::lock_guard lock(out_.CriticTx);
+  out_.Reset();
+}
+
+void TK6CommCore::ResetProtocols() {
+  InstConf.roSubProt[kSystemReplyStream] = 0;
+  InstConf.chCardTyp[kSystemReplyStream] = 0xF3;
+  dec_.SetLayout(InstConf);
+  dec_.ResetProtocols();
+}
+
+void TK6CommCore::ResetAudioBufs() { dec_.ResetAudioBufs(); }
+
+void TK6CommCore::ResetDChansBufs() {
+  std::memset(BufDRxChansCnt, 0, sizeof BufDRxChansCnt);
+  std::memset(BufDTxChansCnt, 0, sizeof BufDTxChansCnt);
+  std::memset(BufDRxOverflow, 0, sizeof BufDRxOverflow);
+  std::memset(BufDTxOverflow, 0, sizeof BufDTxOverflow);
+}
+
+void TK6CommCore::ResetAudioOuts() {
+  for (auto& f : BufAudio) f.reset();
+  auto range = [this](unsigned first, unsigned count) {
+    if (count == 0 || first + count > 256) return;  // a range past channel 255 is skipped
+    for (unsigned u = first; u < first + count; ++u)
+      BufAudio[u] = std::make_unique<TBufFifo>(kK6AudioFifoSize, true);
+  };
+  for (int s = 0; s < kCardSlots; ++s) range(InstConf.chCardStr[s], InstConf.chCardCnt[s]);
+  range(InstConf.chVoIPStr, InstConf.chVoIPCnt);
+  // Granul: the channels with audio have a gap between them.
+  totalChan_ = 0;
+  granul_ = false;
+  for (int u = 0; u < 256; ++u) {
+    if (!BufAudio[u]) continue;
+    ++totalChan_;
+    if (u > 0 && !BufAudio[u - 1] && totalChan_ > 1) granul_ = true;
+  }
+  InstConf.TotalChan = static_cast<std::uint8_t>(totalChan_ > 255 ? 255 : totalChan_);
+  InstConf.Granul = granul_ ? 1 : 0;
+}
+
+void TK6CommCore::ResetDChanOuts() {
+  for (auto& f : BufDChan) f.reset();
+  for (int s = 0; s < kCardSlots; ++s) {
+    const unsigned first = InstConf.chCardStr[s], count = InstConf.chCardCnt[s];
+    if (count == 0) continue;
+    if (InstConf.chCardTyp[s] == kCardKindDPair) {
+      for (unsigned u = first; u < first + count && u < 256; u += 2)
+        BufDChan[u] = std::make_unique<TBufPacket16>(32768, 512, true);
+    } else if (InstConf.chCardTyp[s] == kCardKindDWhole && first < 256) {
+      BufDChan[first] = std::make_unique<TBufPacket16>(64536, 1024, true);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- link
+
+void TK6CommCore::Stage(std::uint32_t bit) {
+  StageFlags.fetch_or(bit, std::memory_order_relaxed);
+  OrModuleErrorFlags(Instance, bit);
+}
+
+std::string TK6CommCore::Folder() const { return WorkFolder.empty() ? GetDataFolder() : WorkFolder; }
+
+void TK6CommCore::Event(std::uint8_t No, std::uint32_t Par0, std::uint16_t Par1,
+                        const std::string& Par2) {
+  if (OnSystemEvent)
+    OnSystemEvent(No, Par0, Par1, Par2);
+  else
+    ReportSystemEvent(No, Par0, Par1, Par2);
+}
+
+void TK6CommCore::LoadSerialCache() {
+  TInstSerial serial{};
+  std::ifstream f(Folder() + "CmSer_" + std::to_string(Instance) + ".qld", std::ios::binary);
+  ShortString<8>* fields[12] = {&serial.SystSerial};
+  for (int i = 0; i < 5; ++i) fields[1 + i] = &serial.CardSerial[i];
+  fields[6] = &serial.SystVersion;
+  for (int i = 0; i < 5; ++i) fields[7 + i] = &serial.CardVersion[i];
+  std::string line;
+  for (auto* field : fields) {
+    if (!std::getline(f, line)) break;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    (void)field->SetRaw(line.substr(0, 8));
+  }
+  std::lock_guard lock(FieldLock);
+  InstSerial = serial;
+}
+
+bool TK6CommCore::OpenLink() {
+  if (Conn) return false;
+  Stage(kStageOpenStart);
+  bool ok = false;
+  if (Mode == kK6ModeUsb) {
+    link_ = LinkFactory ? LinkFactory()
+                        : std::make_unique<TK6SerialLink>(SerialPortPath(USBnPort, Folder()));
+    if (link_ && link_->Open()) {
+      Conn = true;
+      ok = true;
+    } else {
+      link_.reset();
+    }
+  }
+  // The LAN link is built with the datagram layer; any other mode opens nothing.
+  Stage(kStageOpenEnd);
+  return ok;
+}
+
+void TK6CommCore::CloseLink() {
+  if (!Conn) return;
+  Stage(kStageCloseStart);
+  if (link_) link_->Close();
+  link_.reset();
+  Conn = false;
+  Run = false;
+  Stage(kStageCloseEnd);
+}
+
+void TK6CommCore::ResetLinkCounters() {
+  Stage(kStageCountersStart);
+  ResetOutBuf();
+  Stage(kStageCountersEnd);
+}
+
+void TK6CommCore::AfterConnect() {
+  Stage(kStageAfterStart);
+  const std::uint32_t now = Tick();
+  if (WatchDog) {
+    wdogReqTime_ = now;
+    WDogSystTmOut = now;
+    for (auto& t : WDogCardTmOut) t = 0;
+    if (Conn) {
+      for (std::uint8_t s = 0; s < kCardSlots; ++s) SendCommand(s, 0xC0, 0, 0, nullptr);
+      SendCommand(kSystemStream, 0xA8, 0, 1, &Instance);
+      SendCommand(kSystemStream, 0xAB, 0, 0, nullptr);
+      SendCommand(kSystemStream, 0xC1, 0, 0, nullptr);
+      for (std::uint8_t s = 0; s < kCardSlots; ++s) SendCommand(s, 0xC1, 0, 0, nullptr);
+    }
+  }
+  if (CardStat) statusPollTime_ = now;
+  PeriodicTmOut = now;
+  countdown_ = 5;
+  failCount_ = 1;
+  Run = Conn.load();
+  if (OnAfterConn) OnAfterConn(Instance);
+  Stage(kStageAfterEnd);
+}
+
+void TK6CommCore::Reconnect() {
+  CloseLink();
+  (void)LinkSleep(kK6ReconnectPauseMs);
+  wdogReqTime_ = Tick();
+  WDogSystTmOut = wdogReqTime_;
+  ++Watchdog2Count;
+  IncModuleWatchdog2Count(Instance);
+  ResetLinkCounters();
+  if (OpenLink()) {
+    ResetOutBuf();
+    ResetProtocols();
+    AfterConnect();
+  }
+}
+
+int TK6CommCore::RestartUsb(bool all) {
+  if (!UsbRestart) return -1;
+  // Only a unit behind a USB serial port is helped by restarting USB devices.
+  if (Mode != kK6ModeUsb) return -1;
+  return all ? UsbRestart->RestartAllDevices()
+             : UsbRestart->RestartDevices(kK6UsbVendor, kK6UsbProduct);
+}
+
+void TK6CommCore::BeginExecute() {
+  Conn = false;
+  LoadSerialCache();
+  FlgGrabRTPRx = FlgGrabRTPTx = FlgGrabRTPClr = false;
+  FlgReadSIPRx = FlgReadSIPTx = FlgReadRTPRx = FlgReadRTPTx = false;
+  FlgSystRAWRx = FlgSystRAWTx = false;
+  FlgSystUnlock = FlgSystParam = FlgSystNum = FlgSystWDog = false;
+  for (int s = 0; s < kCardSlots; ++s) {
+    FlgCardUnlock[s] = FlgWrCardConf[s] = FlgRdCardConf[s] = false;
+    FlgCardParam[s] = FlgCardWDog[s] = FlgCardBusy[s] = false;
+    TimCardBusy[s] = 0;
+    FlgCardRun[s] = TBool3::bUnknown;
+    FlgCardState[s] = TBool3::bUnknown;
+    WDogCardTmOut[s] = 0;
+  }
+  for (int i = 0; i < 4; ++i) FlgWrSystConf[i] = FlgRdSystConf[i] = false;
+  {
+    std::lock_guard lock(FieldLock);
+    FldChType.Clear();
+    FldCaVers.Clear();
+    for (auto& s : FldCardSerial) s.Clear();
+    FldSystSerial.Clear();
+  }
+  FlgSystRun = TBool3::bUnknown;
+  FlgSystState = TBool3::bUnknown;
+  WDogSystTmOut = 0;
+  WDogSystLast = Tick();
+  wdogReqTime_ = 0;
+  statusPollTime_ = 0;
+  PeriodicTmOut = 0;
+  ResetOutBuf();
+  ResetProtocols();
+  ResetAudioBufs();
+  ResetDChansBufs();
+  ResetAudioOuts();
+  ResetDChanOuts();
+  TcpError = 0;
+  TcpReconnect = false;
+  TcpDisable = 10;
+  Trace = 0;
+  ResetLinkCounters();
+  (void)OpenLink();
+  AfterConnect();
+}
+
+bool TK6CommCore::Pass() {
+  ++SyncCount;
+  IncModuleSyncCount(Instance);
+  StageFlags.store(0, std::memory_order_relaxed);
+  SetModuleErrorFlags(Instance, 0);
+
+  if (!Conn) {
+    Stage(kStageNotConnected);
+    if (LinkTerminated()) return false;
+    (void)LinkSleep(100);
+    if (WatchDog && Since(WDogSystTmOut) > failCount_ * kK6ReconnectStepMs) {
+      wdogReqTime_ = Tick();
+      WDogSystTmOut = wdogReqTime_;
+      ++Watchdog2Count;
+      IncModuleWatchdog2Count(Instance);
+      ResetLinkCounters();
+      if (OpenLink()) {
+        ResetOutBuf();
+        ResetProtocols();
+        AfterConnect();
+      } else {
+        if (failCount_ < 14) ++failCount_;
+        if (failCount_ == 10) Event(kEventUsbFtdiReset, static_cast<std::uint32_t>(RestartUsb(false)), 0, "");
+        if (failCount_ == 13)
+          Event(kEventUsbAllReset, static_cast<std::uint32_t>(RestartUsb(RestartAllUsbDevices)), 0, "");
+      }
+    }
+    return true;
+  }
+
+  Stage(kStagePassStart);
+  if (OnPlay) OnPlay(Instance);
+  Stage(kStagePlay);
+
+  // Send one chunk of the output ring.
+  std::uint8_t chunk[kK6SerialChunk];
+  std::uint32_t n;
+  {
+    std::lock_guard lock(out_.CriticTx);
+    n = out_.TakeChunk(chunk, kK6SerialChunk);
+  }
+  if (n) {
+    if (link_->Write(chunk, n) != static_cast<long>(n)) {
+      Reconnect();
+      return true;
+    }
+    if (OnWriteData) OnWriteData(static_cast<std::uint16_t>(n));
+  }
+  Stage(kStageIo);
+
+  // Take what waits.
+  const long waiting = link_->Waiting();
+  if (waiting < 0) {
+    Reconnect();
+    return true;
+  }
+  long got = 0;
+  if (waiting > 0) {
+    std::size_t want = static_cast<std::size_t>(waiting);
+    if (want >= kK6SerialReadMax) {
+      ++BufferFullCount;
+      IncModuleBufferFullCount(Instance);
+      want = kK6SerialReadMax;
+    }
+    got = link_->Read(roBufInp.get(), want);
+    if (got < 0) {
+      Reconnect();
+      return true;
+    }
+  }
+  Stage(kStageIo);
+  if (got > 0) {
+    if (OnReadData) OnReadData(static_cast<std::uint16_t>(got));
+    dec_.DecodeMain(roBufInp.get(), static_cast<std::size_t>(got));
+  }
+  Stage(kStageDecoded);
+
+  // Status poll: start what is not running, then ask again.
+  if (CardStat && !LinkTerminated() && Since(statusPollTime_) > kK6StatusPeriodMs) {
+    std::uint8_t syst0, card0[kCardSlots];
+    {
+      std::lock_guard lock(FieldLock);
+      syst0 = FldSystState[0];
+      for (int s = 0; s < kCardSlots; ++s) card0[s] = FldCardState[s][0];
+    }
+    if (FlgSystState == TBool3::bTrue && (syst0 & 0x80) == 0)
+      SendCommand(kSystemStream, 0xC1, 0, 0, nullptr);
+    auto polled = [this](int s) {
+      return InstConf.chCardCnt[s] > 0 && InstConf.chCardTyp[s] != kCardKindContinued;
+    };
+    for (std::uint8_t s = 0; s < kCardSlots; ++s)
+      if (polled(s) && FlgCardState[s] == TBool3::bTrue && (card0[s] & 0x40) == 0)
+        SendCommand(s, 0xC1, 0, 0, nullptr);
+    FlgSystState = TBool3::bFalse;
+    for (auto& f : FlgCardState) f = TBool3::bFalse;
+    SendCommand(kSystemStream, 0xC8, 0, 0, nullptr);
+    for (std::uint8_t s = 0; s < kCardSlots; ++s)
+      if (polled(s)) SendCommand(s, 0xC8, 0, 0, nullptr);
+    statusPollTime_ = Tick();
+  }
+  Stage(kStageStatus);
+
+  // Watchdog request, and calls whose SIP time-out has passed.
+  if (WatchDog && Since(wdogReqTime_) > kK6WatchdogPeriodMs) {
+    SendCommand(kSystemStream, 0xAB, 0, 0, nullptr);
+    wdogReqTime_ = Tick();
+  }
+  if (SIPDecod && SIPDecod->Temporary() && (SIPDecod->GetDispCod() & kSipDispCallEnd)) {
+    const std::uint8_t v = SIPDecod->GetDispChan();
+    SendCommand(kSystemStream, 0x26, v, 0, nullptr);
+    if (OnRecStop) OnRecStop(Instance, static_cast<std::uint8_t>(v + InstConf.chVoIPStr), true);
+    SIPDecod->SIPClear(v);
+    SIPDecod->ClrDispCod(255);
+  }
+  Stage(kStageWatchdog);
+
+  // Periodic step.
+  const std::uint8_t flag = AfterConnFlag;
+  const std::uint32_t sincePeriodic = Since(PeriodicTmOut);
+  if ((flag == 0 && sincePeriodic > 1000) || (flag == 1 && sincePeriodic > 100)) {
+    for (int ch = 0; ch < 256; ++ch)
+      if (InterRecOn[ch] && Since(InterRecTmOut[ch]) > kK6RecOnRepeatMs)
+        RecOn(static_cast<std::uint8_t>(ch));
+    if (OnPeriod) OnPeriod(Instance);
+    PeriodicTmOut = Tick();
+  }
+  Stage(kStagePeriodic);
+
+  ++Trace;
+  (void)LinkSleep(1);
+  Stage(kStagePassEnd);
+
+  if (WatchDog && Since(WDogSystTmOut) > kK6WatchdogSilenceMs) {
+    Reconnect();
+    if (!Conn) return true;
+  }
+
+  if (LinkTerminated()) {
+    if (countdown_ == 5) {
+      for (std::uint8_t s = 0; s < kCardSlots; ++s) SendCommand(s, 0xC0, 0, 0, nullptr);
+      SendCommand(kSystemStream, 0xC0, 0, 0, nullptr);
+    }
+    if (--countdown_ == 0) return false;
+  }
+  return true;
+}
+
+void TK6CommCore::EndExecute() {
+  CloseLink();
+  for (auto& f : BufAudio) f.reset();
+  Trace = 0;
+  Run = false;
+  Stage(kStageThreadEnd);
+}
+
+// ---------------------------------------------------------------- dispatch
+
+void TK6CommCore::AudioBlock(std::uint8_t u, const std::uint8_t* block) {
+  if (BufAudio[u]) (void)BufAudio[u]->WrDatas(block, kK6AudioBlock, true);
+  if (OnAudio) OnAudio(Instance, u);
+  if (InterRecOn[u]) InterRecTmOut[u] = Tick();
+}
+
+void TK6CommCore::WritePacketLog(const TGetDebugPath& path, const char* kind, const TRoDec& d) {
+  if (!path) return;
+  const std::string folder = path();
+  if (folder.empty()) return;
+  const std::string name = folder + kind + std::to_string(Instance) + "_" + ZeroPad(d.roChan, 2) + ".log";
+  FILE* f = std::fopen(name.c_str(), "ab");
+  if (!f) return;
+  const TDateTime now = Now();
+  std::uint8_t head[10];
+  std::memcpy(head, &now, 8);
+  head[8] = static_cast<std::uint8_t>(d.roCount);
+  head[9] = static_cast<std::uint8_t>(d.roCount >> 8);
+  (void)std::fwrite(head, 1, sizeof head, f);
+  if (d.roCount) (void)std::fwrite(d.roData, 1, d.roCount, f);
+  std::fclose(f);
+}
+
+void TK6CommCore::SipCommonStep(bool sipPacket, std::uint16_t port1, std::uint16_t port2) {
+  TSIPDecodIf& sip = *SIPDecod;
+  const std::uint8_t v = sip.GetDispChan();
+  const std::uint8_t code = sip.GetDispCod();
+  if (code & kSipDispRtpPort1) {
+    const std::uint8_t p[2] = {static_cast<std::uint8_t>(port1 >> 8), static_cast<std::uint8_t>(port1)};
+    SendCommand(kSystemStream, 0x24, v, 2, p);
+    sip.ClrDispCod(kSipDispRtpPort1);
+  }
+  if (code & kSipDispRtpPort2) {
+    const std::uint8_t p[2] = {static_cast<std::uint8_t>(port2 >> 8), static_cast<std::uint8_t>(port2)};
+    SendCommand(kSystemStream, 0x25, v, 2, p);
+    sip.ClrDispCod(kSipDispRtpPort2);
+  }
+  if (!sipPacket) return;
+  if ((code & kSipDispCallEnd) && sip.GetCallActivity(v)) {
+    SendCommand(kSystemStream, 0x26, v, 0, nullptr);
+    if (OnRecStop) OnRecStop(Instance, static_cast<std::uint8_t>(v + InstConf.chVoIPStr), true);
+    sip.SIPClear(v);
+    sip.ClrDispCod(kSipDispCallEnd);
+  }
+  if (code & kSipDispCallStart) {
+    if (OnRecStart) OnRecStart(Instance, static_cast<std::uint8_t>(v + InstConf.chVoIPStr));
+    sip.ClrDispCod(kSipDispCallStart);
+  }
+}
+
+void TK6CommCore::RtpStep(const TRoDec& d, bool tx) {
+  const std::uint16_t n = d.roCount;
+  if (n < 12) return;
+  const std::uint16_t h = static_cast<std::uint16_t>(12 + 4 * (d.roData[0] & 0x0F));
+  if (n < h) return;  // shorter than its own header
+  if (!SIPDecod) return;
+  const std::uint16_t sequ = static_cast<std::uint16_t>(d.roData[2] << 8 | d.roData[3]);
+  const std::uint32_t stamp = std::uint32_t(d.roData[4]) << 24 | std::uint32_t(d.roData[5]) << 16 |
+                              std::uint32_t(d.roData[6]) << 8 | d.roData[7];
+  const bool sync = SIPDecod->RTPCheckSync(d.roData + h, static_cast<std::uint16_t>(n - h), d.roChan,
+                                           d.roData[1], sequ, stamp, tx);
+  if (SIPDecod->GetDispCod() & kSipDispCallStart) {
+    if (OnRecStart)
+      OnRecStart(Instance, static_cast<std::uint8_t>(SIPDecod->GetDispChan() + InstConf.chVoIPStr));
+    SIPDecod->ClrDispCod(kSipDispCallStart);
+  }
+  if (sync) {
+    const unsigned u = unsigned(InstConf.chVoIPStr) + d.roChan;
+    const std::uint8_t* mix = SIPDecod->Sumas(d.roChan);
+    if (u < 256 && mix && BufAudio[u]) (void)BufAudio[u]->WrDatas(mix, kSipAudioBlock, true);
+    if (OnAudio) OnAudio(Instance, static_cast<std::uint8_t>(u));
+  }
+}
+
+void TK6CommCore::DChannelPiece(const TRoDec& d, std::uint8_t c, bool tx) {
+  const unsigned ch = InstConf.chCardStr[c] + 2u * (d.roChan / 2u);
+  if (ch >= 256) return;
+  std::uint8_t* buf = (tx ? BufDTxChans : BufDRxChans).get() + ch * kK6DChanAssembly;
+  std::uint16_t& cnt = (tx ? BufDTxChansCnt : BufDRxChansCnt)[ch];
+  bool& over = (tx ? BufDTxOverflow : BufDRxOverflow)[ch];
+  const std::uint16_t n = d.roCount;
+  if (over) return;
+  if (cnt + n < kK6DChanAssembly) {
+    std::memcpy(buf + cnt, d.roData, n);
+    cnt = static_cast<std::uint16_t>(cnt + n);
+  } else {
+    // The frame no longer fits: it is dropped when its end arrives, not delivered cut.
+    over = true;
+    cnt = 0;
+  }
+}
+
+void TK6CommCore::DChannelEnd(const TRoDec& d, std::uint8_t c, bool tx, bool marked) {
+  const unsigned ch = InstConf.chCardStr[c] + 2u * (d.roChan / 2u);
+  if (ch >= 256) return;
+  std::uint16_t& cnt = (tx ? BufDTxChansCnt : BufDRxChansCnt)[ch];
+  bool& over = (tx ? BufDTxOverflow : BufDRxOverflow)[ch];
+  const std::uint16_t info = static_cast<std::uint16_t>(
+      (InstConf.chCardTyp[c] == kCardKindDPair ? 0x100 : 0x200) | (tx ? 2 : 1) | (marked ? 0x80 : 0));
+  const std::uint8_t* data = d.roData;
+  std::uint16_t len = d.roCount;
+  if (cnt > 0 || over) {
+    DChannelPiece(d, c, tx);
+    data = (tx ? BufDTxChans : BufDRxChans).get() + ch * kK6DChanAssembly;
+    len = cnt;
+  }
+  const bool dropped = over;
+  cnt = 0;
+  over = false;
+  if (dropped || !BufDChan[ch]) return;
+  (void)BufDChan[ch]->WrPacket(data, len, info);
+  if (OnData) OnData(Instance, static_cast<std::uint8_t>(ch));
+}
+
+void TK6CommCore::LevelStep(const TRoDec& d, std::uint8_t c, std::uint8_t ch) {
+  std::array<std::uint16_t, 8> lev{};
+  if (d.roCount < 16) return;
+  for (int i = 0; i < 8; ++i) lev[i] = static_cast<std::uint16_t>(d.roData[2 * i] << 8 | d.roData[2 * i + 1]);
+  std::string version, serial;
+  {
+    std::lock_guard lock(FieldLock);
+    version = std::string(InstSerial.CardVersion[c].Raw());
+    serial = std::string(InstSerial.CardSerial[c].Raw());
+  }
+  if (version >= "V5.0.0" && version <= "V5.0.3") {
+    const int m = InstConf.chCardCnt[c] < 8 ? InstConf.chCardCnt[c] : 8;
+    const std::uint32_t now = Tick();
+    for (int i = 0; i < m; ++i)
+      if (CheckLevTime[c][i] == 0) CheckLevTime[c][i] = now;
+    for (int i = 0; i < 8; ++i) {
+      const std::uint16_t o = LastLevel[c][i], v = lev[i];
+      if (v != o) {
+        // Flicker between neighbouring codes (x00 and (x-1)F0) is not a change.
+        const bool flicker = ((o & 0xFF) == 0 && (v & 0xFF) == 0xF0 && (o >> 8) == (v >> 8) + 1) ||
+                             ((v & 0xFF) == 0 && (o & 0xFF) == 0xF0 && (v >> 8) == (o >> 8) + 1);
+        if (!flicker) CheckLevTime[c][i] = now;
+      }
+      LastLevel[c][i] = v;
+    }
+    for (int i = 0; i < m; ++i) {
+      if (Since(CheckLevTime[c][i]) <= kK6LevelFreezeMs) continue;
+      std::uint8_t sn[8] = {};
+      std::memcpy(sn, serial.data(), serial.size() < 8 ? serial.size() : 8);
+      SendCommand(c, 0xA0, 0, 8, sn);
+      SendCommand(c, 0xAF, 0, 0, nullptr);
+      Event(kEventCardReset, Instance, c, FromAnsi(serial));
+      CheckLevTime[c][i] = 0;
+      break;
+    }
+  }
+  if (OnAudioLev) OnAudioLev(Instance, ch, InstConf.chCardCnt[c], lev);
+}
+
+void TK6CommCore::StateStep(const TRoDec& d, std::uint8_t c, bool card) {
+  std::uint8_t s[3] = {};
+  for (int i = 0; i < 3 && i < d.roCount; ++i) s[i] = d.roData[i];
+  if (card) {
+    if (d.roCount <= 3) {
+      std::lock_guard lock(FieldLock);
+      std::memcpy(FldCardState[c], d.roData, d.roCount);
+    }
+    FlgCardState[c] = TBool3::bTrue;
+    if (d.roCount == 3 && OnSysState) OnSysState(Instance, 1, s[0], s[1], s[2]);
+  } else {
+    if (d.roCount <= 4) {
+      std::lock_guard lock(FieldLock);
+      std::memcpy(FldSystState, d.roData, d.roCount);
+    }
+    FlgSystState = TBool3::bTrue;
+    if (InstConf.chVoIPCnt > 0 && OnSysState) OnSysState(Instance, 2, s[0], s[1], s[2]);
+  }
+}
+
+void TK6CommCore::DispatchReply(const TRoDec& d, std::uint8_t b, std::uint8_t c) {
+  const bool card = IsCard(c);
+  const bool system = IsSystem(b, c);
+  const bool answerCard = card && b == 1;
+  const std::uint8_t ch = card ? static_cast<std::uint8_t>(InstConf.chCardStr[c] + d.roChan) : 0;
+  const std::uint16_t n = d.roCount;
+  const bool dCard = card && (InstConf.chCardTyp[c] == kCardKindDPair || InstConf.chCardTyp[c] == kCardKindDWhole) &&
+                     d.roChan < InstConf.chCardCnt[c];
+  const std::uint32_t now = Tick();
+
+  switch (d.roRozk) {
+    case 0x1B:
+      if (card && OnChange) OnChange(Instance, ch);
+      break;
+    case 0x1D:
+      if (card && n == 1 && OnDtmf) OnDtmf(Instance, ch, static_cast<char>(d.roData[0]));
+      break;
+    case 0x34: FlgGrabRTPRx = true; break;
+    case 0x35: FlgGrabRTPTx = true; break;
+    case 0x36: FlgGrabRTPClr = true; break;
+    case 0x50:
+    case 0x51: {
+      const bool tx = d.roRozk == 0x51;
+      if (OnReadSIP) OnReadSIP(tx, Instance, d.roChan, d.roData, n);
+      WritePacketLog(OnGetSIPDeb, tx ? "SIP_Tx_" : "SIP_Rx_", d);
+      if (SIPDecod && SIPDecod->AddData(d.roData, kSipMaxPacket, n, tx)) {
+        const std::uint16_t p = SIPDecod->GetDispRTPPort();
+        SipCommonStep(true, p, p);
+      }
+      (tx ? FlgReadSIPTx : FlgReadSIPRx) = true;
+      break;
+    }
+    case 0x54:
+    case 0x55: {
+      const bool tx = d.roRozk == 0x55;
+      if (OnReadRTP) OnReadRTP(tx, Instance, d.roChan, d.roData, n);
+      WritePacketLog(OnGetRTPDeb, tx ? "RTP_Tx_" : "RTP_Rx_", d);
+      RtpStep(d, tx);
+      (tx ? FlgReadRTPTx : FlgReadRTPRx) = true;
+      break;
+    }
+    case 0x56:
+    case 0x57: {
+      const bool tx = d.roRozk == 0x57;
+      if (OnUnassRTP) OnUnassRTP(tx, Instance, d.roChan, d.roData, n);
+      if (SIPDecod && SIPDecod->RTPAddLostInfo(d.roData, kSipMaxPacket, n, tx))
+        SipCommonStep(false, SIPDecod->GetDispRTPRxPort(), SIPDecod->GetDispRTPTxPort());
+      break;
+    }
+    case 0x5E:
+    case 0x5F: {
+      const bool tx = d.roRozk == 0x5F;
+      if (OnReadRAW) OnReadRAW(tx, Instance, d.roChan, d.roData, n);
+      WritePacketLog(OnGetLANDeb, tx ? "LAN_Tx_" : "LAN_Rx_", d);
+      (tx ? FlgSystRAWTx : FlgSystRAWRx) = true;
+      break;
+    }
+    case 0x70:
+    case 0x71:
+      if (dCard) DChannelPiece(d, c, d.roRozk == 0x71);
+      break;
+    case 0x72:
+    case 0x73:
+    case 0x74:
+    case 0x75:
+      if (dCard) DChannelEnd(d, c, (d.roRozk & 1) != 0, d.roRozk >= 0x74);
+      break;
+    case 0x7C:
+    case 0x7D:
+      if (card && OnIsdn_B_Chan) OnIsdn_B_Chan(Instance, ch, d.roRozk == 0x7C);
+      break;
+    case 0x7F:
+      if (card) LevelStep(d, c, ch);
+      break;
+    case 0x90:
+      if (card && OnRecStop) OnRecStop(Instance, ch, false);
+      break;
+    case 0x91:
+      if (card && OnRecStart) OnRecStart(Instance, ch);
+      break;
+    case 0x98:
+    case 0x99:
+      if (card && OnHook) OnHook(Instance, ch, d.roRozk == 0x99);
+      break;
+    case 0x9A:
+    case 0x9B:
+      if (card && OnRing) OnRing(Instance, ch, d.roRozk == 0x9A);
+      break;
+    case 0x9C:
+    case 0x9D:
+      if (card && OnBusy) OnBusy(Instance, ch, d.roRozk == 0x9D);
+      break;
+    case 0xB0:
+      if (answerCard) FlgCardUnlock[c] = true;
+      else if (system) FlgSystUnlock = true;
+      break;
+    case 0xB1:
+      if (answerCard) FlgWrCardConf[c] = true;
+      else if (IsSystem7(b, c)) FlgWrSystConf[d.roChan & 3] = true;
+      break;
+    case 0xB2:
+      if (answerCard && n == 32) {
+        {
+          std::lock_guard lock(FieldLock);
+          std::memcpy(CardConfig[c], d.roData, 32);
+        }
+        FlgRdCardConf[c] = true;
+      } else if (IsSystem7(b, c) && n == 2048) {
+        {
+          std::lock_guard lock(FieldLock);
+          std::memcpy(SystConfig[d.roChan & 3], d.roData, 2048);
+        }
+        FlgRdSystConf[d.roChan & 3] = true;
+      }
+      break;
+    case 0xB3:
+      if (n == 30) {
+        std::lock_guard lock(FieldLock);
+        (void)FldChType.SetRaw(TextOf(d, 30));
+      }
+      break;
+    case 0xB4:
+      if (n == 6) {
+        std::lock_guard lock(FieldLock);
+        (void)FldCaVers.SetRaw(TextOf(d, 6));
+      }
+      break;
+    case 0xB5:
+      if (n == 8 && (answerCard || system)) {
+        std::lock_guard lock(FieldLock);
+        (void)(answerCard ? FldCardSerial[c] : FldSystSerial).SetRaw(TextOf(d, 8));
+      }
+      break;
+    case 0xB6:
+      if (n == 8 && answerCard) {
+        {
+          std::lock_guard lock(FieldLock);
+          std::memcpy(FldCardParam[c], d.roData, 8);
+        }
+        FlgCardParam[c] = true;
+      } else if (n == 8 && system) {
+        {
+          std::lock_guard lock(FieldLock);
+          std::memcpy(FldSystParam, d.roData, 8);
+        }
+        FlgSystParam = true;
+      }
+      break;
+    case 0xB8: FlgSystNum = true; break;
+    case 0xBB:
+      if (answerCard) {
+        FlgCardWDog[c] = true;
+        WDogCardTmOut[c] = now;
+      } else if (system) {
+        FlgSystWDog = true;
+        WDogSystTmOut = now;
+        WDogSystLast = now;
+        if (OnWatchDog) OnWatchDog(Instance);
+      }
+      break;
+    case 0xD0:
+    case 0xD1: {
+      const TBool3 v = d.roRozk == 0xD1 ? TBool3::bTrue : TBool3::bFalse;
+      if (answerCard) FlgCardRun[c] = v;
+      else if (system) FlgSystRun = v;
+      break;
+    }
+    case 0xD6:
+      if (d.roChan < kCardSlots) {
+        FlgCardBusy[d.roChan] = true;
+        TimCardBusy[d.roChan] = now + 100;
+      }
+      break;
+    case 0xD7:
+      if (d.roChan < kCardSlots) {
+        FlgCardBusy[d.roChan] = false;
+        TimCardBusy[d.roChan] = 0;
+      }
+      break;
+    case 0xD8:
+      if (answerCard) StateStep(d, c, true);
+      else if (system) StateStep(d, c, false);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------- thread
+
+TK6Comm::~TK6Comm() { Stop(); }
+
+void TK6Comm::Execute() {
+  try {
+    BeginExecute();
+    while (Pass()) {
+    }
+  } catch (...) {
+    // Nothing may leave the thread; the link is closed below in any case.
+  }
+  EndExecute();
+}
+
+bool TK6Comm::StopLink(std::uint32_t timeoutMs) {
+  Terminate();
+  return WaitFor(timeoutMs);
+}
+
+void StopAndFreeK6Comm(std::unique_ptr<TK6Comm>& comm, std::uint32_t timeoutMs) {
+  if (!comm) return;
+  if (comm->StopLink(timeoutMs)) {
+    comm.reset();
+    return;
+  }
+  std::fprintf(stderr, "K6 link thread of module %u did not end within %u ms; left running\n",
+               unsigned(comm->Instance), unsigned(timeoutMs));
+  (void)comm.release();
+}
+
+}  // namespace orv

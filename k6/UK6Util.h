@@ -1,0 +1,286 @@
+#pragma once
+// The link to one K6 unit. TK6CommCore is the whole protocol side: it frames commands, decodes the
+// reply stream, acts on each reply, keeps the unit alive with watchdog, status and start requests
+// and reconnects with a back-off. It owns no thread: its loop pass is driven by whoever runs it,
+// reads time through the process clock and sleeps through an overridable call, so tests step a
+// manual clock. TK6Comm is the thin thread that runs the pass.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/ShortString.h"
+#include "core/USyncBuf.h"
+#include "k6/UK6ByteLink.h"
+#include "k6/UK6Conf.h"
+#include "k6/UK6SipIf.h"
+#include "k6/UK6Stream.h"
+#include "platform/TThread.h"
+#include "platform/UsbReset.h"
+
+namespace orv {
+
+// Link modes.
+inline constexpr std::uint8_t kK6ModeLan = 2;
+inline constexpr std::uint8_t kK6ModeUsb = 4;
+
+// The FTDI serial converter of a K6 unit.
+inline constexpr std::uint16_t kK6UsbVendor = 0x0403;
+inline constexpr std::uint16_t kK6UsbProduct = 0x6001;
+
+// Sizes of the per-channel buffers.
+inline constexpr std::uint32_t kK6AudioFifoSize = 8192;
+inline constexpr std::uint32_t kK6DChanAssembly = 4096;
+
+// Timing of the loop.
+inline constexpr std::uint32_t kK6WatchdogPeriodMs = 1000;
+inline constexpr std::uint32_t kK6WatchdogSilenceMs = 5000;
+inline constexpr std::uint32_t kK6StatusPeriodMs = 1500;
+inline constexpr std::uint32_t kK6ReconnectStepMs = 5000;
+inline constexpr std::uint32_t kK6ReconnectPauseMs = 1000;
+inline constexpr std::uint32_t kK6RecOnRepeatMs = 2500;
+inline constexpr std::uint32_t kK6LevelFreezeMs = 60000;
+inline constexpr std::uint32_t kK6SerialChunk = 512;
+inline constexpr std::uint32_t kK6SerialReadMax = 32768;
+
+// Stage bits of a pass (StageFlags), so the status shows where a pass stopped.
+enum : std::uint32_t {
+  kStagePassStart = 1, kStagePlay = 2, kStageIo = 4, kStageDecoded = 8, kStageStatus = 16,
+  kStageWatchdog = 32, kStagePeriodic = 64, kStagePassEnd = 128, kStageNotConnected = 256,
+  kStageThreadEnd = 512, kStageOpenStart = 1024, kStageOpenEnd = 2048, kStageAfterStart = 4096,
+  kStageAfterEnd = 8192, kStageCloseStart = 16384, kStageCloseEnd = 32768,
+  kStageCountersStart = 65536, kStageCountersEnd = 131072,
+};
+
+// Event numbers the link reports.
+inline constexpr std::uint8_t kEventUsbFtdiReset = 50;
+inline constexpr std::uint8_t kEventUsbAllReset = 51;
+inline constexpr std::uint8_t kEventCardReset = 112;
+
+class TK6CommCore : public TK6ReplySink {
+ public:
+  TK6CommCore();
+  ~TK6CommCore() override;
+  TK6CommCore(const TK6CommCore&) = delete;
+  TK6CommCore& operator=(const TK6CommCore&) = delete;
+
+  // ---- Set by the owner before the link runs.
+  std::uint8_t Instance = 1;
+  std::uint8_t Mode = kK6ModeUsb;
+  std::uint8_t USBnPort = 0;
+  ShortString<64> Ip{};
+  std::uint16_t TcpPort = 0;
+  std::uint16_t UdpPort = 0;
+  std::atomic<bool> WatchDog{false};
+  std::atomic<bool> CardStat{false};
+  TInstConf InstConf{};
+  // The working folder (ends with '/'): serial cache files and the port map live there. Empty:
+  // the process's data folder.
+  std::string WorkFolder;
+  // Opens the byte link; by default the unit's serial port (port map, USBnPort).
+  std::function<std::unique_ptr<TK6ByteLink>()> LinkFactory;
+  // USB device restarts when the unit stays unreachable; none: the restarts report -1.
+  UsbReset* UsbRestart = nullptr;
+  // Restart every USB device of the machine at the 12th failure, not only the units' own.
+  bool RestartAllUsbDevices = false;
+  // Coded events; by default the event log.
+  std::function<void(std::uint8_t, std::uint32_t, std::uint16_t, const std::string&)> OnSystemEvent;
+  // The SIP decoder of this unit; none on a unit without VoIP.
+  std::unique_ptr<TSIPDecodIf> SIPDecod;
+  // The module's after-connect flag (kept by the channel handlers): 0 periodic step every
+  // 1,000 ms, 1 every 100 ms, other values stop it.
+  std::atomic<std::uint8_t> AfterConnFlag{0};
+
+  // ---- Events, raised on the link's thread; an empty one is skipped.
+  using TReadNETEvent = std::function<void(bool RxTx, std::uint8_t Inst, std::uint8_t Chan,
+                                           const std::uint8_t* data, std::uint16_t len)>;
+  using TInstEvent = std::function<void(std::uint8_t Inst)>;
+  using TChanEvent = std::function<void(std::uint8_t Inst, std::uint8_t Chan)>;
+  using TChanFlagEvent = std::function<void(std::uint8_t Inst, std::uint8_t Chan, bool)>;
+  using TDataIOEvent = std::function<void(std::uint16_t len)>;
+  using TGetDebugPath = std::function<std::string()>;
+  TReadNETEvent OnReadRTP, OnReadSIP, OnReadRAW, OnUnassRTP;
+  TInstEvent OnPlay;
+  TChanEvent OnAudio, OnData, OnRecStart;
+  TChanFlagEvent OnRecStop;  // CallRecStop
+  TInstEvent OnWatchDog;
+  std::function<void(std::uint8_t Inst, std::uint8_t Info, std::uint8_t Stat0, std::uint8_t Stat1,
+                     std::uint8_t Stat2)>
+      OnSysState;
+  TDataIOEvent OnReadData, OnWriteData;
+  TGetDebugPath OnGetRTPDeb, OnGetSIPDeb, OnGetLANDeb;
+  std::function<void(std::uint8_t Inst, std::uint8_t Chan, std::uint8_t Chans,
+                     const std::array<std::uint16_t, 8>& Lev)>
+      OnAudioLev;
+  TChanFlagEvent OnHook, OnRing, OnBusy;
+  TChanEvent OnChange;
+  std::function<void(std::uint8_t Inst, std::uint8_t Chan, char Dtmf)> OnDtmf;
+  TInstEvent OnPeriod, OnAfterConn;
+  TChanFlagEvent OnIsdn_B_Chan;
+
+  // ---- State other threads read.
+  std::atomic<bool> Run{false};
+  std::atomic<bool> Conn{false};
+  std::atomic<std::uint32_t> Trace{0};
+  // The module's link counters: passes, stage bits of the current pass, passes that found the
+  // serial input full, reconnection attempts. The module's record of the system status block
+  // counts the same.
+  std::atomic<std::uint32_t> SyncCount{0};
+  std::atomic<std::uint32_t> StageFlags{0};
+  std::atomic<std::uint32_t> BufferFullCount{0};
+  std::atomic<std::uint32_t> Watchdog2Count{0};
+  std::uint32_t TcpError = 0;
+  bool TcpReconnect = false;
+  std::uint8_t TcpDisable = 10;
+
+  // Answers of the unit, polled by the synchronous operations on other threads.
+  std::atomic<bool> FlgGrabRTPRx{false}, FlgGrabRTPTx{false}, FlgGrabRTPClr{false};
+  std::atomic<bool> FlgReadSIPRx{false}, FlgReadSIPTx{false}, FlgReadRTPRx{false},
+      FlgReadRTPTx{false}, FlgSystRAWRx{false}, FlgSystRAWTx{false};
+  std::atomic<bool> FlgCardUnlock[kCardSlots]{};
+  std::atomic<bool> FlgSystUnlock{false};
+  std::atomic<bool> FlgWrCardConf[kCardSlots]{};
+  std::atomic<bool> FlgWrSystConf[4]{};
+  std::atomic<bool> FlgRdCardConf[kCardSlots]{};
+  std::atomic<bool> FlgRdSystConf[4]{};
+  std::atomic<bool> FlgCardParam[kCardSlots]{};
+  std::atomic<bool> FlgSystParam{false};
+  std::atomic<bool> FlgSystNum{false};
+  std::atomic<bool> FlgCardWDog[kCardSlots]{};
+  std::atomic<bool> FlgSystWDog{false};
+  std::atomic<bool> FlgCardBusy[kCardSlots]{};
+  std::atomic<std::uint32_t> TimCardBusy[kCardSlots]{};
+  std::atomic<TBool3> FlgCardRun[kCardSlots]{};
+  std::atomic<TBool3> FlgSystRun{TBool3::bUnknown};
+  std::atomic<TBool3> FlgCardState[kCardSlots]{};
+  std::atomic<TBool3> FlgSystState{TBool3::bUnknown};
+  std::atomic<std::uint32_t> WDogCardTmOut[kCardSlots]{};
+  std::atomic<std::uint32_t> WDogSystTmOut{0};
+  std::atomic<std::uint32_t> WDogSystLast{0};
+  std::atomic<std::uint32_t> PeriodicTmOut{0};
+  std::atomic<bool> InterRecOn[256]{};
+  std::atomic<std::uint32_t> InterRecTmOut[256]{};
+
+  // Texts and blocks of the answers; copied in and out under FieldLock.
+  mutable std::mutex FieldLock;
+  ShortString<32> FldChType{};
+  ShortString<8> FldCaVers{};
+  ShortString<8> FldCardSerial[kCardSlots]{};
+  ShortString<8> FldSystSerial{};
+  std::uint8_t FldCardParam[kCardSlots][8]{};
+  std::uint8_t FldSystParam[8]{};
+  std::uint8_t FldCardState[kCardSlots][3]{};
+  std::uint8_t FldSystState[4]{};
+  std::uint8_t CardConfig[kCardSlots][32]{};
+  std::uint8_t SystConfig[4][2048]{};
+  TInstSerial InstSerial{};
+
+  // Per-channel queues of the link's output; created when the link starts.
+  std::unique_ptr<TBufFifo> BufAudio[256];
+  std::unique_ptr<TBufPacket16> BufDChan[256];
+
+  // ---- Command side; any thread.
+  void SendCommand(std::uint8_t Stream, std::uint8_t Rozk, std::uint8_t Chan, std::uint16_t Count,
+                   const std::uint8_t* Data);
+  void SendData(std::uint8_t Stream, std::uint16_t Count, const std::uint8_t* Data);
+  // Recording on for unit channel RChan, and asked again while no audio comes.
+  void RecOn(std::uint8_t RChan);
+  // The stream and channel within it that commands for unit channel RChan go to.
+  bool CommandTarget(std::uint8_t RChan, std::uint8_t& Stream, std::uint8_t& Chan) const;
+  // Whole seconds since the last watchdog answer of the system; 0 before any.
+  std::uint32_t GetDeltaComm() const;
+  // Test entry: dispatches a frame as if card slot 0 sent it on the main stream.
+  void DebugRozk(std::uint8_t Rozk, const std::uint8_t* Data, std::uint16_t Count, TRoDec& roD);
+  // Decodes bytes as the main reply stream, as the loop does with what it read.
+  void DecodeReplies(const std::uint8_t* data, std::size_t len) { dec_.DecodeMain(data, len); }
+  // Bytes waiting in the output ring.
+  std::uint32_t OutPending();
+
+  // ---- The loop: BeginExecute, Pass until it returns false, EndExecute.
+  void BeginExecute();
+  bool Pass();
+  void EndExecute();
+
+  void ResetOutBuf();
+  void ResetProtocols();
+  void ResetAudioBufs();
+  void ResetDChansBufs();
+  void ResetAudioOuts();
+  void ResetDChanOuts();
+
+  // The reply dispatch (called by the decoder).
+  void DispatchReply(const TRoDec& d, std::uint8_t b, std::uint8_t c) override;
+  void AudioBlock(std::uint8_t u, const std::uint8_t* block) override;
+
+  std::uint8_t ReconnectFailures() const { return failCount_; }
+  std::uint32_t TotalChan() const { return totalChan_; }
+  bool Granul() const { return granul_; }
+
+ protected:
+  // Sleeps up to ms; false when told to end. The thread wakes early on Terminate.
+  virtual bool LinkSleep(std::uint32_t ms) = 0;
+  virtual bool LinkTerminated() const = 0;
+
+ private:
+  bool OpenLink();
+  void CloseLink();
+  void AfterConnect();
+  void ResetLinkCounters();
+  void Reconnect();
+  void LoadSerialCache();
+  void Stage(std::uint32_t bit);
+  std::string Folder() const;
+  void Event(std::uint8_t No, std::uint32_t Par0, std::uint16_t Par1, const std::string& Par2);
+  int RestartUsb(bool all);
+  void WritePacketLog(const TGetDebugPath& path, const char* kind, const TRoDec& d);
+  void SipCommonStep(bool sipPacket, std::uint16_t port1, std::uint16_t port2);
+  void DChannelPiece(const TRoDec& d, std::uint8_t c, bool tx);
+  void DChannelEnd(const TRoDec& d, std::uint8_t c, bool tx, bool marked);
+  void LevelStep(const TRoDec& d, std::uint8_t c, std::uint8_t ch);
+  void StateStep(const TRoDec& d, std::uint8_t c, bool card);
+  void RtpStep(const TRoDec& d, bool tx);
+
+  TK6OutRing out_;
+  TK6StreamDecoder dec_{*this};
+  std::unique_ptr<TK6ByteLink> link_;
+  std::unique_ptr<std::uint8_t[]> roBufInp;
+  std::unique_ptr<std::uint8_t[]> BufDRxChans, BufDTxChans;  // 256 x 4,096 each
+  std::uint16_t BufDRxChansCnt[256] = {};
+  std::uint16_t BufDTxChansCnt[256] = {};
+  // A D-channel frame that outgrew its assembly buffer is dropped at its end.
+  bool BufDRxOverflow[256] = {};
+  bool BufDTxOverflow[256] = {};
+  std::uint16_t LastLevel[kCardSlots][8] = {};
+  std::uint32_t CheckLevTime[kCardSlots][8] = {};
+  std::uint32_t wdogReqTime_ = 0;
+  std::uint32_t statusPollTime_ = 0;
+  std::uint8_t failCount_ = 1;
+  std::uint8_t countdown_ = 5;
+  std::uint32_t totalChan_ = 0;
+  bool granul_ = false;
+};
+
+// The link thread of one unit.
+class TK6Comm final : public TThread, public TK6CommCore {
+ public:
+  TK6Comm() = default;
+  ~TK6Comm() override;
+  using TK6CommCore::Run;  // the link's state, not the thread's entry
+  // Asks the thread to end and waits up to timeoutMs. False when it did not end in time: the
+  // object is then still in use by its thread and must be left alive.
+  bool StopLink(std::uint32_t timeoutMs);
+
+ protected:
+  void Execute() override;
+  bool LinkSleep(std::uint32_t ms) override { return Sleep(ms); }
+  bool LinkTerminated() const override { return Terminated(); }
+};
+
+// Stops a link thread; when it does not end in time the event is logged and the object is left
+// alive (released, not freed), so its thread never touches freed state.
+void StopAndFreeK6Comm(std::unique_ptr<TK6Comm>& comm, std::uint32_t timeoutMs);
+
+}  // namespace orv

@@ -1,0 +1,115 @@
+#pragma once
+// The working core of one Lumo instance: finds the work folder and loads the configuration,
+// serves the line protocol, and runs the acquisition source the configuration names, restarting
+// it whenever a new configuration arrives. Everything collected goes into one ring buffer that
+// the server drains over the protocol.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/USyncBuf.h"
+#include "lumo/ULumoAccess.h"
+#include "lumo/ULumoCnf.h"
+#include "lumo/ULumoProtocol.h"
+#include "lumo/ULumoSources.h"
+#include "platform/Socket.h"
+
+namespace orv {
+
+struct TLumoEngineOptions {
+  std::string programDir;            // where LUMO_Inf.K5P is looked for; ends in '/'
+  std::string startupDir;            // the process's folder at start: the raw log goes there
+  std::string serviceName = "Lumo1"; // base name of the configuration file
+  std::vector<std::string> startArgs;
+  TLumoTimings timings;
+  bool changeFolder = true;          // make the work folder the current folder
+};
+
+class TLumoEngine {
+ public:
+  // ring: the process's buffer, which outlives the engine and keeps its bytes across restarts.
+  TLumoEngine(TBufFifo& ring, TLumoEngineOptions options);
+  ~TLumoEngine();
+  TLumoEngine(const TLumoEngine&) = delete;
+  TLumoEngine& operator=(const TLumoEngine&) = delete;
+
+  // Work folder, configuration, listener, and the first acquisition start a moment later.
+  // 0, or -EIO when the work folder cannot be made the current folder. A taken port is
+  // reported in the log and the engine runs on without a listener.
+  [[nodiscard]] int Start();
+  // Ends the sessions, the listener, the timers and the acquisition source, and joins them.
+  void Stop();
+
+  const std::string& WorkDir() const { return workDir_; }
+  std::string CnfFileName() const;
+  TLumoCnf Cnf() const { return cnf_.Get(); }
+  // The port the listener got (0 when it does not listen).
+  std::uint16_t ListenPort() const { return listenPort_.load(); }
+  std::string InfoRes() const;
+  std::uint32_t Restarts() const { return restarts_.load(); }
+  int OpenSessions() const { return sessionsOpen_.load(); }
+
+  // One session over a connection: requests until an empty line, the idle time-out or a failed
+  // reply. Public so the fuzz target can drive it over bytes in memory.
+  void RunSession(ILumoConn& conn, const std::string& peer);
+
+ private:
+  struct SessionSlot {
+    TcpSocket sock;
+    std::thread thread;
+    std::atomic<bool> done{false};
+  };
+
+  void AcceptLoop();
+  void ServiceLoop();
+  void ReapSessions(bool all);
+  void Restart();
+  void StopSources();
+  void StatusStep(int tag);
+  void FtpPoll();
+  void EnableTimer1();
+  void StartTest(int tag);
+  void SetInfoRes(const std::string& text);
+  bool WaitService(std::uint32_t ms);  // false when stopping
+
+  TBufFifo& ring_;
+  TLumoEngineOptions opt_;
+  std::string workDir_;
+  TLumoCnfStore cnf_;
+  TLumoAccess access_;
+  TLumoFeed feed_;
+  TLumoFtpPoller ftp_;
+
+  TcpListener listener_;
+  std::atomic<std::uint16_t> listenPort_{0};
+  std::thread acceptThread_;
+  std::mutex sessionsLock_;
+  std::list<std::unique_ptr<SessionSlot>> sessions_;
+  std::atomic<int> sessionsOpen_{0};
+
+  std::thread serviceThread_;
+  std::atomic<bool> stopping_{false};
+  mutable std::mutex timerLock_;
+  std::condition_variable timerWake_;
+  std::uint64_t timer1At_ = 0;  // 0: disabled
+  std::uint64_t timer2At_ = 0;
+  int timer2Tag_ = 0;
+  std::uint64_t ftpAt_ = 0;
+  std::uint64_t ftpIntervalMs_ = 0;  // 0: no polling
+  std::string infoRes_;
+  std::atomic<std::uint32_t> restarts_{0};
+  std::mutex saveLock_;
+
+  // Touched only on the service thread.
+  std::unique_ptr<TLumoSerClient> serClient_;
+  std::unique_ptr<TLumoTcpClient> tcpClient_;
+  bool started_ = false;
+};
+
+}  // namespace orv

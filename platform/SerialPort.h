@@ -1,0 +1,87 @@
+#pragma once
+// A serial port on a tty (termios): raw bytes, any standard speed up to 921,600 baud, reads and
+// writes that wait at most a given time (poll, never a spinning loop), and the modem lines.
+// Pseudo-terminals work the same way, which is how the tests and the simulated devices use it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct termios;
+
+namespace orv {
+
+enum class SerialParity : std::uint8_t { None, Odd, Even, Mark, Space };
+
+struct SerialSettings {
+  std::uint32_t baud = 921600;
+  std::uint8_t dataBits = 8;  // 5 to 8
+  SerialParity parity = SerialParity::None;
+  std::uint8_t stopBits = 1;  // 1 or 2
+  bool rtsCts = false;        // hardware flow control
+};
+
+// Modem line bits of ModemLines().
+inline constexpr std::uint32_t kSerialLineCd = 0x01;   // carrier detect
+inline constexpr std::uint32_t kSerialLineCts = 0x02;  // clear to send
+inline constexpr std::uint32_t kSerialLineDsr = 0x04;  // data set ready
+inline constexpr std::uint32_t kSerialLineRi = 0x08;   // ring indicator
+inline constexpr std::uint32_t kSerialLineDtr = 0x10;  // our data terminal ready
+inline constexpr std::uint32_t kSerialLineRts = 0x20;  // our request to send
+
+// Results are 0 / a byte count on success, or a negative errno value.
+class SerialPort {
+ public:
+  SerialPort() = default;
+  ~SerialPort();
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  // Opens an existing device for reading and writing and sets it up (raw mode, the settings).
+  [[nodiscard]] int Open(const std::string& path, const SerialSettings& settings);
+  // Takes over an already open descriptor (e.g. the master side of a pseudo-terminal); the port
+  // owns it from then on. It is put into non-blocking mode; its line settings are left alone.
+  [[nodiscard]] int Adopt(int fd);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
+
+  // Changes speed and framing of an open port. An unsupported speed gives -EINVAL.
+  [[nodiscard]] int Configure(const SerialSettings& settings);
+
+  // Reads what is there, up to len bytes, waiting up to timeoutMs for the first byte (0: do not
+  // wait). Returns the count, 0 on time-out, or a negative error. A hang-up of the other end is
+  // -EPIPE.
+  [[nodiscard]] long Read(void* buf, std::size_t len, std::uint32_t timeoutMs);
+  // Writes all len bytes unless timeoutMs runs out first. Returns the count written (less than
+  // len only on time-out) or a negative error.
+  [[nodiscard]] long Write(const void* buf, std::size_t len, std::uint32_t timeoutMs);
+  // Bytes waiting to be read, or a negative error.
+  [[nodiscard]] long BytesWaiting() const;
+
+  // The modem lines as kSerialLine* bits, in one call. -ENOTTY/-EINVAL where the device has none
+  // (a pseudo-terminal).
+  [[nodiscard]] int ModemLines(std::uint32_t& lines) const;
+  [[nodiscard]] int SetModemLines(bool dtr, bool rts);
+
+  // Throws away what waits in both directions.
+  [[nodiscard]] int Flush();
+
+ private:
+  int fd_ = -1;
+};
+
+// The termios of the settings, on top of what t held (raw mode). Split out so the framing can be
+// checked where the device ignores it (a pseudo-terminal is always 8N1). 0 or -EINVAL.
+int BuildSerialTermios(const SerialSettings& settings, termios& t);
+
+// Whether termios knows the speed (the standard rates from 50 to 4,000,000 baud).
+bool SerialSpeedSupported(std::uint32_t baud);
+
+// The device of port number n (COM n): the entry "n=/dev/..." of the file "ports.map" in the data
+// folder, else "/dev/ttyS<n-1>". Empty for n = 0.
+std::string SerialPortPath(unsigned n, const std::string& dataFolder);
+// The same from the text of a port map.
+std::string SerialPortPathFromMap(unsigned n, std::string_view map);
+
+}  // namespace orv

@@ -1,0 +1,200 @@
+#include "platform/SerialPort.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TestSupport.h"
+
+namespace orv {
+namespace {
+
+// A pseudo-terminal pair: the port opens the slave by its path, the test talks on the master.
+struct Pty {
+  int master = -1;
+  std::string slavePath;
+  Pty() {
+    int slave = -1;
+    char name[256] = {};
+    if (::openpty(&master, &slave, name, nullptr, nullptr) == 0) {
+      slavePath = name;
+      ::close(slave);  // the port opens it again by name
+    }
+  }
+  ~Pty() {
+    if (master >= 0) ::close(master);
+  }
+  std::vector<unsigned char> ReadMaster(std::size_t want) {
+    std::vector<unsigned char> out;
+    SerialPort m;
+    if (m.Adopt(::dup(master)) < 0) return out;
+    unsigned char buf[4096];
+    while (out.size() < want) {
+      const long n = m.Read(buf, sizeof buf, 1000);
+      if (n <= 0) break;
+      out.insert(out.end(), buf, buf + n);
+    }
+    return out;
+  }
+};
+
+TEST(SerialPort, OpensAtTheLinkSpeedsAndFraming) {
+  Pty pty;
+  ASSERT_GE(pty.master, 0);
+  struct Case {
+    const char* name;
+    SerialSettings s;
+    tcflag_t size;
+    bool parity, stop2;
+  } const cases[] = {
+      {"K6 921600 8N1", {921600, 8, SerialParity::None, 1, false}, CS8, false, false},
+      {"K5 57600 8N1", {57600, 8, SerialParity::None, 1, false}, CS8, false, false},
+      {"7E2", {9600, 7, SerialParity::Even, 2, false}, CS7, true, true},
+      {"8O1", {115200, 8, SerialParity::Odd, 1, false}, CS8, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SerialPort port;
+    ASSERT_EQ(port.Open(pty.slavePath, c.s), 0);
+    termios t{};
+    ASSERT_EQ(::tcgetattr(port.Fd(), &t), 0);
+    speed_t want;
+    want = c.s.baud == 921600 ? B921600 : c.s.baud == 57600 ? B57600 : c.s.baud == 9600 ? B9600 : B115200;
+    EXPECT_EQ(::cfgetospeed(&t), want);
+    EXPECT_EQ(::cfgetispeed(&t), want);
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.stop2);
+    // A pseudo-terminal forces 8N1, so the framing itself is checked on the built termios.
+    termios b{};
+    ASSERT_EQ(BuildSerialTermios(c.s, b), 0);
+    EXPECT_EQ(b.c_cflag & CSIZE, c.size);
+    EXPECT_EQ((b.c_cflag & PARENB) != 0, c.parity);
+    EXPECT_EQ((b.c_cflag & CSTOPB) != 0, c.stop2);
+    EXPECT_EQ((b.c_cflag & CRTSCTS) != 0, false);
+    EXPECT_EQ(b.c_iflag & (IXON | IXOFF), 0u);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);  // raw: bytes pass untouched
+  }
+}
+
+TEST(SerialPort, RefusesWhatItCannotOpen) {
+  SerialPort port;
+  EXPECT_LT(port.Open("/nonexistent/tty", {}), 0);
+  EXPECT_FALSE(port.IsOpen());
+  Pty pty;
+  SerialSettings odd;
+  odd.baud = 12345;
+  EXPECT_EQ(port.Open(pty.slavePath, odd), -EINVAL);
+  EXPECT_FALSE(port.IsOpen());
+  SerialSettings bits;
+  bits.dataBits = 9;
+  EXPECT_EQ(port.Open(pty.slavePath, bits), -EINVAL);
+  unsigned char b;
+  EXPECT_EQ(port.Read(&b, 1, 0), -EBADF);
+  EXPECT_EQ(port.Write(&b, 1, 0), -EBADF);
+  EXPECT_TRUE(SerialSpeedSupported(921600));
+  EXPECT_FALSE(SerialSpeedSupported(921601));
+}
+
+TEST(SerialPort, MovesBinaryBytesBothWays) {
+  Pty pty;
+  SerialPort port;
+  ASSERT_EQ(port.Open(pty.slavePath, {}), 0);
+  // Every byte value, including the ones a cooked tty would eat (CR, ^C, ^S, 0xFF).
+  std::vector<unsigned char> all(256 * 8);
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<unsigned char>(i * 7);
+  ASSERT_EQ(port.Write(all.data(), all.size(), 1000), static_cast<long>(all.size()));
+  EXPECT_EQ(pty.ReadMaster(all.size()), all);
+
+  ASSERT_EQ(::write(pty.master, all.data(), all.size()), static_cast<ssize_t>(all.size()));
+  std::vector<unsigned char> got;
+  unsigned char buf[512];
+  while (got.size() < all.size()) {
+    const long n = port.Read(buf, sizeof buf, 1000);
+    ASSERT_GT(n, 0);
+    got.insert(got.end(), buf, buf + n);
+  }
+  EXPECT_EQ(got, all);
+}
+
+TEST(SerialPort, ReadWaitsAtMostItsTimeOut) {
+  Pty pty;
+  SerialPort port;
+  ASSERT_EQ(port.Open(pty.slavePath, {}), 0);
+  unsigned char b[4];
+  EXPECT_EQ(port.Read(b, sizeof b, 0), 0);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(port.Read(b, sizeof b, 60), 0);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - t0).count();
+  EXPECT_GE(ms, 50);
+  EXPECT_LT(ms, 1000);
+  EXPECT_EQ(port.BytesWaiting(), 0);
+  ASSERT_EQ(::write(pty.master, "abc", 3), 3);
+  ASSERT_EQ(port.Read(b, 1, 1000), 1);  // wait for arrival, then the rest is counted
+  EXPECT_EQ(port.BytesWaiting(), 2);
+  ASSERT_EQ(port.Flush(), 0);
+  EXPECT_EQ(port.BytesWaiting(), 0);
+}
+
+TEST(SerialPort, HangUpOfTheOtherSideIsAnError) {
+  Pty pty;
+  SerialPort port;
+  ASSERT_EQ(port.Open(pty.slavePath, {}), 0);
+  ::close(pty.master);
+  pty.master = -1;
+  unsigned char b[4];
+  EXPECT_EQ(port.Read(b, sizeof b, 100), -EPIPE);
+  EXPECT_LT(port.Write("x", 1, 100), 0);
+}
+
+TEST(SerialPort, ModemLinesOnADeviceWithoutThemIsAnErrorNotACrash) {
+  Pty pty;
+  SerialPort port;
+  ASSERT_EQ(port.Open(pty.slavePath, {}), 0);
+  std::uint32_t lines = 0xFFFF;
+  const int r = port.ModemLines(lines);
+  // A pseudo-terminal has no modem lines; a real port fills them.
+  if (r < 0) {
+    EXPECT_EQ(lines, 0u);
+  }
+  port.Close();
+  EXPECT_EQ(port.ModemLines(lines), -EBADF);
+}
+
+TEST(SerialPortPath, MapsPortNumbersThroughThePortMap) {
+  test::TempDir dir;
+  test::WriteText(dir / "ports.map",
+                  "# port map\n"
+                  "3=/dev/ttyUSB0\r\n"
+                  " 12 = /dev/pts/7 \n"
+                  "x=/dev/bad\n"
+                  "5=\n"
+                  "noequals\n");
+  struct Case {
+    unsigned n;
+    const char* want;
+  } const cases[] = {
+      {3, "/dev/ttyUSB0"}, {12, "/dev/pts/7"}, {1, "/dev/ttyS0"},
+      {5, "/dev/ttyS4"},   {0, ""},            {255, "/dev/ttyS254"},
+  };
+  std::string folderNoSlash = dir.path();
+  folderNoSlash.pop_back();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    EXPECT_EQ(SerialPortPath(c.n, dir.path()), c.want);
+    EXPECT_EQ(SerialPortPath(c.n, folderNoSlash), c.want);
+  }
+  test::TempDir empty;
+  EXPECT_EQ(SerialPortPath(3, empty.path()), "/dev/ttyS2");
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,485 @@
+#include "tests/peers/K6Sim.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+namespace orv::peers {
+namespace {
+
+std::uint64_t RealMs() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+void PutCount(std::vector<std::uint8_t>& out, std::size_t n) {
+  if (n < 255) {
+    out.push_back(static_cast<std::uint8_t>(n));
+  } else {
+    out.push_back(255);
+    out.push_back(static_cast<std::uint8_t>(n >> 8));
+    out.push_back(static_cast<std::uint8_t>(n));
+  }
+}
+
+// Reads a count at p (one byte, or 255 and two bytes); 0 when the bytes are not all there yet.
+std::size_t GetCount(const std::uint8_t* p, std::size_t avail, std::size_t& n) {
+  if (avail < 1) return 0;
+  if (p[0] != 255) {
+    n = p[0];
+    return 1;
+  }
+  if (avail < 3) return 0;
+  n = std::size_t(p[1]) << 8 | p[2];
+  return 3;
+}
+
+constexpr std::uint8_t kStart = 0xD5;
+constexpr int kSystemStream = 5;
+constexpr int kSystemReplyStream = 7;
+
+}  // namespace
+
+std::uint8_t K6SimALaw(std::int16_t sample) {
+  static constexpr int kSegEnd[8] = {0x1F, 0x3F, 0x7F, 0xFF, 0x1FF, 0x3FF, 0x7FF, 0xFFF};
+  int pcm = sample >> 3;
+  int mask;
+  if (pcm >= 0) {
+    mask = 0xD5;
+  } else {
+    mask = 0x55;
+    pcm = -pcm - 1;
+  }
+  int seg = 0;
+  while (seg < 8 && pcm > kSegEnd[seg]) ++seg;
+  std::uint8_t a;
+  if (seg >= 8) {
+    a = static_cast<std::uint8_t>(0x7F ^ mask);
+  } else {
+    int v = seg << 4;
+    v |= seg < 2 ? (pcm >> 1) & 0x0F : (pcm >> seg) & 0x0F;
+    a = static_cast<std::uint8_t>(v ^ mask);
+  }
+  return a == kStart ? 0x55 : a;  // 0xD5 would start a frame
+}
+
+K6Sim::K6Sim(K6SimOptions options) : opt_(std::move(options)) {}
+
+K6Sim::~K6Sim() { Stop(); }
+
+bool K6Sim::Start() {
+  if (master_ >= 0) return true;
+  termios raw{};
+  ::cfmakeraw(&raw);
+  ::cfsetispeed(&raw, B921600);
+  ::cfsetospeed(&raw, B921600);
+  char name[256] = {};
+  if (::openpty(&master_, &slave_, name, &raw, nullptr) != 0) return false;
+  path_ = name;
+  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  stop_ = false;
+  audioStartMs_ = RealMs();
+  audioSamplesDone_ = 0;
+  thread_ = std::thread([this] { Serve(); });
+  return true;
+}
+
+void K6Sim::Stop() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (master_ >= 0) ::close(master_);
+  if (slave_ >= 0) ::close(slave_);
+  master_ = slave_ = -1;
+}
+
+bool K6Sim::SetChannelWav(std::uint8_t ch, const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(f)), {});
+  auto u16 = [&](std::size_t o) { return std::uint16_t(b[o] | b[o + 1] << 8); };
+  auto u32 = [&](std::size_t o) { return std::uint32_t(u16(o) | std::uint32_t(u16(o + 2)) << 16); };
+  if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
+    return false;
+  std::uint16_t format = 0, channels = 0, bits = 0;
+  std::uint32_t rate = 0;
+  std::vector<std::uint8_t> alaw;
+  for (std::size_t pos = 12; pos + 8 <= b.size();) {
+    const std::uint32_t len = u32(pos + 4);
+    const std::size_t body = pos + 8;
+    if (len > b.size() - body) return false;
+    if (std::memcmp(b.data() + pos, "fmt ", 4) == 0 && len >= 16) {
+      format = u16(body);
+      channels = u16(body + 2);
+      rate = u32(body + 4);
+      bits = u16(body + 14);
+    } else if (std::memcmp(b.data() + pos, "data", 4) == 0) {
+      if (channels != 1 || rate != 8000) return false;
+      if (format == 6 && bits == 8) {
+        for (std::size_t i = 0; i < len; ++i) alaw.push_back(b[body + i] == kStart ? 0x55 : b[body + i]);
+      } else if (format == 1 && bits == 16) {
+        for (std::size_t i = 0; i + 1 < len; i += 2)
+          alaw.push_back(K6SimALaw(static_cast<std::int16_t>(u16(body + i))));
+      } else {
+        return false;
+      }
+    }
+    pos = body + len + (len & 1);
+  }
+  if (alaw.empty()) return false;
+  std::lock_guard l(m_);
+  sources_[ch & 31] = Source{};
+  sources_[ch & 31].alaw = std::move(alaw);
+  return true;
+}
+
+void K6Sim::SetChannelTone(std::uint8_t ch, double hz, double dbm0) {
+  std::lock_guard l(m_);
+  Source& s = sources_[ch & 31];
+  s = Source{};
+  s.hz = hz;
+  // 0 dBm0 is a sine of about 3.14 dB below A-law full scale (32,768).
+  s.amp = 32768.0 * std::pow(10.0, (dbm0 - 3.14) / 20.0) * std::sqrt(2.0);
+}
+
+int K6Sim::SlotOf(std::uint8_t ch) const {
+  for (int s = 0; s < 5; ++s) {
+    const auto& c = opt_.cards[s];
+    if (c.count && ch >= c.first && ch < c.first + c.count) return s;
+  }
+  return -1;
+}
+
+void K6Sim::Hook(std::uint8_t ch, bool offHook) { CardEvent(ch, offHook ? 0x99 : 0x98); }
+void K6Sim::Ring(std::uint8_t ch, bool on) { CardEvent(ch, on ? 0x9A : 0x9B); }
+void K6Sim::Busy(std::uint8_t ch, bool on) { CardEvent(ch, on ? 0x9D : 0x9C); }
+void K6Sim::LineChange(std::uint8_t ch) { CardEvent(ch, 0x1B); }
+void K6Sim::Dtmf(std::uint8_t ch, char digit) {
+  CardEvent(ch, 0x1D, {static_cast<std::uint8_t>(digit)});
+}
+
+void K6Sim::SendDChannel(std::uint8_t ch, const std::vector<std::uint8_t>& frame, bool transmit,
+                         std::size_t piece) {
+  if (piece == 0) piece = 1;
+  std::size_t pos = 0;
+  while (frame.size() - pos > piece) {
+    CardEvent(ch, transmit ? 0x71 : 0x70,
+              std::vector<std::uint8_t>(frame.begin() + pos, frame.begin() + pos + piece));
+    pos += piece;
+  }
+  CardEvent(ch, transmit ? 0x73 : 0x72, std::vector<std::uint8_t>(frame.begin() + pos, frame.end()));
+}
+
+void K6Sim::SendLevels(std::uint8_t slot, const std::array<std::uint16_t, 8>& levels) {
+  std::vector<std::uint8_t> d;
+  for (auto v : levels) {
+    d.push_back(static_cast<std::uint8_t>(v >> 8));
+    d.push_back(static_cast<std::uint8_t>(v));
+  }
+  Reply(slot, 0x7F, 0, d);
+}
+
+void K6Sim::SendRaw(const std::vector<std::uint8_t>& bytes) { Send(bytes, false); }
+
+void K6Sim::CardEvent(std::uint8_t ch, std::uint8_t code, const std::vector<std::uint8_t>& data) {
+  const int s = SlotOf(ch);
+  if (s < 0) return;
+  Reply(static_cast<std::uint8_t>(s), code, static_cast<std::uint8_t>(ch - opt_.cards[s].first), data);
+}
+
+// A reply of stream (a card slot, or 5/7 for the system): in an envelope of the card's stream with
+// the card's reply protocol, or of stream 7 for the system.
+void K6Sim::Reply(std::uint8_t stream, std::uint8_t code, std::uint8_t chan,
+                  const std::vector<std::uint8_t>& data) {
+  std::uint8_t prot = 0;
+  if (stream < 5) {
+    prot = opt_.cards[stream].replyProt;
+  } else {
+    stream = kSystemReplyStream;
+  }
+  std::vector<std::uint8_t> inner{kStart};
+  if (prot == 8) inner.push_back(0);
+  if (prot == 16) inner.insert(inner.end(), {0, 0});
+  inner.push_back(code);
+  inner.push_back(chan);
+  PutCount(inner, data.size());
+  inner.insert(inner.end(), data.begin(), data.end());
+  std::vector<std::uint8_t> out{kStart, 0xF0, stream};
+  PutCount(out, inner.size());
+  out.insert(out.end(), inner.begin(), inner.end());
+  Send(std::move(out), false);
+}
+
+void K6Sim::Send(std::vector<std::uint8_t> bytes, bool mayDrop) {
+  if (silent_) return;
+  std::lock_guard l(m_);
+  if (damaged_ && !bytes.empty()) {
+    rng_ = rng_ * 1103515245u + 12345u;
+    const std::size_t at = (rng_ >> 8) % bytes.size();
+    if (rng_ & 0x10000)
+      bytes[at] ^= static_cast<std::uint8_t>(1 + ((rng_ >> 20) & 0x7F));
+    else
+      bytes.resize(at);
+  }
+  // The serving thread writes; a queue that the server does not drain drops audio first.
+  if (mayDrop && pending_.size() > 65536) return;
+  pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+}
+
+std::uint8_t K6Sim::NextSample(std::uint8_t ch) {
+  Source& s = sources_[ch & 31];
+  if (!s.alaw.empty()) {
+    const std::uint8_t v = s.alaw[s.pos];
+    if (++s.pos >= s.alaw.size()) s.pos = 0;
+    return v;
+  }
+  if (s.hz > 0) {
+    const double v = s.amp * std::sin(s.phase);
+    s.phase += 2 * M_PI * s.hz / 8000.0;
+    if (s.phase > 2 * M_PI) s.phase -= 2 * M_PI;
+    const double c = v > 32767 ? 32767 : v < -32768 ? -32768 : v;
+    return K6SimALaw(static_cast<std::int16_t>(c));
+  }
+  return 0x55;
+}
+
+void K6Sim::StreamAudio(std::uint64_t nowMs) {
+  const std::uint64_t due = (nowMs - audioStartMs_) * 8;  // 8 samples per ms
+  if (due <= audioSamplesDone_) return;
+  std::size_t cycles = static_cast<std::size_t>(due - audioSamplesDone_);
+  audioSamplesDone_ = due;
+  if (cycles > 4000) cycles = 4000;  // after a stall, do not flood
+  for (int s = 0; s < 5; ++s) {
+    const auto& c = opt_.cards[s];
+    if (!c.count || (c.replyProt != 8 && c.replyProt != 16)) continue;
+    const int slots = c.replyProt == 8 ? 8 : 16;
+    std::uint16_t mask = 0;
+    for (int i = 0; i < slots && i < c.count; ++i)
+      if (opt_.streamAll || recording_[(c.first + i) & 31]) mask |= static_cast<std::uint16_t>(1u << i);
+    if (!mask) continue;
+    std::vector<std::uint8_t> inner{kStart};
+    if (c.replyProt == 16) inner.push_back(static_cast<std::uint8_t>(mask >> 8));
+    inner.push_back(static_cast<std::uint8_t>(mask));
+    {
+      std::lock_guard l(m_);
+      for (std::size_t k = 0; k < cycles; ++k)
+        for (int i = 0; i < slots; ++i)
+          if (mask & (1u << i)) inner.push_back(NextSample(static_cast<std::uint8_t>(c.first + i)));
+    }
+    audioBytes_ += inner.size() - (c.replyProt == 16 ? 3 : 2);
+    // Envelopes carry at most 65,535 bytes; the audio frame goes on in the next one.
+    for (std::size_t pos = 0; pos < inner.size();) {
+      const std::size_t n = std::min<std::size_t>(inner.size() - pos, 60000);
+      std::vector<std::uint8_t> out{kStart, 0xF0, static_cast<std::uint8_t>(s)};
+      PutCount(out, n);
+      out.insert(out.end(), inner.begin() + pos, inner.begin() + pos + n);
+      Send(std::move(out), true);
+      pos += n;
+    }
+  }
+}
+
+void K6Sim::Serve() {
+  std::vector<std::uint8_t> out;
+  std::uint8_t buf[4096];
+  while (!stop_) {
+    pollfd p{master_, POLLIN, 0};
+    {
+      std::lock_guard l(m_);
+      if (!pending_.empty()) p.events |= POLLOUT;
+    }
+    ::poll(&p, 1, 5);
+    for (;;) {
+      const ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      HandleInput(buf, static_cast<std::size_t>(n));  // a silent unit hears, but never answers
+    }
+    StreamAudio(RealMs());
+    {
+      std::lock_guard l(m_);
+      out.swap(pending_);
+    }
+    std::size_t done = 0;
+    const std::uint64_t until = RealMs() + 20;
+    while (done < out.size() && !stop_ && RealMs() < until) {
+      const ssize_t n = ::write(master_, out.data() + done, out.size() - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+        continue;
+      }
+      // The server is not reading (its side closed or slow): keep the rest for later.
+      pollfd w{master_, POLLOUT, 0};
+      ::poll(&w, 1, 2);
+    }
+    {
+      std::lock_guard l(m_);
+      if (done < out.size()) pending_.insert(pending_.begin(), out.begin() + done, out.end());
+      if (pending_.size() > 262144) pending_.clear();  // nobody listens: forget it
+    }
+    out.clear();
+  }
+}
+
+void K6Sim::HandleInput(const std::uint8_t* data, std::size_t len) {
+  input_.insert(input_.end(), data, data + len);
+  std::size_t pos = 0;
+  while (pos < input_.size()) {
+    if (input_[pos] != kStart) {
+      ++pos;
+      continue;
+    }
+    const std::size_t avail = input_.size() - pos;
+    if (avail < 4) break;
+    std::size_t n = 0;
+    const std::size_t cl = GetCount(&input_[pos + 3], avail - 3, n);
+    if (cl == 0 || avail < 3 + cl + n) break;
+    const std::uint8_t code = input_[pos + 1];
+    const std::uint8_t chan = input_[pos + 2];
+    std::vector<std::uint8_t> body(input_.begin() + pos + 3 + cl, input_.begin() + pos + 3 + cl + n);
+    pos += 3 + cl + n;
+    if (code == 0xF0)
+      ParseInner(chan & 0x1F, body);
+    else
+      HandleCommand(kSystemStream, code, chan, body);
+  }
+  input_.erase(input_.begin(), input_.begin() + pos);
+}
+
+void K6Sim::ParseInner(std::uint8_t stream, const std::vector<std::uint8_t>& in) {
+  if (stream >= 5) return;
+  const std::uint8_t prot = opt_.cards[stream].cmdProt;
+  std::size_t pos = 0;
+  while (pos < in.size()) {
+    if (in[pos] != kStart) {
+      ++pos;
+      continue;
+    }
+    std::size_t p = pos + 1;
+    if (prot == 8) {
+      if (p >= in.size()) return;
+      if (in[p] != 0) {  // playback audio: skip to the next frame
+        pos = p + 1;
+        while (pos < in.size() && in[pos] != kStart) ++pos;
+        continue;
+      }
+      ++p;
+    }
+    if (in.size() - p < 3) return;
+    std::size_t n = 0;
+    const std::size_t cl = GetCount(&in[p + 2], in.size() - p - 2, n);
+    if (cl == 0 || in.size() - p - 2 - cl < n) return;
+    const std::uint8_t code = in[p], chan = in[p + 1];
+    std::vector<std::uint8_t> body(in.begin() + p + 2 + cl, in.begin() + p + 2 + cl + n);
+    pos = p + 2 + cl + n;
+    HandleCommand(stream, code, chan, body);
+  }
+}
+
+void K6Sim::HandleCommand(std::uint8_t stream, std::uint8_t code, std::uint8_t chan,
+                          const std::vector<std::uint8_t>& data) {
+  {
+    std::lock_guard l(m_);
+    commands_.push_back({stream, code, chan, data});
+  }
+  cv_.notify_all();
+  const bool system = stream == kSystemStream;
+  const int s = stream;
+  auto text = [](const std::string& t, std::size_t n) {
+    std::vector<std::uint8_t> v(t.begin(), t.end());
+    v.resize(n, ' ');
+    return v;
+  };
+  switch (code) {
+    case 0xAB: Reply(stream, 0xBB, 0); break;
+    case 0xC0:
+      if (system) systemRunning_ = false;
+      Reply(stream, 0xD0, 0);
+      break;
+    case 0xC1:
+      if (system) systemRunning_ = true;
+      Reply(stream, 0xD1, 0);
+      break;
+    case 0xC8:
+      if (system)
+        Reply(stream, 0xD8, 0, {static_cast<std::uint8_t>(systemRunning_ ? 0x80 : 0), 0, 0, 0});
+      else
+        Reply(stream, 0xD8, 0, {static_cast<std::uint8_t>(systemRunning_ ? 0x40 : 0), 0, 0});
+      break;
+    case 0xA8: Reply(stream, 0xB8, 0); break;
+    case 0xA0: Reply(stream, 0xB0, 0); break;
+    case 0xA1: Reply(stream, 0xB1, chan); break;
+    case 0xA2:
+      if (system) {
+        std::vector<std::uint8_t> block(2048);
+        if ((chan & 3) == 0) {
+          block[256] = opt_.voipCount;
+          block[258] = opt_.voipFirst;
+          for (int i = 0; i < 5; ++i) {
+            const auto& c = opt_.cards[i];
+            std::uint8_t* e = &block[304 + 16 * i];
+            e[0] = c.kind;
+            e[1] = c.replyProt;
+            e[2] = c.cmdProt;
+            e[3] = c.first;
+            e[4] = c.count;
+          }
+        }
+        Reply(stream, 0xB2, chan & 3, block);
+      } else {
+        Reply(stream, 0xB2, 0, std::vector<std::uint8_t>(32, static_cast<std::uint8_t>(s)));
+      }
+      break;
+    case 0xA3: Reply(stream, 0xB3, chan, text(system ? "VOIP" : (opt_.cards[s].kind == 0x21 ? "ISDN BRA" : opt_.cards[s].kind == 0x31 ? "ISDN PRA" : "ANAL"), 30)); break;
+    case 0xA4: Reply(stream, 0xB4, 0, text(system ? opt_.systVersion : opt_.cardVersion[s], 6)); break;
+    case 0xA5: Reply(stream, 0xB5, 0, text(system ? opt_.systSerial : opt_.cardSerial[s], 8)); break;
+    case 0xA6: Reply(stream, 0xB6, 0, {'A', 6, 2, 1, 0, 0, 0, 0}); break;
+    case 0x80:
+    case 0x81:
+      if (!system) {
+        const unsigned ch = opt_.cards[s].first + (chan & 0x1F);
+        recording_[ch & 31] = code == 0x81;
+        Reply(stream, code == 0x81 ? 0x91 : 0x90, chan & 0x1F);
+      }
+      break;
+    case 0x88:
+    case 0x89:
+      if (!system) Reply(stream, code == 0x89 ? 0x99 : 0x98, chan & 0x1F);
+      break;
+    default:
+      break;
+  }
+}
+
+std::vector<K6SimCommand> K6Sim::Commands() const {
+  std::lock_guard l(m_);
+  return commands_;
+}
+
+int K6Sim::CountCommands(int stream, int code) const {
+  std::lock_guard l(m_);
+  int n = 0;
+  for (const auto& c : commands_) n += c.stream == stream && c.code == code;
+  return n;
+}
+
+void K6Sim::ClearCommands() {
+  std::lock_guard l(m_);
+  commands_.clear();
+}
+
+bool K6Sim::WaitForCommand(int stream, int code, int count, int timeoutMs) const {
+  std::unique_lock l(m_);
+  return cv_.wait_for(l, std::chrono::milliseconds(timeoutMs), [&] {
+    int n = 0;
+    for (const auto& c : commands_) n += c.stream == stream && c.code == code;
+    return n >= count;
+  });
+}
+
+}  // namespace orv::peers

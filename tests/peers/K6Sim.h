@@ -1,0 +1,149 @@
+#pragma once
+// A simulated K6 recording unit on a pseudo-terminal, as its USB serial port would look. It
+// answers the server's commands (start-up, watchdog, state, versions, serial numbers, the
+// configuration blocks), streams A-law audio for the channels whose recording is on (from WAV
+// files or generated tones), reports hook, ring, DTMF, busy and recording events, sends D-channel
+// frames and level reports, and on request falls silent or damages what it sends.
+//
+// Written from the stream's description on its own, sharing no code with the server's link, so
+// that each checks the other.
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orv::peers {
+
+struct K6SimCard {
+  std::uint8_t kind = 0;       // 0x10-0x1F analogue, 0x21 ISDN with a D-channel per pair, ...
+  std::uint8_t replyProt = 0;  // 0, 8 or 16
+  std::uint8_t cmdProt = 0;    // 0 or 8; 16: takes no commands
+  std::uint8_t first = 0;      // first unit channel
+  std::uint8_t count = 0;      // channels; 0 = empty slot
+};
+
+struct K6SimOptions {
+  // Default: two analogue cards of protocol 8, an ISDN card with a D-channel per pair and one
+  // with a D-channel for the card, both protocol 16 for replies: 32 channels.
+  std::array<K6SimCard, 5> cards{{{0x10, 8, 8, 0, 8},
+                                  {0x10, 8, 8, 8, 8},
+                                  {0x21, 16, 0, 16, 8},
+                                  {0x31, 16, 0, 24, 8},
+                                  {0, 0, 16, 0, 0}}};
+  std::uint8_t voipFirst = 0;
+  std::uint8_t voipCount = 0;
+  std::string systSerial = "K6S00001";
+  std::string systVersion = "V6.2.1";
+  std::array<std::string, 5> cardSerial{"K6C00010", "K6C00011", "K6C00012", "K6C00013", ""};
+  std::array<std::string, 5> cardVersion{"V5.0.2", "V5.1.0", "V4.3.0", "V4.3.0", ""};
+  // Stream every channel's audio, not only those whose recording is on.
+  bool streamAll = false;
+};
+
+struct K6SimCommand {
+  std::uint8_t stream;  // 0-4 a card, 5 the system
+  std::uint8_t code;
+  std::uint8_t chan;
+  std::vector<std::uint8_t> data;
+};
+
+class K6Sim {
+ public:
+  explicit K6Sim(K6SimOptions options = {});
+  ~K6Sim();
+  K6Sim(const K6Sim&) = delete;
+  K6Sim& operator=(const K6Sim&) = delete;
+
+  // Opens the pseudo-terminal and starts serving. False when no pseudo-terminal could be had.
+  bool Start();
+  // Stops serving and closes the pseudo-terminal (the device disappears, as an unplugged unit).
+  void Stop();
+  // The device path the server opens.
+  std::string DevicePath() const { return path_; }
+
+  // Audio sources, by unit channel 0-31: a WAV file (8 kHz mono, A-law or 16-bit PCM), looped;
+  // or a tone. Without a source a channel carries a quiet idle pattern.
+  bool SetChannelWav(std::uint8_t ch, const std::string& path);
+  void SetChannelTone(std::uint8_t ch, double hz, double dbm0);
+
+  // Events of a unit channel; sent in the channel's card stream.
+  void Hook(std::uint8_t ch, bool offHook);
+  void Ring(std::uint8_t ch, bool on);
+  void Busy(std::uint8_t ch, bool on);
+  void LineChange(std::uint8_t ch);
+  void Dtmf(std::uint8_t ch, char digit);
+  // A D-channel frame of channel ch (of an ISDN card), cut into pieces of at most piece bytes.
+  void SendDChannel(std::uint8_t ch, const std::vector<std::uint8_t>& frame, bool transmit,
+                    std::size_t piece = 64);
+  // A level report of card slot s: eight levels.
+  void SendLevels(std::uint8_t slot, const std::array<std::uint16_t, 8>& levels);
+  // Bytes sent as they are.
+  void SendRaw(const std::vector<std::uint8_t>& bytes);
+
+  // Silent: still takes the commands (Commands() lists them) but sends nothing.
+  void SetSilent(bool silent) { silent_ = silent; }
+  // Damaged: every frame sent has a byte changed or is cut short, at random.
+  void SetDamaged(bool damaged) { damaged_ = damaged; }
+
+  // What the server sent, in order.
+  std::vector<K6SimCommand> Commands() const;
+  int CountCommands(int stream, int code) const;
+  void ClearCommands();
+  // Waits up to timeoutMs (real time) until the server sent that command count times.
+  bool WaitForCommand(int stream, int code, int count, int timeoutMs) const;
+  bool SystemRunning() const { return systemRunning_; }
+  bool RecordingOn(std::uint8_t ch) const { return recording_[ch & 31]; }
+  std::uint64_t AudioBytesSent() const { return audioBytes_; }
+
+ private:
+  struct Source {
+    std::vector<std::uint8_t> alaw;  // looped
+    std::size_t pos = 0;
+    double hz = 0, amp = 0, phase = 0;
+  };
+
+  void Serve();
+  void HandleInput(const std::uint8_t* data, std::size_t len);
+  void HandleCommand(std::uint8_t stream, std::uint8_t code, std::uint8_t chan,
+                     const std::vector<std::uint8_t>& data);
+  void ParseInner(std::uint8_t stream, const std::vector<std::uint8_t>& inner);
+  void Reply(std::uint8_t stream, std::uint8_t code, std::uint8_t chan,
+             const std::vector<std::uint8_t>& data = {});
+  void CardEvent(std::uint8_t ch, std::uint8_t code, const std::vector<std::uint8_t>& data = {});
+  void Send(std::vector<std::uint8_t> bytes, bool mayDrop);
+  void StreamAudio(std::uint64_t nowMs);
+  std::uint8_t NextSample(std::uint8_t ch);
+  int SlotOf(std::uint8_t ch) const;
+
+  K6SimOptions opt_;
+  int master_ = -1;
+  int slave_ = -1;  // kept open so the line settings survive the server closing its side
+  std::string path_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> silent_{false};
+  std::atomic<bool> damaged_{false};
+  std::atomic<bool> systemRunning_{false};
+  std::atomic<bool> recording_[32]{};
+  std::atomic<std::uint64_t> audioBytes_{0};
+  std::uint32_t rng_ = 12345;
+
+  mutable std::mutex m_;  // commands, sources, outgoing queue
+  mutable std::condition_variable cv_;
+  std::vector<K6SimCommand> commands_;
+  Source sources_[32];
+  std::vector<std::uint8_t> pending_;  // events queued by the test, sent by the serving thread
+  std::vector<std::uint8_t> input_;    // main-stream bytes not yet parsed
+  std::uint64_t audioStartMs_ = 0;
+  std::uint64_t audioSamplesDone_ = 0;
+};
+
+// A-law of a 16-bit linear sample (G.711), with the unit's rule that 0xD5 never appears in audio.
+std::uint8_t K6SimALaw(std::int16_t sample);
+
+}  // namespace orv::peers
