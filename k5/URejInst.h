@@ -31,6 +31,7 @@ inline constexpr std::size_t kRozRecExSize = 512;  // one call record TRozRecEx
 inline constexpr std::size_t kSmdrDataSize = 4096;
 inline constexpr std::size_t kSdMmcBufSize = 1024;
 inline constexpr std::uint32_t kK5AtFirstSector = 1505;
+inline constexpr std::size_t kSmdrWaitSize = 4096;
 
 // Entry points of an SMDR decoder plug-in (C ABI). Katalog is the data folder as a short string
 // (length byte then Windows-1250 bytes); RozRec points to a 512-byte TRozRecEx.
@@ -48,7 +49,8 @@ struct TEmu {
   std::uint8_t BufDt;
   std::uint8_t BufCn;
   std::uint8_t NagSt;
-  std::uint16_t NgTst;
+  // Every header may be tried until a matched header names its successors.
+  std::uint16_t NgTst = 0xFFFF;
   std::uint8_t BufCrt[32];
   std::uint8_t PortS0;
   std::uint8_t PortS1;
@@ -56,6 +58,12 @@ struct TEmu {
   std::uint8_t BDt[16][32];
   std::uint8_t BWr;
   std::uint8_t BRd;
+  // Records in BDt (0-16), so that a full ring differs from an empty one; lines are taken only
+  // while the ring has room for every record a line can give, and the bytes that arrive
+  // meanwhile wait in Wait.
+  std::uint8_t BCnt;
+  std::uint16_t WaitCn;
+  std::uint8_t Wait[kSmdrWaitSize];
 };
 
 struct TRejInst {

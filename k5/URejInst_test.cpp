@@ -41,7 +41,7 @@ TEST_F(K5RejInstState, StartUpState) {
     EXPECT_EQ(r->SmdrCnt, 0);
     EXPECT_EQ(r->K5AT_FileName.Length(), 0u);
     EXPECT_EQ(r->SD_MMC_K5AT.Sec_wr, 0u);
-    EXPECT_EQ(r->Emu.NgTst, 0);
+    EXPECT_EQ(r->Emu.NgTst, 0xFFFF);
     EXPECT_EQ(r->Emu.BDt[15][31], 0);
     EXPECT_EQ(r->Buf_SD_MMC[1023], 0);
     EXPECT_EQ(r->SmdrData[4095], 0);
