@@ -163,34 +163,41 @@ std::size_t ReadUpTo(int fd, void* buf, std::size_t want) {
   return got;
 }
 
-enum class LoadResult { Ok, ReadError, FormatError, LoadedButLong };
+// The checks of a slot that holds the first `got` bytes of a file of `fileSize` bytes.
+TableLoad CheckLoaded(const std::uint8_t* slot, TableKind kind, std::size_t fileSize,
+                      std::size_t got) {
+  const std::size_t cap = TableCapacity(kind);
+  // A tariff file is read whole; a longer one is used up to the table's size without a word.
+  if (kind == TableKind::Tariff) return got < cap ? TableLoad::ReadError : TableLoad::Ok;
+  if (got < kTableHeaderSize) return TableLoad::ReadError;
+  TTablicaHeader h;
+  std::memcpy(&h, slot, sizeof h);
+  if (!MagicMatches(h.IDPliku, kind)) return TableLoad::FormatError;
+  if (got < std::min(fileSize, cap)) return TableLoad::ReadError;
+  if (fileSize > cap) return TableLoad::LoadedButLong;
+  // The entries the header counts must all be there; a table cut short is not used at all.
+  int count = 0;
+  if (CheckListTable(slot, got, kind, &count) != TableCheck::Ok) return TableLoad::ReadError;
+  return TableLoad::Ok;
+}
 
-LoadResult LoadInto(int fd, std::uint8_t p, std::uint8_t n, TableKind kind) {
+TableLoad LoadInto(int fd, std::uint8_t p, std::uint8_t n, TableKind kind) {
   struct stat st;
-  if (::fstat(fd, &st) != 0) return LoadResult::ReadError;
+  if (::fstat(fd, &st) != 0) return TableLoad::ReadError;
   const std::size_t fileSize = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
   const std::size_t cap = TableCapacity(kind);
   auto* slot = static_cast<std::uint8_t*>(SlotImage(g_tables[p][n], kind));
-  const int k = static_cast<int>(kind) - 1;
+  g_dirty[p][n][static_cast<int>(kind) - 1] = true;
+  const std::size_t want = kind == TableKind::Tariff ? cap : std::min(fileSize, cap);
+  return CheckLoaded(slot, kind, fileSize, ReadUpTo(fd, slot, want));
+}
 
-  if (kind == TableKind::Tariff) {
-    g_dirty[p][n][k] = true;
-    if (ReadUpTo(fd, slot, cap) < cap) return LoadResult::ReadError;
-    return LoadResult::Ok;  // a longer file is used up to the table's size without a word
-  }
-
-  TTablicaHeader h;
-  if (ReadUpTo(fd, &h, sizeof h) < sizeof h) return LoadResult::ReadError;
-  if (!MagicMatches(h.IDPliku, kind)) return LoadResult::FormatError;
-  const std::size_t want = std::min(fileSize, cap);
-  g_dirty[p][n][k] = true;
-  const std::size_t got = ReadUpTo(fd, slot, want);
-  if (got < want) return LoadResult::ReadError;
-  if (fileSize > cap) return LoadResult::LoadedButLong;
-  // The entries the header counts must all be there; a table cut short is not used at all.
-  int count = 0;
-  if (CheckListTable(slot, got, kind, &count) != TableCheck::Ok) return LoadResult::ReadError;
-  return LoadResult::Ok;
+// Indexes what may be used and clears what may not.
+void FinishLoad(std::uint8_t p, std::uint8_t n, TableKind kind, TableLoad r) {
+  if (r == TableLoad::Ok || r == TableLoad::LoadedButLong)
+    IndexSlot(p, n, kind);
+  else
+    ClearSlot(p, n, kind);
 }
 
 }  // namespace
@@ -246,25 +253,29 @@ void LoadBillingTableFrom(const std::string& folder, std::uint8_t profile, std::
     ShowLoadError(TableReadErrorText(folder + file));
     return;
   }
-  const LoadResult r = LoadInto(fd, profile, plan, kind);
+  const TableLoad r = LoadInto(fd, profile, plan, kind);
   ::close(fd);
-  switch (r) {
-    case LoadResult::Ok:
-      IndexSlot(profile, plan, kind);
-      break;
-    case LoadResult::LoadedButLong:
-      IndexSlot(profile, plan, kind);
-      ShowLoadError(TableReadErrorText(folder + file));
-      break;
-    case LoadResult::ReadError:
-      ClearSlot(profile, plan, kind);
-      ShowLoadError(TableReadErrorText(folder + file));
-      break;
-    case LoadResult::FormatError:
-      ClearSlot(profile, plan, kind);
-      ShowLoadError(TableFormatErrorText(folder + file));
-      break;
-  }
+  FinishLoad(profile, plan, kind, r);
+  if (r == TableLoad::FormatError)
+    ShowLoadError(TableFormatErrorText(folder + file));
+  else if (r != TableLoad::Ok)
+    ShowLoadError(TableReadErrorText(folder + file));
+}
+
+TableLoad LoadBillingTableImage(std::uint8_t profile, std::uint8_t plan, TableKind kind,
+                                const std::uint8_t* data, std::size_t size) {
+  const int k = static_cast<int>(kind);
+  if (profile >= kProfiles || k < 1 || k > 4) return TableLoad::ReadError;
+  plan %= kPlans;
+  ClearSlot(profile, plan, kind);
+  const std::size_t cap = TableCapacity(kind);
+  const std::size_t got = std::min(size, cap);
+  auto* slot = static_cast<std::uint8_t*>(SlotImage(g_tables[profile][plan], kind));
+  g_dirty[profile][plan][k - 1] = true;
+  if (got > 0) std::memcpy(slot, data, got);
+  const TableLoad r = CheckLoaded(slot, kind, size, got);
+  FinishLoad(profile, plan, kind, r);
+  return r;
 }
 
 void LoadBillingTables() { LoadBillingTablesFrom(GetDataFolder()); }

@@ -38,6 +38,11 @@ void LoadBillingTable(std::uint8_t profile, std::uint8_t plan, TableKind kind,
                       const std::string& name);
 void LoadBillingTableFrom(const std::string& folder, std::uint8_t profile, std::uint8_t plan,
                           TableKind kind, const std::string& name);
+// The same from a file image in memory, without a message: what the load of a file of `size`
+// bytes would give.
+enum class TableLoad { Ok, ReadError, FormatError, LoadedButLong };
+TableLoad LoadBillingTableImage(std::uint8_t profile, std::uint8_t plan, TableKind kind,
+                                const std::uint8_t* data, std::size_t size);
 // Every slot back to zero (every table absent), as at process start.
 void ClearBillingTables();
 
