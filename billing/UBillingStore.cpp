@@ -411,7 +411,8 @@ int MatchCallPrefix(TRozRecEx& r, int side) {
     const int e = FindClipEntry(profile, plan, number);
     if (e >= 0) {
       const TClipRec& c = g_tables[profile][plan].Cli.Wpisy[e];
-      r.NazwaTaryfy = c.Nazwa;
+      // Through the text, so a damaged length byte in the file never reaches the record.
+      r.NazwaTaryfy.SetRaw(c.Nazwa.Raw());
       r.AtrybutRozmowy = c.Atrybut;
     } else {
       r.NazwaTaryfy.Clear();
@@ -431,7 +432,7 @@ int MatchCallPrefix(TRozRecEx& r, int side) {
   if (e >= 0) {
     const TPrefiksRec& pr = g_tables[profile][plan].Prx.Wpisy[e];
     setTariff(pr.Taryfa);
-    r.NazwaTaryfy = pr.Kierunek;
+    r.NazwaTaryfy.SetRaw(pr.Kierunek.Raw());
     r.AtrybutRozmowy = pr.Atrybut;
     if (pr.MinCyfr != 0 && CountNonBlank(number) < pr.MinCyfr) {
       setTariff(0);

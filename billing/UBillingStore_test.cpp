@@ -342,6 +342,26 @@ TEST_F(BillingStoreTest, DigitLimits) {
   EXPECT_EQ(r.NumerTaryfy, 5);
 }
 
+// A length byte beyond its field in a table never reaches the call record: the record would
+// carry it to the registers and the clients.
+TEST_F(BillingStoreTest, DamagedLengthBytesStayInsideTheRecordsFields) {
+  TPrefiksRec p = Prefix("0", 1, "Kierunek");
+  p.Kierunek.len = 200;
+  WritePrx("P", {p});
+  TClipRec c = Clip("0", "Nazwa", 1);
+  c.Nazwa.len = 99;
+  WriteCli("C", {c});
+  SetProfilePrefixTable(0, 0, "P");
+  SetProfileClipTable(0, 0, "C");
+  Load();
+  TRozRecEx r = Call(kTypOutgoing, "0123");
+  EXPECT_EQ(MatchCallPrefix(r, 0), 0);
+  EXPECT_EQ(r.NazwaTaryfy.len, 16);
+  r = Call(kTypIncoming, "0123");
+  EXPECT_EQ(MatchCallPrefix(r, 0), 0);
+  EXPECT_EQ(r.NazwaTaryfy.len, 16);
+}
+
 TEST_F(BillingStoreTest, UnmatchedLabelsByCallType) {
   WritePrx("P", {Prefix("5", 1, "x")});
   SetProfilePrefixTable(0, 0, "P");
