@@ -58,7 +58,8 @@ double RoundHalfEven(double x) {
   const double diff = x - f;
   if (diff > 0.5) return f + 1;
   if (diff < 0.5) return f;
-  return std::fmod(f, 2.0) == 0 ? f : f + 1;
+  const double half = f * 0.5;
+  return std::floor(half) == half ? f : f + 1;
 }
 
 std::int64_t AddMoney(std::int64_t total, double amount) {
@@ -264,10 +265,11 @@ int BillCallLocked(TRozRecEx& r) {
   ComputeCallCost(r, 0);
   if (!IsOutgoing(r.TypRozmowy)) return result;
 
+  // The number as the record holds it now; no rule changes it before the one that applies.
+  const std::string number = ReadDialledNumber(r);
   for (std::uint8_t i = 0; i < kPlanEntryCount; ++i) {
     const std::uint8_t mode = GetProfileOperatorBillingMode(profile, i);
     if (mode == 0) continue;
-    const std::string number = ReadDialledNumber(r);
     const std::string out = ToAnsi(GetProfileOutgoingPrefix(profile, i));
     const std::string op = ToAnsi(GetProfileOperatorPrefix(profile, i));
     const std::string head = out + op;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "billing/BillingTestTables.h"
@@ -539,6 +540,48 @@ TEST(BillingMoney, RoundHalfEven) {
   EXPECT_EQ(AddMoney(0, 0.03125), 312);
   EXPECT_EQ(AddMoney(5, std::nan("")), 5);
   EXPECT_EQ(AddMoney(0, 1e300), static_cast<std::int64_t>(9.0e18));
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+// The K5 collector reloads the tables while the main thread prices calls: BillCall must see
+// either the old tables or the new ones, never half of a load.
+TEST(BillingConcurrency, PricingWhileTheTablesReload) {
+  test::TempDir dir;
+  billtest::ResetBilling();
+  static TTablicaTaryf trf;
+  InitTariffTable(trf, "T");
+  billtest::SetFlatTariff(trf, 0, 0, 60, 0.25f);
+  billtest::WriteBytes(dir / "T.TRF", EncodeTariffTable(trf));
+  billtest::WriteBytes(dir / "P.PRX", EncodePrefixTable(MakeTable<TPrefiksRec>(
+                                          "P", {Prefix("0", 0, "Krajowe"), Prefix("", 0, "Inne")})));
+  SetProfilePrefixTable(0, 0, "P");
+  SetProfileTariffTable(0, 0, "T");
+  {
+    std::lock_guard lock(BillingTablesLock());
+    LoadBillingTablesFrom(dir.path());
+  }
+  std::thread loader([&] {
+    for (int i = 0; i < 30; ++i) {
+      std::lock_guard lock(BillingTablesLock());
+      LoadBillingTablesFrom(dir.path());
+    }
+  });
+  for (int i = 0; i < 3000; ++i) {
+    TRozRecEx r = ZeroRozRec();
+    r.TypRozmowy = kTypOutgoing;
+    r.DataRozmowy = EncodeDateTime(2024, 6, 3, 10, 0);
+    r.CzasTrwania = 125;
+    r.NumerWybrany.Set("0221234567");
+    ASSERT_EQ(BillCall(r), 0);
+    ASSERT_EQ(r.CenaRozmowy, 7500);
+  }
+  loader.join();
+  billtest::ResetBilling();
 }
 
 }  // namespace
