@@ -287,9 +287,9 @@ TEST_F(BillingCostTest, CostExamples) {
     TRozRecEx r = Call(c.start, c.seconds);
     c.record(r);
     EXPECT_EQ(BillCall(r), 0) << c.name;
-    EXPECT_EQ(r.CenaRozmowy, c.cost) << c.name;
-    EXPECT_EQ(r.LicznikImp, c.pulses) << c.name;
-    EXPECT_EQ(r.VAT, 23.0f) << c.name;
+    EXPECT_EQ(+r.CenaRozmowy, c.cost) << c.name;
+    EXPECT_EQ(+r.LicznikImp, c.pulses) << c.name;
+    EXPECT_EQ(+r.VAT, 23.0f) << c.name;
   }
   EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -301,19 +301,19 @@ TEST_F(BillingCostTest, LineModeAndKeptCost) {
   TRozRecEx r = Call(kMonday10, 125);
   r.TrybLinii = kLineModeFree;
   EXPECT_EQ(BillCall(r), 0);
-  EXPECT_EQ(r.CenaRozmowy, 0);
-  EXPECT_EQ(r.LicznikImp, 0);
+  EXPECT_EQ(+r.CenaRozmowy, 0);
+  EXPECT_EQ(+r.LicznikImp, 0);
   EXPECT_TRUE(r.RozmRozliczona & kRozmNoCost);
-  EXPECT_EQ(r.VAT, 8.0f);
+  EXPECT_EQ(+r.VAT, 8.0f);
 
   r = Call(kMonday10, 125);
   r.RozmRozliczona = kRozmKeepCost;
   r.CenaRozmowy = 123456;
   r.LicznikImp = 77;
   EXPECT_EQ(BillCall(r), 0);
-  EXPECT_EQ(r.CenaRozmowy, 123456);
-  EXPECT_EQ(r.LicznikImp, 0);
-  EXPECT_EQ(r.VAT, 8.0f);
+  EXPECT_EQ(+r.CenaRozmowy, 123456);
+  EXPECT_EQ(+r.LicznikImp, 0);
+  EXPECT_EQ(+r.VAT, 8.0f);
 }
 
 TEST_F(BillingCostTest, WithoutTablesEveryCallCostsNothing) {
@@ -321,8 +321,8 @@ TEST_F(BillingCostTest, WithoutTablesEveryCallCostsNothing) {
   r.VAT = 5;
   r.CenaRozmowy = 99;
   EXPECT_EQ(BillCall(r), -1);
-  EXPECT_EQ(r.CenaRozmowy, 0);
-  EXPECT_EQ(r.VAT, 0.0f);
+  EXPECT_EQ(+r.CenaRozmowy, 0);
+  EXPECT_EQ(+r.VAT, 0.0f);
   EXPECT_EQ(r.NazwaTaryfy.Get(), "Brak prefiksu");
 }
 
@@ -345,7 +345,7 @@ TEST_F(BillingCostTest, IncomingCallsArePricedWithTariffZero) {
   r.NumerTaryfy = 5;
   EXPECT_EQ(BillCall(r), 0);
   EXPECT_EQ(r.NumerTaryfy, 0);
-  EXPECT_EQ(r.CenaRozmowy, 2500);
+  EXPECT_EQ(+r.CenaRozmowy, 2500);
 }
 
 // The worst a tariff table can do to the walk: periods out of order, a call of the longest
@@ -367,7 +367,7 @@ TEST_F(BillingCostTest, TheWalkEndsWhateverThePeriods) {
       Install();
       TRozRecEx r = Call(start, 65535);
       EXPECT_EQ(BillCall(r), 0);
-      EXPECT_EQ(r.CenaRozmowy, 65535LL * 10000 / 60) << i << " " << FormatLongTime(start);
+      EXPECT_EQ(+r.CenaRozmowy, 65535LL * 10000 / 60) << i << " " << FormatLongTime(start);
     }
   }
 }
@@ -378,8 +378,8 @@ TEST_F(BillingCostTest, DamagedPricesNeverOverflow) {
   Install();
   TRozRecEx r = Call(kMonday10, 65535);
   EXPECT_EQ(BillCall(r), 0);
-  EXPECT_EQ(r.LicznikImp, 65535);
-  EXPECT_GT(r.CenaRozmowy, 0);
+  EXPECT_EQ(+r.LicznikImp, 65535);
+  EXPECT_GT(+r.CenaRozmowy, 0);
 }
 
 // ---- Operator rules -----------------------------------------------------------------------
@@ -422,9 +422,9 @@ TEST_F(OperatorRuleTest, SideBIsPricedWithTheRulesPlan) {
   EXPECT_EQ(r.NumerWybrany.Get(), "0221234567");
   EXPECT_EQ(r.PlanTaryfikacji, 0);
   EXPECT_EQ(r.PlanTaryfikacjiB, 3);
-  EXPECT_EQ(r.CenaRozmowy, 1000);
+  EXPECT_EQ(+r.CenaRozmowy, 1000);
   EXPECT_EQ(r.NumerTaryfyB, 4);  // matched on the number as the record held it
-  EXPECT_EQ(r.CenaRozmowyB, 9000);
+  EXPECT_EQ(+r.CenaRozmowyB, 9000);
   EXPECT_EQ(r.NazwaTaryfy.Get(), "Operator pełny");
 }
 
@@ -475,8 +475,8 @@ TEST_F(OperatorRuleTest, RuleCases) {
     EXPECT_EQ(r.NumerWybrany.Get(), c.stored) << c.name;
     EXPECT_EQ(r.PlanTaryfikacji, c.planA) << c.name;
     EXPECT_EQ(r.PlanTaryfikacjiB, c.planB) << c.name;
-    EXPECT_EQ(r.CenaRozmowy, c.costA) << c.name;
-    EXPECT_EQ(r.CenaRozmowyB, c.costB) << c.name;
+    EXPECT_EQ(+r.CenaRozmowy, c.costA) << c.name;
+    EXPECT_EQ(+r.CenaRozmowyB, c.costB) << c.name;
   }
 }
 
@@ -499,7 +499,7 @@ TEST_F(OperatorRuleTest, IncomingCallsTakeNoRule) {
   r.NumerWybrany.Set("01033221234567");
   BillCall(r);
   EXPECT_EQ(r.PlanTaryfikacjiB, 0);
-  EXPECT_EQ(r.CenaRozmowyB, 0);
+  EXPECT_EQ(+r.CenaRozmowyB, 0);
 }
 
 TEST_F(OperatorRuleTest, AStoppedMatchingTriesNoRule) {
@@ -518,7 +518,7 @@ TEST_F(OperatorRuleTest, AStoppedMatchingTriesNoRule) {
   r.NumerWybrany.Set("01033221234567");
   r.CenaRozmowy = 777;
   EXPECT_EQ(BillCall(r), -2);
-  EXPECT_EQ(r.CenaRozmowy, 0);
+  EXPECT_EQ(+r.CenaRozmowy, 0);
   EXPECT_EQ(r.PlanTaryfikacjiB, 0);
   EXPECT_EQ(r.NumerWybrany.Get(), "01033221234567");
 
@@ -527,7 +527,7 @@ TEST_F(OperatorRuleTest, AStoppedMatchingTriesNoRule) {
   r.RozmRozliczona = kRozmKeepCost;
   r.CenaRozmowy = 777;
   EXPECT_EQ(BillCall(r), -2);
-  EXPECT_EQ(r.CenaRozmowy, 777);
+  EXPECT_EQ(+r.CenaRozmowy, 777);
 }
 
 // ---- Money --------------------------------------------------------------------------------
@@ -578,7 +578,7 @@ TEST(BillingConcurrency, PricingWhileTheTablesReload) {
     r.CzasTrwania = 125;
     r.NumerWybrany.Set("0221234567");
     ASSERT_EQ(BillCall(r), 0);
-    ASSERT_EQ(r.CenaRozmowy, 7500);
+    ASSERT_EQ(+r.CenaRozmowy, 7500);
   }
   loader.join();
   billtest::ResetBilling();

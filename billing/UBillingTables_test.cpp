@@ -216,7 +216,7 @@ TEST(BillingTableFiles, FilesWrittenInPythonDecode) {
     HolidayTableFile t;
     ASSERT_EQ(DecodeHolidayTable(b.data(), b.size(), t), TableCheck::Ok);
     ASSERT_EQ(t.Entries.size(), 1u);
-    EXPECT_EQ(t.Entries[0].Data, EncodeDateTime(2024, 5, 1));
+    EXPECT_EQ(+t.Entries[0].Data, EncodeDateTime(2024, 5, 1));
     EXPECT_EQ(t.Entries[0].Opis.Get(), "Święto Pracy");
     EXPECT_EQ(EncodeHolidayTable(t), b);
   }
@@ -236,22 +236,22 @@ TEST(BillingTableFiles, FilesWrittenInPythonDecode) {
     ASSERT_EQ(DecodeTariffTable(b.data(), b.size(), t), TableCheck::Ok);
     EXPECT_EQ(t.TaryfaHeader.IleTaryfWPliku, 9);
     const TOkresTaryfy o = t.Taryfy[2].Okresy[6][3];
-    EXPECT_EQ(o.PoczatekMin, 480);
-    EXPECT_EQ(o.OkresZal, 60.0f);
-    EXPECT_EQ(o.CenaOkresu, 0.25f);
+    EXPECT_EQ(+o.PoczatekMin, 480);
+    EXPECT_EQ(+o.OkresZal, 60.0f);
+    EXPECT_EQ(+o.CenaOkresu, 0.25f);
     EXPECT_EQ(o.IleOkresow2, 2);
-    EXPECT_EQ(o.OkresZal2, 30.0f);
-    EXPECT_EQ(o.CenaOkresu2, 0.1f);
+    EXPECT_EQ(+o.OkresZal2, 30.0f);
+    EXPECT_EQ(+o.CenaOkresu2, 0.1f);
     EXPECT_EQ(t.Taryfy[2].Algorytm, 4);
-    EXPECT_EQ(t.Taryfy[2].CzasBezplatny, 15);
-    EXPECT_EQ(t.Taryfy[2].ProwizjaZl, 0.5f);
-    EXPECT_EQ(t.Taryfy[2].ProwizjaProc, 10.0f);
-    EXPECT_EQ(t.TablicaVAT[2], 23.0f);
-    EXPECT_EQ(t.TablicaJed[2], 0.35f);
+    EXPECT_EQ(+t.Taryfy[2].CzasBezplatny, 15);
+    EXPECT_EQ(+t.Taryfy[2].ProwizjaZl, 0.5f);
+    EXPECT_EQ(+t.Taryfy[2].ProwizjaProc, 10.0f);
+    EXPECT_EQ(+t.TablicaVAT[2], 23.0f);
+    EXPECT_EQ(+t.TablicaJed[2], 0.35f);
     EXPECT_EQ(t.TaryfaLocal, 3);
     EXPECT_EQ(t.TaryfaNazwa[2].Get(), "Międzynarodowe");
-    EXPECT_EQ(t.Taryfy2[2][6][3].OplataIni, 0.2f);
-    EXPECT_EQ(t.Taryfy2[2][6][3].Cena60s, 1.5f);
+    EXPECT_EQ(+t.Taryfy2[2][6][3].OplataIni, 0.2f);
+    EXPECT_EQ(+t.Taryfy2[2][6][3].Cena60s, 1.5f);
     EXPECT_EQ(t.Telezaliczanie[2], 1);
     EXPECT_EQ(EncodeTariffTable(t), b);
   }
