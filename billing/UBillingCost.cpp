@@ -176,6 +176,8 @@ int ComputeCallCost(TRozRecEx& r, int side) {
 
   const std::uint8_t algorithm = tariff.Algorytm;
   int n = tariff.Okresy[d][p].IleOkresow2;
+  // "Typ 6": the additional periods come first; the seconds they leave are then walked from the
+  // call's start and charged per second at the prices of the periods they fall in.
   if (algorithm == 5) left = ChargeInitialPeriods(cost, n, left, tariff.Okresy[d][p]);
 
   auto charge = [&](double secs, bool finalPiece) {

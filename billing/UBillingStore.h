@@ -28,6 +28,8 @@ struct TPlanTables {
 // ---- Loading ------------------------------------------------------------------------------
 
 // Every table of every profile and plan, from the data folder, by the names in the profiles.
+// Runs on the K5 collector thread, never on the GUI thread: its error boxes are then posted, and a
+// box shown modally under BillingTablesLock would let the GUI thread's own pricing wait on it.
 void LoadBillingTables();
 // The same from another folder (ending in '/').
 void LoadBillingTablesFrom(const std::string& folder);
