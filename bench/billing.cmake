@@ -1,0 +1,1 @@
+orv_bench(billing ${CMAKE_SOURCE_DIR}/bench/billing.cpp DEPS orv_billing)
