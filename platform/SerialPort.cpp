@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <string_view>
 
 namespace orv {
@@ -71,7 +73,21 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+std::mutex g_simLinesMutex;
+std::map<std::string, std::function<std::uint32_t()>>& SimLines() {
+  static std::map<std::string, std::function<std::uint32_t()>> lines;
+  return lines;
+}
+
 }  // namespace
+
+void SetSimulatedModemLines(const std::string& path, std::function<std::uint32_t()> lines) {
+  std::lock_guard<std::mutex> l(g_simLinesMutex);
+  if (lines)
+    SimLines()[path] = std::move(lines);
+  else
+    SimLines().erase(path);
+}
 
 bool SerialSpeedSupported(std::uint32_t baud) {
   speed_t code;
@@ -85,6 +101,7 @@ int SerialPort::Open(const std::string& path, const SerialSettings& settings) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -errno;
   fd_ = fd;
+  path_ = path;
   const int r = Configure(settings);
   if (r < 0) {
     Close();
@@ -107,6 +124,7 @@ void SerialPort::Close() {
     ::close(fd_);
     fd_ = -1;
   }
+  path_.clear();
 }
 
 int SerialPort::Configure(const SerialSettings& s) {
@@ -208,6 +226,18 @@ long SerialPort::BytesWaiting() const {
 int SerialPort::ModemLines(std::uint32_t& lines) const {
   lines = 0;
   if (fd_ < 0) return -EBADF;
+  if (!path_.empty()) {
+    std::function<std::uint32_t()> sim;
+    {
+      std::lock_guard<std::mutex> l(g_simLinesMutex);
+      const auto it = SimLines().find(path_);
+      if (it != SimLines().end()) sim = it->second;
+    }
+    if (sim) {
+      lines = sim();
+      return 0;
+    }
+  }
   int m = 0;
   if (::ioctl(fd_, TIOCMGET, &m) < 0) return -errno;
   if (m & TIOCM_CAR) lines |= kSerialLineCd;

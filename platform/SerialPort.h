@@ -4,6 +4,7 @@
 // Pseudo-terminals work the same way, which is how the tests and the simulated devices use it.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -60,7 +61,7 @@ class SerialPort {
   [[nodiscard]] long BytesWaiting() const;
 
   // The modem lines as kSerialLine* bits, in one call. -ENOTTY/-EINVAL where the device has none
-  // (a pseudo-terminal).
+  // (a pseudo-terminal), unless a simulated modem answers for the port's path (below).
   [[nodiscard]] int ModemLines(std::uint32_t& lines) const;
   [[nodiscard]] int SetModemLines(bool dtr, bool rts);
 
@@ -69,7 +70,13 @@ class SerialPort {
 
  private:
   int fd_ = -1;
+  std::string path_;  // as opened; empty for an adopted descriptor
 };
+
+// A pseudo-terminal carries no modem lines, so a simulated modem behind one answers the line
+// query itself: while a function is registered for a device path, ModemLines() of every port
+// opened by that path returns what it gives (kSerialLine* bits). An empty function removes it.
+void SetSimulatedModemLines(const std::string& path, std::function<std::uint32_t()> lines);
 
 // The termios of the settings, on top of what t held (raw mode). Split out so the framing can be
 // checked where the device ignores it (a pseudo-terminal is always 8N1). 0 or -EINVAL.

@@ -1,0 +1,629 @@
+#include "tests/peers/K5Sim.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "core/DateTime.h"
+#include "platform/DeviceIo.h"
+#include "platform/SerialPort.h"
+
+namespace orv::peers {
+
+namespace {
+
+constexpr std::uint8_t kStart = 0xD5;
+constexpr char kUsbName[] = "\\\\.\\Quelda_1";
+
+std::uint8_t Sum(const std::uint8_t* p, std::size_t n) {
+  std::uint8_t s = 0x55;
+  for (std::size_t i = 0; i < n; ++i) s = static_cast<std::uint8_t>(s + p[i]);
+  return s;
+}
+
+void PutBe32(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v >> 24);
+  p[1] = static_cast<std::uint8_t>(v >> 16);
+  p[2] = static_cast<std::uint8_t>(v >> 8);
+  p[3] = static_cast<std::uint8_t>(v);
+}
+
+void SleepMs(std::uint32_t ms) {
+  if (ms != 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace
+
+// ---- The recorder
+
+K5SimRecorder::K5SimRecorder() : image_(kK5SimImageSize, 0) {
+  for (std::size_t i = 0; i < image_.size(); ++i) image_[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  const char version[] = "V4.2.07 K5000123";
+  std::memcpy(identity_[0].data(), version, 16);
+  for (std::uint8_t b = 1; b < 5; ++b)
+    for (std::size_t i = 0; i < 32; ++i) identity_[b][i] = static_cast<std::uint8_t>(b * 32 + i);
+}
+
+void K5SimRecorder::ClearInput() {
+  std::lock_guard<std::mutex> l(mutex_);
+  input_.clear();
+}
+
+std::vector<std::uint8_t> K5SimRecorder::Feed(const std::uint8_t* data, std::size_t len) {
+  std::lock_guard<std::mutex> l(mutex_);
+  input_.insert(input_.end(), data, data + len);
+  std::vector<std::uint8_t> out;
+  for (;;) {
+    const auto start = std::find(input_.begin(), input_.end(), kStart);
+    input_.erase(input_.begin(), start);
+    if (input_.size() < 4) break;
+    const std::size_t frameLen = std::size_t{input_[3]} + 6;
+    if (input_.size() < frameLen) break;
+    std::vector<std::uint8_t> req(input_.begin(), input_.begin() + static_cast<long>(frameLen));
+    if (Sum(req.data(), frameLen - 1) != req[frameLen - 1]) {
+      input_.erase(input_.begin());  // not a frame after all: look for the next start byte
+      continue;
+    }
+    input_.erase(input_.begin(), input_.begin() + static_cast<long>(frameLen));
+    requests_.push_back(req);
+    const std::vector<std::uint8_t> reply = Handle(req);
+    out.insert(out.end(), reply.begin(), reply.end());
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> K5SimRecorder::Reply(std::uint8_t b1, std::uint8_t cmd,
+                                               const std::uint8_t* data, std::size_t n) {
+  std::vector<std::uint8_t> r;
+  r.push_back(kStart);
+  r.push_back(b1);
+  r.push_back(static_cast<std::uint8_t>(cmd | 0x80));
+  r.push_back(static_cast<std::uint8_t>(n));
+  r.insert(r.end(), data, data + n);
+  r.push_back(seq_++);
+  const K5SimFault fault = current_;
+  switch (fault) {
+    case K5SimFault::BadStart: r[0] = 0xD4; break;
+    case K5SimFault::BadEcho: r[2] = cmd; break;
+    case K5SimFault::WrongB1: r[1] = static_cast<std::uint8_t>(b1 + 1); break;
+    case K5SimFault::WrongSequence: r.back() = static_cast<std::uint8_t>(r.back() + 4); break;
+    default: break;
+  }
+  r.push_back(Sum(r.data(), r.size()));
+  switch (fault) {
+    case K5SimFault::BadChecksum: r.back() = static_cast<std::uint8_t>(r.back() ^ 0x5A); break;
+    case K5SimFault::Cut: r.pop_back(); break;
+    case K5SimFault::Long: r.push_back(0); break;
+    case K5SimFault::Drop: return {};
+    default: break;
+  }
+  return r;
+}
+
+std::vector<std::uint8_t> K5SimRecorder::Handle(const std::vector<std::uint8_t>& req) {
+  const std::uint8_t b1 = req[1];
+  const std::uint8_t cmd = req[2];
+  const std::uint8_t n = req[3];
+  const std::uint8_t* data = req.data() + 4;
+  static constexpr std::uint8_t kKnown[] = {0x10, 0x20, 0x21, 0x22, 0x31, 0x32, 0x70,
+                                            0x71, 0x74, 0x75, 0x7A, 0x7F};
+  // A command this recorder does not know gets no reply, and uses up no fault.
+  if (std::find(std::begin(kKnown), std::end(kKnown), cmd) == std::end(kKnown)) return {};
+  current_ = NextFault();
+  if (current_ == K5SimFault::Drop) return {};
+  std::array<std::uint8_t, 32> block{};
+  switch (cmd) {
+    case 0x10:
+      if (b1 >= 144 || n != 32) return {};
+      std::memcpy(image_.data() + 32 * b1, data, 32);
+      return Reply(b1, cmd, nullptr, 0);
+    case 0x20:
+      if (b1 >= 144) return {};
+      return Reply(b1, cmd, image_.data() + 32 * b1, 32);
+    case 0x21: {
+      const auto it = status_.find(b1);
+      if (it != status_.end()) {
+        block = it->second;
+      } else if (b1 == 0) {
+        const std::uint32_t used = static_cast<std::uint32_t>(records_.size());
+        PutBe32(&block[0], kK5SimCapacity);
+        PutBe32(&block[4], firstPos_ % kK5SimCapacity);
+        PutBe32(&block[8], (firstPos_ + used) % kK5SimCapacity);
+        PutBe32(&block[12], kK5SimCapacity - used);
+        PutBe32(&block[16], used);
+        PutBe32(&block[20], used);
+        PutBe32(&block[24], 50);
+        PutBe32(&block[28], tenths_);
+      }
+      return Reply(b1, cmd, block.data(), 32);
+    }
+    case 0x22:
+      if (b1 < identity_.size()) block = identity_[b1];
+      return Reply(b1, cmd, block.data(), 32);
+    case 0x31:
+      if (!records_.empty()) block = records_.front();
+      return Reply(b1, cmd, block.data(), 32);
+    case 0x32:
+      if (!records_.empty()) {
+        records_.pop_front();
+        ++firstPos_;
+      }
+      return Reply(b1, cmd, nullptr, 0);
+    case 0x70:
+    case 0x71:
+      beeper_ = cmd == 0x71;
+      return Reply(b1, cmd, nullptr, 0);
+    case 0x74:
+    case 0x75:
+      streaming_ = cmd == 0x75;
+      return Reply(b1, cmd, nullptr, 0);
+    case 0x7A:
+      return Reply(b1, cmd, nullptr, 0);
+    case 0x7F:
+      records_.clear();
+      firstPos_ = 0;
+      status_.erase(0);
+      return Reply(b1, cmd, nullptr, 0);
+    default:
+      return {};  // a command this recorder does not know: it stays silent
+  }
+}
+
+K5SimFault K5SimRecorder::NextFault() {
+  if (faultCount_ <= 0) return K5SimFault::None;
+  if (faultSkip_ > 0) {
+    --faultSkip_;
+    return K5SimFault::None;
+  }
+  --faultCount_;
+  return fault_;
+}
+
+void K5SimRecorder::SetFault(K5SimFault fault, int count, int skip) {
+  std::lock_guard<std::mutex> l(mutex_);
+  fault_ = fault;
+  faultCount_ = count;
+  faultSkip_ = skip;
+}
+
+void K5SimRecorder::SetDelayMs(std::uint32_t ms) {
+  std::lock_guard<std::mutex> l(mutex_);
+  delayMs_ = ms;
+}
+
+std::uint32_t K5SimRecorder::DelayMs() const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return delayMs_;
+}
+
+std::vector<std::uint8_t> K5SimRecorder::Image() const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return image_;
+}
+
+void K5SimRecorder::SetImage(const std::vector<std::uint8_t>& image) {
+  std::lock_guard<std::mutex> l(mutex_);
+  image_.assign(kK5SimImageSize, 0);
+  std::copy_n(image.begin(), std::min(image.size(), image_.size()), image_.begin());
+}
+
+void K5SimRecorder::SetStatusBlock(std::uint8_t block, const std::array<std::uint8_t, 32>& bytes) {
+  std::lock_guard<std::mutex> l(mutex_);
+  status_[block] = bytes;
+}
+
+void K5SimRecorder::ClearStatusBlock(std::uint8_t block) {
+  std::lock_guard<std::mutex> l(mutex_);
+  status_.erase(block);
+}
+
+void K5SimRecorder::SetIdentityBlock(std::uint8_t block,
+                                     const std::array<std::uint8_t, 32>& bytes) {
+  std::lock_guard<std::mutex> l(mutex_);
+  if (block < identity_.size()) identity_[block] = bytes;
+}
+
+void K5SimRecorder::AddRecord(const std::array<std::uint8_t, 32>& record) {
+  std::lock_guard<std::mutex> l(mutex_);
+  records_.push_back(record);
+}
+
+std::size_t K5SimRecorder::RecordCount() const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return records_.size();
+}
+
+bool K5SimRecorder::Beeper() const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return beeper_;
+}
+
+bool K5SimRecorder::Streaming() const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return streaming_;
+}
+
+void K5SimRecorder::SetSequence(std::uint8_t next) {
+  std::lock_guard<std::mutex> l(mutex_);
+  seq_ = next;
+}
+
+std::vector<std::vector<std::uint8_t>> K5SimRecorder::Requests() const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return requests_;
+}
+
+void K5SimRecorder::ClearRequests() {
+  std::lock_guard<std::mutex> l(mutex_);
+  requests_.clear();
+}
+
+int K5SimRecorder::CountCommand(std::uint8_t cmd) const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return static_cast<int>(std::count_if(requests_.begin(), requests_.end(),
+                                        [&](const auto& r) { return r[2] == cmd; }));
+}
+
+// ---- The USB driver
+
+struct K5Sim::UsbState {
+  std::mutex mutex;
+  std::shared_ptr<K5SimRecorder> recorder;
+  std::vector<std::uint8_t> request;
+  std::deque<std::uint8_t> reply;
+  std::uint64_t readyAt = 0;  // the process clock's tick from which the reply may be read
+  std::size_t chunk = 52;
+  bool failing = false;
+  std::map<std::uint8_t, int> counts;
+};
+
+namespace {
+
+class SimUsbDevice final : public IDevice {
+ public:
+  explicit SimUsbDevice(std::shared_ptr<K5Sim::UsbState> s) : s_(std::move(s)) {}
+
+  bool Control(std::uint32_t code, const std::uint8_t* in, std::size_t inLen, std::uint8_t* out,
+               std::size_t outLen, std::size_t& returned) override {
+    returned = 0;
+    std::lock_guard<std::mutex> l(s_->mutex);
+    if (code != 0x808 || in == nullptr || inLen < 5) return false;
+    ++s_->counts[in[0]];
+    if (s_->failing) return false;
+    const std::uint8_t type = in[0];
+    const std::size_t count = std::min<std::size_t>(in[1], 3);
+    switch (type) {
+      case 3:
+      case 8:
+        s_->request.assign(in + 2, in + 2 + count);
+        break;
+      case 5:
+        s_->request.insert(s_->request.end(), in + 2, in + 2 + count);
+        break;
+      case 4: {
+        s_->request.insert(s_->request.end(), in + 2, in + 2 + count);
+        const auto r = s_->recorder->Feed(s_->request.data(), s_->request.size());
+        s_->request.clear();
+        s_->reply.insert(s_->reply.end(), r.begin(), r.end());
+        s_->readyAt = TickMs() + s_->recorder->DelayMs();
+        break;
+      }
+      case 6: {
+        if (out == nullptr || outLen < 1) return false;
+        std::size_t n = 0;
+        if (TickMs() >= s_->readyAt)
+          n = std::min({s_->chunk, s_->reply.size(), outLen - 1, std::size_t{52}});
+        out[0] = static_cast<std::uint8_t>(n);
+        for (std::size_t i = 0; i < n; ++i) {
+          out[1 + i] = s_->reply.front();
+          s_->reply.pop_front();
+        }
+        returned = n + 1;
+        return true;
+      }
+      case 7:
+        s_->request.clear();
+        s_->reply.clear();
+        s_->recorder->ClearInput();
+        break;
+      default:
+        return false;
+    }
+    if (out != nullptr && outLen >= 5) {
+      std::memset(out, 0, 5);
+      returned = 5;
+    }
+    return true;
+  }
+
+ private:
+  std::shared_ptr<K5Sim::UsbState> s_;
+};
+
+}  // namespace
+
+// ---- The transports
+
+K5Sim::K5Sim()
+    : recorder_(std::make_shared<K5SimRecorder>()), usb_(std::make_shared<UsbState>()) {
+  usb_->recorder = recorder_;
+  modulePage_ = {"00:11:22:33:44:55", "192.168.1.50", "255.255.255.0", "192.168.1.1", "Nie",
+                 "Z5ER-01", "9000", "x", "y"};
+}
+
+K5Sim::~K5Sim() { Stop(); }
+
+void K5Sim::Stop() {
+  stop_.store(true);
+  if (serialThread_.joinable()) serialThread_.join();
+  if (tcpThread_.joinable()) tcpThread_.join();
+  if (modem_ && !path_.empty()) SetSimulatedModemLines(path_, nullptr);
+  if (master_ >= 0) ::close(master_);
+  if (slaveHold_ >= 0) ::close(slaveHold_);
+  if (listener_ >= 0) ::close(listener_);
+  master_ = slaveHold_ = listener_ = -1;
+  UnregisterUsb();
+}
+
+void K5Sim::Send(int fd, const std::vector<std::uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size() && !stop_.load()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+    pollfd p{fd, POLLOUT, 0};
+    (void)::poll(&p, 1, 20);
+  }
+}
+
+bool K5Sim::StartSerial(bool modem, K5SimModemOptions options) {
+  if (master_ >= 0) return false;
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0) return false;
+  if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return false;
+  const char* name = ::ptsname(master_);
+  if (name == nullptr) return false;
+  path_ = name;
+  // Holding the slave open keeps the master from seeing a hang-up each time the server closes
+  // and reopens the port (the modem dialogue reopens it for every line).
+  slaveHold_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slaveHold_ < 0) return false;
+  termios t{};
+  if (::tcgetattr(slaveHold_, &t) == 0) {
+    ::cfmakeraw(&t);
+    (void)::tcsetattr(slaveHold_, TCSANOW, &t);
+  }
+  const int flags = ::fcntl(master_, F_GETFL);
+  (void)::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+  modem_ = modem;
+  modemOptions_ = std::move(options);
+  if (modem) {
+    // A pseudo-terminal carries no modem lines: the simulated modem answers the server's line
+    // query for its device itself. Its DSR and CTS are always up; carrier detect after CONNECT.
+    SetSimulatedModemLines(path_, [this] {
+      return kSerialLineDsr | kSerialLineCts | (carrier_.load() ? kSerialLineCd : 0u);
+    });
+  }
+  dataMode_.store(!modem);
+  stop_.store(false);
+  serialThread_ = std::thread([this] { SerialLoop(); });
+  return true;
+}
+
+void K5Sim::HangUp() {
+  carrier_.store(false);
+  dataMode_.store(false);
+}
+
+std::vector<std::string> K5Sim::ModemCommands() const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return modemCommands_;
+}
+
+void K5Sim::SerialLoop() {
+  std::string line;
+  while (!stop_.load()) {
+    pollfd p{master_, POLLIN, 0};
+    const int r = ::poll(&p, 1, 20);
+    if (r <= 0 || (p.revents & POLLIN) == 0) {
+      if (r > 0) SleepMs(5);  // a hang-up without data: do not spin on it
+      continue;
+    }
+    std::uint8_t buf[512];
+    const ssize_t n = ::read(master_, buf, sizeof buf);
+    if (n <= 0) {
+      SleepMs(5);
+      continue;
+    }
+    if (dataMode_.load()) {
+      const auto reply = recorder_->Feed(buf, static_cast<std::size_t>(n));
+      if (!reply.empty()) {
+        SleepMs(recorder_->DelayMs());
+        Send(master_, reply);
+      }
+      continue;
+    }
+    // The modem's command state: lines ended by CR.
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = static_cast<char>(buf[i]);
+      if (c == '\n') continue;
+      if (c != '\r') {
+        line += c;
+        continue;
+      }
+      const std::string cmd = line;
+      line.clear();
+      {
+        std::lock_guard<std::mutex> l(mutex_);
+        modemCommands_.push_back(cmd);
+      }
+      if (modemOptions_.silent) continue;
+      std::string upper = cmd;
+      for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      if (upper.rfind("ATD", 0) == 0) {
+        const std::string& a = modemOptions_.dialAnswer;
+        Send(master_, std::vector<std::uint8_t>(a.begin(), a.end()));
+        if (a.find("CONNECT") != std::string::npos) {
+          carrier_.store(true);
+          dataMode_.store(true);
+          break;
+        }
+      } else if (upper.rfind("AT", 0) == 0) {
+        const std::string ok = upper == "ATI1" ? "K5 SIM MODEM\r\nOK\r\n" : "OK\r\n";
+        Send(master_, std::vector<std::uint8_t>(ok.begin(), ok.end()));
+      } else if (!upper.empty()) {
+        const std::string err = "ERROR\r\n";
+        Send(master_, std::vector<std::uint8_t>(err.begin(), err.end()));
+      }
+    }
+  }
+}
+
+bool K5Sim::StartTcp(std::uint16_t port) {
+  if (listener_ >= 0) return false;
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener_ < 0) return false;
+  const int one = 1;
+  (void)::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::listen(listener_, 8) != 0)
+    return false;
+  socklen_t len = sizeof a;
+  if (::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0) return false;
+  tcpPort_ = ntohs(a.sin_port);
+  stop_.store(false);
+  tcpThread_ = std::thread([this] { TcpLoop(); });
+  return true;
+}
+
+void K5Sim::AddLumoData(const std::vector<std::uint8_t>& bytes) {
+  std::lock_guard<std::mutex> l(mutex_);
+  lumoData_.insert(lumoData_.end(), bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> K5Sim::LumoLines() const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return lumoLines_;
+}
+
+void K5Sim::SetModulePage(const std::vector<std::string>& lines) {
+  std::lock_guard<std::mutex> l(mutex_);
+  modulePage_ = lines;
+}
+
+void K5Sim::TcpLoop() {
+  while (!stop_.load()) {
+    pollfd p{listener_, POLLIN, 0};
+    if (::poll(&p, 1, 20) <= 0) continue;
+    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    ServeTcp(fd);
+    ::close(fd);
+  }
+}
+
+void K5Sim::ServeTcp(int fd) {
+  // A connection speaks frames when its first byte is the start byte, and text lines otherwise
+  // (the Lumo service's data commands, the IP module's settings page).
+  enum { Unknown, Frames, Lines } mode = Unknown;
+  std::string line;
+  while (!stop_.load()) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 20) <= 0) continue;
+    std::uint8_t buf[512];
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) return;
+    if (mode == Unknown) mode = buf[0] == kStart ? Frames : Lines;
+    if (mode == Frames) {
+      const auto reply = recorder_->Feed(buf, static_cast<std::size_t>(n));
+      if (!reply.empty()) {
+        SleepMs(recorder_->DelayMs());
+        Send(fd, reply);
+      }
+      continue;
+    }
+    for (ssize_t i = 0; i < n; ++i) {
+      line += static_cast<char>(buf[i]);
+      if (line.size() < 2 || line.compare(line.size() - 2, 2, "\r\n") != 0) continue;
+      const std::string req = line.substr(0, line.size() - 2);
+      line.clear();
+      if (req.empty()) return;
+      std::string answer;
+      std::vector<std::uint8_t> raw;
+      {
+        std::lock_guard<std::mutex> l(mutex_);
+        lumoLines_.push_back(req);
+        if (req == "DATACNT") {
+          answer = std::to_string(lumoData_.size()) + "\r\n";
+        } else if (req.rfind("DATAGET", 0) == 0) {
+          const long want = std::strtol(req.c_str() + 7, nullptr, 10);
+          if (want > 0) {
+            const auto count = static_cast<std::size_t>(want);
+            if (lumoData_.size() >= count) {
+              raw.assign(lumoData_.begin(), lumoData_.begin() + static_cast<long>(count));
+              lumoData_.erase(lumoData_.begin(), lumoData_.begin() + static_cast<long>(count));
+            } else {
+              raw.assign(count, 0);
+            }
+          }
+        } else if (req == "DATACNF") {
+          answer = "0;0;0;0\r\n";
+        } else if (req.find("DATASET") != std::string::npos) {
+          answer = "OK\r\n";
+        } else if (req == "GET /USTAW.TXT") {
+          answer = "HTTP/1.1 200 OK\r\nContent-type: text/plain\r\n\r\n";
+          for (const auto& l : modulePage_) answer += l + "\r\n";
+        }
+      }
+      if (!answer.empty()) Send(fd, std::vector<std::uint8_t>(answer.begin(), answer.end()));
+      if (!raw.empty()) Send(fd, raw);
+      if (req == "GET /USTAW.TXT") return;
+    }
+  }
+}
+
+void K5Sim::RegisterUsb(std::size_t chunk) {
+  {
+    std::lock_guard<std::mutex> l(usb_->mutex);
+    usb_->chunk = std::clamp<std::size_t>(chunk, 1, 52);
+  }
+  auto state = usb_;
+  RegisterDevice(kUsbName, [state] { return std::make_unique<SimUsbDevice>(state); });
+  usbRegistered_ = true;
+}
+
+void K5Sim::UnregisterUsb() {
+  if (!usbRegistered_) return;
+  RegisterDevice(kUsbName, nullptr);
+  usbRegistered_ = false;
+}
+
+void K5Sim::SetUsbFailing(bool failing) {
+  std::lock_guard<std::mutex> l(usb_->mutex);
+  usb_->failing = failing;
+}
+
+int K5Sim::UsbRequests(std::uint8_t type) const {
+  std::lock_guard<std::mutex> l(usb_->mutex);
+  const auto it = usb_->counts.find(type);
+  return it == usb_->counts.end() ? 0 : it->second;
+}
+
+}  // namespace orv::peers

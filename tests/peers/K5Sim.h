@@ -1,0 +1,172 @@
+#pragma once
+// A simulated K5 recorder. The recorder itself (K5SimRecorder) is fed request bytes and gives
+// reply bytes, holding a configuration image, status and identity blocks, a record buffer, the
+// beeper and the data-stream switch. K5Sim serves it over a pseudo-terminal (the serial cable,
+// optionally behind a simulated AT modem), over TCP on loopback (which also answers the Lumo
+// service's DATACNT/DATAGET lines and the IP module's settings page) and as the USB driver
+// "\\.\Quelda_1". On request it misbehaves: drops, delays, cuts or corrupts its replies.
+//
+// Written from the frame's description on its own, sharing no code with the server's link, so
+// that each checks the other.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orv::peers {
+
+inline constexpr std::size_t kK5SimImageSize = 4608;
+inline constexpr std::uint32_t kK5SimCapacity = 8000;
+
+enum class K5SimFault {
+  None,
+  Drop,           // no reply at all (the request is not carried out)
+  BadChecksum,    // the last byte is wrong
+  BadStart,       // a start byte other than 0xD5, checksum right
+  BadEcho,        // the command echo lacks bit 7, checksum right
+  WrongB1,        // B1 of the reply differs, checksum right
+  WrongSequence,  // the sequence byte jumps by four, checksum right
+  Cut,            // the last byte is missing
+  Long,           // one byte too many
+};
+
+class K5SimRecorder {
+ public:
+  K5SimRecorder();
+
+  // Request bytes in, reply bytes out (empty: nothing to answer yet). Bytes before a start byte
+  // and frames with a wrong checksum are thrown away.
+  std::vector<std::uint8_t> Feed(const std::uint8_t* data, std::size_t len);
+  // Drops a half-received request (the USB driver's clear request).
+  void ClearInput();
+
+  // count replies are damaged this way, after skip good ones.
+  void SetFault(K5SimFault fault, int count = 1, int skip = 0);
+  // Every reply, starting with the next, waits this long (the threaded transports only).
+  void SetDelayMs(std::uint32_t ms);
+  std::uint32_t DelayMs() const;
+
+  std::vector<std::uint8_t> Image() const;
+  void SetImage(const std::vector<std::uint8_t>& image);
+  // A status block served as given (1, 2 and 17; and 0, replacing the computed buffer state).
+  void SetStatusBlock(std::uint8_t block, const std::array<std::uint8_t, 32>& bytes);
+  void ClearStatusBlock(std::uint8_t block);
+  void SetIdentityBlock(std::uint8_t block, const std::array<std::uint8_t, 32>& bytes);
+  void AddRecord(const std::array<std::uint8_t, 32>& record);
+  std::size_t RecordCount() const;
+  bool Beeper() const;
+  bool Streaming() const;
+  void SetSequence(std::uint8_t next);
+
+  // Every complete request frame received, as it came over the wire.
+  std::vector<std::vector<std::uint8_t>> Requests() const;
+  void ClearRequests();
+  int CountCommand(std::uint8_t cmd) const;
+
+ private:
+  std::vector<std::uint8_t> Handle(const std::vector<std::uint8_t>& req);
+  std::vector<std::uint8_t> Reply(std::uint8_t b1, std::uint8_t cmd,
+                                   const std::uint8_t* data, std::size_t n);
+  K5SimFault NextFault();
+
+  mutable std::mutex mutex_;
+  std::vector<std::uint8_t> input_;
+  std::vector<std::uint8_t> image_;
+  std::map<std::uint8_t, std::array<std::uint8_t, 32>> status_;
+  std::array<std::array<std::uint8_t, 32>, 5> identity_{};
+  std::deque<std::array<std::uint8_t, 32>> records_;
+  std::uint32_t tenths_ = 12345;
+  std::uint32_t firstPos_ = 0;
+  bool beeper_ = false;
+  bool streaming_ = false;
+  std::uint8_t seq_ = 0x40;
+  K5SimFault fault_ = K5SimFault::None;
+  int faultCount_ = 0;
+  int faultSkip_ = 0;
+  K5SimFault current_ = K5SimFault::None;  // of the request being handled
+  std::uint32_t delayMs_ = 0;
+  std::vector<std::vector<std::uint8_t>> requests_;
+};
+
+// The recorder's modem as the PC's modem sees it.
+struct K5SimModemOptions {
+  std::string dialAnswer = "CONNECT 57600\r\n";  // e.g. "BUSY\r\n", "NO CARRIER\r\n"
+  bool silent = false;                           // answers nothing at all
+};
+
+class K5Sim {
+ public:
+  K5Sim();
+  ~K5Sim();
+  K5Sim(const K5Sim&) = delete;
+  K5Sim& operator=(const K5Sim&) = delete;
+
+  K5SimRecorder& Recorder() { return *recorder_; }
+
+  // Serves on a pseudo-terminal; with modem, AT commands first, frames after CONNECT.
+  bool StartSerial(bool modem = false, K5SimModemOptions options = {});
+  std::string DevicePath() const { return path_; }
+  // The carrier-detect line of the simulated modem.
+  bool Carrier() const { return carrier_.load(); }
+  void HangUp();
+  std::vector<std::string> ModemCommands() const;
+
+  // Serves on 127.0.0.1 (port 0: any free one).
+  bool StartTcp(std::uint16_t port = 0);
+  std::uint16_t TcpPort() const { return tcpPort_; }
+  // Bytes the Lumo service side holds for DATAGET.
+  void AddLumoData(const std::vector<std::uint8_t>& bytes);
+  std::vector<std::string> LumoLines() const;
+  // The lines of the IP module's settings page (after the HTTP header).
+  void SetModulePage(const std::vector<std::string>& lines);
+
+  // While registered, opening the USB driver reaches this recorder. chunk: data bytes per read
+  // answer (1-52). failing: every request is refused.
+  void RegisterUsb(std::size_t chunk = 52);
+  void UnregisterUsb();
+  void SetUsbFailing(bool failing);
+  int UsbRequests(std::uint8_t type) const;
+
+  void Stop();
+
+  struct UsbState;
+
+ private:
+  void SerialLoop();
+  void TcpLoop();
+  void ServeTcp(int fd);
+  void Send(int fd, const std::vector<std::uint8_t>& bytes);
+
+  std::shared_ptr<K5SimRecorder> recorder_;
+  std::atomic<bool> stop_{false};
+
+  int master_ = -1;
+  int slaveHold_ = -1;
+  std::string path_;
+  bool modem_ = false;
+  K5SimModemOptions modemOptions_;
+  std::atomic<bool> carrier_{false};
+  std::atomic<bool> dataMode_{false};
+  std::thread serialThread_;
+
+  int listener_ = -1;
+  std::uint16_t tcpPort_ = 0;
+  std::thread tcpThread_;
+
+  mutable std::mutex mutex_;  // modem commands, Lumo data and lines, the module page
+  std::vector<std::string> modemCommands_;
+  std::deque<std::uint8_t> lumoData_;
+  std::vector<std::string> lumoLines_;
+  std::vector<std::string> modulePage_;
+
+  std::shared_ptr<UsbState> usb_;
+  bool usbRegistered_ = false;
+};
+
+}  // namespace orv::peers

@@ -1,0 +1,71 @@
+// A simulated K5 recorder, for running the server by hand: serves on a pseudo-terminal (with or
+// without the AT modem in front) and on TCP, and prints where, until it is stopped.
+//   K5Sim [-tcp=PORT] [-serial] [-modem] [-image=FILE] [-records=N]
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "tests/peers/K5Sim.h"
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+}  // namespace
+
+int main(int argc, char** argv) {
+  long tcp = -1;
+  bool serial = false, modem = false;
+  std::string image;
+  long records = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("-tcp=", 0) == 0) tcp = std::strtol(a.c_str() + 5, nullptr, 10);
+    else if (a == "-serial") serial = true;
+    else if (a == "-modem") serial = modem = true;
+    else if (a.rfind("-image=", 0) == 0) image = a.substr(7);
+    else if (a.rfind("-records=", 0) == 0) records = std::strtol(a.c_str() + 9, nullptr, 10);
+    else {
+      std::fprintf(stderr, "usage: K5Sim [-tcp=PORT] [-serial] [-modem] [-image=FILE] [-records=N]\n");
+      return 2;
+    }
+  }
+  if (tcp < 0 && !serial) tcp = 0;
+  orv::peers::K5Sim sim;
+  if (!image.empty()) {
+    std::ifstream f(image, std::ios::binary);
+    sim.Recorder().SetImage(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {}));
+  }
+  for (long r = 0; r < records; ++r) {
+    std::array<std::uint8_t, 32> rec{};
+    rec[0] = 0x80;
+    rec[1] = static_cast<std::uint8_t>(r);
+    sim.Recorder().AddRecord(rec);
+  }
+  if (serial) {
+    if (!sim.StartSerial(modem)) {
+      std::fprintf(stderr, "K5Sim: no pseudo-terminal\n");
+      return 1;
+    }
+    std::printf("serial %s%s\n", sim.DevicePath().c_str(), modem ? " (modem)" : "");
+  }
+  if (tcp >= 0) {
+    if (tcp > 65535 || !sim.StartTcp(static_cast<std::uint16_t>(tcp))) {
+      std::fprintf(stderr, "K5Sim: cannot listen on TCP port %ld\n", tcp);
+      return 1;
+    }
+    std::printf("tcp 127.0.0.1:%u\n", static_cast<unsigned>(sim.TcpPort()));
+  }
+  std::fflush(stdout);
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  sim.Stop();
+  return 0;
+}
