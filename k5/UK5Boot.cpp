@@ -567,10 +567,7 @@ bool K5MemBlockIo(std::uint8_t Inst, std::uint8_t Op, std::uint32_t Address,
       return fail();  // no link to carry the frame
   }
   // A read also takes the short reply in, so that a refusal is told from silence.
-  if (received != expected && !(read && received == kK5MemFrameSize)) {
-    if (received == 0) r->ComLastErr = kK5ErrNoReply;
-    return fail();
-  }
+  if (received != expected && !(read && received == kK5MemFrameSize)) return fail();
   if (read && CloseAfter) CloseLink(Inst, kind);
 
   TK5SeqState seq{r->NrSecIn, r->SecSync};
