@@ -3,6 +3,8 @@
 // against the simulated recorder's Lumo side and a scripted network recorder on loopback.
 #include "k5/UK5Data.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -197,14 +199,26 @@ TEST_F(K5Data, SourceFile) {
 }
 
 TEST_F(K5Data, SourceFileThatCannotBeOpenedLeavesTheStreamOff) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root opens any file";
-  const std::string path = dir_ / "locked.txt";
+  const std::string path = dir_ / "smdr.txt";
   WriteText(path, "ABC");
-  std::filesystem::permissions(path, std::filesystem::perms::none);
   UseSourceFile(path);
-  EXPECT_FALSE(K5SetDataMode(kInst, true));
+  // No descriptor left to open it with (root included): the limit is set to the lowest free one.
+  const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lowest, 0);
+  ::close(lowest);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit tight = old;
+  tight.rlim_cur = static_cast<rlim_t>(lowest);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const bool on = K5SetDataMode(kInst, true);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
+  EXPECT_FALSE(on);
   EXPECT_EQ(K5GetDataMode(kInst), 0);
   EXPECT_EQ(Rej(kInst).SmdrFile, -1);
+  // With descriptors to spare it opens.
+  EXPECT_TRUE(K5SetDataMode(kInst, true));
+  EXPECT_EQ(K5GetDataMode(kInst), 1);
 }
 
 TEST_F(K5Data, LumoSourceAsksForNoMoreThanTheBufferHolds) {
