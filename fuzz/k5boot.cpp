@@ -89,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              seq);
     (void)K5BootAccepted(reply.data(), reply.size());
     std::vector<std::uint8_t> block(kK5CardBlockSize, 0);
-    std::memcpy(block.data(), reply.data(), std::min(reply.size(), block.size()));
+    if (!reply.empty())
+      std::memcpy(block.data(), reply.data(), std::min(reply.size(), block.size()));
     std::uint32_t freeRecs = 0, used = 0;
     if (K5CardSpaceFromHeader(block.data(), freeRecs, used) == 0 && (freeRecs | used) != 0)
       __builtin_trap();
