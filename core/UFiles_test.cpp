@@ -17,19 +17,7 @@ namespace {
 
 using test::TempDir;
 
-// Records the boxes the file helpers show; acts as the GUI thread.
-class RecordingUi : public MessageBoxUi {
- public:
-  RecordingUi() { SetMessageBoxUi(this); }
-  ~RecordingUi() override { SetMessageBoxUi(nullptr); }
-  bool IsGuiThread() const override { return true; }
-  int ShowModal(const MessageBoxRequest& r) override {
-    shown.push_back(r);
-    return r.defaultResult;
-  }
-  void Post(const MessageBoxRequest& r) override { shown.push_back(r); }
-  std::vector<MessageBoxRequest> shown;
-};
+using RecordingUi = test::RecordedMessageBoxes;
 
 std::string Pattern(std::size_t n) {
   std::string s(n, '\0');

@@ -83,28 +83,15 @@ Bytes CurrentBlock() {
   return b;
 }
 
-// Records every box instead of showing it.
-class RecordedBoxes final : public MessageBoxUi {
- public:
-  bool IsGuiThread() const override { return true; }
-  int ShowModal(const MessageBoxRequest& r) override {
-    shown.push_back(r);
-    return r.defaultResult;
-  }
-  void Post(const MessageBoxRequest& r) override { shown.push_back(r); }
-  std::vector<MessageBoxRequest> shown;
-};
 
 // A data folder of its own and a message box that only records; the recording settings block
 // starts filled with a marker so that a conversion that writes nothing shows up.
 class SettingsUpgrade : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetMessageBoxUi(&boxes);
     const Bytes marker(kRecordingSettingsSize, 0xEE);
     WriteRecordingSettings(marker.data());
   }
-  void TearDown() override { SetMessageBoxUi(nullptr); }
 
   std::string Path(const std::string& name) const { return dir / name; }
 
@@ -119,7 +106,7 @@ class SettingsUpgrade : public ::testing::Test {
   }
 
   test::TempDir dir;
-  RecordedBoxes boxes;
+  test::RecordedMessageBoxes boxes;
 };
 
 // ---- Each converter against the independent model -----------------------------------------

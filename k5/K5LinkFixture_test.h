@@ -83,7 +83,7 @@ class K5LinkFixture : public ::testing::Test {
       waits_.push_back(ms);
       if (fd >= 0) {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(ms < 50 ? ms : 50)) > 0) return 1;
+        if (::poll(&p, 1, static_cast<int>(ms < 250 ? ms : 250)) > 0) return 1;
       }
       clock_->Advance(ms);
       return 0;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/UFiles.h"
+#include "core/UMessage.h"
 #include "core/USettingsStore.h"
 #include "k5/K5LinkFixture_test.h"
 #include "k5/UK5Config.h"
@@ -292,6 +293,35 @@ TEST_F(K5Command, BufferStateAndItsIntegrityCheck) {
   EXPECT_EQ(st.Capacity, peers::kK5SimCapacity);  // the recorder's own state after the reset
   EXPECT_EQ(st.Used, 0u);
   EXPECT_NE(ReadText(dir_ / kOvlJournalName).find("Wykryto b"), std::string::npos);
+}
+
+// The box of a damaged buffer comes up while K5AccessLock is held. Shown from a worker thread it
+// must be posted to the window thread, never waited for: the window thread may itself be
+// waiting for the lock.
+class FakeBoxes final : public MessageBoxUi {
+ public:
+  bool IsGuiThread() const override { return false; }
+  int ShowModal(const MessageBoxRequest&) override {
+    ++modal;
+    return kIdOk;
+  }
+  void Post(const MessageBoxRequest& r) override { posted.push_back(r); }
+  int modal = 0;
+  std::vector<MessageBoxRequest> posted;
+};
+
+TEST_F(K5Command, IntegrityBoxFromAWorkerIsPostedNotAwaited) {
+  FakeBoxes boxes;
+  SetMessageBoxUi(&boxes);
+  Rec().SetStatusBlock(0, BufferBlock(30, 5, 29, 10, 10));
+  K5BufferState st;
+  EXPECT_TRUE(K5ReadBufferState(kInst, st));
+  SetMessageBoxUi(nullptr);
+  EXPECT_EQ(boxes.modal, 0);
+  ASSERT_EQ(boxes.posted.size(), 1u);
+  EXPECT_EQ(boxes.posted[0].text, "Błąd integralności bufora.");
+  EXPECT_EQ(boxes.posted[0].caption, "Błąd");
+  EXPECT_EQ(boxes.posted[0].flags, kMbOk | kMbIconError);
 }
 
 TEST_F(K5Command, VerifyDeviceIdNeedsNoFrameOffTheModem) {

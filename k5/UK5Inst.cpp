@@ -39,14 +39,15 @@ std::string ResolveNoCase(const std::string& folder, const std::string& name) {
 }
 
 // Loads one file of the older layout; zero when it cannot be loaded.
-void LoadLegacyPart(const std::string& folder, const std::string& name, void* dest,
+bool LoadLegacyPart(const std::string& folder, const std::string& name, void* dest,
                     std::size_t len) {
   std::vector<unsigned char> buf(len);
   if (SafeConfigLoad(ResolveNoCase(folder, name), buf.data(), static_cast<std::int32_t>(len))) {
     std::memcpy(dest, buf.data(), len);
-  } else {
-    std::memset(dest, 0, len);
+    return true;
   }
+  std::memset(dest, 0, len);
+  return false;
 }
 
 }  // namespace
@@ -129,17 +130,22 @@ TK5InstLoad LoadK5InstTable(const std::string& dataFolder) {
     return TK5InstLoad::Loaded;
   }
 
+  bool converted = false;
   for (std::uint8_t i = 0; i < kK5InstCount; ++i) {
     const std::string ext = i == 0 ? ".K5C" : ".PF" + std::to_string(i);
     TK5InstRec& r = table->Rec[i];
     // The options are the record's first 939 bytes; the configuration follows them.
-    LoadLegacyPart(folder, "K5O" + ext, &r, kK5InstOptionsSize);
-    LoadLegacyPart(folder, "K5R" + ext, reinterpret_cast<unsigned char*>(&r) + kK5InstOptionsSize,
-                   kKonfigSize);
+    converted |= LoadLegacyPart(folder, "K5O" + ext, &r, kK5InstOptionsSize);
+    converted |= LoadLegacyPart(folder, "K5R" + ext,
+                                reinterpret_cast<unsigned char*>(&r) + kK5InstOptionsSize,
+                                kKonfigSize);
   }
   WriteK5InstTable(*table);
-  ShowMessageBox("Dokonano konwersji konfiguracji rejestratorów na nowy format.", "Informacja",
-                 kMbIconInformation, kConversionMessageMs, 1);
+  // A fresh installation has nothing to convert: telling the operator otherwise, and holding the
+  // start-up for the box's 30 s, helps nobody.
+  if (converted)
+    ShowMessageBox("Dokonano konwersji konfiguracji rejestratorów na nowy format.", "Informacja",
+                   kMbIconInformation, kConversionMessageMs, 1);
   return SaveK5InstTable(folder) ? TK5InstLoad::Assembled : TK5InstLoad::AssembledNotSaved;
 }
 

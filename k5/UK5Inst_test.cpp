@@ -353,6 +353,36 @@ TEST(K5InstTable, NothingToLoadGivesAnAllZeroTable) {
   EXPECT_EQ(rec->DecoderFile.Length(), 0u);
 }
 
+// The operator is told of a conversion only when an older file was really there.
+TEST(K5InstTable, ConversionMessageOnlyWhenSomethingWasConverted) {
+  struct Case {
+    const char* name;
+    const char* olderFile;  // nullptr: a fresh installation
+    std::size_t boxes;
+  } cases[] = {
+      {"fresh installation", nullptr, 0},
+      {"one older options file", "K5O.PF4", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    test::RecordedMessageBoxes boxes;
+    if (c.olderFile) {
+      const auto o = Pattern(kK5InstOptionsSize, 9);
+      WriteFile(dir / c.olderFile, o.data(), o.size());
+    }
+    ASSERT_EQ(LoadK5InstTable(dir.path()), TK5InstLoad::Assembled);
+    ASSERT_EQ(boxes.shown.size(), c.boxes);
+    if (c.boxes) {
+      EXPECT_EQ(boxes.shown[0].text, "Dokonano konwersji konfiguracji rejestratorów na nowy format.");
+      EXPECT_EQ(boxes.shown[0].caption, "Informacja");
+      EXPECT_EQ(boxes.shown[0].flags, 64u);
+      EXPECT_EQ(boxes.shown[0].timeoutMs, 30000u);
+      EXPECT_EQ(boxes.shown[0].defaultResult, 1);
+    }
+  }
+}
+
 TEST(K5InstTable, ShortFileIsRefusedLongerFileGivesItsFirstBytes) {
   struct Case {
     const char* name;

@@ -1,6 +1,8 @@
 #include "k5/UK5Link.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -99,6 +101,12 @@ void AppendModemLog(std::uint8_t inst, const std::string& text) {
   if (GetK5BufRS232(inst).size() >= kK5ModemLogMax) SetK5BufRS232(inst, std::string());
 }
 
+// Waits for the first byte on a serial port. A port that reads as ready with nothing queued has
+// lost its other side; waiting on it again at once would only spin until the time-out.
+void WaitForData(const SerialPort& com, std::uint32_t ms) {
+  if (K5WaitReadable(com.Fd(), ms) > 0 && com.BytesWaiting() <= 0) (void)K5WaitReadable(-1, 1);
+}
+
 bool UsbRequest(IDevice& dev, const std::uint8_t (&req)[kK5UsbRequestSize], std::uint8_t* out,
                 std::size_t outLen, std::size_t& returned) {
   returned = 0;
@@ -117,7 +125,7 @@ int K5WaitReadable(int fd, std::uint32_t ms) {
   }
   if (hook) return hook(fd, ms);
   if (fd < 0) {
-    (void)PollFd(-1, false, ms);  // poll on a negative descriptor only waits
+    if (ms != 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return 0;
   }
   return PollFd(fd, false, ms) > 0 ? 1 : 0;
@@ -218,7 +226,10 @@ std::size_t K5ReadComFrame(std::uint8_t inst, std::uint8_t* buf, std::uint32_t t
     const auto left = static_cast<std::uint32_t>(timeoutMs - spent);
     // Nothing there: sleep until the first byte. Part of the frame there: the rest follows
     // within a few byte times, so look again in 1 ms.
-    (void)K5WaitReadable(queued == 0 ? s->com.Fd() : -1, queued == 0 ? left : 1);
+    if (queued != 0)
+      (void)K5WaitReadable(-1, 1);
+    else
+      WaitForData(s->com, left);
   }
   if (queued <= 0 || max == 0) return 0;
   const long n = s->com.Read(buf, std::min<std::size_t>(static_cast<std::size_t>(queued), max), 0);
@@ -289,7 +300,7 @@ std::size_t K5ModemRead(std::uint8_t inst, std::uint8_t* buf, std::uint32_t time
       break;
     // Sleep until more arrives, in slices, so an abort is seen within half a second.
     const auto left = static_cast<std::uint32_t>(std::min<std::uint64_t>(timeoutMs - spent, 500));
-    (void)K5WaitReadable(s->com.Fd(), left);
+    WaitForData(s->com, left);
   }
   return gathered;
 }

@@ -3,6 +3,10 @@
 // and the USB driver's requests through a recording device.
 #include "k5/UK5Link.h"
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <array>
 #include <map>
 #include <mutex>
@@ -53,6 +57,32 @@ INSTANTIATE_TEST_SUITE_P(Wires, K5LinkImage, ::testing::Values(kLinkSerial, kLin
                          });
 
 // ---- Serial cable
+
+// The line settings the port was opened with, as the terminal reports them.
+termios LineOf(const std::string& path) {
+  termios t{};
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::tcgetattr(fd, &t), 0);
+  ::close(fd);
+  return t;
+}
+
+TEST_F(K5Link, CableAndModemLineSettings) {
+  UseSerial(kInst);
+  ASSERT_TRUE(K5Connect(kInst, false, nullptr));
+  termios t = LineOf(sim_.DevicePath());
+  EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B57600));
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  ASSERT_TRUE(K5OpenComTerminal(kInst, kComNr));
+  t = LineOf(sim_.DevicePath());
+  EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B1200));
+  ASSERT_TRUE(K5OpenCom(kInst, kComNr, 57600, true, true, true, 8, kK5ParityNone));
+  t = LineOf(sim_.DevicePath());
+  EXPECT_NE(t.c_cflag & CRTSCTS, 0u);  // the modem's CTS flow control
+  // (A pseudo-terminal keeps 8 bits without parity whatever is asked, so framing is not seen.)
+}
 
 TEST_F(K5Link, SerialFrameOnTheWireAndPortByNumber) {
   UseSerial(kInst);
@@ -110,10 +140,21 @@ TEST_F(K5Link, ModemDialsAndThenCarriesFrames) {
             (std::vector<std::string>{"AT", "ATI1", "ATZ", "ATE0V1", "ATDT0221234567"}));
   EXPECT_TRUE(sim_.Carrier());
   EXPECT_TRUE(K5ModemCarrier(kInst));
+  bool dcd = false, dsr = false, cts = false, ring = true;
+  K5GetModemLines(kInst, dcd, dsr, cts, ring);
+  EXPECT_TRUE(dcd && dsr && cts);
+  EXPECT_FALSE(ring);
   EXPECT_NE(K5GetModemLog(kInst).find("CONNECT 57600"), std::string::npos);
-  // With the carrier up the next exchange dials no more.
+  // With the carrier up the next exchange dials no more; once it drops, it dials again.
   ASSERT_TRUE(K5SendCommand(kInst, 0x20, 4, 0, 32, nullptr, buf, 32, false, false));
   EXPECT_EQ(sim_.ModemCommands().size(), 5u);
+  sim_.HangUp();
+  EXPECT_FALSE(K5ModemCarrier(kInst));
+  ASSERT_TRUE(K5SendCommand(kInst, 0x20, 5, 0, 32, nullptr, buf, 32, false, false));
+  EXPECT_EQ(sim_.ModemCommands().size(), 10u);
+  K5CloseLinks(kInst);
+  K5GetModemLines(kInst, dcd, dsr, cts, ring);
+  EXPECT_FALSE(dcd || dsr || cts || ring);  // a closed port has no lines
 }
 
 TEST_F(K5Link, DialFailures) {
@@ -155,6 +196,13 @@ TEST_F(K5Link, ModemExchangeAnswers) {
   EXPECT_EQ(K5ModemExchange(kInst, "ATI1", &response, 255, 1000, true), kK5ModemOk);
   EXPECT_EQ(response, "K5 SIM MODEM\r\nOK\r\n");
   EXPECT_EQ(K5GetLinkStatus(kInst), 0);
+  EXPECT_EQ(K5GetModemLog(kInst), response);
+  // The modem log never grows past 8,192 characters: reaching them empties it.
+  ASSERT_TRUE(SetK5BufRS232(kInst, std::string(8186, 'x')));
+  EXPECT_EQ(K5ModemExchange(kInst, "AT", &response, 255, 1000, false), kK5ModemOk);
+  EXPECT_EQ(K5GetModemLog(kInst).size(), 8190u);
+  EXPECT_EQ(K5ModemExchange(kInst, "AT", &response, 255, 1000, false), kK5ModemOk);
+  EXPECT_EQ(K5GetModemLog(kInst).size(), 0u);
   // "ERROR" CR LF is none of the six answers: the wait runs to its time-out.
   UseManualTime();
   EXPECT_EQ(K5ModemExchange(kInst, "XYZ", &response, 3, 1000, false), kK5ModemNone);
@@ -416,7 +464,7 @@ TEST_F(K5Link, ConnectByKind) {
   EXPECT_FALSE(K5Connect(9, false, nullptr));
 }
 
-TEST(K5LinkText, PrintableCharAndModemLog) {
+TEST(K5LinkText, PrintableChar) {
   EXPECT_EQ(K5PrintableChar('\x1F'), '.');
   EXPECT_EQ(K5PrintableChar(' '), ' ');
   EXPECT_EQ(K5PrintableChar('A'), 'A');

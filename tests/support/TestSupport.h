@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/DateTime.h"
+#include "core/UMessage.h"
 
 namespace orv::test {
 
@@ -51,6 +52,21 @@ class ManualClock final : public Clock {
  private:
   TDateTime now_;
   std::uint64_t tick_ = 1000;
+};
+
+// Stands in for the windows while it lives: every message box is recorded instead of shown and
+// answered with its default result, as if the calling thread were the GUI thread.
+class RecordedMessageBoxes final : public MessageBoxUi {
+ public:
+  RecordedMessageBoxes() { SetMessageBoxUi(this); }
+  ~RecordedMessageBoxes() override { SetMessageBoxUi(nullptr); }
+  bool IsGuiThread() const override { return true; }
+  int ShowModal(const MessageBoxRequest& r) override {
+    shown.push_back(r);
+    return r.defaultResult;
+  }
+  void Post(const MessageBoxRequest& r) override { shown.push_back(r); }
+  std::vector<MessageBoxRequest> shown;
 };
 
 // The source tree's root, ending in '/'.

@@ -1,0 +1,373 @@
+#include "k6/dsp/Dtmf.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "k6/dsp/CpuDispatch.h"
+
+namespace orv {
+
+namespace {
+
+// ---- fixed-point detector --------------------------------------------------------------------
+
+// round(32768 x cos(2 pi f / 8000)) for the eight DTMF frequencies.
+constexpr std::int16_t kFixedCoef[8] = {27980, 26956, 25701, 24219, 19073, 16325, 13085, 9315};
+
+// Level control aims at a mean magnitude of 96: 160 x 96 = 15,360 = 60 << 8.
+constexpr std::int32_t kFixedLevelSum = 15360;
+constexpr std::int32_t kFixedLevelTarget = 60;
+constexpr int kFixedQuietEnergy = 601;   // below: quiet, the detector re-arms
+constexpr int kFixedDigitEnergy = 2000;  // above: loud enough for a digit
+constexpr int kFixedTwist = 2621;        // 0.08 in Q15: the weaker tone's least share
+constexpr int kFixedPeak = 16384;        // 0.5 in Q15: the runner-up's largest share
+
+constexpr std::int16_t Q15(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int16_t>((a * b) >> 15);
+}
+
+struct GroupPeak {
+  int index;
+  int max;
+  int second;
+};
+
+GroupPeak FindPeak(const std::int16_t* e, int first) {
+  GroupPeak p{first, e[first], INT16_MIN};
+  for (int i = first + 1; i < first + 4; ++i) {
+    if (e[i] > p.max) {
+      p.second = p.max;
+      p.max = e[i];
+      p.index = i;
+    } else if (e[i] > p.second) {
+      p.second = e[i];
+    }
+  }
+  return p;
+}
+
+// ---- floating-point detectors ----------------------------------------------------------------
+
+constexpr double kFloatMinEnergy = 2e7;
+constexpr double kFloatReverseTwist = 0.201;  // row weaker than column
+constexpr double kFloatTwist = 0.158;         // column weaker than row
+constexpr double kFloatSpread = 0.128;        // energies above this share count as "strong"
+
+constexpr double kGuardFrequencies[8] = {733, 811, 896, 1075, 1272, 1406, 1555, 1724};
+constexpr double kToneFrequencies[3] = {400, 425, 440};
+constexpr double kGuardedInputScale = 1.0 / 128.0;
+
+double GoertzelEnergy(double s1, double s2, double c) { return s1 * s1 + s2 * s2 - c * s1 * s2; }
+
+template <int N>
+void Goertzel(const double* c, double* s1, double* s2, double x) {
+  for (int i = 0; i < N; ++i) {
+    const double s0 = c[i] * s1[i] - s2[i] + x;
+    s2[i] = s1[i];
+    s1[i] = s0;
+  }
+}
+
+template <int N>
+void EndBlock(const double* c, double* s1, double* s2, double* energy) {
+  for (int i = 0; i < N; ++i) {
+    energy[i] = GoertzelEnergy(s1[i], s2[i], c[i]);
+    s1[i] = 0;
+    s2[i] = 0;
+  }
+}
+
+// The first index of the largest of n energies (0 when all are equal).
+int ArgMax(const double* e, int n) {
+  int k = 0;
+  for (int i = 1; i < n; ++i)
+    if (e[i] > e[k]) k = i;
+  return k;
+}
+
+char EvaluateFloat(const double* e) {
+  const int row = ArgMax(e, 4);
+  const int col = ArgMax(e + 4, 4);
+  const double R = e[row];
+  const double C = e[4 + col];
+  if (R < kFloatMinEnergy || C < kFloatMinEnergy) return 0;
+  double stronger;
+  if (R < C) {
+    if (R < kFloatReverseTwist * C) return 0;
+    stronger = C;
+  } else {
+    if (C < kFloatTwist * R) return 0;
+    stronger = R;
+  }
+  int overStrong = 0, overC = 0, overR = 0;
+  for (int i = 0; i < 8; ++i) {
+    overStrong += e[i] > kFloatSpread * stronger;
+    overC += e[i] > kFloatSpread * C;
+    overR += e[i] > kFloatSpread * R;
+  }
+  if (overStrong > 2 || overC > 4 || overR > 4) return 0;
+  return kDtmfDigits[row * 4 + col];
+}
+
+char EvaluateGuarded(const TDtmfGuardedState& s, const TDspParams& p) {
+  double W = 0;
+  for (double e : s.Energy)
+    if (e > W) W = e;
+  if (W < p.dthresh) return 0;
+  double G = 0;
+  for (double e : s.GuardEnergy)
+    if (e > G) G = e;
+  if (G > p.vrange * W) return 0;
+  int marks = 0, row = -1, col = -1;
+  for (int i = 0; i < 8; ++i) {
+    if (s.Energy[i] > p.drange * W) {
+      ++marks;
+      (i < 4 ? row : col) = i;
+    }
+  }
+  if (marks != 2 || row < 0 || col < 0) return 0;
+  return kDtmfDigits[row * 4 + (col - 4)];
+}
+
+// Confirmation shared by the floating-point detectors: a digit is reported when the first block
+// without it ends a run of at least minRepeat blocks of it.
+template <typename State>
+void Confirm(State& s, char digit, int minRepeat) {
+  if (digit != 0) {
+    if (digit == s.Last) {
+      if (s.Repeat < 255) ++s.Repeat;  // a digit held for minutes must not wrap to "short"
+    } else {
+      s.Last = digit;
+      s.Repeat = 1;
+    }
+    return;
+  }
+  if (s.Last != 0 && s.Repeat >= minRepeat) s.Digits.Append(s.Last);
+  s.Last = 0;
+  s.Repeat = 0;
+}
+
+}  // namespace
+
+// ---- fixed-point -----------------------------------------------------------------------------
+
+void DtmfFixedInit(TDtmfFixedState& state) {
+  std::memset(&state, 0, sizeof state);
+  state.Candidate = kDtmfNoCandidate;
+  state.Armed = 1;
+}
+
+namespace {
+ORV_DSP_BODY int FixedBlock(const std::int16_t* samples, std::size_t count, TDtmfFixedState& state,
+                            std::size_t& offset) {
+  if (offset > count || count - offset < kDtmfFixedBlock) return 0;
+  const std::int16_t* in = samples + offset;
+  offset += kDtmfFixedBlock;
+
+  // 1. level control
+  std::int32_t sum = 0;
+  for (int i = 0; i < kDtmfFixedBlock; ++i) sum += in[i] < 0 ? -in[i] : in[i];
+  std::int32_t gain = 0;
+  if (sum > kFixedLevelSum) {
+    const std::int32_t divisor = sum >> 8;  // at least 60
+    gain = (kFixedLevelTarget << 15) / divisor;
+    if (gain > 32767) gain = 32767;
+  }
+
+  // 2. the eight Goertzel filters
+  // The eight filters run side by side: their 16-bit states in the 32-bit lanes of one vector,
+  // each new state cut to 16 bits (shifted up and back) as it is made.
+  using Lanes = std::int32_t __attribute__((vector_size(32)));
+  const Lanes c = {kFixedCoef[0], kFixedCoef[1], kFixedCoef[2], kFixedCoef[3],
+                   kFixedCoef[4], kFixedCoef[5], kFixedCoef[6], kFixedCoef[7]};
+  Lanes s1, s2;
+  for (int f = 0; f < 8; ++f) {
+    s2[f] = state.Filter[f][0];
+    s1[f] = state.Filter[f][1];
+  }
+  for (int i = 0; i < kDtmfFixedBlock; ++i) {
+    const std::int32_t x = gain ? (gain * in[i]) >> 15 : in[i];
+    const Lanes t = ((x - s2) >> 1) + ((c * s1) >> 15);  // |c s1| < 2^30
+    s2 = s1;
+    s1 = ((t * 2) << 16) >> 16;
+  }
+
+  // 3. energies; the filters start again at the next block
+  for (int f = 0; f < 8; ++f) {
+    const std::int32_t a = Q15(s1[f], s1[f]);
+    const std::int32_t b = Q15(s2[f], s2[f]);
+    const std::int16_t p = Q15(s1[f], s2[f]);
+    const std::int32_t q = Q15(p, kFixedCoef[f]);
+    state.Energy[f] = static_cast<std::int16_t>(2 * (((a + b) >> 1) - q));
+    state.Filter[f][0] = 0;
+    state.Filter[f][1] = 0;
+  }
+
+  // 4. the strongest row and column and their runners-up
+  const GroupPeak row = FindPeak(state.Energy, 0);
+  const GroupPeak col = FindPeak(state.Energy, 4);
+
+  // 5. energy: a digit only after a quiet block
+  const int S = row.max + col.max;
+  if (S < kFixedQuietEnergy) {
+    state.Armed = 1;
+    return 0;
+  }
+  if (S <= kFixedDigitEnergy || !state.Armed) return 0;
+
+  // 6. twist
+  const int B = row.max > col.max ? row.max : col.max;
+  const int A = row.max > col.max ? col.max : row.max;
+  if (!((kFixedTwist * B) >> 15 < A)) return 0;
+
+  // 7. each tone clearly above the others of its group
+  if (!((kFixedPeak * row.max) >> 15 >= row.second)) return 0;
+  if (!((kFixedPeak * col.max) >> 15 >= col.second)) return 0;
+
+  // 8. a digit needs two passing blocks
+  const std::int32_t index = row.index * 4 + (col.index - 4);
+  if (index != state.Candidate) {
+    state.Candidate = index;
+    return 0;
+  }
+  state.Digits.Append(kDtmfDigits[index]);
+  state.Candidate = kDtmfNoCandidate;
+  state.Armed = 0;
+  return 1;
+}
+ORV_DSP_AVX2 int FixedBlockAvx2(const std::int16_t* samples, std::size_t count,
+                                TDtmfFixedState& state, std::size_t& offset) {
+  return FixedBlock(samples, count, state, offset);
+}
+int FixedBlockPlain(const std::int16_t* samples, std::size_t count, TDtmfFixedState& state,
+                    std::size_t& offset) {
+  return FixedBlock(samples, count, state, offset);
+}
+}  // namespace
+
+int DtmfFixedBlock(const std::int16_t* samples, std::size_t count, TDtmfFixedState& state,
+                   std::size_t& offset) {
+  return dsp::HasAvx2() ? FixedBlockAvx2(samples, count, state, offset)
+                        : FixedBlockPlain(samples, count, state, offset);
+}
+
+// ---- floating-point --------------------------------------------------------------------------
+
+void DtmfFloatInit(TDtmfFloatState& state) {
+  std::memset(&state, 0, sizeof state);
+  for (int i = 0; i < 8; ++i)
+    state.Coef[i] = 2.0 * std::cos(((kDtmfFrequencies[i] * kDtmfFloatBlock + 0.5) / 8000.0) *
+                                   6.283185308 / kDtmfFloatBlock);
+}
+
+// The Goertzel updates are independent across filters: with AVX2 four run at once (without
+// fused multiply-add, so the results are those of the plain instructions).
+namespace {
+ORV_DSP_BODY void FloatFeed(const std::int16_t* samples, TDtmfFloatState& s, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    ++s.Count;
+    Goertzel<8>(s.Coef, s.S1, s.S2, samples[i]);
+    if (s.Count >= kDtmfFloatBlock) {
+      EndBlock<8>(s.Coef, s.S1, s.S2, s.Energy);
+      Confirm(s, EvaluateFloat(s.Energy), 3);
+      s.Count = 0;
+    }
+  }
+}
+ORV_DSP_AVX2 void FloatFeedAvx2(const std::int16_t* samples, TDtmfFloatState& s, std::size_t n) {
+  FloatFeed(samples, s, n);
+}
+void FloatFeedPlain(const std::int16_t* samples, TDtmfFloatState& s, std::size_t n) {
+  FloatFeed(samples, s, n);
+}
+}  // namespace
+
+void DtmfFloatFeed(const std::int16_t* samples, TDtmfFloatState& s, std::size_t n) {
+  dsp::HasAvx2() ? FloatFeedAvx2(samples, s, n) : FloatFeedPlain(samples, s, n);
+}
+
+// ---- guarded ---------------------------------------------------------------------------------
+
+void DtmfGuardedInit(TDtmfGuardedState& state) {
+  std::memset(&state, 0, sizeof state);
+  constexpr double kTwoPi = 6.283185307179586;
+  for (int i = 0; i < 8; ++i) {
+    state.Coef[i] = 2.0 * std::cos(kTwoPi * kDtmfFrequencies[i] / 8000.0);
+    state.GuardCoef[i] = 2.0 * std::cos(kTwoPi * kGuardFrequencies[i] / 8000.0);
+  }
+  for (int i = 0; i < 3; ++i)
+    state.ToneCoef[i] = 2.0 * std::cos(kTwoPi * kToneFrequencies[i] / 8000.0);
+}
+
+// The 19 filters run as one array of 20 (the last a spare) so the compiler can do them four at
+// a time; each filter's arithmetic is exactly the one-filter recursion.
+namespace {
+ORV_DSP_BODY void GuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s, std::size_t n,
+                              const TDspParams& params) {
+  if (s.Count < 0 || s.Count >= kDtmfGuardedBlock) s.Count = 0;  // plain memory: keep it in range
+  constexpr int kAll = 20;
+  double c[kAll] = {}, s1[kAll] = {}, s2[kAll] = {};
+  auto load = [&](int at, const double* cs, const double* a, const double* b, int m) {
+    for (int i = 0; i < m; ++i) {
+      c[at + i] = cs[i];
+      s1[at + i] = a[i];
+      s2[at + i] = b[i];
+    }
+  };
+  auto save = [&](int at, double* a, double* b, int m) {
+    for (int i = 0; i < m; ++i) {
+      a[i] = s1[at + i];
+      b[i] = s2[at + i];
+    }
+  };
+  load(0, s.Coef, s.S1, s.S2, 8);
+  load(8, s.GuardCoef, s.GuardS1, s.GuardS2, 8);
+  load(16, s.ToneCoef, s.ToneS1, s.ToneS2, 3);
+
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t run =
+        std::min<std::size_t>(n - i, static_cast<std::size_t>(kDtmfGuardedBlock - s.Count));
+    for (std::size_t k = 0; k < run; ++k)
+      Goertzel<kAll>(c, s1, s2, samples[i + k] * kGuardedInputScale);
+    i += run;
+    s.Count += static_cast<std::int32_t>(run);
+    if (s.Count >= kDtmfGuardedBlock) {
+      save(0, s.S1, s.S2, 8);
+      save(8, s.GuardS1, s.GuardS2, 8);
+      save(16, s.ToneS1, s.ToneS2, 3);
+      EndBlock<8>(s.Coef, s.S1, s.S2, s.Energy);
+      EndBlock<8>(s.GuardCoef, s.GuardS1, s.GuardS2, s.GuardEnergy);
+      EndBlock<3>(s.ToneCoef, s.ToneS1, s.ToneS2, s.ToneEnergy);
+      Confirm(s, EvaluateGuarded(s, params), params.sdigi);
+      s.Count = 0;
+      for (int f = 0; f < kAll; ++f) s1[f] = s2[f] = 0;
+    }
+  }
+  save(0, s.S1, s.S2, 8);
+  save(8, s.GuardS1, s.GuardS2, 8);
+  save(16, s.ToneS1, s.ToneS2, 3);
+}
+ORV_DSP_AVX2 void GuardedFeedAvx2(const std::int16_t* samples, TDtmfGuardedState& s, std::size_t n,
+                                  const TDspParams& params) {
+  GuardedFeed(samples, s, n, params);
+}
+void GuardedFeedPlain(const std::int16_t* samples, TDtmfGuardedState& s, std::size_t n,
+                      const TDspParams& params) {
+  GuardedFeed(samples, s, n, params);
+}
+}  // namespace
+
+void DtmfGuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s, std::size_t n,
+                     const TDspParams& params) {
+  dsp::HasAvx2() ? GuardedFeedAvx2(samples, s, n, params) : GuardedFeedPlain(samples, s, n, params);
+}
+
+void DtmfGuardedFeed(const std::int16_t* samples, TDtmfGuardedState& state, std::size_t n,
+                     int channel) {
+  if (channel < 1 || channel > kDspParamChannels) return;
+  DtmfGuardedFeed(samples, state, n, GetDspParams(channel));
+}
+
+}  // namespace orv

@@ -1,0 +1,333 @@
+#include "k6/dsp/Dtmf.h"
+
+#include <gtest/gtest.h>
+#include <spandsp.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "k6/dsp/DspTestSignals.h"
+#include "k6/dsp/G711.h"
+
+namespace orv {
+namespace {
+
+using Samples = std::vector<std::int16_t>;
+using orv::test::Append;
+
+constexpr double kRow[4] = {697, 770, 852, 941};
+constexpr double kCol[4] = {1209, 1336, 1477, 1633};
+
+// The audio path hands the detectors A-law audio expanded to the E16 scale.
+Samples ThroughALaw(Samples s) {
+  for (auto& x : s) x = ALawToLinear16(LinearToALaw(x));
+  return s;
+}
+
+Samples Digit(char d, int n, double amplitude = 5000) {
+  const std::string table = kDtmfDigits;
+  const auto k = table.find(d);
+  return orv::test::TwoTones(n, kRow[k / 4], amplitude, kCol[k % 4], amplitude);
+}
+
+Samples Quiet(int n) { return Samples(n, 0); }
+
+std::string RunFixed(const Samples& s) {
+  TDtmfFixedState st;
+  DtmfFixedInit(st);
+  std::string out;
+  std::size_t offset = 0;
+  while (offset + kDtmfFixedBlock <= s.size()) {
+    DtmfFixedBlock(s.data(), s.size(), st, offset);
+    out.append(st.Digits.View());
+    st.Digits.Clear();
+  }
+  return out;
+}
+
+std::string RunFloat(const Samples& s) {
+  auto st = std::make_unique<TDtmfFloatState>();
+  DtmfFloatInit(*st);
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); i += 160) {
+    DtmfFloatFeed(s.data() + i, *st, std::min<std::size_t>(160, s.size() - i));
+    out.append(st->Digits.View());
+    st->Digits.Clear();
+  }
+  return out;
+}
+
+std::string RunGuarded(const Samples& s, const TDspParams& p = kDefaultDspParams) {
+  auto st = std::make_unique<TDtmfGuardedState>();
+  DtmfGuardedInit(*st);
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); i += 160) {
+    DtmfGuardedFeed(s.data() + i, *st, std::min<std::size_t>(160, s.size() - i), p);
+    out.append(st->Digits.View());
+    st->Digits.Clear();
+  }
+  return out;
+}
+
+// spandsp's generator: every digit of the keypad at its default level, with the given timing.
+Samples SpandspDigits(const char* digits, int onMs, int offMs, int level = -10) {
+  dtmf_tx_state_t* tx = dtmf_tx_init(nullptr);
+  dtmf_tx_set_level(tx, level, 0);
+  dtmf_tx_set_timing(tx, onMs, offMs);
+  dtmf_tx_put(tx, digits, -1);
+  Samples s;
+  std::int16_t buf[160];
+  int n;
+  while ((n = dtmf_tx(tx, buf, 160)) > 0) s.insert(s.end(), buf, buf + n);
+  dtmf_tx_free(tx);
+  Append(s, Quiet(2000));
+  return ThroughALaw(s);
+}
+
+TEST(Dtmf, AllDetectorsDecodeTheSpandspKeypad) {
+  const char* keypad = "123A456B789C*0#D";
+  const struct {
+    const char* name;
+    int onMs, offMs, level;
+  } cases[] = {
+      {"slow, -10 dBm0", 150, 150, -10},
+      {"slow, -20 dBm0", 150, 150, -20},
+      {"quick, loud", 120, 100, -4},
+  };
+  for (const auto& c : cases) {
+    const Samples s = SpandspDigits(keypad, c.onMs, c.offMs, c.level);
+    EXPECT_EQ(RunFixed(s), keypad) << c.name;
+    EXPECT_EQ(RunFloat(s), keypad) << c.name;
+    EXPECT_EQ(RunGuarded(s), keypad) << c.name;
+  }
+}
+
+TEST(Dtmf, DigitTableCorners) {
+  const struct {
+    double row, col;
+    const char* want;
+  } cases[] = {{941, 1209, "*"}, {941, 1633, "D"}, {697, 1209, "1"}, {941, 1477, "#"}};
+  for (const auto& c : cases) {
+    Samples s = Quiet(480);
+    Append(s, orv::test::TwoTones(8 * 480, c.row, 5000, c.col, 5000));
+    Append(s, Quiet(2080));
+    EXPECT_EQ(RunFixed(s), c.want) << c.row << "+" << c.col;
+    EXPECT_EQ(RunFloat(s), c.want) << c.row << "+" << c.col;
+    EXPECT_EQ(RunGuarded(s), c.want) << c.row << "+" << c.col;
+  }
+}
+
+TEST(DtmfFixed, ReportsOncePerToneAndAgainAfterAQuietBlock) {
+  const struct {
+    const char* name;
+    int toneBlocks;
+    const char* want;
+  } cases[] = {
+      {"one block is not enough", 1, ""},
+      {"two blocks report it", 2, "1"},
+      {"ten blocks report it once", 10, "1"},
+  };
+  for (const auto& c : cases) {
+    Samples s = Quiet(160);
+    Append(s, Digit('1', 160 * c.toneBlocks, 3000));
+    EXPECT_EQ(RunFixed(s), c.want) << c.name;
+  }
+  // quiet, tone, quiet, tone
+  Samples s = Quiet(160);
+  Append(s, Digit('1', 320, 3000));
+  Append(s, Quiet(160));
+  Append(s, Digit('1', 320, 3000));
+  EXPECT_EQ(RunFixed(s), "11");
+  // without the quiet block between them the second tone is the same digit still held
+  Samples held = Quiet(160);
+  Append(held, Digit('1', 320, 3000));
+  Append(held, Digit('1', 320, 3000));
+  EXPECT_EQ(RunFixed(held), "1");
+}
+
+// Level control starts above a magnitude sum of 15,360: a block of 97 and 159 x 96 (sum 15,361)
+// is scaled by 32,767/32,768, which is the block 96, 159 x 95 unscaled.
+TEST(DtmfFixed, LevelControlThreshold) {
+  auto energies = [](const Samples& block) {
+    TDtmfFixedState st;
+    DtmfFixedInit(st);
+    std::size_t offset = 0;
+    DtmfFixedBlock(block.data(), block.size(), st, offset);
+    EXPECT_EQ(offset, 160u);
+    return std::vector<std::int16_t>(st.Energy, st.Energy + 8);
+  };
+  Samples atLimit(160, 96);    // sum 15,360: left alone
+  Samples overLimit(160, 96);  // sum 15,361: scaled
+  overLimit[0] = 97;
+  Samples scaled(160, 95);
+  scaled[0] = 96;
+  Samples lower(160, 95);
+  EXPECT_EQ(energies(overLimit), energies(scaled));
+  EXPECT_NE(energies(atLimit), energies(lower));
+  EXPECT_NE(energies(atLimit), energies(scaled));
+}
+
+TEST(DtmfFixed, RefusesABlockBeyondTheSamples) {
+  TDtmfFixedState st;
+  DtmfFixedInit(st);
+  Samples s(200, 0);
+  std::size_t offset = 41;
+  EXPECT_EQ(DtmfFixedBlock(s.data(), s.size(), st, offset), 0);
+  EXPECT_EQ(offset, 41u);
+  offset = 40;
+  EXPECT_EQ(DtmfFixedBlock(s.data(), s.size(), st, offset), 0);
+  EXPECT_EQ(offset, 200u);
+}
+
+TEST(DtmfFixed, RejectsTwistAndWeakTones) {
+  const struct {
+    const char* name;
+    double rowAmp, colAmp;
+    const char* want;
+  } cases[] = {
+      {"balanced", 4000, 4000, "5"},
+      {"column at a fifth", 5000, 1000, ""},  // energy share 4 %, under the 8 % twist limit
+      {"single tone", 5000, 0, ""},
+  };
+  for (const auto& c : cases) {
+    Samples s = Quiet(160);
+    Append(s, orv::test::TwoTones(160 * 4, 770, c.rowAmp, 1336, c.colAmp));
+    EXPECT_EQ(RunFixed(s), c.want) << c.name;
+  }
+}
+
+TEST(DtmfFloat, NeedsThreeBlocksAndADigitlessBlock) {
+  const struct {
+    const char* name;
+    int blocks;
+    const char* want;
+  } cases[] = {{"two blocks", 2, ""}, {"three blocks", 3, "7"}, {"twenty blocks", 20, "7"}};
+  for (const auto& c : cases) {
+    Samples s = Digit('7', 260 * c.blocks);
+    Append(s, Quiet(260));
+    EXPECT_EQ(RunFloat(s), c.want) << c.name;
+  }
+  // no digitless block yet: nothing reported
+  EXPECT_EQ(RunFloat(Digit('7', 260 * 3)), "");
+}
+
+TEST(DtmfFloat, ADigitFollowedDirectlyByAnotherIsLost) {
+  Samples s = Digit('5', 260 * 3);
+  Append(s, Digit('6', 260 * 3));
+  Append(s, Quiet(260));
+  EXPECT_EQ(RunFloat(s), "6");
+}
+
+TEST(DtmfGuarded, GuardToneNextToARowSuppressesTheDigit) {
+  // 697 + 1209 Hz with a strong 733 Hz beside the row tone (speech or music, not a key)
+  Samples s(240 * 6);
+  for (int i = 0; i < 240 * 6; ++i) {
+    const double t = i / 8000.0;
+    s[i] = orv::test::Clip16(4000 * std::sin(2 * orv::test::kPi * 697 * t) +
+                             4000 * std::sin(2 * orv::test::kPi * 1209 * t) +
+                             3000 * std::sin(2 * orv::test::kPi * 733 * t));
+  }
+  Append(s, Quiet(480));
+  EXPECT_EQ(RunGuarded(s), "");
+  // the same without the guard tone is a digit
+  Samples clean = Digit('1', 240 * 6, 4000);
+  Append(clean, Quiet(480));
+  EXPECT_EQ(RunGuarded(clean), "1");
+}
+
+TEST(DtmfGuarded, SdigiSetsTheBlocksNeeded) {
+  Samples one = Digit('9', 240);
+  Append(one, Quiet(240));
+  TDspParams p = kDefaultDspParams;
+  EXPECT_EQ(RunGuarded(one, p), "");  // default: two blocks
+  p.sdigi = 1;
+  EXPECT_EQ(RunGuarded(one, p), "9");
+  p.sdigi = 0;  // a quiet block without a digit before it reports nothing
+  EXPECT_EQ(RunGuarded(Quiet(240 * 3), p), "");
+  EXPECT_EQ(RunGuarded(one, p), "9");
+}
+
+TEST(DtmfGuarded, ThresholdFromTheChannelParameters) {
+  Samples s = Digit('4', 240 * 3, 300);
+  Append(s, Quiet(240));
+  TDspParams p = kDefaultDspParams;
+  EXPECT_EQ(RunGuarded(s, p), "4");
+  p.dthresh = 1e9f;
+  EXPECT_EQ(RunGuarded(s, p), "");
+
+  // the channel form reads the table; an unknown channel processes nothing
+  ASSERT_TRUE(SetDspDthresh(17, 1e9f));
+  auto st = std::make_unique<TDtmfGuardedState>();
+  DtmfGuardedInit(*st);
+  DtmfGuardedFeed(s.data(), *st, s.size(), 17);
+  EXPECT_EQ(st->Digits.View(), "");
+  DtmfGuardedFeed(s.data(), *st, s.size(), 18);
+  EXPECT_EQ(st->Digits.View(), "4");
+  DtmfGuardedFeed(s.data(), *st, s.size(), 0);
+  DtmfGuardedFeed(s.data(), *st, s.size(), 257);
+  EXPECT_EQ(st->Digits.View(), "4");
+  ResetDspParams();
+}
+
+TEST(DspParams, DefaultsAndRange) {
+  ResetDspParams();
+  const TDspParams p = GetDspParams(1);
+  EXPECT_FLOAT_EQ(p.drange, 0.1f);
+  EXPECT_FLOAT_EQ(p.vrange, 0.2f);
+  EXPECT_FLOAT_EQ(p.dthresh, 3000.0f);
+  EXPECT_FLOAT_EQ(p.vthresh, 1000000.0f);
+  EXPECT_EQ(p.sdigi, 2);
+  EXPECT_TRUE(SetDspSdigi(256, 5));
+  EXPECT_EQ(GetDspParams(256).sdigi, 5);
+  EXPECT_FALSE(SetDspSdigi(0, 5));
+  EXPECT_FALSE(SetDspVrange(257, 1.0f));
+  EXPECT_FLOAT_EQ(GetDspParams(257).vrange, 0.2f);
+  ResetDspParams();
+  EXPECT_EQ(GetDspParams(256).sdigi, 2);
+}
+
+TEST(Dtmf, DigitTextsDropWhatDoesNotFit) {
+  TDspText<4> t{};
+  for (char c : std::string("123456")) t.Append(c);
+  EXPECT_EQ(t.View(), "1234");
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+// A channel script changes the parameters while the channel's link thread runs its detector.
+TEST(DspParamsConcurrency, ScriptWritesWhileTheDetectorReads) {
+  ResetDspParams();
+  const Samples s = [] {
+    Samples v = Digit('8', 240 * 3, 3000);
+    Append(v, Quiet(240));
+    return v;
+  }();
+  std::atomic<bool> stop{false};
+  std::thread script([&] {
+    for (int i = 0; !stop.load(); ++i) {
+      SetDspSdigi(5, static_cast<std::uint8_t>(1 + i % 2));
+      SetDspDrange(5, i % 2 ? 0.1f : 0.12f);
+      SetDspParams(6, kDefaultDspParams);
+    }
+  });
+  auto st = std::make_unique<TDtmfGuardedState>();
+  DtmfGuardedInit(*st);
+  for (int round = 0; round < 50; ++round) {
+    DtmfGuardedFeed(s.data(), *st, s.size(), 5);
+    EXPECT_EQ(st->Digits.View(), "8");
+    st->Digits.Clear();
+  }
+  stop = true;
+  script.join();
+  ResetDspParams();
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,625 @@
+// GSM 06.10 full-rate encoder. The functions follow the clauses of the standard's fixed-point
+// description (section 4.2) in order and keep its names, so each can be checked against it line by
+// line; every operation on words and long words goes through GsmArith.h.
+#include "k6/dsp/GsmEncoder.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "k6/dsp/CpuDispatch.h"
+#include "k6/dsp/G711.h"
+
+namespace orv {
+
+using namespace gsm;
+
+namespace {
+
+// Quantization of the log-area ratios: A, B, and the range MIC..MAC of each code.
+constexpr Word A[8] = {20480, 20480, 20480, 20480, 13964, 15360, 8534, 9036};
+constexpr Word B[8] = {0, 0, 2048, -2560, 94, -1792, -341, -1144};
+constexpr Word MIC[8] = {-32, -32, -16, -16, -8, -8, -4, -4};
+constexpr Word MAC[8] = {31, 31, 15, 15, 7, 7, 3, 3};
+// 1/A, for the decoding of the log-area ratios.
+constexpr Word INVA[8] = {13107, 13107, 13107, 13107, 19223, 17476, 31454, 29708};
+// Decision levels and quantized values of the LTP gain.
+constexpr Word DLB[4] = {6554, 16384, 26214, 32767};
+constexpr Word QLB[4] = {3277, 11469, 21299, 32767};
+// Impulse response of the weighting filter.
+constexpr Word H[11] = {-134, -374, 0, 2054, 5741, 8192, 5741, 2054, 0, -374, -134};
+// Normalised inverse mantissa, for the APCM quantization.
+constexpr Word NRFAC[8] = {29128, 26215, 23832, 21846, 20165, 18725, 17476, 16384};
+// Normalised mantissa, for the APCM inverse quantization.
+constexpr Word FAC[8] = {18431, 20479, 22527, 24575, 26623, 28671, 30719, 32767};
+
+// 4.2.1 to 4.2.3: downscaling, offset compensation and pre-emphasis of s[0..159] into so.
+ORV_DSP_BODY void Preprocessing(TGsmEncoderState& S, const std::int16_t* s, Word* so) {
+  Word z1 = S.z1;
+  LongWord L_z2 = S.L_z2;
+  Word mp = S.mp;
+  for (int k = 0; k < 160; ++k) {
+    // 4.2.1 downscaling of the input signal
+    const Word SO = static_cast<Word>(asr(s[k], 3) << 2);
+
+    // 4.2.2 offset compensation: a non-recursive high-pass section followed by a recursive one
+    const Word s1 = sub(SO, z1);
+    z1 = SO;
+    LongWord L_s2 = L_asl(s1, 15);
+    // 31 by 16 bit multiplication
+    const Word msp = static_cast<Word>(L_asr(L_z2, 15));
+    const Word lsp = static_cast<Word>(L_sub(L_z2, L_asl(msp, 15)));
+    L_s2 = L_add(L_s2, mult_r(lsp, 32735));
+    const LongWord L_temp = L_asr(L_mult(msp, 32735), 1);
+    L_z2 = L_add(L_temp, L_s2);
+    // compute sof[k] with rounding
+    const LongWord L_sof = L_add(L_z2, 16384);
+
+    // 4.2.3 pre-emphasis
+    const Word msp2 = mult_r(mp, -28180);
+    mp = static_cast<Word>(L_asr(L_sof, 15));
+    so[k] = add(mp, msp2);
+  }
+  S.z1 = z1;
+  S.L_z2 = L_z2;
+  S.mp = mp;
+}
+
+// Sums of L_mult products where the standard's scaling keeps every partial sum inside the long-word
+// range and no product is -32,768 x -32,768: L_add never saturates there, so plain 32-bit sums
+// give the standard's result, in any order (which lets the compiler use vector instructions).
+// Each caller states its bound.
+template <int N>
+ORV_DSP_BODY LongWord SumOfProducts(const Word* a, const Word* b) {
+  LongWord sum = 0;
+  for (int k = 0; k < N; ++k) sum += std::int32_t{a[k]} * b[k];
+  return sum * 2;
+}
+ORV_DSP_BODY LongWord SumOfProducts(const Word* a, const Word* b, int n) {
+  LongWord sum = 0;
+  for (int k = 0; k < n; ++k) sum += std::int32_t{a[k]} * b[k];
+  return sum * 2;
+}
+
+// 4.2.4 autocorrelation of s[0..159] into L_ACF[0..8]. s is scaled down for the sums and scaled
+// back afterwards, losing its low bits as the standard does.
+ORV_DSP_BODY void Autocorrelation(Word* s, LongWord* L_ACF) {
+  // dynamic scaling of the array s[0..159]
+  Word smax = 0;
+  for (int k = 0; k < 160; ++k) {
+    const Word temp = abs_s(s[k]);
+    if (temp > smax) smax = temp;
+  }
+  Word scalauto = 0;
+  if (smax != 0) scalauto = sub(4, norm(L_asl(smax, 16)));
+  if (scalauto > 0) {
+    const Word temp = asr(16384, scalauto - 1);
+    for (int k = 0; k < 160; ++k) s[k] = mult_r(s[k], temp);
+  }
+  // compute the L_ACF[..]; after the scaling |s[k]| <= 2,048, so 160 x 2 x 2,048^2 < 2^31
+  for (int k = 0; k <= 8; ++k) L_ACF[k] = SumOfProducts(s + k, s, 160 - k);
+  // rescaling of the array s[0..159]
+  if (scalauto > 0)
+    for (int k = 0; k < 160; ++k) s[k] = asl(s[k], scalauto);
+}
+
+// 4.2.5 Schur recursion: reflection coefficients r[1..8] (stored r[0..7]).
+ORV_DSP_BODY void ReflectionCoefficients(const LongWord* L_ACF, Word* r) {
+  if (L_ACF[0] == 0) {
+    for (int i = 0; i < 8; ++i) r[i] = 0;
+    return;
+  }
+  Word ACF[9], P[9], K[9];
+  const Word temp0 = norm(L_ACF[0]);
+  for (int k = 0; k <= 8; ++k) ACF[k] = static_cast<Word>(L_asr(L_asl(L_ACF[k], temp0), 16));
+  // initialise the arrays P[0..8] and K[2..8] for the recursion
+  for (int i = 1; i <= 7; ++i) K[9 - i] = ACF[i];
+  for (int i = 0; i <= 8; ++i) P[i] = ACF[i];
+  // compute the reflection coefficients
+  for (int n = 1; n <= 8; ++n) {
+    Word temp = abs_s(P[1]);
+    if (P[0] < temp) {
+      for (int i = n; i <= 8; ++i) r[i - 1] = 0;
+      return;
+    }
+    r[n - 1] = div_s(temp, P[0]);
+    if (P[1] > 0) r[n - 1] = sub(0, r[n - 1]);
+    if (n == 8) return;
+    // Schur recursion
+    temp = mult_r(P[1], r[n - 1]);
+    P[0] = add(P[0], temp);
+    for (int m = 1; m <= 8 - n; ++m) {
+      temp = mult_r(K[9 - m], r[n - 1]);
+      P[m] = add(P[m + 1], temp);
+      temp = mult_r(P[m + 1], r[n - 1]);
+      K[9 - m] = add(K[9 - m], temp);
+    }
+  }
+}
+
+// 4.2.6 transformation of the reflection coefficients to log-area ratios (in place).
+void TransformationToLogAreaRatios(Word* r) {
+  for (int i = 0; i < 8; ++i) {
+    Word temp = abs_s(r[i]);
+    if (temp < 22118) {
+      temp = asr(temp, 1);
+    } else if (temp < 31130) {
+      temp = sub(temp, 11059);
+    } else {
+      temp = sub(temp, 26112);
+      temp = asl(temp, 2);
+    }
+    r[i] = r[i] < 0 ? sub(0, temp) : temp;
+  }
+}
+
+// 4.2.7 quantization and coding of the log-area ratios (in place: LAR in, LARc out).
+void QuantizationAndCoding(Word* LAR) {
+  for (int i = 0; i < 8; ++i) {
+    Word temp = mult(A[i], LAR[i]);
+    temp = add(temp, B[i]);
+    temp = add(temp, 256);  // rounding
+    Word LARc = asr(temp, 9);
+    // check if LARc[i] lies between MIN and MAX
+    if (LARc > MAC[i]) LARc = MAC[i];
+    if (LARc < MIC[i]) LARc = MIC[i];
+    LAR[i] = sub(LARc, MIC[i]);  // make the code positive
+  }
+}
+
+// 4.2.4 to 4.2.7: LPC analysis of s[0..159] (which the autocorrelation rescales) to LARc[1..8].
+ORV_DSP_BODY void LpcAnalysis(Word* s, Word* LARc) {
+  LongWord L_ACF[9];
+  Autocorrelation(s, L_ACF);
+  ReflectionCoefficients(L_ACF, LARc);
+  TransformationToLogAreaRatios(LARc);
+  QuantizationAndCoding(LARc);
+}
+
+// 4.2.8 decoding of the coded log-area ratios.
+void DecodingOfTheCodedLogAreaRatios(const Word* LARc, Word* LARpp) {
+  for (int i = 0; i < 8; ++i) {
+    Word temp1 = static_cast<Word>(add(LARc[i], MIC[i]) << 10);
+    const Word temp2 = static_cast<Word>(B[i] << 1);
+    temp1 = sub(temp1, temp2);
+    temp1 = mult_r(INVA[i], temp1);
+    LARpp[i] = add(temp1, temp1);
+  }
+}
+
+// 4.2.9.1 interpolation of the LARpp[1..8] to get the LARp[1..8], per segment of the frame.
+void Coefficients_0_12(const Word* LARpp_j_1, const Word* LARpp_j, Word* LARp) {
+  for (int i = 0; i < 8; ++i) {
+    LARp[i] = add(asr(LARpp_j_1[i], 2), asr(LARpp_j[i], 2));
+    LARp[i] = add(LARp[i], asr(LARpp_j_1[i], 1));
+  }
+}
+void Coefficients_13_26(const Word* LARpp_j_1, const Word* LARpp_j, Word* LARp) {
+  for (int i = 0; i < 8; ++i) LARp[i] = add(asr(LARpp_j_1[i], 1), asr(LARpp_j[i], 1));
+}
+void Coefficients_27_39(const Word* LARpp_j_1, const Word* LARpp_j, Word* LARp) {
+  for (int i = 0; i < 8; ++i) {
+    LARp[i] = add(asr(LARpp_j_1[i], 2), asr(LARpp_j[i], 2));
+    LARp[i] = add(LARp[i], asr(LARpp_j[i], 1));
+  }
+}
+void Coefficients_40_159(const Word* LARpp_j, Word* LARp) {
+  for (int i = 0; i < 8; ++i) LARp[i] = LARpp_j[i];
+}
+
+// 4.2.9.2 computation of the rp[1..8] from the interpolated LARp[1..8] (in place).
+void LARp_to_rp(Word* LARp) {
+  for (int i = 0; i < 8; ++i) {
+    Word temp = abs_s(LARp[i]);
+    if (temp < 11059) {
+      temp = asl(temp, 1);
+    } else if (temp < 20070) {
+      temp = add(temp, 11059);
+    } else {
+      temp = add(asr(temp, 2), 26112);
+    }
+    LARp[i] = LARp[i] < 0 ? sub(0, temp) : temp;
+  }
+}
+
+// 4.2.10 short-term analysis filtering of k_n samples of s (in place: s in, d out).
+ORV_DSP_BODY void ShortTermAnalysisFiltering(TGsmEncoderState& S, const Word* rp, int k_n,
+                                             Word* s) {
+  // rp[i] is never -32,768 (see LARp_to_rp), so its products need no saturation check.
+  Word u[8];
+  std::memcpy(u, S.u, sizeof u);
+  for (int k = 0; k < k_n; ++k) {
+    Word di = s[k];
+    Word sav = di;
+    for (int i = 0; i < 8; ++i) {
+      const Word ui = u[i];
+      u[i] = sav;
+      sav = add(ui, mult_r_nosat(rp[i], di));
+      di = add(di, mult_r_nosat(rp[i], ui));
+    }
+    s[k] = di;
+  }
+  std::memcpy(S.u, u, sizeof u);
+}
+
+// 4.2.8 to 4.2.10: the short-term residual d[0..159] of s[0..159], in place.
+ORV_DSP_BODY void ShortTermAnalysisFilter(TGsmEncoderState& S, const Word* LARc, Word* s) {
+  const Word* LARpp_j_1 = S.LARpp_prev;
+  Word LARpp_j[8];
+  Word LARp[8];
+  DecodingOfTheCodedLogAreaRatios(LARc, LARpp_j);
+
+  Coefficients_0_12(LARpp_j_1, LARpp_j, LARp);
+  LARp_to_rp(LARp);
+  ShortTermAnalysisFiltering(S, LARp, 13, s);
+
+  Coefficients_13_26(LARpp_j_1, LARpp_j, LARp);
+  LARp_to_rp(LARp);
+  ShortTermAnalysisFiltering(S, LARp, 14, s + 13);
+
+  Coefficients_27_39(LARpp_j_1, LARpp_j, LARp);
+  LARp_to_rp(LARp);
+  ShortTermAnalysisFiltering(S, LARp, 13, s + 27);
+
+  Coefficients_40_159(LARpp_j, LARp);
+  LARp_to_rp(LARp);
+  ShortTermAnalysisFiltering(S, LARp, 120, s + 40);
+
+  std::memcpy(S.LARpp_prev, LARpp_j, sizeof LARpp_j);
+}
+
+// 4.2.11 calculation of the LTP parameters: lag Nc and coded gain bc of the subframe d[0..39]
+// against the reconstructed residual dp[-120..-1].
+ORV_DSP_BODY void CalculationOfTheLtpParameters(const Word* d, const Word* dp, Word& bc_out,
+                                                Word& Nc_out) {
+  Word wt[40];
+  // search of the optimum scaling of d[0..39]
+  Word dmax = 0;
+  for (int k = 0; k < 40; ++k) {
+    const Word temp = abs_s(d[k]);
+    if (temp > dmax) dmax = temp;
+  }
+  Word temp = 0;
+  Word scal;
+  if (dmax == 0) {
+    scal = 0;
+  } else {
+    temp = norm(L_asl(dmax, 16));
+  }
+  if (temp > 6) {
+    scal = 0;
+  } else {
+    scal = sub(6, temp);
+  }
+  // initialization of a working array wt
+  for (int k = 0; k < 40; ++k) wt[k] = asr(d[k], scal);
+
+  // search for the maximum cross-correlation and coding of the LTP lag
+  LongWord L_max = 0;
+  Word Nc = 40;  // index for the maximum cross-correlation
+  // |wt[k]| <= 512 by the scaling above: 40 x 2 x 512 x 32,768 < 2^31.
+  for (int lambda = 40; lambda <= 120; ++lambda) {
+    const LongWord L_result = SumOfProducts<40>(wt, dp - lambda);
+    if (L_result > L_max) {
+      Nc = static_cast<Word>(lambda);
+      L_max = L_result;
+    }
+  }
+  Nc_out = Nc;
+
+  // rescaling of L_max
+  L_max = L_asr(L_max, sub(6, scal));
+
+  // initialization of a working array wt
+  for (int k = 0; k < 40; ++k) wt[k] = asr(dp[k - Nc], 3);
+
+  // compute the power of the reconstructed short-term residual signal dp[..]
+  // (|wt[k]| <= 4,096: 40 x 2 x 4,096^2 < 2^31)
+  const LongWord L_power = SumOfProducts<40>(wt, wt);
+
+  // normalization of L_max and L_power
+  if (L_max <= 0) {
+    bc_out = 0;
+    return;
+  }
+  if (L_max >= L_power) {
+    bc_out = 3;
+    return;
+  }
+  temp = norm(L_power);
+  const Word R = static_cast<Word>(L_asr(L_asl(L_max, temp), 16));
+  const Word S = static_cast<Word>(L_asr(L_asl(L_power, temp), 16));
+
+  // coding of the LTP gain
+  Word bc = 0;
+  for (; bc <= 2; ++bc)
+    if (R <= mult(S, DLB[bc])) break;
+  bc_out = bc;
+}
+
+// 4.2.12 long-term analysis filtering: the estimate dpp[0..39] and the residual e[0..39].
+ORV_DSP_BODY void LongTermAnalysisFiltering(Word bc, Word Nc, const Word* dp, const Word* d,
+                                            Word* dpp, Word* e) {
+  const Word bp = QLB[bc];
+  for (int k = 0; k < 40; ++k) {
+    dpp[k] = mult_r(bp, dp[k - Nc]);
+    e[k] = sub(d[k], dpp[k]);
+  }
+}
+
+// 4.2.13 weighting filter: x[0..39] from e[0..39] (e[-5..-1] and e[40..44] are zero).
+ORV_DSP_BODY void WeightingFilter(const Word* e, Word* x) {
+  for (int k = 0; k < 40; ++k) {
+    // rounding of the output of the filter; the sum stays below 8,192 + 2 x 32,768 x 24,798
+    // (the sum of |H|) < 2^31
+    LongWord L_result = 8192 + SumOfProducts<11>(e + k - 5, H);
+    L_result = L_add(L_result, L_result);  // scaling (x2)
+    L_result = L_add(L_result, L_result);  // scaling (x4)
+    x[k] = static_cast<Word>(L_asr(L_result, 16));
+  }
+}
+
+// 4.2.14 RPE grid selection: the grid position Mc and the sub-sequence xM[0..12].
+ORV_DSP_BODY void RpeGridSelection(const Word* x, Word* xM, Word& Mc_out) {
+  LongWord EM = 0;
+  Word Mc = 0;
+  for (int m = 0; m <= 3; ++m) {
+    LongWord L_result = 0;  // at most 13 x 2 x 8,192^2 < 2^31
+    for (int i = 0; i <= 12; ++i) {
+      const Word temp1 = asr(x[m + 3 * i], 2);
+      L_result += L_mult(temp1, temp1);
+    }
+    if (L_result > EM) {
+      Mc = static_cast<Word>(m);
+      EM = L_result;
+    }
+  }
+  // down-sampling by a factor 3 to get the selected xM[0..12] RPE sequence
+  for (int i = 0; i <= 12; ++i) xM[i] = x[Mc + 3 * i];
+  Mc_out = Mc;
+}
+
+// Exponent and mantissa of a coded block amplitude, as 4.2.15 and 4.2.16 both use them.
+void XmaxcToExpMant(Word xmaxc, Word& exp_out, Word& mant_out) {
+  Word exp = 0;
+  if (xmaxc > 15) exp = sub(asr(xmaxc, 3), 1);
+  Word mant = sub(xmaxc, asl(exp, 3));
+  if (mant == 0) {
+    exp = -4;
+    mant = 7;
+  } else {
+    while (mant <= 7) {
+      mant = static_cast<Word>(mant << 1 | 1);
+      exp = sub(exp, 1);
+    }
+    mant = sub(mant, 8);
+  }
+  exp_out = exp;
+  mant_out = mant;
+}
+
+// 4.2.15 APCM quantization of the selected RPE sequence: xmaxc and xMc[0..12].
+ORV_DSP_BODY void ApcmQuantization(const Word* xM, Word* xMc, Word& mant_out, Word& exp_out,
+                                   Word& xmaxc_out) {
+  // find the maximum absolute value xmax of xM[0..12]
+  Word xmax = 0;
+  for (int i = 0; i <= 12; ++i) {
+    const Word temp = abs_s(xM[i]);
+    if (temp > xmax) xmax = temp;
+  }
+  // quantizing and coding of xmax to get xmaxc
+  Word exp = 0;
+  Word temp = asr(xmax, 9);
+  bool itest = false;
+  for (int i = 0; i <= 5; ++i) {
+    itest = itest || temp <= 0;
+    temp = asr(temp, 1);
+    if (!itest) exp = add(exp, 1);
+  }
+  temp = add(exp, 5);
+  const Word xmaxc = add(asr(xmax, temp), asl(exp, 3));
+
+  // quantizing and coding of the xM[0..12] RPE sequence to get the xMc[0..12]
+  Word mant;
+  XmaxcToExpMant(xmaxc, exp, mant);
+  const Word temp1 = sub(6, exp);  // normalization by the exponent
+  const Word temp2 = NRFAC[mant];  // inverse mantissa
+  for (int i = 0; i <= 12; ++i) {
+    Word t = asl(xM[i], temp1);
+    t = mult(t, temp2);
+    t = asr(t, 12);
+    xMc[i] = add(t, 4);  // see note below
+  }
+  // NOTE: this equation is used to make all the xMc[i] positive.
+  mant_out = mant;
+  exp_out = exp;
+  xmaxc_out = xmaxc;
+}
+
+// 4.2.16 APCM inverse quantization: the decoded sequence xMp[0..12].
+ORV_DSP_BODY void ApcmInverseQuantization(const Word* xMc, Word mant, Word exp, Word* xMp) {
+  const Word temp1 = FAC[mant];    // see 4.2.15 for mant
+  const Word temp2 = sub(6, exp);  // see 4.2.15 for exp
+  const Word temp3 = asl(1, sub(temp2, 1));
+  for (int i = 0; i <= 12; ++i) {
+    Word temp = sub(static_cast<Word>(xMc[i] << 1), 7);  // restore sign
+    temp = asl(temp, 12);
+    temp = mult_r(temp1, temp);
+    temp = add(temp, temp3);
+    xMp[i] = asr(temp, temp2);
+  }
+}
+
+// 4.2.17 RPE grid positioning: the reconstructed excitation ep[0..39].
+void RpeGridPositioning(Word Mc, const Word* xMp, Word* ep) {
+  for (int k = 0; k < 40; ++k) ep[k] = 0;
+  for (int i = 0; i <= 12; ++i) ep[Mc + 3 * i] = xMp[i];
+}
+
+// One 40-sample subframe: long-term prediction, RPE encoding and the update of dp (4.2.11 to
+// 4.2.18). d is the subframe's short-term residual, dp points at its place in the history.
+ORV_DSP_BODY void EncodeSubframe(TGsmEncoderState& S, int j, const Word* d, Word* dp) {
+  Word dpp[40];
+  Word e_buf[50] = {};  // e[-5..44]: the weighting filter reads five zeros on each side
+  Word* e = e_buf + 5;
+
+  CalculationOfTheLtpParameters(d, dp, S.bc[j], S.Nc[j]);
+  LongTermAnalysisFiltering(S.bc[j], S.Nc[j], dp, d, dpp, e);
+
+  Word x[40];
+  Word xM[13];
+  WeightingFilter(e, x);
+  RpeGridSelection(x, xM, S.Mc[j]);
+
+  Word mant, exp;
+  ApcmQuantization(xM, S.xMc[j], mant, exp, S.xmaxc[j]);
+
+  Word xMp[13];
+  Word ep[40];
+  ApcmInverseQuantization(S.xMc[j], mant, exp, xMp);
+  RpeGridPositioning(S.Mc[j], xMp, ep);
+
+  // 4.2.18 update of the reconstructed short-term residual signal dp[-120..-1]
+  for (int k = 0; k < 40; ++k) dp[k] = add(ep[k], dpp[k]);
+}
+
+// Packs fields least significant bit first from a byte boundary or from the middle of a byte
+// (the second frame of a block starts at bit 260, the high half of byte 32).
+class BitPacker {
+ public:
+  BitPacker(std::uint8_t* out, int bitPos) : out_(out + bitPos / 8), n_(bitPos % 8) {
+    acc_ = *out_ & ((1u << n_) - 1);  // keep the bits below the start
+  }
+  void Put(int value, int width) {
+    acc_ |= static_cast<std::uint64_t>(value & ((1 << width) - 1)) << n_;
+    n_ += width;
+    while (n_ >= 8) {
+      *out_++ = static_cast<std::uint8_t>(acc_);
+      acc_ >>= 8;
+      n_ -= 8;
+    }
+  }
+  // Writes a last partial byte, keeping the bits above the end.
+  void Finish() {
+    if (n_ > 0) {
+      const std::uint8_t low = static_cast<std::uint8_t>((1u << n_) - 1);
+      *out_ = static_cast<std::uint8_t>((*out_ & ~low) | (acc_ & low));
+    }
+  }
+
+ private:
+  std::uint8_t* out_;
+  int n_;
+  std::uint64_t acc_;
+};
+
+constexpr int kLARcBits[8] = {6, 6, 5, 5, 4, 4, 3, 3};
+constexpr int kFrameBits = 260;
+
+}  // namespace
+
+void GsmEncoderReset(TGsmEncoderState& state) { std::memset(&state, 0, sizeof state); }
+
+namespace {
+
+ORV_DSP_BODY void EncodeLinear(TGsmEncoderState& S, const std::int16_t* s) {
+  // dp[-120..-1] of the previous frame, followed by the reconstructed residual of this one.
+  Word dpBuf[120 + 160];
+  std::memcpy(dpBuf, S.dp, sizeof S.dp);
+
+  Word so[160];
+  Preprocessing(S, s, so);
+  LpcAnalysis(so, S.LARc);
+  ShortTermAnalysisFilter(S, S.LARc, so);
+  for (int j = 0; j < 4; ++j) EncodeSubframe(S, j, so + 40 * j, dpBuf + 120 + 40 * j);
+
+  std::memcpy(S.dp, dpBuf + 160, sizeof S.dp);
+}
+
+// The whole coder is compiled twice; the correlations of the lag search, most of its work, run
+// four times wider with AVX2.
+ORV_DSP_AVX2 void EncodeLinearAvx2(TGsmEncoderState& S, const std::int16_t* s) {
+  EncodeLinear(S, s);
+}
+void EncodeLinearPlain(TGsmEncoderState& S, const std::int16_t* s) { EncodeLinear(S, s); }
+
+}  // namespace
+
+void GsmEncodeLinear(TGsmEncoderState& S, const std::int16_t* s) {
+  if (dsp::HasAvx2()) {
+    EncodeLinearAvx2(S, s);
+  } else {
+    EncodeLinearPlain(S, s);
+  }
+}
+
+int GsmPackFrame(TGsmEncoderState& state) {
+  const bool second = state.FrameCounter & 1;
+  BitPacker bits(state.Output, second ? kFrameBits : 0);
+  for (int i = 0; i < 8; ++i) bits.Put(state.LARc[i], kLARcBits[i]);
+  for (int j = 0; j < 4; ++j) {
+    bits.Put(state.Nc[j], 7);
+    bits.Put(state.bc[j], 2);
+    bits.Put(state.Mc[j], 2);
+    bits.Put(state.xmaxc[j], 6);
+    for (int i = 0; i < 13; ++i) bits.Put(state.xMc[j][i], 3);
+  }
+  bits.Finish();
+  ++state.FrameCounter;  // a byte: wraps from 255 to 0, which is even again
+  return second ? kGsmBlockReady : kGsmFirstHalf;
+}
+
+void NormaliseLevel(TGsmEncoderState& state) {
+  constexpr int kPeakLimit = 16383;  // half of full scale: the level a raised peak aims at
+  constexpr int kQuietMean = 8;
+  constexpr int kLoudMean = 8191;
+  std::int16_t* x = state.Linear;
+
+  int peak = 0;
+  int sum = 0;
+  for (int i = 0; i < kGsmFrameSamples; ++i) {
+    const int m = x[i] < 0 ? -x[i] : x[i];
+    if (m > peak) peak = m;
+    sum += m;
+  }
+  const int mean = sum / kGsmFrameSamples;
+
+  float g = 1.0f;
+  if (peak > 0 && peak < kPeakLimit && mean > kQuietMean && mean < kLoudMean)
+    g = 32767.0f / static_cast<float>(peak) / 2.0f;
+
+  float total = 0.0f;
+  for (float h : state.GainHistory) total += h;
+  const float a = total / static_cast<float>(kGsmGainHistory);
+  const float k = a < g ? a : g;
+
+  if (k > 1.0f && g > 1.0f) {
+    // Round to nearest, ties to even: adding and taking away 1.5 x 2^23 leaves no fraction bits
+    // in single precision. Exact for |x k| < 2^22 (here at most 16,384) and far cheaper than a
+    // library call per sample.
+    constexpr float kRound = 12582912.0f;
+    for (int i = 0; i < kGsmFrameSamples; ++i) {
+      const float scaled = static_cast<float>(x[i]) * k + kRound;
+      x[i] = static_cast<std::int16_t>(scaled - kRound);
+    }
+  }
+
+  std::memmove(state.GainHistory, state.GainHistory + 1, sizeof(float) * (kGsmGainHistory - 1));
+  state.GainHistory[kGsmGainHistory - 1] = g;
+}
+
+int GsmEncodeFrame(TGsmEncoderState& state, std::uint8_t mode) {
+  if (mode < kGsmModeEncode || mode > kGsmModeNormaliseALaw) return kGsmNoBlock;
+
+  for (int i = 0; i < kGsmFrameSamples; ++i) state.Linear[i] = ALawToLinear16(state.Input[i]);
+  if (mode != kGsmModeEncode) NormaliseLevel(state);
+
+  if (mode == kGsmModeNormaliseALaw) {
+    for (int i = 0; i < kGsmFrameSamples; ++i) state.Input[i] = LinearToALaw(state.Linear[i]);
+    return kGsmNoBlock;
+  }
+
+  GsmEncodeLinear(state, state.Linear);
+  return GsmPackFrame(state);
+}
+
+}  // namespace orv
