@@ -64,6 +64,26 @@ std::vector<std::uint8_t> K5SimRecorder::Feed(const std::uint8_t* data, std::siz
   input_.insert(input_.end(), data, data + len);
   std::vector<std::uint8_t> out;
   for (;;) {
+    if (writePending_) {
+      // The raw 512 bytes of a card block follow its accepted write frame.
+      const std::size_t take = std::min(input_.size(), std::size_t{512} - writeData_.size());
+      writeData_.insert(writeData_.end(), input_.begin(), input_.begin() + static_cast<long>(take));
+      input_.erase(input_.begin(), input_.begin() + static_cast<long>(take));
+      if (writeData_.size() < 512) break;
+      const std::vector<std::uint8_t> ack = FinishCardWrite();
+      out.insert(out.end(), ack.begin(), ack.end());
+      continue;
+    }
+    if (boot_) {
+      const auto cr = std::find(input_.begin(), input_.end(), std::uint8_t{'\r'});
+      if (cr == input_.end()) break;
+      const std::string line(input_.begin(), cr);
+      input_.erase(input_.begin(), cr + 1);
+      bootLines_.push_back(line);
+      const std::vector<std::uint8_t> answer = HandleBootLine(line);
+      out.insert(out.end(), answer.begin(), answer.end());
+      continue;
+    }
     const auto start = std::find(input_.begin(), input_.end(), kStart);
     input_.erase(input_.begin(), start);
     if (input_.size() < 4) break;
@@ -115,6 +135,12 @@ std::vector<std::uint8_t> K5SimRecorder::Handle(const std::vector<std::uint8_t>&
   const std::uint8_t cmd = req[2];
   const std::uint8_t n = req[3];
   const std::uint8_t* data = req.data() + 4;
+  if ((cmd == 0x60 || cmd == 0x50) && n == 4 && b1 == 0) return HandleMemory(req);
+  if (cmd == 0x7E) {
+    boot_ = bootLoader_;  // the boot loader answers nothing to the frame that starts it
+    return {};
+  }
+  if (cmd == 0x7D && n == 0) return flash_;
   static constexpr std::uint8_t kKnown[] = {0x10, 0x20, 0x21, 0x22, 0x31, 0x32, 0x70,
                                             0x71, 0x74, 0x75, 0x7A, 0x7F};
   // A command this recorder does not know gets no reply, and uses up no fault.
@@ -272,6 +298,191 @@ int K5SimRecorder::CountCommand(std::uint8_t cmd) const {
   std::lock_guard<std::mutex> l(mutex_);
   return static_cast<int>(std::count_if(requests_.begin(), requests_.end(),
                                         [&](const auto& r) { return r[2] == cmd; }));
+}
+
+// ---- Boot loader
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;  // the loader takes upper-case digits only
+}
+
+bool HexBytes(const std::string& text, std::size_t at, std::size_t count,
+              std::vector<std::uint8_t>& out) {
+  if (text.size() < at + 2 * count) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const int hi = HexDigit(text[at + 2 * i]);
+    const int lo = HexDigit(text[at + 2 * i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+  }
+  return true;
+}
+
+std::vector<std::uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
+
+}  // namespace
+
+std::vector<std::uint8_t> K5SimRecorder::HandleBootLine(const std::string& line) {
+  if (line == "VERS") return Text(versAnswer_);
+  if (line == "TEST") return Text(testAnswer_);
+  if (line.rfind("PROG", 0) == 0)
+    return Text(line.substr(4) == testAnswer_.substr(0, 8) ? "OK\r\n" : "ER\r\n");
+  if (line == "BOOT") {
+    boot_ = false;
+    booted_ = true;
+    return {};
+  }
+  if (line.rfind("PAGE", 0) == 0) {
+    if (refusePages_ > 0) {
+      --refusePages_;
+      return refuseSilent_ ? std::vector<std::uint8_t>{} : Text("ER\r\n");
+    }
+    std::vector<std::uint8_t> bytes;  // address (2), page (128), checksum (1)
+    if (line.size() != 4 + 2 * 131 || !HexBytes(line, 4, 131, bytes)) return Text("ER\r\n");
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < 130; ++i) sum = static_cast<std::uint8_t>(sum + bytes[i]);
+    if (sum != bytes[130]) return Text("ER\r\n");
+    const auto address = static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+    pages_[address].assign(bytes.begin() + 2, bytes.begin() + 130);
+    return Text("OK\r\n");
+  }
+  return Text("ER\r\n");
+}
+
+void K5SimRecorder::EnableBootLoader(bool on) {
+  std::lock_guard<std::mutex> l(mutex_);
+  bootLoader_ = on;
+}
+
+bool K5SimRecorder::InBootLoader() const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return boot_;
+}
+
+void K5SimRecorder::SetBootLoader(bool on) {
+  std::lock_guard<std::mutex> l(mutex_);
+  boot_ = on;
+}
+
+std::vector<std::string> K5SimRecorder::BootLines() const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return bootLines_;
+}
+
+void K5SimRecorder::SetVersAnswer(const std::string& answer) {
+  std::lock_guard<std::mutex> l(mutex_);
+  versAnswer_ = answer;
+}
+
+void K5SimRecorder::RefusePages(int count, bool silent) {
+  std::lock_guard<std::mutex> l(mutex_);
+  refusePages_ = count;
+  refuseSilent_ = silent;
+}
+
+std::map<std::uint16_t, std::vector<std::uint8_t>> K5SimRecorder::FlashedPages() const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return pages_;
+}
+
+bool K5SimRecorder::Booted() const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return booted_;
+}
+
+void K5SimRecorder::SetFlash(const std::vector<std::uint8_t>& bytes) {
+  std::lock_guard<std::mutex> l(mutex_);
+  flash_ = bytes;
+}
+
+// ---- Memory card
+
+K5SimRecorder::CardFault K5SimRecorder::NextCardFault() {
+  if (cardFaultCount_ <= 0) return CardFault::None;
+  --cardFaultCount_;
+  return cardFault_;
+}
+
+std::vector<std::uint8_t> K5SimRecorder::HandleMemory(const std::vector<std::uint8_t>& req) {
+  const std::uint8_t op = req[2];
+  const std::uint32_t block = (std::uint32_t{req[4]} << 24) | (std::uint32_t{req[5]} << 16) |
+                              (std::uint32_t{req[6]} << 8) | std::uint32_t{req[7]};
+  const CardFault fault = NextCardFault();
+  if (fault == CardFault::Drop) return {};
+  const bool refuse = fault == CardFault::Refuse;
+  std::vector<std::uint8_t> r = {kStart, static_cast<std::uint8_t>(refuse ? 0x00 : 0x80),
+                                 static_cast<std::uint8_t>(op | 0x80), 4};
+  r.insert(r.end(), req.begin() + 4, req.begin() + 8);
+  if (op == 0x60 && !refuse) {
+    auto it = card_.find(block);
+    const std::vector<std::uint8_t> zero(512, 0);
+    const std::vector<std::uint8_t>& data = it != card_.end() ? it->second : zero;
+    r.insert(r.end(), data.begin(), data.end());
+  }
+  if (op == 0x50 && !refuse) {
+    writePending_ = true;
+    writeBlock_ = block;
+    writeData_.clear();
+    ackFault_ = fault;  // a damaged acknowledgement comes after the data
+  }
+  r.push_back(seq_++);
+  r.push_back(Sum(r.data(), r.size()));
+  return r;
+}
+
+std::vector<std::uint8_t> K5SimRecorder::FinishCardWrite() {
+  writePending_ = false;
+  const CardFault fault = ackFault_;
+  ackFault_ = CardFault::None;
+  std::uint16_t sum = 0x5555;
+  for (std::uint8_t b : writeData_) sum = static_cast<std::uint16_t>(sum + b);
+  if (fault == CardFault::BadSum) sum = static_cast<std::uint16_t>(sum + 1);
+  if (fault != CardFault::BadSum && fault != CardFault::BadAckByte) {
+    card_[writeBlock_] = writeData_;
+    cardWrites_.push_back(writeBlock_);
+  }
+  std::vector<std::uint8_t> r = {kStart,
+                                 static_cast<std::uint8_t>(fault == CardFault::BadAckByte ? 0x80 : 0),
+                                 0xD0,
+                                 2,
+                                 static_cast<std::uint8_t>(sum >> 8),
+                                 static_cast<std::uint8_t>(sum),
+                                 seq_++};
+  r.push_back(Sum(r.data(), r.size()));
+  return r;
+}
+
+void K5SimRecorder::SetCardFault(CardFault fault, int count) {
+  std::lock_guard<std::mutex> l(mutex_);
+  cardFault_ = fault;
+  cardFaultCount_ = count;
+}
+
+std::vector<std::uint8_t> K5SimRecorder::CardBlock(std::uint32_t block) const {
+  std::lock_guard<std::mutex> l(mutex_);
+  const auto it = card_.find(block);
+  return it != card_.end() ? it->second : std::vector<std::uint8_t>(512, 0);
+}
+
+void K5SimRecorder::SetCardBlock(std::uint32_t block, const std::vector<std::uint8_t>& bytes) {
+  std::lock_guard<std::mutex> l(mutex_);
+  std::vector<std::uint8_t> b(512, 0);
+  std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), 512), b.begin());
+  card_[block] = b;
+}
+
+std::size_t K5SimRecorder::CardWrites() const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return cardWrites_.size();
+}
+
+std::vector<std::uint32_t> K5SimRecorder::CardWriteOrder() const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return cardWrites_;
 }
 
 // ---- The USB driver
@@ -550,7 +761,8 @@ void K5Sim::ServeTcp(int fd) {
     std::uint8_t buf[512];
     const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     if (n <= 0) return;
-    if (mode == Unknown) mode = buf[0] == kStart ? Frames : Lines;
+    // The boot loader's text lines go to the recorder, too, even on a fresh connection.
+    if (mode == Unknown) mode = buf[0] == kStart || recorder_->InBootLoader() ? Frames : Lines;
     if (mode == Frames) {
       const auto reply = recorder_->Feed(buf, static_cast<std::size_t>(n));
       if (!reply.empty()) {

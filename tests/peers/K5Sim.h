@@ -69,7 +69,38 @@ class K5SimRecorder {
   void ClearRequests();
   int CountCommand(std::uint8_t cmd) const;
 
+  // ---- Boot loader (entered by command 0x7E once enabled, left by "BOOT"): text lines ended
+  // by CR. Not enabled, the recorder ignores 0x7E and keeps answering frames.
+  void EnableBootLoader(bool on);
+  bool InBootLoader() const;
+  void SetBootLoader(bool on);
+  // Every boot loader line received, without its CR.
+  std::vector<std::string> BootLines() const;
+  // The answer to VERS (normally 10 bytes); tests shorten it.
+  void SetVersAnswer(const std::string& answer);
+  // The next count PAGE lines are refused with "ER\r\n" (silent: not answered at all).
+  void RefusePages(int count, bool silent = false);
+  // The pages written so far, by flash address; a page's line is checked before it is taken.
+  std::map<std::uint16_t, std::vector<std::uint8_t>> FlashedPages() const;
+  bool Booted() const;  // "BOOT" arrived
+
+  // ---- Flash dump (command 0x7D): the raw bytes sent back.
+  void SetFlash(const std::vector<std::uint8_t>& bytes);
+
+  // ---- Memory card (memory frames 0x60 read, 0x50 write of 512-byte blocks).
+  enum class CardFault { None, Refuse, BadSum, Drop, BadAckByte };
+  void SetCardFault(CardFault fault, int count = 1);
+  std::vector<std::uint8_t> CardBlock(std::uint32_t block) const;
+  void SetCardBlock(std::uint32_t block, const std::vector<std::uint8_t>& bytes);
+  std::size_t CardWrites() const;
+  std::vector<std::uint32_t> CardWriteOrder() const;
+
  private:
+  std::vector<std::uint8_t> HandleBootLine(const std::string& line);
+  std::vector<std::uint8_t> HandleMemory(const std::vector<std::uint8_t>& req);
+  std::vector<std::uint8_t> FinishCardWrite();
+  CardFault NextCardFault();
+
   std::vector<std::uint8_t> Handle(const std::vector<std::uint8_t>& req);
   std::vector<std::uint8_t> Reply(std::uint8_t b1, std::uint8_t cmd,
                                    const std::uint8_t* data, std::size_t n);
@@ -92,6 +123,25 @@ class K5SimRecorder {
   K5SimFault current_ = K5SimFault::None;  // of the request being handled
   std::uint32_t delayMs_ = 0;
   std::vector<std::vector<std::uint8_t>> requests_;
+
+  bool bootLoader_ = false;
+  bool boot_ = false;
+  bool booted_ = false;
+  std::vector<std::string> bootLines_;
+  std::string versAnswer_ = "K5BOOT1.0\r";
+  std::string testAnswer_ = "T7A93C5E\r\n";
+  int refusePages_ = 0;
+  bool refuseSilent_ = false;
+  std::map<std::uint16_t, std::vector<std::uint8_t>> pages_;
+  std::vector<std::uint8_t> flash_;
+  std::map<std::uint32_t, std::vector<std::uint8_t>> card_;
+  CardFault cardFault_ = CardFault::None;
+  int cardFaultCount_ = 0;
+  CardFault ackFault_ = CardFault::None;
+  bool writePending_ = false;
+  std::uint32_t writeBlock_ = 0;
+  std::vector<std::uint8_t> writeData_;
+  std::vector<std::uint32_t> cardWrites_;
 };
 
 // The recorder's modem as the PC's modem sees it.
