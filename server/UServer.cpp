@@ -6,12 +6,16 @@
 #include "core/USettingsStore.h"
 #include "core/USettingsUpgrade.h"
 #include "core/UTypy.h"
+#include "k5/UK5Boot.h"
 #include "k5/UK5Inst.h"
 
 namespace orv {
 
 TServer::TServer() {
   const std::string folder = GetDataFolder();
+  // A damaged record buffer found by the link's integrity check is dumped from the recorder's
+  // flash for the maker's analysis.
+  RegisterK5FlashDump();
   // The configuration files, older layouts converted on the way; a file that cannot be loaded
   // leaves its block as the store left it, and the defaults below fill in the folders.
   (void)LoadOrUpgradeRecordingSettings(folder);
