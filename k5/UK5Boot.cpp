@@ -84,24 +84,6 @@ Ready PrepareLink(std::uint8_t inst, std::uint8_t kind) {
   }
 }
 
-// After a failure: the serial and USB links only when the caller asked for it, the network
-// connection always, so that the next exchange connects afresh.
-void CloseAfterFailure(std::uint8_t inst, std::uint8_t kind, bool closeAfter) {
-  switch (kind) {
-    case kLinkSerial:
-    case kLinkPcModem:
-      if (closeAfter) K5CloseCom(inst);
-      break;
-    case kLinkUsb:
-      if (closeAfter) K5CloseUsb(inst);
-      break;
-    case kLinkNetwork:
-      K5TcpDisconnect(inst);
-      break;
-    default:
-      break;
-  }
-}
 
 void CloseLink(std::uint8_t inst, std::uint8_t kind) {
   switch (kind) {
@@ -498,17 +480,7 @@ std::int32_t CheckK5MemWriteAck(const std::uint8_t* reply, std::size_t len, std:
   if (reply[0] != kK5FrameStart) return kK5ErrStart;
   if (reply[1] != 0 || reply[2] != (kK5MemWrite | kK5ReplyBit)) return kK5ErrMemAck;
   if (reply[4] != (sum >> 8) || reply[5] != (sum & 0xFF)) return kK5ErrMemSum;
-  const std::uint8_t got = reply[len - 2];
-  if (seq.SecSync) {
-    if (got != seq.NrSecIn) {
-      seq.SecSync = false;
-      return kK5ErrSequence;
-    }
-    ++seq.NrSecIn;
-  } else {
-    seq.NrSecIn = static_cast<std::uint8_t>(got + 1);
-    seq.SecSync = true;
-  }
+  if (const std::int32_t r = K5CheckSequence(reply[len - 2], seq); r != kK5LinkOk) return r;
   return kK5LinkOk;
 }
 
@@ -527,7 +499,7 @@ bool K5MemBlockIo(std::uint8_t Inst, std::uint8_t Op, std::uint32_t Address,
 
   const std::uint8_t kind = LinkKindOf(Inst);
   auto fail = [&] {
-    CloseAfterFailure(Inst, kind, CloseAfter);
+    K5CloseAfterFailure(Inst, kind, CloseAfter);
     return false;
   };
   r->ComLastErr = kK5ErrOpen;

@@ -55,24 +55,6 @@ bool ReadBlock32(std::uint8_t inst, std::uint8_t cmd, std::uint8_t b1, std::uint
   return K5SendCommandRetry(inst, K5CommandTries, cmd, b1, 0, 32, nullptr, out, 32, false);
 }
 
-// Closing after a failed check: the serial and USB links only when the caller asked for it,
-// the network connection always, so that the next exchange connects afresh.
-void CloseAfterFailure(std::uint8_t inst, std::uint8_t kind, bool closeAfter) {
-  switch (kind) {
-    case kLinkSerial:
-    case kLinkPcModem:
-      if (closeAfter) K5CloseCom(inst);
-      break;
-    case kLinkUsb:
-      if (closeAfter) K5CloseUsb(inst);
-      break;
-    case kLinkNetwork:
-      K5TcpDisconnect(inst);
-      break;
-    default:
-      break;
-  }
-}
 
 }  // namespace
 
@@ -88,7 +70,7 @@ bool K5SendCommand(std::uint8_t Inst, std::uint8_t Cmd, std::uint8_t B1, std::ui
 
   const std::uint8_t kind = LinkKindOf(Inst);
   auto fail = [&] {
-    CloseAfterFailure(Inst, kind, CloseAfter);
+    K5CloseAfterFailure(Inst, kind, CloseAfter);
     return false;
   };
 
@@ -343,6 +325,23 @@ bool K5VerifyDeviceId(std::uint8_t Inst) {
 void SetK5FlashDumpHook(std::function<bool(std::uint8_t inst)> dump) {
   std::lock_guard<std::mutex> l(g_dumpMutex);
   DumpHook() = std::move(dump);
+}
+
+void K5CloseAfterFailure(std::uint8_t inst, std::uint8_t kind, bool closeAfter) {
+  switch (kind) {
+    case kLinkSerial:
+    case kLinkPcModem:
+      if (closeAfter) K5CloseCom(inst);
+      break;
+    case kLinkUsb:
+      if (closeAfter) K5CloseUsb(inst);
+      break;
+    case kLinkNetwork:
+      K5TcpDisconnect(inst);
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace orv

@@ -81,6 +81,10 @@ struct K5BufferState {
 // Whether a status block 0 passes the integrity check.
 bool K5BufferStateSound(const std::uint8_t* block32);
 
+// After a failed exchange: closes the serial and USB links only when the caller asked for it,
+// the network connection always, so that the next exchange connects afresh.
+void K5CloseAfterFailure(std::uint8_t inst, std::uint8_t kind, bool closeAfter);
+
 [[nodiscard]] bool K5ReadStatus(std::uint8_t Inst, std::uint8_t* Buf64);
 [[nodiscard]] bool K5ReadStatusBlock(std::uint8_t Inst, std::uint8_t* Buf32);
 // Identity block 0 (versions) is read by the firmware check; this reads the equipment blocks

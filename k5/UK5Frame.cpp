@@ -23,6 +23,20 @@ std::size_t BuildK5Frame(std::uint8_t cmd, std::uint8_t b1, const std::uint8_t* 
   return kK5FrameOverhead + len;
 }
 
+std::int32_t K5CheckSequence(std::uint8_t got, TK5SeqState& seq) {
+  if (seq.SecSync) {
+    if (got != seq.NrSecIn) {
+      seq.SecSync = false;
+      return kK5ErrSequence;
+    }
+    ++seq.NrSecIn;
+  } else {
+    seq.NrSecIn = static_cast<std::uint8_t>(got + 1);
+    seq.SecSync = true;
+  }
+  return kK5LinkOk;
+}
+
 std::int32_t CheckK5Reply(const std::uint8_t* reply, std::size_t len, std::uint8_t b1,
                           std::uint8_t cmd, TK5SeqState& seq, std::uint8_t* out,
                           std::size_t outCap, std::size_t* outLen) {
@@ -35,17 +49,7 @@ std::int32_t CheckK5Reply(const std::uint8_t* reply, std::size_t len, std::uint8
   if (len < kK5FrameOverhead) return kK5ErrEcho;
   if (reply[1] != b1 || reply[2] != static_cast<std::uint8_t>(cmd | kK5ReplyBit))
     return kK5ErrEcho;
-  const std::uint8_t got = reply[len - 2];
-  if (seq.SecSync) {
-    if (got != seq.NrSecIn) {
-      seq.SecSync = false;
-      return kK5ErrSequence;
-    }
-    ++seq.NrSecIn;
-  } else {
-    seq.NrSecIn = static_cast<std::uint8_t>(got + 1);
-    seq.SecSync = true;
-  }
+  if (const std::int32_t r = K5CheckSequence(reply[len - 2], seq); r != kK5LinkOk) return r;
   std::size_t n = reply[3];
   const std::size_t present = len - kK5FrameOverhead;
   if (n > present) n = present;

@@ -46,6 +46,10 @@ struct TK5SeqState {
 // drops the synchronisation so that the next reply sets it again. On success (0) the reply's
 // data go to out: as many as its count byte gives, but never more than the bytes present nor
 // than outCap; *outLen (when given) receives the count copied.
+// Checks a reply's sequence byte against the expected one: once in step, each reply must carry
+// the next number; a mismatch drops out of step (the next reply sets it again).
+[[nodiscard]] std::int32_t K5CheckSequence(std::uint8_t got, TK5SeqState& seq);
+
 [[nodiscard]] std::int32_t CheckK5Reply(const std::uint8_t* reply, std::size_t len,
                                         std::uint8_t b1, std::uint8_t cmd, TK5SeqState& seq,
                                         std::uint8_t* out, std::size_t outCap,
