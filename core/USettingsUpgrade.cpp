@@ -99,6 +99,42 @@ void TakeFolders(const LegacyReader& r, std::size_t off, TRecordingSettings& blo
   PutText(block.InfoDir, r, off + 1792, 255);
 }
 
+// Where the per-channel tables of the two oldest layouts start; each table holds one entry per
+// channel (a byte, or a short string of the given capacity). 0: the layout has no such table.
+struct OldChannelLayout {
+  int channels;
+  std::size_t control, silenceOff, trigger, hold, pairing, number, minCall, delay, k5Line,
+      isdnVoip, compression, dynCompression, transferTest, ctiLine, analogClip, dspFunctions;
+};
+constexpr OldChannelLayout kChannels37892 = {128,  5249,  5377,  5505,  5633,  5761,
+                                             5889, 8065,  8193,  8321,  8449,  12929,
+                                             13057, 15999, 16127, 25824, 25952};
+constexpr OldChannelLayout kChannels9700 = {32,   1313, 1345, 1377, 1409, 1441, 1473, 2017, 2049,
+                                            2081, 2113, 3233, 3265, 6015, 6047, 8544, 0};
+
+void TakeOldChannels(const LegacyReader& r, const OldChannelLayout& l, TRecordingSettings& block) {
+  for (int c = 1; c <= l.channels; ++c) {
+    const std::size_t i = static_cast<std::size_t>(c - 1);
+    PutText(block.ChannelType[i], r, 1 + 41 * i, 40);
+    block.ChannelControlMode[i] = r.U8(l.control + i);
+    block.ChannelSilenceOff[i] = r.U8(l.silenceOff + i);
+    block.ChannelTriggerLevel[i] = r.U8(l.trigger + i);
+    block.ChannelHoldLevel[i] = r.U8(l.hold + i);
+    block.ChannelPabxPairing[i] = r.U8(l.pairing + i);
+    PutText(block.ChannelNumber[i], r, l.number + 17 * i, 16);
+    block.ChannelMinCallTime[i] = r.U8(l.minCall + i);
+    block.ChannelDelayTime[i] = r.U8(l.delay + i);
+    block.ChannelK5Line[i] = r.U8(l.k5Line + i);
+    block.ChannelIsdnVoipData[i] = r.U8(l.isdnVoip + i);
+    block.ChannelCompression[i] = r.U8(l.compression + i);
+    block.ChannelDynamicCompression[i] = r.U8(l.dynCompression + i);
+    block.ChannelTransferTestTime[i] = r.U8(l.transferTest + i);
+    PutText(block.ChannelCtiLine[i], r, l.ctiLine + 9 * i, 8);
+    block.ChannelAnalogClip[i] = r.U8(l.analogClip + i);
+    if (l.dspFunctions) block.ChannelDspFunctions[i] = r.U8(l.dspFunctions + i);
+  }
+}
+
 }  // namespace
 
 // ---- Recording settings -------------------------------------------------------------------
@@ -169,26 +205,7 @@ bool MigrateSettings(std::span<const std::uint8_t> legacy, TRecordingSettings& b
   const LegacyReader r(legacy);
   block.Autostart = r.U8(0);
 
-  for (int c = 1; c <= 128; ++c) {
-    const std::size_t i = static_cast<std::size_t>(c - 1);
-    PutText(block.ChannelType[i], r, 1 + 41 * i, 40);
-    block.ChannelControlMode[i] = r.U8(5249 + i);
-    block.ChannelSilenceOff[i] = r.U8(5377 + i);
-    block.ChannelTriggerLevel[i] = r.U8(5505 + i);
-    block.ChannelHoldLevel[i] = r.U8(5633 + i);
-    block.ChannelPabxPairing[i] = r.U8(5761 + i);
-    PutText(block.ChannelNumber[i], r, 5889 + 17 * i, 16);
-    block.ChannelMinCallTime[i] = r.U8(8065 + i);
-    block.ChannelDelayTime[i] = r.U8(8193 + i);
-    block.ChannelK5Line[i] = r.U8(8321 + i);
-    block.ChannelIsdnVoipData[i] = r.U8(8449 + i);
-    block.ChannelCompression[i] = r.U8(12929 + i);
-    block.ChannelDynamicCompression[i] = r.U8(13057 + i);
-    block.ChannelTransferTestTime[i] = r.U8(15999 + i);
-    PutText(block.ChannelCtiLine[i], r, 16127 + 9 * i, 8);
-    block.ChannelAnalogClip[i] = r.U8(25824 + i);
-    block.ChannelDspFunctions[i] = r.U8(25952 + i);
-  }
+  TakeOldChannels(r, kChannels37892, block);
   // The upper 128 channels kept only their addressing; their type names them as virtual.
   for (int c = 129; c <= kRecChannels; ++c) {
     const std::size_t i = static_cast<std::size_t>(c - 1);
@@ -288,25 +305,7 @@ bool ConvertOldRecConfig(std::span<const std::uint8_t> legacy, TRecordingSetting
   const LegacyReader r(legacy);
   block.Autostart = r.U8(0);
 
-  for (int c = 1; c <= 32; ++c) {
-    const std::size_t i = static_cast<std::size_t>(c - 1);
-    PutText(block.ChannelType[i], r, 1 + 41 * i, 40);
-    block.ChannelControlMode[i] = r.U8(1313 + i);
-    block.ChannelSilenceOff[i] = r.U8(1345 + i);
-    block.ChannelTriggerLevel[i] = r.U8(1377 + i);
-    block.ChannelHoldLevel[i] = r.U8(1409 + i);
-    block.ChannelPabxPairing[i] = r.U8(1441 + i);
-    PutText(block.ChannelNumber[i], r, 1473 + 17 * i, 16);
-    block.ChannelMinCallTime[i] = r.U8(2017 + i);
-    block.ChannelDelayTime[i] = r.U8(2049 + i);
-    block.ChannelK5Line[i] = r.U8(2081 + i);
-    block.ChannelIsdnVoipData[i] = r.U8(2113 + i);
-    block.ChannelCompression[i] = r.U8(3233 + i);
-    block.ChannelDynamicCompression[i] = r.U8(3265 + i);
-    block.ChannelTransferTestTime[i] = r.U8(6015 + i);
-    PutText(block.ChannelCtiLine[i], r, 6047 + 9 * i, 8);
-    block.ChannelAnalogClip[i] = r.U8(8544 + i);
-  }
+  TakeOldChannels(r, kChannels9700, block);
 
   TakeFolders(r, 3329, block);
   PutText(block.ArchiveDir, r, 5758, 255);
