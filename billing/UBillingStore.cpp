@@ -131,38 +131,6 @@ void ShowLoadError(const std::string& text) {
   (void)ShowMessageBox(text, "Błąd", kMbIconError, 30000, kIdOk);
 }
 
-// The file as named or, as on the original's file system, a file of the folder whose name
-// differs only in letter case.
-std::string ResolveNoCase(const std::string& folder, const std::string& file) {
-  const std::string exact = folder + file;
-  struct stat st;
-  if (::stat(exact.c_str(), &st) == 0) return exact;
-  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (d == nullptr) return exact;
-  std::string found;
-  while (dirent* e = ::readdir(d)) {
-    if (SameNameNoCase(e->d_name, file)) {
-      found = folder + e->d_name;
-      break;
-    }
-  }
-  ::closedir(d);
-  return found.empty() ? exact : found;
-}
-
-// Reads up to `want` bytes from the start; returns the count read.
-std::size_t ReadUpTo(int fd, void* buf, std::size_t want) {
-  std::size_t got = 0;
-  auto* out = static_cast<std::uint8_t*>(buf);
-  while (got < want) {
-    const ssize_t r = ::pread(fd, out + got, want - got, static_cast<off_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  return got;
-}
-
 // The checks of a slot that holds the first `got` bytes of a file of `fileSize` bytes.
 TableLoad CheckLoaded(const std::uint8_t* slot, TableKind kind, std::size_t fileSize,
                       std::size_t got) {
@@ -189,7 +157,7 @@ TableLoad LoadInto(int fd, std::uint8_t p, std::uint8_t n, TableKind kind) {
   auto* slot = static_cast<std::uint8_t*>(SlotImage(g_tables[p][n], kind));
   g_dirty[p][n][static_cast<int>(kind) - 1] = true;
   const std::size_t want = kind == TableKind::Tariff ? cap : std::min(fileSize, cap);
-  return CheckLoaded(slot, kind, fileSize, ReadUpTo(fd, slot, want));
+  return CheckLoaded(slot, kind, fileSize, ReadFully(fd, slot, want));
 }
 
 // Indexes what may be used and clears what may not.
@@ -247,7 +215,7 @@ void LoadBillingTableFrom(const std::string& folder, std::uint8_t profile, std::
     ShowLoadError(TableReadErrorText(folder + file));
     return;
   }
-  const std::string path = ResolveNoCase(folder, file);
+  const std::string path = ResolveNameNoCase(folder, file);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     ShowLoadError(TableReadErrorText(folder + file));

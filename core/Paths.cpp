@@ -1,10 +1,13 @@
 #include "core/Paths.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace orv {
@@ -50,20 +53,72 @@ int DriveUsagePercent(const std::string& folder) {
   return avail <= 0 ? 0 : static_cast<int>(used * 100.0 / avail);
 }
 
+std::size_t ReadFully(int fd, void* dest, std::size_t len) {
+  auto* p = static_cast<unsigned char*>(dest);
+  std::size_t got = 0;
+  while (got < len) {
+    const ssize_t n = ::read(fd, p + got, len - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+bool WriteFully(int fd, const void* data, std::size_t len) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  while (len > 0) {
+    const ssize_t n = ::write(fd, p, len);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    len -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = true;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return ok;
+}
+
+std::string ResolveNameNoCase(const std::string& folder, const std::string& name) {
+  const std::string exact = folder + name;
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (d == nullptr) return exact;
+  std::string found;
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, name.c_str()) == 0) {
+      found = name;
+      break;
+    }
+    if (found.empty() && SameNameNoCase(e->d_name, name)) found = e->d_name;
+  }
+  ::closedir(d);
+  return found.empty() ? exact : folder + found;
+}
+
 std::vector<unsigned char> ReadFileHead(const std::string& path, std::size_t max) {
   std::vector<unsigned char> buf;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return buf;
   buf.resize(max);
-  std::size_t got = 0;
-  while (got < max) {
-    const ssize_t n = ::read(fd, buf.data() + got, max - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  buf.resize(ReadFully(fd, buf.data(), max));
   ::close(fd);
-  buf.resize(got);
   return buf;
 }
 

@@ -17,37 +17,13 @@
 namespace orv {
 namespace {
 
-bool WriteAll(int fd, const void* data, std::size_t len) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  while (len > 0) {
-    const ssize_t n = ::write(fd, p, len);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    len -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-std::size_t ReadUpTo(int fd, void* dest, std::size_t len) {
-  auto* p = static_cast<unsigned char*>(dest);
-  std::size_t got = 0;
-  while (got < len) {
-    const ssize_t n = ::read(fd, p + got, len - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
-}
-
 void LogStoreEvent(const StoreName& sn, const std::string& message) {
   AppendFilesLog(sn.folder, message);
 }
 
 // Reads the header of a copy; false when it is short or not ours.
 bool ReadHeader(int fd, TSafeConfigHeader& h) {
-  return ReadUpTo(fd, &h, sizeof h) == sizeof h &&
+  return ReadFully(fd, &h, sizeof h) == sizeof h &&
          std::memcmp(h.Magic, kSafeConfigMagic, sizeof h.Magic) == 0;
 }
 
@@ -109,7 +85,7 @@ void AppendFilesLog(const std::string& folder, const std::string& message) {
   const int fd =
       ::open((folder + "Files.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return;
-  (void)WriteAll(fd, line.data(), line.size());
+  (void)WriteFully(fd, line.data(), line.size());
   ::close(fd);
 }
 
@@ -159,7 +135,7 @@ bool WriteFileAtomic(const std::string& path, const void* data, std::size_t len,
   const std::string tmp = path + ".tmp~";
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, data, len) && ::fsync(fd) == 0;
+  bool ok = WriteFully(fd, data, len) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
   if (!ok) ::unlink(tmp.c_str());
@@ -210,7 +186,7 @@ bool SafeConfigLoad(const std::string& fileName, void* dest, std::int32_t len) {
   std::memset(dest, 0, size);
   std::size_t got = 0;
   if (const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
-    got = ReadUpTo(fd, dest, size);
+    got = ReadFully(fd, dest, size);
     ::close(fd);
   }
   bool good = got == size;
@@ -243,7 +219,7 @@ bool SafeConfigLoad(const std::string& fileName, void* dest, std::int32_t len) {
       if (::fstat(fd, &st) == 0 &&
           static_cast<std::uint64_t>(st.st_size) >= sizeof h + static_cast<std::uint64_t>(h.CompressedLength)) {
         std::vector<unsigned char> z(static_cast<std::size_t>(h.CompressedLength));
-        if (ReadUpTo(fd, z.data(), z.size()) == z.size()) {
+        if (ReadFully(fd, z.data(), z.size()) == z.size()) {
           restored = Inflate(z, dest, len) && Crc32(dest, len) == h.DataCrc32;
         }
       }

@@ -1,5 +1,7 @@
 #include "core/UScriptLines.h"
 
+#include "core/Paths.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -41,26 +43,6 @@ Lines SplitLines(const std::string& ansi) {
   }
   if (!cur.empty()) out.push_back(FromAnsi(cur));
   return out;
-}
-
-// The whole file, or false when any part of it could not be read.
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = true;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ok = false;  // a folder, or an input/output error
-      break;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return ok;
 }
 
 }  // namespace

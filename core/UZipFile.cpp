@@ -283,14 +283,8 @@ void TZipFile::LoadFromString(const std::string& data) {
 }
 
 bool TZipFile::LoadFromFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
   std::string data;
-  char buf[65536];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
-  ::close(fd);
-  if (n < 0) return false;
+  if (!ReadWholeFile(path, data)) return false;
   LoadFromString(data);
   return true;
 }
@@ -303,13 +297,7 @@ void ZipAddFileFromDisk(TZipFile& zip, const std::string& path) {
   bool whole = false;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
     content.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < content.size()) {
-      const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    whole = got == content.size();
+    whole = ReadFully(fd, content.data(), content.size()) == content.size();
   }
   ::close(fd);
   if (!whole) return;

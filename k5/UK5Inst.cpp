@@ -20,29 +20,11 @@ std::mutex g_tableLock;
 
 constexpr std::uint32_t kConversionMessageMs = 30000;
 
-// The name of an existing entry of the folder that equals `name` but for case; `name` itself
-// when there is none. The older files were written on a case-insensitive file system.
-std::string ResolveNoCase(const std::string& folder, const std::string& name) {
-  const std::string exact = folder + name;
-  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (d == nullptr) return exact;
-  std::string found;
-  while (const dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, name.c_str()) == 0) {
-      found = name;
-      break;
-    }
-    if (found.empty() && SameNameNoCase(e->d_name, name)) found = e->d_name;
-  }
-  ::closedir(d);
-  return found.empty() ? exact : folder + found;
-}
-
 // Loads one file of the older layout; zero when it cannot be loaded.
 bool LoadLegacyPart(const std::string& folder, const std::string& name, void* dest,
                     std::size_t len) {
   std::vector<unsigned char> buf(len);
-  if (SafeConfigLoad(ResolveNoCase(folder, name), buf.data(), static_cast<std::int32_t>(len))) {
+  if (SafeConfigLoad(ResolveNameNoCase(folder, name), buf.data(), static_cast<std::int32_t>(len))) {
     std::memcpy(dest, buf.data(), len);
     return true;
   }
