@@ -22,14 +22,8 @@ TFolderInfo MakeFolderInfo(const std::string& programDir, const std::string& dat
 bool WriteFolderInfo(const std::string& path, const TFolderInfo& info) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  const auto* p = reinterpret_cast<const unsigned char*>(&info);
-  std::size_t done = 0;
-  while (done < sizeof(info)) {
-    const ssize_t n = ::write(fd, p + done, sizeof(info) - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return ::close(fd) == 0 && done == sizeof(info);
+  const bool whole = WriteFully(fd, &info, sizeof(info));
+  return ::close(fd) == 0 && whole;
 }
 
 std::optional<std::string> ReadFolderInfoDataDir(const std::string& path) {

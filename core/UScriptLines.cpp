@@ -1,7 +1,5 @@
 #include "core/UScriptLines.h"
 
-#include "core/Paths.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "core/Ansi.h"
+#include "core/Paths.h"
 #include "core/URecordingState.h"
 #include "core/USettingsStore.h"
 

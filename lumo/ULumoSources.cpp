@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "core/DateTime.h"
+#include "core/Paths.h"
 #include "core/UCrc32.h"
 #include "lumo/ULumoLog.h"
 #include "platform/SerialPort.h"
@@ -26,13 +27,7 @@ void WriteRawLog(const void* data, std::size_t len, const std::string& folder,
   const int fd = ::open(RawLogFileName(folder, port).c_str(),
                         O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
   if (fd < 0) return;
-  const auto* p = static_cast<const unsigned char*>(data);
-  std::size_t done = 0;
-  while (done < len) {
-    const ssize_t n = ::write(fd, p + done, len - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  (void)WriteFully(fd, data, len);
   ::close(fd);
 }
 
