@@ -12,25 +12,13 @@
 
 #include "core/DateTime.h"
 #include "k6/UK6Util.h"
+#include "tests/support/TestSupport.h"
 
 namespace orv::k6test {
 
-class ManualClock final : public Clock {
- public:
-  explicit ManualClock(std::uint64_t startMs = 1'000'000) : ms_(startMs) {}
-  TDateTime Now() const override { return 46000.0 + double(ms_.load()) / 86400000.0; }
-  std::uint64_t TickMs() const override { return ms_.load(); }
-  void Advance(std::uint64_t ms) { ms_ += ms; }
-
- private:
-  std::atomic<std::uint64_t> ms_;
-};
-
-// Installs a manual clock for the life of the object.
+// Installs a manual clock for the life of the object; the tick starts at 1,000,000 ms.
 struct ClockScope {
-  ManualClock clock;
-  ClockScope() { SetClock(&clock); }
-  ~ClockScope() { SetClock(nullptr); }
+  test::ManualClock clock{46000.0 + 1'000'000 / 86400000.0, 1'000'000};
 };
 
 // What the loop link shares with the test after the core took the link object.
@@ -96,7 +84,7 @@ class LoopLink final : public TK6ByteLink {
 // A link core run by the test: its sleeps advance the manual clock.
 class SteppedCore final : public TK6CommCore {
  public:
-  explicit SteppedCore(ManualClock& clock) : clock_(clock) {
+  explicit SteppedCore(test::ManualClock& clock) : clock_(clock) {
     LinkFactory = [this] { return std::make_unique<LoopLink>(loop); };
   }
   std::shared_ptr<LoopState> loop = std::make_shared<LoopState>();
@@ -113,7 +101,7 @@ class SteppedCore final : public TK6CommCore {
   bool LinkTerminated() const override { return terminated; }
 
  private:
-  ManualClock& clock_;
+  test::ManualClock& clock_;
 };
 
 // One command as the unit sees it: the stream it is for and the frame.

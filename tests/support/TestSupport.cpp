@@ -75,11 +75,14 @@ int RunPython(const std::string& script, const std::vector<std::string>& args, s
   return RunCommand(cmd, out);
 }
 
-ManualClock::ManualClock(TDateTime now) : now_(now) { SetClock(this); }
+ManualClock::ManualClock(TDateTime now, std::uint64_t tickMs) : now_(now), tick_(tickMs) {
+  SetClock(this);
+}
 ManualClock::~ManualClock() { SetClock(nullptr); }
 void ManualClock::Advance(std::uint64_t ms) {
   tick_ += ms;
-  now_ += static_cast<double>(ms) * kOneMillisecond;
+  // One writer (the test) moves the date-time; readers only load it.
+  now_.store(now_.load() + static_cast<double>(ms) * kOneMillisecond);
 }
 
 std::string SourceDir() {

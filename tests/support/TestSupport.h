@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the test programs: scratch folders, files, and running outside reference
 // tools (Python scripts with struct/zlib, shell commands) whose output a test compares.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,20 +39,22 @@ int RunCommand(const std::string& command, std::string* out = nullptr);
 int RunPython(const std::string& script, const std::vector<std::string>& args,
               std::string* out = nullptr);
 
-// A clock that stands still until the test moves it; installed for the life of the object.
+// A clock that stands still until the test moves it; installed for the life of the object. It
+// may be read from the threads under test while the test moves it.
 class ManualClock final : public Clock {
  public:
-  explicit ManualClock(TDateTime now = EncodeDateTime(2020, 12, 31, 23, 59, 59));
+  explicit ManualClock(TDateTime now = EncodeDateTime(2020, 12, 31, 23, 59, 59),
+                       std::uint64_t tickMs = 1000);
   ~ManualClock() override;
-  TDateTime Now() const override { return now_; }
-  std::uint64_t TickMs() const override { return tick_; }
-  void Set(TDateTime now) { now_ = now; }
+  TDateTime Now() const override { return now_.load(); }
+  std::uint64_t TickMs() const override { return tick_.load(); }
+  void Set(TDateTime now) { now_.store(now); }
   // Moves both the date-time and the tick on by ms milliseconds.
   void Advance(std::uint64_t ms);
 
  private:
-  TDateTime now_;
-  std::uint64_t tick_ = 1000;
+  std::atomic<TDateTime> now_;
+  std::atomic<std::uint64_t> tick_;
 };
 
 // Stands in for the windows while it lives: every message box is recorded instead of shown and
