@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 #include <vector>
+#include "tests/support/TestSupport.h"
 
 namespace orv {
 namespace {
@@ -178,12 +179,7 @@ TEST(Convert, ParseDateYMonD) {
 }
 
 TEST(Convert, MakeRandomIdIsDistinctWithinOneTick) {
-  class FixedClock : public Clock {
-   public:
-    TDateTime Now() const override { return EncodeDateTime(2024, 12, 31, 23, 59, 1); }
-    std::uint64_t TickMs() const override { return 1000; }
-  } clock;
-  SetClock(&clock);
+  test::ManualClock clock(EncodeDateTime(2024, 12, 31, 23, 59, 1), 1000);
   std::set<std::string> ids;
   for (int i = 0; i < 100; ++i) {
     const std::string id = MakeRandomId();
@@ -192,7 +188,6 @@ TEST(Convert, MakeRandomIdIsDistinctWithinOneTick) {
     EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos);
     ids.insert(id);
   }
-  SetClock(nullptr);
   EXPECT_EQ(ids.size(), 100u);
 }
 

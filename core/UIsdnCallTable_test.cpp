@@ -5,25 +5,17 @@
 #include <atomic>
 #include <thread>
 #include <vector>
+#include "tests/support/TestSupport.h"
 
 namespace orv {
 namespace {
-
-class ManualClock final : public Clock {
- public:
-  TDateTime now = 46000.5;
-  TDateTime Now() const override { return now; }
-  std::uint64_t TickMs() const override { return 0; }
-};
 
 class IsdnCallTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ClearIsdnCallTables();
-    SetClock(&clock_);
   }
-  void TearDown() override { SetClock(nullptr); }
-  ManualClock clock_;
+  test::ManualClock clock_{46000.5, 0};
 };
 
 TEST_F(IsdnCallTableTest, StartStateIsAllFree) {
@@ -42,23 +34,23 @@ TEST_F(IsdnCallTableTest, StartStateIsAllFree) {
 
 TEST_F(IsdnCallTableTest, TeiEntryChoice) {
   EXPECT_EQ(SelectIsdnTei(4, 64), 0);
-  clock_.now += kOneSecond;
+  clock_.Set(clock_.Now() + kOneSecond);
   EXPECT_EQ(SelectIsdnTei(4, 65), 1);
-  clock_.now += kOneSecond;
+  clock_.Set(clock_.Now() + kOneSecond);
   EXPECT_EQ(SelectIsdnTei(4, 64), 0);  // the entry that holds the TEI
-  EXPECT_EQ(GetIsdnTeiTime(4, 0), clock_.now);
+  EXPECT_EQ(GetIsdnTeiTime(4, 0), clock_.Now());
   for (std::uint8_t t = 66; t < 72; ++t) {
-    clock_.now += kOneSecond;
+    clock_.Set(clock_.Now() + kOneSecond);
     SelectIsdnTei(4, t);
   }
   // All 8 taken: entry 1 (TEI 65) was heard of longest ago.
-  clock_.now += kOneSecond;
+  clock_.Set(clock_.Now() + kOneSecond);
   EXPECT_EQ(SelectIsdnTei(4, 90), 1);
   EXPECT_EQ(GetIsdnTei(4, 1), 90);
   // Broadcast stamps every entry and changes no TEI.
-  clock_.now += kOneSecond;
+  clock_.Set(clock_.Now() + kOneSecond);
   EXPECT_EQ(SelectIsdnTei(4, kIsdnTeiBroadcast), kIsdnAllTeiEntries);
-  for (std::uint8_t t = 0; t < kIsdnTeiEntries; ++t) EXPECT_EQ(GetIsdnTeiTime(4, t), clock_.now);
+  for (std::uint8_t t = 0; t < kIsdnTeiEntries; ++t) EXPECT_EQ(GetIsdnTeiTime(4, t), clock_.Now());
   EXPECT_EQ(GetIsdnTei(4, 0), 64);
   // Equal times: the lowest entry.
   EXPECT_EQ(SelectIsdnTei(4, 91), 0);
@@ -80,13 +72,13 @@ TEST_F(IsdnCallTableTest, SlotReuseWithEqualAndOldestTimes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClearIsdnCallTables();
-    clock_.now = 46000.5;
+    clock_.Set(46000.5);
     for (std::uint16_t crv = 1; crv <= 32; ++crv) {
-      if (!c.oldest.empty()) clock_.now += kOneSecond;
+      if (!c.oldest.empty()) clock_.Set(clock_.Now() + kOneSecond);
       ASSERT_EQ(SelectIsdnCall(10, 2, crv, 0), crv - 1);
     }
     for (int s : c.oldest) SetIsdnCallTime(10, 2, static_cast<std::uint8_t>(s), 45000.0);
-    clock_.now = 46001.0;
+    clock_.Set(46001.0);
     EXPECT_EQ(SelectIsdnCall(10, 2, 500, 1), c.expect);
     EXPECT_EQ(GetIsdnCallCrv(10, 2, static_cast<std::uint8_t>(c.expect)), 500);
     EXPECT_EQ(GetIsdnCallTime(10, 2, static_cast<std::uint8_t>(c.expect)), 46001.0);
@@ -97,14 +89,14 @@ TEST_F(IsdnCallTableTest, OldestChoiceSurvivesClockGoingBack) {
   // Entries and slots stamped while the clock was ahead: every time is later than now. The
   // smallest still loses its place; it is not always entry 0.
   for (std::uint8_t t = 0; t < kIsdnTeiEntries; ++t) {
-    clock_.now = 47000.0 + (t == 5 ? 0 : 1 + t);
+    clock_.Set(47000.0 + (t == 5 ? 0 : 1 + t));
     SelectIsdnTei(1, static_cast<std::uint8_t>(t + 1));
   }
   for (std::uint16_t crv = 0; crv < 32; ++crv) {
-    clock_.now = 47000.0 + (crv == 22 ? 0 : 1 + crv);
+    clock_.Set(47000.0 + (crv == 22 ? 0 : 1 + crv));
     SelectIsdnCall(1, 0, crv, 0);
   }
-  clock_.now = 46000.0;
+  clock_.Set(46000.0);
   EXPECT_EQ(SelectIsdnTei(1, 100), 5);
   EXPECT_EQ(SelectIsdnCall(1, 0, 777, 0), 22);
 }
@@ -147,12 +139,12 @@ TEST_F(IsdnCallTableTest, ReleasedSlotAndReusedSlot) {
 
   // A slot taken over from another call starts clean.
   for (std::uint16_t crv = 100; crv < 132; ++crv) {
-    clock_.now += kOneSecond;
+    clock_.Set(clock_.Now() + kOneSecond);
     SelectIsdnCall(3, 1, crv, 0);
   }
   SetIsdnCallConnected(3, 1, 0, 1);
   SetIsdnCallCallingNumber(3, 1, 0, "999");
-  clock_.now += kOneSecond;
+  clock_.Set(clock_.Now() + kOneSecond);
   ASSERT_EQ(SelectIsdnCall(3, 1, 5000, 0), 0);
   EXPECT_EQ(GetIsdnCallConnected(3, 1, 0), 0);
   EXPECT_EQ(GetIsdnCallCallingNumber(3, 1, 0), "");

@@ -8,16 +8,10 @@
 #include <vector>
 
 #include "core/DateTime.h"
+#include "tests/support/TestSupport.h"
 
 namespace orv {
 namespace {
-
-class ManualClock final : public Clock {
- public:
-  std::uint64_t tick = 100000;
-  TDateTime Now() const override { return 46000; }
-  std::uint64_t TickMs() const override { return tick; }
-};
 
 // Stands in for the GSM 06.10 encoder: records the frames it was given and completes a block on
 // every `every`-th step (the real encoder completes one per pair of frames). The block carries the
@@ -54,11 +48,9 @@ std::vector<std::uint8_t> Bytes(std::size_t n, std::uint8_t first = 0) {
 class ListenSlotsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetClock(&clock_);
     for (std::uint8_t s = 1; s <= kSpySlotCount; ++s) ClearSpySession(s);
   }
-  void TearDown() override { SetClock(nullptr); }
-  ManualClock clock_;
+  test::ManualClock clock_{46000, 100000};
 };
 
 TEST_F(ListenSlotsTest, FeedingTakesAudioOnlyWhenItFits) {
@@ -192,16 +184,16 @@ TEST_F(ListenSlotsTest, SessionsTakeFreeOrLapsedSlots) {
   EXPECT_EQ(OpenSpySession("k9", 0, "", 1), 0);  // all in use
 
   // Slot 3's client keeps fetching, the others do not.
-  clock_.tick += 2000;
+  clock_.SetTick(clock_.TickMs() + 2000);
   std::vector<std::uint8_t> out;
   ASSERT_TRUE(FetchSpyBlocks("k3", out));
-  clock_.tick += 500;  // the others' deadlines are now, not passed
+  clock_.SetTick(clock_.TickMs() + 500);  // the others' deadlines are now, not passed
   EXPECT_EQ(OpenSpySession("k9", 0, "", 1), 0);
-  clock_.tick += 1;  // passed
+  clock_.SetTick(clock_.TickMs() + 1);  // passed
   EXPECT_EQ(OpenSpySession("k9", 0, "", 2), 1);
   EXPECT_EQ(GetSpyOwner(1), "k9");
   EXPECT_EQ(GetSpySourceChannel(1), 2);
-  EXPECT_EQ(GetSpyDeadline(1), static_cast<std::uint32_t>(clock_.tick + kSpyLeaseMs));
+  EXPECT_EQ(GetSpyDeadline(1), static_cast<std::uint32_t>(clock_.TickMs() + kSpyLeaseMs));
   EXPECT_EQ(OpenSpySession("k10", 0, "", 1), 2);
   EXPECT_EQ(OpenSpySession("k11", 0, "", 1), 4);  // slot 3 is still fetched within its lease
 }
@@ -233,11 +225,11 @@ TEST_F(ListenSlotsTest, LongOwnerFindsItsSlot) {
 }
 
 TEST_F(ListenSlotsTest, LeaseAcrossTickWrap) {
-  clock_.tick = 0xFFFFFF00ull;  // the 32-bit tick wraps within the lease
+  clock_.SetTick(0xFFFFFF00ull);  // the 32-bit tick wraps within the lease
   ASSERT_EQ(OpenSpySession("w", 0, "", 1), 1);
-  clock_.tick += 2000;
+  clock_.SetTick(clock_.TickMs() + 2000);
   EXPECT_EQ(OpenSpySession("v", 0, "", 1), 2);  // slot 1 still in use
-  clock_.tick += 501;
+  clock_.SetTick(clock_.TickMs() + 501);
   ClearSpySession(2);
   EXPECT_EQ(OpenSpySession("v", 0, "", 1), 1);  // now lapsed
 }

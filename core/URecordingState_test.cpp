@@ -6,26 +6,17 @@
 #include <cstring>
 #include <thread>
 #include <vector>
+#include "tests/support/TestSupport.h"
 
 namespace orv {
 namespace {
-
-class ManualClock final : public Clock {
- public:
-  TDateTime now = 46000.5;
-  std::uint64_t tick = 1000;
-  TDateTime Now() const override { return now; }
-  std::uint64_t TickMs() const override { return tick; }
-};
 
 class RecordingStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ClearRecordingState();
-    SetClock(&clock_);
   }
-  void TearDown() override { SetClock(nullptr); }
-  ManualClock clock_;
+  test::ManualClock clock_{46000.5, 1000};
 };
 
 // ---- tone cadence --------------------------------------------------------------------------------
@@ -123,7 +114,7 @@ TEST_F(RecordingStateTest, RequestTakesFirstFreeSlot) {
   EXPECT_EQ(AddNumberRecordRequest("103", 1), 0);
   EXPECT_EQ(GetNumberRecordRequestNumber(0), "103");
   EXPECT_EQ(GetNumberRecordRequestAction(0), 1);
-  EXPECT_EQ(GetNumberRecordRequestTime(0), clock_.now);
+  EXPECT_EQ(GetNumberRecordRequestTime(0), clock_.Now());
 }
 
 TEST_F(RecordingStateTest, FullRequestListReplacesOldest) {
@@ -142,12 +133,12 @@ TEST_F(RecordingStateTest, FullRequestListReplacesOldest) {
     SCOPED_TRACE(c.name);
     ClearChannelRecordRequests();
     for (int s = 0; s < 256; ++s) {
-      clock_.now = 46000.0 + s * kOneSecond + 1.0;
+      clock_.Set(46000.0 + s * kOneSecond + 1.0);
       ASSERT_EQ(AddChannelRecordRequest(1 + s % 256, 1), s);
     }
     SetChannelRecordRequestTime(static_cast<std::uint8_t>(c.oldest), 45000.0);
     if (c.tieWith >= 0) SetChannelRecordRequestTime(static_cast<std::uint8_t>(c.tieWith), 45000.0);
-    clock_.now = 46001.0;
+    clock_.Set(46001.0);
     EXPECT_EQ(AddChannelRecordRequest(42, 0), c.expect);
     EXPECT_EQ(GetChannelRecordRequestChannel(static_cast<std::uint8_t>(c.expect)), 42);
     EXPECT_EQ(GetChannelRecordRequestAction(static_cast<std::uint8_t>(c.expect)), 0);
@@ -158,10 +149,10 @@ TEST_F(RecordingStateTest, FullRequestListReplacesOldest) {
 TEST_F(RecordingStateTest, OldestRequestFoundAfterClockWentBack) {
   // Every slot stamped later than now: the smallest time is still the one replaced.
   for (int s = 0; s < 256; ++s) {
-    clock_.now = 47000.0 + (s == 12 ? 0 : 1 + s);
+    clock_.Set(47000.0 + (s == 12 ? 0 : 1 + s));
     AddAttributeRequest("k" + std::to_string(s), 3);
   }
-  clock_.now = 46000.0;
+  clock_.Set(46000.0);
   EXPECT_EQ(AddAttributeRequest("new", 9), 12);
   EXPECT_EQ(GetAttributeRequestKey(12), "new");
   EXPECT_EQ(GetAttributeRequestValue(12), 9);

@@ -13,16 +13,8 @@ namespace {
 
 using test::TempDir;
 
-class FixedClock : public Clock {
- public:
-  TDateTime Now() const override { return EncodeDateTime(2024, 5, 6, 7, 8, 9); }
-  std::uint64_t TickMs() const override { return 0; }
-};
-
 class TextSettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetClock(&clock_); }
-  void TearDown() override { SetClock(nullptr); }
   // Loads a quelda.inf of the given lines and returns what quelda.txt got.
   std::string Load(const std::string& content) {
     test::WriteText(dir_ / "quelda.inf", content);
@@ -32,7 +24,7 @@ class TextSettingsTest : public ::testing::Test {
   const TTextSettings& S() { return TextSettings(); }
   static std::string T(TDateTime t) { return FormatTimeHMS(t); }
 
-  FixedClock clock_;
+  test::ManualClock clock_{EncodeDateTime(2024, 5, 6, 7, 8, 9), 0};
   TempDir dir_;
 };
 

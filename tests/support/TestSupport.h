@@ -49,6 +49,7 @@ class ManualClock final : public Clock {
   TDateTime Now() const override { return now_.load(); }
   std::uint64_t TickMs() const override { return tick_.load(); }
   void Set(TDateTime now) { now_.store(now); }
+  void SetTick(std::uint64_t tickMs) { tick_.store(tickMs); }
   // Moves both the date-time and the tick on by ms milliseconds.
   void Advance(std::uint64_t ms);
 
