@@ -9,6 +9,5 @@ std::atomic<bool> g_ready{false};
 
 void MorvelInit() { g_ready.store(true); }
 void MorvelDone() { g_ready.store(false); }
-bool MorvelReady() { return g_ready.load(); }
 
 }  // namespace orv

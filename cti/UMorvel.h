@@ -7,6 +7,5 @@ namespace orv {
 
 void MorvelInit();
 void MorvelDone();
-bool MorvelReady();
 
 }  // namespace orv

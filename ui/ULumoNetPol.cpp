@@ -19,6 +19,4 @@ void LumoNetPolDone() {
   g_client.reset();
 }
 
-bool LumoNetPolExists() { return g_client != nullptr; }
-
 }  // namespace orv

@@ -4,5 +4,4 @@
 namespace orv {
 void LumoNetPolInit();
 void LumoNetPolDone();
-bool LumoNetPolExists();
 }  // namespace orv
