@@ -31,7 +31,7 @@ void WriteRawLog(const void* data, std::size_t len, const std::string& folder,
   ::close(fd);
 }
 
-TLumoFeed::TLumoFeed(TBufFifo& ring, const TLumoCnfStore& cnf, std::string logFolder)
+TLumoFeed::TLumoFeed(TLumoRing& ring, const TLumoCnfStore& cnf, std::string logFolder)
     : ring_(ring), cnf_(cnf), logFolder_(std::move(logFolder)) {}
 
 void TLumoFeed::Log(const void* data, std::size_t len) {
@@ -43,14 +43,13 @@ void TLumoFeed::Write(const void* data, std::size_t len) {
   if (len == 0) return;
   {
     std::lock_guard lock(lock_);
-    const std::uint32_t room = ring_.Avail();
     const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(len, UINT32_MAX));
-    (void)ring_.WrDatas(data, n, true);
-    if (n > room) {
-      dropped_ += n - room;
+    const std::uint32_t stored = ring_.Write(data, n);
+    if (stored < n) {
+      dropped_ += n - stored;
       if (!overflowing_) {
         overflowing_ = true;
-        LumoLog("Bufor danych pełny: odrzucono " + std::to_string(n - room) +
+        LumoLog("Bufor danych pełny: odrzucono " + std::to_string(n - stored) +
                 " B; dalsze dane są odrzucane, dopóki serwer ich nie odbierze.");
       }
     } else if (overflowing_) {
@@ -66,7 +65,7 @@ bool TLumoFeed::WriteWhole(const void* data, std::size_t len) {
   if (len > UINT32_MAX) return false;
   {
     std::lock_guard lock(lock_);
-    if (len > 0 && !ring_.WrDatas(data, static_cast<std::uint32_t>(len), false)) return false;
+    if (!ring_.WriteWhole(data, static_cast<std::uint32_t>(len))) return false;
   }
   const auto* p = static_cast<const unsigned char*>(data);
   for (std::size_t off = 0; off < len; off += kFtpPieceSize)
@@ -104,6 +103,7 @@ void TLumoSerClient::Execute() {
   } else {
     LumoLog("Port szeregowy " + device_ + " niedostępny (" + std::to_string(-r) + ").");
   }
+  settled_.store(true);
   std::vector<unsigned char> buf(65536);
   while (!Terminated()) {
     if (port.IsOpen()) {
@@ -178,11 +178,13 @@ void TLumoTcpClient::Execute() {
   std::uint32_t backoff = t_.connectBackoffMinMs;
   std::vector<unsigned char> buf(256);
   while (!Terminated()) {
+    (void)loginFailures_.Flush();
     if (!sock.Valid()) {
       login_.store(false);
       const int r = sock.Connect(host, cnf_.Port, t_.connectTimeoutMs);
       conn_.store(r == 0);
       if (r != 0) {
+        settled_.store(true);
         // The original retried every cycle; an exchange that is down is not hammered.
         Sleep(backoff);
         backoff = std::min(backoff * 2, t_.connectBackoffMaxMs);
@@ -191,7 +193,10 @@ void TLumoTcpClient::Execute() {
       attempts_.fetch_add(1);
       backoff = t_.connectBackoffMinMs;
       // Raw data needs no login: the connection delivers data at once.
-      if (cnf_.Prot != 1) login_.store(true);
+      if (cnf_.Prot != 1) {
+        login_.store(true);
+        settled_.store(true);
+      }
     }
     if (login_.load()) {
       bool closed = false;
@@ -204,14 +209,17 @@ void TLumoTcpClient::Execute() {
       }
     } else if (SmdrLogin(sock)) {
       login_.store(true);
+      settled_.store(true);
     } else {
-      LumoLog("Logowanie do centrali " + host + " nie powiodło się.");
+      (void)loginFailures_.Event(host, "Logowanie do centrali " + host + " nie powiodło się.");
+      settled_.store(true);
       sock.Close();
       Sleep(t_.loginRetryMs);
       continue;
     }
     Sleep(t_.cycleMs);
   }
+  (void)loginFailures_.Flush(true);
   sock.Close();
   conn_.store(false);
   login_.store(false);
