@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   o.changeFolder = false;
   o.timings.sessionIdleMs = 0;
   o.timings.lineWaitMs = 0;
+  o.timings.checkWaitMs = 0;  // no service thread fills a test status here
   orv::TLumoEngine engine(ring, o);
   const char fill[] = "0123456789abcdef";
   (void)ring.Write(fill, sizeof(fill));
