@@ -29,7 +29,8 @@ bool PrefixMatch(const std::uint8_t* a, const std::uint8_t* b, int bits) {
 
 // A session count from 1 to the limit; 0 for anything else.
 int SessionCount(const std::string& value) {
-  if (value.empty() || value.size() > 5 || value.find_first_not_of("0123456789") != std::string::npos)
+  if (value.empty() || value.size() > 5 ||
+      value.find_first_not_of("0123456789") != std::string::npos)
     return 0;
   const int n = std::atoi(value.c_str());
   return n >= 1 && n <= kLumoMaxSessionsLimit ? n : 0;

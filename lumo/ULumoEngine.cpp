@@ -161,20 +161,23 @@ void TLumoEngine::Admit(TcpSocket s) {
   const std::string peer = s.PeerAddress();
   const std::string address = LumoPeerKey(peer);
   if (!LumoClientAllowed(access_, peer)) {
-    LogEpisode(refusals_, address, "Odrzucono połączenie z " + peer + ": adres spoza listy dozwolonych klientów.");
+    LogEpisode(refusals_, address,
+               "Odrzucono połączenie z " + peer + ": adres spoza listy dozwolonych klientów.");
     return;
   }
   std::lock_guard lock(sessionsLock_);
   if (sessionsOpen_.load() >= access_.MaxSessions) {
-    LogEpisode(refusals_, address, "Odrzucono połączenie z " + peer + ": otwartych jest już " +
-                        std::to_string(access_.MaxSessions) + " sesji (MaxSessions).");
+    LogEpisode(refusals_, address,
+               "Odrzucono połączenie z " + peer + ": otwartych jest już " +
+                   std::to_string(access_.MaxSessions) + " sesji (MaxSessions).");
     return;
   }
   int& fromAddress = sessionsPerAddress_[address];
   if (fromAddress >= access_.MaxSessionsPerAddress) {
-    LogEpisode(refusals_, address, "Odrzucono połączenie z " + peer + ": z tego adresu otwartych jest już " +
-                        std::to_string(access_.MaxSessionsPerAddress) +
-                        " sesji (MaxSessionsPerAddress).");
+    LogEpisode(refusals_, address,
+               "Odrzucono połączenie z " + peer + ": z tego adresu otwartych jest już " +
+                   std::to_string(access_.MaxSessionsPerAddress) +
+                   " sesji (MaxSessionsPerAddress).");
     return;
   }
   ++fromAddress;
@@ -294,13 +297,13 @@ bool TLumoEngine::DataGet(ILumoConn& c, std::int64_t n, const std::string& peer)
   const auto count = static_cast<std::uint32_t>(n);
   // The reply's buffer is made only when the bytes are there to fill it.
   if (ring_.Count() >= count) {
-    std::vector<unsigned char> reply(count);
-    if (ring_.Take(reply.data(), count)) {
-      if (c.Send(reply.data(), count)) {
+    const auto reply = std::make_unique_for_overwrite<unsigned char[]>(count);
+    if (ring_.Take(reply.get(), count)) {
+      if (c.Send(reply.get(), count)) {
         ring_.Sent(count);
         return true;
       }
-      ring_.Unsent(reply.data(), count);
+      ring_.Unsent(reply.get(), count);
       LogEpisode(sessionFaults_, LumoPeerKey(peer),
                  "Sesja " + peer + ": odpowiedź na DATAGET" + std::to_string(count) +
                      " nie została wysłana w całości; dane wróciły do bufora.");
@@ -346,7 +349,8 @@ void TLumoEngine::AcceptCnf(TLumoCnf cnf, const std::string& peer) {
     timerWake_.notify_all();
   }
   LumoLog("Przyjęto nową konfigurację (~~LUMOWR) od " + peer + ".");
-  if (!SaveLumoCnf(CnfFileName(), cnf)) LumoLog("Nie można zapisać konfiguracji " + CnfFileName() + ".");
+  if (!SaveLumoCnf(CnfFileName(), cnf))
+    LumoLog("Nie można zapisać konfiguracji " + CnfFileName() + ".");
 }
 
 // ---- timers and acquisition, on the service thread ----

@@ -23,7 +23,7 @@ class LumoLogEpisodes : public ::testing::Test {
 TEST_F(LumoLogEpisodes, FirstLineAtOnceThenOneSummaryAMinute) {
   TLumoLogEpisodes e("Odrzucone połączenia");
   EXPECT_TRUE(e.Event("10.0.0.5", "Odrzucono połączenie z 10.0.0.5."));
-  for (int i = 0; i < 577; ++i) EXPECT_FALSE(e.Event("10.0.0.5", "Odrzucono połączenie z 10.0.0.5."));
+  for (int i = 0; i < 577; ++i) EXPECT_FALSE(e.Event("10.0.0.5", "Odrzucono połączenie."));
   EXPECT_EQ(lines, std::vector<std::string>{"Odrzucono połączenie z 10.0.0.5."});
   const std::uint64_t due = e.Flush();
   EXPECT_EQ(due, clock.TickMs() + 60000);

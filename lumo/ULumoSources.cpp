@@ -282,8 +282,10 @@ std::string UrlPath(std::string_view raw) {
 
 class FtpSession {
  public:
-  FtpSession(const TCnfFtpClient& cnf, const TLumoTimings& t, const std::function<bool()>& stop)
-      : stop_(stop) {
+  // report: where the session's failures go (a stop asked for by the caller is none).
+  FtpSession(const TCnfFtpClient& cnf, const TLumoTimings& t, const std::function<bool()>& stop,
+             std::function<void(const std::string&)> report)
+      : stop_(stop), report_(std::move(report)) {
     host_ = cnf.Host.Get();
     const bool v6 = host_.find(':') != std::string::npos;
     base_ = "ftp://" + (v6 ? "[" + host_ + "]" : host_) + ":" + std::to_string(cnf.Port) + "/";
@@ -311,7 +313,7 @@ class FtpSession {
   bool Connect() {
     Reset(base_, true);
     const CURLcode r = curl_easy_perform(c_.h);
-    if (r != CURLE_OK) LumoLog("FTP: " + host_ + ": " + curl_easy_strerror(r));
+    Report("FTP: " + host_ + ": ", r);
     return r == CURLE_OK;
   }
 
@@ -336,7 +338,7 @@ class FtpSession {
     const CURLcode r = curl_easy_perform(c_.h);
     curl_easy_setopt(c_.h, CURLOPT_WRITEFUNCTION, Discard);
     out = std::move(d.data);
-    if (r != CURLE_OK) LumoLog(std::string("FTP: odczyt pliku: ") + curl_easy_strerror(r));
+    Report("FTP: odczyt pliku: ", r);
     return r == CURLE_OK;
   }
 
@@ -347,11 +349,15 @@ class FtpSession {
     curl_easy_setopt(c_.h, CURLOPT_QUOTE, cmds.l);
     const CURLcode r = curl_easy_perform(c_.h);
     curl_easy_setopt(c_.h, CURLOPT_QUOTE, nullptr);
-    if (r != CURLE_OK) LumoLog(std::string("FTP: usuwanie pliku: ") + curl_easy_strerror(r));
+    Report("FTP: usuwanie pliku: ", r);
     return r == CURLE_OK;
   }
 
  private:
+  void Report(const std::string& what, CURLcode r) {
+    if (r != CURLE_OK && r != CURLE_ABORTED_BY_CALLBACK) report_(what + curl_easy_strerror(r));
+  }
+
   void Reset(const std::string& url, bool noBody) {
     curl_easy_setopt(c_.h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c_.h, CURLOPT_NOBODY, noBody ? 1L : 0L);
@@ -359,6 +365,7 @@ class FtpSession {
 
   CurlHandle c_;
   std::function<bool()> stop_;
+  std::function<void(const std::string&)> report_;
   std::string host_, base_, file_;
 };
 
@@ -373,6 +380,8 @@ TLumoFtpPoller::TLumoFtpPoller() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+TLumoFtpPoller::~TLumoFtpPoller() { (void)problems_.Flush(true); }
+
 std::string TLumoFtpPoller::Poll(const TCnfFtpClient& cnf, TLumoFeed& feed,
                                  const TLumoTimings& t, const std::function<bool()>& stop) {
   using namespace lumo_text;
@@ -382,7 +391,10 @@ std::string TLumoFtpPoller::Poll(const TCnfFtpClient& cnf, TLumoFeed& feed,
       HasControlChars(cnf.Login.Raw()) || HasControlChars(cnf.Pass.Raw()) ||
       HasControlChars(cnf.Host.Raw()))
     return kFtpBadParams;
-  FtpSession ftp(cnf, t, stop);
+  // A server that stays down or a file that stays too big would say so at every poll.
+  (void)problems_.Flush();
+  auto report = [&](const std::string& line) { (void)problems_.Event(cnf.Host.Get(), line); };
+  FtpSession ftp(cnf, t, stop, report);
   if (!ftp.Valid() || !ftp.Connect()) return kFtpNoConnect;
 
   // Wait until two readings a moment apart agree: the exchange may still be writing the file.
@@ -401,8 +413,8 @@ std::string TLumoFtpPoller::Poll(const TCnfFtpClient& cnf, TLumoFeed& feed,
   }
   if (size <= 0) return kFtpNoFile;
   if (pendingDelete_ == false && static_cast<unsigned long long>(size) > feed.Room()) {
-    LumoLog("Plik FTP (" + std::to_string(size) + " B) nie mieści się w buforze (" +
-            std::to_string(feed.Room()) + " B wolne); pozostaje na serwerze.");
+    report("Plik FTP (" + std::to_string(size) + " B) nie mieści się w buforze (" +
+           std::to_string(feed.Room()) + " B wolne); pozostaje na serwerze.");
     return kFtpNoRoom;
   }
 
@@ -414,7 +426,8 @@ std::string TLumoFtpPoller::Poll(const TCnfFtpClient& cnf, TLumoFeed& feed,
   const bool alreadyFed = pendingDelete_ && pendingLen_ == data.size() && pendingCrc_ == crc;
   if (!alreadyFed) {
     if (!feed.WriteWhole(data.data(), data.size())) {
-      LumoLog("Plik FTP (" + std::to_string(size) + " B) nie mieści się w buforze; pozostaje na serwerze.");
+      report("Plik FTP (" + std::to_string(size) +
+             " B) nie mieści się w buforze; pozostaje na serwerze.");
       return kFtpNoRoom;
     }
   }
@@ -423,7 +436,7 @@ std::string TLumoFtpPoller::Poll(const TCnfFtpClient& cnf, TLumoFeed& feed,
     pendingDelete_ = true;
     pendingLen_ = data.size();
     pendingCrc_ = crc;
-    LumoLog("Nie można usunąć pliku z serwera FTP; zostanie usunięty przy następnym odczycie.");
+    report("Nie można usunąć pliku z serwera FTP; zostanie usunięty przy następnym odczycie.");
     return kFtpDeleteError;
   }
   pendingDelete_ = false;

@@ -140,6 +140,9 @@ class TLumoTcpClient : public TThread {
 class TLumoFtpPoller {
  public:
   TLumoFtpPoller();
+  ~TLumoFtpPoller();
+  TLumoFtpPoller(const TLumoFtpPoller&) = delete;
+  TLumoFtpPoller& operator=(const TLumoFtpPoller&) = delete;
   // One poll; returns the status text. stop() is asked during waits and transfers.
   std::string Poll(const TCnfFtpClient& cnf, TLumoFeed& feed, const TLumoTimings& t,
                    const std::function<bool()>& stop);
@@ -148,6 +151,7 @@ class TLumoFtpPoller {
   bool pendingDelete_ = false;
   std::size_t pendingLen_ = 0;
   std::uint32_t pendingCrc_ = 0;
+  TLumoLogEpisodes problems_{"Kłopoty z serwerem FTP"};  // per host
 };
 
 // The status texts of the sources.

@@ -301,6 +301,9 @@ TEST_F(LumoFtpSource, ParametersAndLogin) {
   c = Cnf();
   c.Pass.Set("zle");
   EXPECT_EQ(Poll(c), lumo_text::kFtpNoConnect);
+  // Failing at every poll, the server is named once in the log, not once a poll.
+  EXPECT_EQ(Poll(c), lumo_text::kFtpNoConnect);
+  EXPECT_EQ(log.Count("FTP: 127.0.0.1: "), 1);
   c = Cnf();
   c.Port = 0;
   EXPECT_EQ(Poll(c), lumo_text::kFtpBadParams);
