@@ -39,6 +39,19 @@ class LumoEngineTest : public ::testing::Test {
     c.Port = 0;
     return c;
   }
+  // The FTP source against the test server as its user "lumo", polling at an interval of 1 (a
+  // tenth of a second with the test's timings; the dialog sets 1 for its test).
+  TLumoCnf FtpCnf(std::uint16_t port, const char* file, const char* pass = "haslo") {
+    TLumoCnf c = BaseCnf();
+    c.Source = kSourceFtpClient;
+    c.CnfFtpClient.Host.Set("127.0.0.1");
+    c.CnfFtpClient.Port = port;
+    c.CnfFtpClient.Login.Set("lumo");
+    c.CnfFtpClient.Pass.Set(pass);
+    c.CnfFtpClient.FtpFile.Set(file);
+    c.CnfFtpClient.Interval = 1;
+    return c;
+  }
   void Start(const TLumoCnf& c, const std::string& access = "",
              std::vector<std::string> startArgs = {}) {
     ASSERT_TRUE(SaveLumoCnf(dir.path() + "Lumo1.K5P", c));
@@ -328,15 +341,7 @@ TEST_F(LumoEngineTest, FtpSourcePollsAtItsIntervalAndReportsToTheTest) {
   TempDir root;
   test::FtpServer server(root.path());
   ASSERT_NE(server.Port(), 0);
-  TLumoCnf c = BaseCnf();
-  c.Source = kSourceFtpClient;
-  c.CnfFtpClient.Host.Set("127.0.0.1");
-  c.CnfFtpClient.Port = server.Port();
-  c.CnfFtpClient.Login.Set("lumo");
-  c.CnfFtpClient.Pass.Set("haslo");
-  c.CnfFtpClient.FtpFile.Set("smdr.txt");
-  c.CnfFtpClient.Interval = 1;  // one tenth of a second with the test's timings
-  Start(c);
+  Start(FtpCnf(server.Port(), "smdr.txt"));
   LumoClient cl(engine->ListenPort());
   cl.Line("~~LUMOTFC");
   EXPECT_EQ(cl.Reply(), "OK");
@@ -670,17 +675,8 @@ TEST_F(LumoStatusAfterWrite, FtpClient) {
   TempDir root;
   test::FtpServer server(root.path());
   ASSERT_NE(server.Port(), 0);
-  TLumoCnf works = BaseCnf(), fails = BaseCnf();
-  for (TLumoCnf* c : {&works, &fails}) {
-    c->Source = kSourceFtpClient;
-    c->CnfFtpClient.Host.Set("127.0.0.1");
-    c->CnfFtpClient.Port = server.Port();
-    c->CnfFtpClient.Login.Set("lumo");
-    c->CnfFtpClient.FtpFile.Set("smdr.txt");
-    c->CnfFtpClient.Interval = 1;  // as the dialog sets it for the test
-  }
-  works.CnfFtpClient.Pass.Set("haslo");
-  fails.CnfFtpClient.Pass.Set("zle");
+  const TLumoCnf works = FtpCnf(server.Port(), "smdr.txt");
+  const TLumoCnf fails = FtpCnf(server.Port(), "smdr.txt", "zle");
   Start(works);
   // Logged in, no file yet: the connection works.
   Expect({{fails, lumo_text::kFtpNoConnect}, {works, lumo_text::kFtpNoFile}}, "~~LUMOTFC",
@@ -702,16 +698,8 @@ TEST_F(LumoStatusAfterWrite, FtpPollUnderWayWhenTheRecordChanges) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   });
-  TLumoCnf busy = BaseCnf();
-  busy.Source = kSourceFtpClient;
-  busy.CnfFtpClient.Host.Set("127.0.0.1");
-  busy.CnfFtpClient.Port = server.Port();
-  busy.CnfFtpClient.Login.Set("lumo");
-  busy.CnfFtpClient.Pass.Set("haslo");
-  busy.CnfFtpClient.FtpFile.Set("rosnie.txt");
-  busy.CnfFtpClient.Interval = 1;
-  TLumoCnf fails = busy;
-  fails.CnfFtpClient.Pass.Set("zle");
+  const TLumoCnf busy = FtpCnf(server.Port(), "rosnie.txt");
+  const TLumoCnf fails = FtpCnf(server.Port(), "rosnie.txt", "zle");
   Start(busy);
   LumoClient c(engine->ListenPort());
   auto write = [&](const TLumoCnf& cnf) {
