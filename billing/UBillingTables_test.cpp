@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "billing/BillingTestTables.h"
+#include "tests/support/BillingTables.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {

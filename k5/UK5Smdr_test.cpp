@@ -9,8 +9,8 @@
 
 #include "core/UTextSetting.h"
 #include "core/UTypy.h"
-#include "fuzz/K5SmdrSample.h"
-#include "k5/K5TestEvents.h"
+#include "tests/support/K5SmdrSample.h"
+#include "tests/support/K5Events.h"
 #include "k5/UK5Config.h"
 #include "k5/UK5Inst.h"
 #include "k5/UK5Naglowek.h"

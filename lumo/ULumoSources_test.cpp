@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "core/Ansi.h"
-#include "lumo/LumoTestKit.h"
+#include "tests/support/LumoKit.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {
