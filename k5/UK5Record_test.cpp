@@ -507,6 +507,7 @@ class K5RecordFiles : public K5Record {
     K5Record::SetUp();
     ASSERT_TRUE(LoadWorkFolderFrom(dir_.path()));
   }
+  test::KeepCurrentFolder cwd_;
   test::TempDir dir_;
 };
 

@@ -578,6 +578,7 @@ class K5SmdrFiles : public K5Smdr {
     K5Smdr::SetUp();
     ASSERT_TRUE(LoadWorkFolderFrom(dir_.path()));
   }
+  test::KeepCurrentFolder cwd_;
   test::TempDir dir_;
 };
 

@@ -85,6 +85,12 @@ void ManualClock::Advance(std::uint64_t ms) {
   now_.store(now_.load() + static_cast<double>(ms) * kOneMillisecond);
 }
 
+KeepCurrentFolder::KeepCurrentFolder() : saved_(std::filesystem::current_path().string()) {}
+KeepCurrentFolder::~KeepCurrentFolder() {
+  std::error_code ec;
+  std::filesystem::current_path(saved_, ec);
+}
+
 std::string SourceDir() {
   if (const char* s = std::getenv("ORV_SOURCE_DIR")) return std::string(s) + "/";
 #ifdef ORV_SOURCE_DIR

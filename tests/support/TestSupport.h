@@ -73,6 +73,19 @@ class RecordedMessageBoxes final : public MessageBoxUi {
   std::vector<MessageBoxRequest> shown;
 };
 
+// Puts the working folder back at the end of its life, for tests that move into a scratch folder
+// (loading the data folder does).
+class KeepCurrentFolder {
+ public:
+  KeepCurrentFolder();
+  ~KeepCurrentFolder();
+  KeepCurrentFolder(const KeepCurrentFolder&) = delete;
+  KeepCurrentFolder& operator=(const KeepCurrentFolder&) = delete;
+
+ private:
+  std::string saved_;
+};
+
 // The source tree's root, ending in '/'.
 std::string SourceDir();
 
