@@ -65,14 +65,21 @@ static std::string Quote(const std::string& s) {
   return q + "'";
 }
 
+int RunPythonFile(const std::string& file, const std::vector<std::string>& args,
+                  std::string* out) {
+  // The system interpreter: Debian's Python packages (aiosmtpd, pyftpdlib) belong to it. -u: a
+  // script that prints a line and then writes bytes to sys.stdout.buffer would otherwise have the
+  // bytes come out first whenever PYTHONUNBUFFERED is not set.
+  std::string cmd = "/usr/bin/python3 -u " + Quote(file);
+  for (const auto& a : args) cmd += " " + Quote(a);
+  return RunCommand(cmd, out);
+}
+
 int RunPython(const std::string& script, const std::vector<std::string>& args, std::string* out) {
   TempDir dir;
   const std::string file = dir / "script.py";
   WriteText(file, script);
-  // The system interpreter: Debian's Python packages (aiosmtpd, pyftpdlib) belong to it.
-  std::string cmd = "/usr/bin/python3 " + Quote(file);
-  for (const auto& a : args) cmd += " " + Quote(a);
-  return RunCommand(cmd, out);
+  return RunPythonFile(file, args, out);
 }
 
 ManualClock::ManualClock(TDateTime now, std::uint64_t tickMs) : now_(now), tick_(tickMs) {

@@ -35,9 +35,13 @@ void WriteText(const std::string& path, const std::string& text);
 int RunCommand(const std::string& command, std::string* out = nullptr);
 
 // Runs a Python 3 script (the system interpreter, which has the Debian Python packages) with the
-// given arguments; returns the exit status and the standard output.
+// given arguments; returns the exit status and the standard output. Python runs unbuffered, so
+// text and binary output reach the test in the order the script wrote them.
 int RunPython(const std::string& script, const std::vector<std::string>& args,
               std::string* out = nullptr);
+// The same for a script file, e.g. SourceDir() + "core/testdata/zip_list.py".
+int RunPythonFile(const std::string& file, const std::vector<std::string>& args,
+                  std::string* out = nullptr);
 
 // A clock that stands still until the test moves it; installed for the life of the object. It
 // may be read from the threads under test while the test moves it.
