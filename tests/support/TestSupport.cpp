@@ -75,12 +75,6 @@ int RunPythonFile(const std::string& file, const std::vector<std::string>& args,
   return RunCommand(cmd, out);
 }
 
-int RunPython(const std::string& script, const std::vector<std::string>& args, std::string* out) {
-  TempDir dir;
-  const std::string file = dir / "script.py";
-  WriteText(file, script);
-  return RunPythonFile(file, args, out);
-}
 
 ManualClock::ManualClock(TDateTime now, std::uint64_t tickMs) : now_(now), tick_(tickMs) {
   SetClock(this);

@@ -34,12 +34,10 @@ void WriteText(const std::string& path, const std::string& text);
 // Runs a command through /bin/sh; returns its exit status and puts its standard output in out.
 int RunCommand(const std::string& command, std::string* out = nullptr);
 
-// Runs a Python 3 script (the system interpreter, which has the Debian Python packages) with the
-// given arguments; returns the exit status and the standard output. Python runs unbuffered, so
-// text and binary output reach the test in the order the script wrote them.
-int RunPython(const std::string& script, const std::vector<std::string>& args,
-              std::string* out = nullptr);
-// The same for a script file, e.g. SourceDir() + "core/testdata/zip_list.py".
+// Runs a Python 3 script file (the system interpreter, which has the Debian Python packages)
+// with the given arguments; returns the exit status and the standard output. Python runs
+// unbuffered, so text and binary output reach the test in the order the script wrote them.
+// Scripts live beside the tests that use them: SourceDir() + "core/testdata/zip_list.py".
 int RunPythonFile(const std::string& file, const std::vector<std::string>& args,
                   std::string* out = nullptr);
 
