@@ -16,8 +16,8 @@
 #include "core/Ansi.h"
 #include "core/UFolderInfo.h"
 #include "core/USafeConfig.h"
-#include "lumo/LumoTestKit.h"
 #include "tests/support/LumoExchange.h"
+#include "tests/support/LumoKit.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {

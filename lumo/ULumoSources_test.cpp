@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "core/Ansi.h"
-#include "lumo/LumoTestKit.h"
 #include "tests/support/LumoExchange.h"
+#include "tests/support/LumoKit.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {
