@@ -183,7 +183,7 @@ TEST_F(K5Link, DialFailures) {
       EXPECT_TRUE(sim.ModemCommands().empty());
     }
     K5SetModemBrk(kInst, false);
-    SetK5WaitHook(nullptr);
+    SetLinkWaitHook(nullptr);
     clock_.reset();
   }
 }

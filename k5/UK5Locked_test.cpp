@@ -93,11 +93,11 @@ TEST_F(K5Locked, LockIsFreeAfterARoutineThrows) {
   UseTcp(kInst);
   ASSERT_TRUE(K5TcpConnectTo(kInst, "127.0.0.1", std::to_string(sim_.TcpPort())));
   Rej(kInst).Smdr = 1;
-  SetK5WaitHook([](int, std::uint32_t) -> int { throw std::runtime_error("link gone"); });
+  SetLinkWaitHook([](int, std::uint32_t) -> int { throw std::runtime_error("link gone"); });
   std::uint8_t buf[64];
   EXPECT_THROW((void)LockedK5ReadData(kInst, buf, sizeof buf, sizeof buf - 1), std::runtime_error);
   EXPECT_TRUE(LockFreeFromAnotherThread());
-  SetK5WaitHook(nullptr);
+  SetLinkWaitHook(nullptr);
   Rej(kInst).Smdr = 0;
 }
 
@@ -107,7 +107,7 @@ TEST_F(K5Locked, WrapperHoldsTheLockForTheWholeRoutine) {
   // While a long routine runs (here, a wait inside the flash dump), no other thread gets in.
   std::atomic<int> checks{0};
   std::atomic<int> held{0};
-  SetK5WaitHook([&](int, std::uint32_t ms) {
+  SetLinkWaitHook([&](int, std::uint32_t ms) {
     ++checks;
     if (!LockFreeFromAnotherThread()) ++held;
     clock_->Advance(ms);
@@ -154,7 +154,7 @@ TEST_F(K5LockedConcurrency, TwoCallersNeverInterleaveOnOneLink) {
   sim_.Recorder().SetCardBlock(545, header);
   std::atomic<int> inside{0};
   std::atomic<int> most{0};
-  SetK5WaitHook([&](int, std::uint32_t) {
+  SetLinkWaitHook([&](int, std::uint32_t) {
     const int now = ++inside;
     int seen = most.load();
     while (now > seen && !most.compare_exchange_weak(seen, now)) {
@@ -178,7 +178,7 @@ TEST_F(K5LockedConcurrency, TwoCallersNeverInterleaveOnOneLink) {
   });
   a.join();
   b.join();
-  SetK5WaitHook(nullptr);
+  SetLinkWaitHook(nullptr);
   EXPECT_EQ(ok.load(), 60);
   EXPECT_LE(most.load(), 1);
 }

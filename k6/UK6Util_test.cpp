@@ -85,7 +85,7 @@ struct Fixture {
       if (answerWatchdog) {
         if (!watch_) watch_ = std::make_unique<CommandParser>(core.InstConf);
         for (const auto& c : watch_->Parse(PeekSent()))
-          if (c.stream == 5 && c.rozk == 0xAB) core.loop->Feed(WatchdogAnswer());
+          if (c.stream == 5 && c.code == 0xAB) core.loop->Feed(WatchdogAnswer());
       }
       ASSERT_TRUE(core.Pass());
       cs.clock.Advance(step);
@@ -99,14 +99,14 @@ struct Fixture {
     return b;
   }
   std::size_t peeked_ = 0;
-  std::unique_ptr<CommandParser> watch_;  // one parser: its buffers are large
+  std::unique_ptr<CommandParser> watch_;  // one reader: it keeps a frame cut between looks
 };
 
 std::string Names(const std::vector<SentCommand>& cmds) {
   std::string s;
   for (const auto& c : cmds) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%s%d:%02X", s.empty() ? "" : " ", c.stream, c.rozk);
+    std::snprintf(buf, sizeof buf, "%s%d:%02X", s.empty() ? "" : " ", c.stream, c.code);
     s += buf;
   }
   return s;
@@ -114,7 +114,7 @@ std::string Names(const std::vector<SentCommand>& cmds) {
 
 int CountOf(const std::vector<SentCommand>& cmds, int stream, int rozk) {
   int n = 0;
-  for (const auto& c : cmds) n += c.stream == stream && c.rozk == rozk;
+  for (const auto& c : cmds) n += c.stream == stream && c.code == rozk;
   return n;
 }
 
@@ -233,6 +233,22 @@ TEST(K6Link, StatusPollRestartsWhatIsNotRunning) {
   EXPECT_EQ(CountOf(sent, 2, 0xC1), 0);
 }
 
+TEST(K6Link, StatusPollLeavesARunningUnitAlone) {
+  Fixture f;
+  f.core.CardStat = true;
+  f.core.BeginExecute();
+  f.RunFor(1600);
+  (void)f.Sent();
+  // The system and every card with channels report running.
+  f.core.loop->Feed(Reply(7, 0xD8, 0, {0x80, 0, 0, 0}));
+  for (std::uint8_t s = 0; s < 4; ++s)
+    f.core.loop->Feed(Reply(s, 0xD8, 0, {0x40, 0, 0}, f.core.InstConf.roSubProt[s]));
+  f.RunFor(1600);
+  const auto sent = f.Sent();
+  for (int stream : {0, 1, 2, 3, 5}) EXPECT_EQ(CountOf(sent, stream, 0xC1), 0) << stream;
+  EXPECT_EQ(CountOf(sent, 5, 0xC8), 1);  // still asked for its state
+}
+
 TEST(K6Link, SilenceReconnectsAndReplaysTheBurst) {
   Fixture f;
   f.core.WatchDog = true;
@@ -320,6 +336,27 @@ TEST(K6Link, BackOffAndUsbRestartsAtTheirFailureCounts) {
     EXPECT_EQ(usb.calls, (std::vector<std::string>{"ids 0403:6001", all ? "all" : "ids 0403:6001"}));
     EXPECT_EQ(f.core.Watchdog2Count, attempts.size());
   }
+}
+
+TEST(K6Link, UsbRestartsComeAfterTheNinthAndTwelfthFailedReopening) {
+  Fixture f;
+  RecordingUsb usb;
+  f.core.UsbRestart = &usb;
+  f.core.WatchDog = true;
+  f.core.loop->openOk = false;
+  // When each event comes: the failed reopenings so far (the first open at start-up is none).
+  std::vector<std::pair<int, int>> at;
+  f.core.OnSystemEvent = [&](std::uint8_t no, std::uint32_t, std::uint16_t, const std::string&) {
+    at.emplace_back(no, f.core.loop->opens - 1);
+  };
+  f.core.BeginExecute();
+  while (f.core.loop->opens < 20) ASSERT_TRUE(f.core.Pass());
+  EXPECT_EQ(at, (std::vector<std::pair<int, int>>{{kEventUsbFtdiReset, 9}, {kEventUsbAllReset, 12}}));
+  EXPECT_EQ(usb.calls.size(), 2u);
+  // A reopening that succeeds starts the count again: the next run of failures restarts anew.
+  f.core.loop->openOk = true;
+  while (!f.core.Conn) ASSERT_TRUE(f.core.Pass());
+  EXPECT_EQ(f.core.ReconnectFailures(), 1);
 }
 
 TEST(K6Link, NoRestartInterfaceReportsMinusOne) {
@@ -628,7 +665,7 @@ struct LevelFixture : DispatchFixture {
   int resets() {
     EXPECT_TRUE(core.Pass());  // what the last report queued goes out
     int n = 0;
-    for (const auto& c : Sent()) n += c.stream == 0 && c.rozk == 0xAF;
+    for (const auto& c : Sent()) n += c.stream == 0 && c.code == 0xAF;
     return n;
   }
   explicit LevelFixture(const char* version) {
@@ -736,7 +773,8 @@ class FakeSip final : public TSIPDecodIf {
   bool GetCallActivity(std::uint8_t) override { return active; }
   void SIPClear(std::uint8_t) override { ++clears; }
   const std::uint8_t* Sumas(std::uint8_t) override { return mix; }
-  bool Temporary() override { return false; }
+  bool Temporary() override { return temporary; }
+  bool temporary = false;
   int lastLen = -1, lastPay = -1, lastSequ = -1;
   std::uint32_t lastStamp = 0;
 };
@@ -771,6 +809,42 @@ TEST(K6Dispatch, SipPacketsDriveCaptureAndCallEvents) {
   EXPECT_EQ(Names(f.Sent()), "5:26");
   EXPECT_EQ(s.clears, 1);
   EXPECT_EQ(ev.back(), "stop 26 1");
+}
+
+TEST(K6Link, SipCallWhoseTimeOutPassedIsReleased) {
+  DispatchFixture f;
+  auto sip = std::make_unique<FakeSip>();
+  FakeSip& s = *sip;
+  f.core.SIPDecod = std::move(sip);
+  f.core.InstConf.chVoIPStr = 24;
+  std::vector<std::string> ev;
+  f.core.OnRecStop = [&](std::uint8_t, std::uint8_t ch, bool c) {
+    ev.push_back("stop " + std::to_string(ch) + " " + std::to_string(c));
+  };
+  (void)f.Sent();
+  // A call whose time-out has not passed stays.
+  s.chan = 3;
+  s.cod = kSipDispCallEnd | kSipDispRtpPort1;
+  ASSERT_TRUE(f.core.Pass());
+  ASSERT_TRUE(f.core.Pass());
+  EXPECT_TRUE(f.Sent().empty());
+  EXPECT_TRUE(ev.empty());
+  // Once it has, the link releases the VoIP channel, ends the recording as a call end and
+  // clears every display bit.
+  s.temporary = true;
+  ASSERT_TRUE(f.core.Pass());
+  ASSERT_TRUE(f.core.Pass());
+  const auto sent = f.Sent();
+  ASSERT_EQ(Names(sent), "5:26");
+  EXPECT_EQ(sent[0].chan, 3);
+  EXPECT_EQ(ev, std::vector<std::string>{"stop 27 1"});
+  EXPECT_EQ(s.clears, 1);
+  EXPECT_EQ(s.cod, 0);
+  // Without the call-end bit a time-out report does nothing.
+  s.cod = kSipDispRtpPort2;
+  ASSERT_TRUE(f.core.Pass());
+  EXPECT_TRUE(f.Sent().empty());
+  EXPECT_EQ(s.clears, 1);
 }
 
 TEST(K6Dispatch, RtpPacketsPassTheHeaderFieldsAndMixedAudio) {
