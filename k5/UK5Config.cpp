@@ -224,8 +224,7 @@ bool K5SetSmdrSpeed(std::uint8_t inst, std::uint32_t baud) {
   }
   return WithImage(inst, [&](std::uint8_t* img) {
     img[kK5DoubleSpeed] = static_cast<std::uint8_t>(img[kK5DoubleSpeed] & ~0x02);
-    img[kK5BaudDivisor] = static_cast<std::uint8_t>(d >> 8);
-    img[kK5BaudDivisor + 1] = static_cast<std::uint8_t>(d & 0xFF);
+    (void)StoreBe16(Image(img), kK5BaudDivisor, static_cast<std::uint16_t>(d));
   });
 }
 
@@ -418,10 +417,8 @@ bool K5ClearExtModule(std::uint8_t inst, std::uint8_t m) {
 std::uint8_t K5GetCardState(std::uint8_t inst) { return GetByte(inst, kK5CardState); }
 
 std::uint32_t K5GetCardCapacity(std::uint8_t inst) {
-  return FromImage<std::uint32_t>(inst, [&](const std::uint8_t* img) {
-    const std::uint8_t* p = img + kK5CardSize;
-    return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-  });
+  return FromImage<std::uint32_t>(
+      inst, [&](const std::uint8_t* img) { return LoadBe24(Image(img), kK5CardSize); });
 }
 
 // ---- The recorder's modem ----

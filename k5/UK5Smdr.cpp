@@ -501,7 +501,7 @@ void K5SmdrParseLine(TEmu& e, const std::uint8_t* image, const TSmdrLine& line) 
     const std::uint8_t status = nag[kNagStatus];
     if ((status & kNagInitBuffer) != 0) StartRecord(e, dateComposed, state);
     if (!MatchPort(e, image, nag, v, state)) continue;
-    e.NgTst = static_cast<std::uint16_t>(nag[kNagNextTest] | (nag[kNagNextTest + 1] << 8));
+    e.NgTst = LoadLe16(ByteSpan(nag, kK5NagSize), kNagNextTest);
     std::uint8_t* r = e.BufCrt;
     PutTransfer(r, nag, v);
     PutDateTime(e, nag, v);

@@ -515,8 +515,7 @@ void TK6CommCore::WritePacketLog(const TGetDebugPath& path, const char* kind, co
   const TDateTime now = Now();
   std::uint8_t head[10];
   std::memcpy(head, &now, 8);
-  head[8] = static_cast<std::uint8_t>(d.roCount);
-  head[9] = static_cast<std::uint8_t>(d.roCount >> 8);
+  (void)StoreLe16(head, 8, d.roCount);
   (void)std::fwrite(head, 1, sizeof head, f);
   if (d.roCount) (void)std::fwrite(d.roData, 1, d.roCount, f);
   std::fclose(f);
@@ -527,12 +526,14 @@ void TK6CommCore::SipCommonStep(bool sipPacket, std::uint16_t port1, std::uint16
   const std::uint8_t v = sip.GetDispChan();
   const std::uint8_t code = sip.GetDispCod();
   if (code & kSipDispRtpPort1) {
-    const std::uint8_t p[2] = {static_cast<std::uint8_t>(port1 >> 8), static_cast<std::uint8_t>(port1)};
+    std::uint8_t p[2];
+    (void)StoreBe16(p, 0, port1);
     SendCommand(kSystemStream, kK6CmdRtpPort1, v, 2, p);
     sip.ClrDispCod(kSipDispRtpPort1);
   }
   if (code & kSipDispRtpPort2) {
-    const std::uint8_t p[2] = {static_cast<std::uint8_t>(port2 >> 8), static_cast<std::uint8_t>(port2)};
+    std::uint8_t p[2];
+    (void)StoreBe16(p, 0, port2);
     SendCommand(kSystemStream, kK6CmdRtpPort2, v, 2, p);
     sip.ClrDispCod(kSipDispRtpPort2);
   }
