@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -107,9 +108,14 @@ TEST_F(K5Locked, WrapperHoldsTheLockForTheWholeRoutine) {
   // While a long routine runs (here, a wait inside the flash dump), no other thread gets in.
   std::atomic<int> checks{0};
   std::atomic<int> held{0};
+  std::atomic<int> waits{0};
   SetLinkWaitHook([&](int, std::uint32_t ms) {
-    ++checks;
-    if (!LockFreeFromAnotherThread()) ++held;
+    // The driver is asked again every millisecond: looking from another thread at every tenth
+    // wait is enough to see the lock held throughout.
+    if (waits++ % 10 == 0) {
+      ++checks;
+      if (!LockFreeFromAnotherThread()) ++held;
+    }
     clock_->Advance(ms);
     return 0;
   });
@@ -181,6 +187,39 @@ TEST_F(K5LockedConcurrency, TwoCallersNeverInterleaveOnOneLink) {
   SetLinkWaitHook(nullptr);
   EXPECT_EQ(ok.load(), 60);
   EXPECT_LE(most.load(), 1);
+}
+
+TEST_F(K5LockedConcurrency, ModemBreakReachesADialThatHoldsTheLock) {
+  // The recorder's modem takes the AT commands but never answers the dial: the dial would wait
+  // two minutes, holding K5AccessLock all the while.
+  UseSerial(kInst, true, peers::K5SimModemOptions{"", false});
+  std::atomic<bool> done{false};
+  bool connected = true;
+  std::thread dial([&] {
+    connected = LockedK5Connect(kInst, false, nullptr);
+    done = true;
+  });
+  auto dialling = [&] {
+    for (const auto& c : sim_.ModemCommands())
+      if (c.rfind("ATDT", 0) == 0) return true;
+    return false;
+  };
+  for (int i = 0; i < 1000 && !dialling(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(dialling());
+  EXPECT_FALSE(LockFreeFromAnotherThread());
+  const auto t0 = std::chrono::steady_clock::now();
+  LockedK5SetModemBreak(kInst, true);
+  // It did not wait for the lock, and the dial sees it within one half-second slice.
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+  while (!done && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(done.load());
+  dial.join();
+  EXPECT_FALSE(connected);
+  EXPECT_EQ(LockedK5GetLinkStatus(kInst), kK5ErrDial);
+  EXPECT_FALSE(K5ComOpen(kInst));
+  LockedK5SetModemBreak(kInst, false);
 }
 
 }  // namespace

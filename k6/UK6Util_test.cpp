@@ -602,6 +602,22 @@ TEST(K6Dispatch, AnswersOfTheSynchronousOperations) {
   EXPECT_EQ(hooks, 1);
 }
 
+TEST(K6Dispatch, CardBusyPausesPlaybackForATenthOfASecond) {
+  DispatchFixture f;
+  const auto t = static_cast<std::uint32_t>(f.cs.clock.TickMs());
+  // From any stream, the channel byte naming the card.
+  f.Feed(Reply(7, 0xD6, 2));
+  EXPECT_TRUE(f.core.FlgCardBusy[2]);
+  EXPECT_EQ(f.core.TimCardBusy[2].load(), t + 100);
+  EXPECT_FALSE(f.core.FlgCardBusy[1]);
+  f.Feed(Reply(1, 0xD7, 2, {}, 8));
+  EXPECT_FALSE(f.core.FlgCardBusy[2]);
+  EXPECT_EQ(f.core.TimCardBusy[2].load(), 0u);
+  // A channel byte that names no card slot touches nothing.
+  f.Feed(Reply(7, 0xD6, 5));
+  for (int s = 0; s < kCardSlots; ++s) EXPECT_FALSE(f.core.FlgCardBusy[s]) << s;
+}
+
 TEST(K6Dispatch, DChannelAssembly) {
   DispatchFixture f;
   std::vector<int> data;

@@ -32,7 +32,7 @@ class TSerialLink final : public TByteLink {
   void Close() override;
   bool IsOpen() const override { return port_.IsOpen(); }
   long Write(const std::uint8_t* data, std::size_t len) override;
-  // A quiet line gives 0; a line whose other end is gone gives -EPIPE.
+  // A quiet line gives 0; a line whose other end is gone a negative error (-EPIPE, -EIO).
   long Waiting() override;
   long Read(std::uint8_t* data, std::size_t len) override;
   int WaitReadable(std::uint32_t ms) override;

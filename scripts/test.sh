@@ -39,5 +39,14 @@ for c in $configs; do
   if ! (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 600 "${filter[@]}" --no-tests=ignore); then
     status=1
   fi
+  # ctest runs each test in a process of its own; a test that leaves something changed (the
+  # working folder, a global) only shows when its program runs whole, so each runs once so too.
+  if [ "$c" = normal ]; then
+    echo "== $c: each test program once whole"
+    if ! (cd "$dir" && ls orv_*_tests | xargs -P "$jobs" -I{} sh -c \
+          './{} --gtest_brief=1 >{}.whole.log 2>&1 || { echo "{} failed when run whole:"; tail -n 40 {}.whole.log; exit 1; }'); then
+      status=1
+    fi
+  fi
 done
 exit $status
