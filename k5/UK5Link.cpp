@@ -62,23 +62,6 @@ std::uint8_t ComNr(std::uint8_t inst) {
   return n;
 }
 
-// The open COM port of the instance; nullptr when it is closed.
-TByteLink* Com(std::uint8_t inst) {
-  TRejInst* r = K5RejInst(inst);
-  return r != nullptr && r->ComPort && r->ComPort->IsOpen() ? r->ComPort.get() : nullptr;
-}
-
-TK5UsbDriver* Usb(std::uint8_t inst) {
-  TRejInst* r = K5RejInst(inst);
-  return r != nullptr && r->UsbPort && r->UsbPort->IsOpen() ? r->UsbPort.get() : nullptr;
-}
-
-TTCPConnect* ConnectedTcp(std::uint8_t inst) {
-  TRejInst* r = K5RejInst(inst);
-  return r != nullptr && r->TCPConnect && r->TCPConnect->Connected() ? r->TCPConnect.get()
-                                                                      : nullptr;
-}
-
 void AppendModemLog(std::uint8_t inst, const std::string& text) {
   AppendK5BufRS232(inst, text);
   if (GetK5BufRS232(inst).size() >= kK5ModemLogMax) SetK5BufRS232(inst, std::string());
@@ -148,12 +131,12 @@ void K5CloseCom(std::uint8_t inst) {
 
 bool K5ComOpen(std::uint8_t inst) {
   Guard g(K5AccessLock());
-  return Com(inst) != nullptr;
+  return K5ComPort(inst) != nullptr;
 }
 
 std::size_t K5WriteComBuf(std::uint8_t inst, const std::uint8_t* buf, std::size_t count) {
   Guard g(K5AccessLock());
-  TByteLink* com = Com(inst);
+  TByteLink* com = K5ComPort(inst);
   if (com == nullptr || buf == nullptr || count == 0) return 0;
   const long n = com->Write(buf, count);
   return n > 0 ? static_cast<std::size_t>(n) : 0;
@@ -162,7 +145,7 @@ std::size_t K5WriteComBuf(std::uint8_t inst, const std::uint8_t* buf, std::size_
 std::size_t K5ReadComWait(std::uint8_t inst, std::uint8_t* buf, std::uint32_t waitMs,
                           std::size_t max) {
   Guard g(K5AccessLock());
-  TByteLink* com = Com(inst);
+  TByteLink* com = K5ComPort(inst);
   if (com == nullptr || buf == nullptr || max == 0) return 0;
   if (waitMs != 0) (void)LinkWait(-1, waitMs);
   return K5Gather(*com, buf, max, max, 0);
@@ -171,7 +154,7 @@ std::size_t K5ReadComWait(std::uint8_t inst, std::uint8_t* buf, std::uint32_t wa
 std::size_t K5ReadComFrame(std::uint8_t inst, std::uint8_t* buf, std::uint32_t timeoutMs,
                            std::size_t expected, std::size_t max) {
   Guard g(K5AccessLock());
-  TByteLink* com = Com(inst);
+  TByteLink* com = K5ComPort(inst);
   if (com == nullptr || buf == nullptr || max == 0) return 0;
   return K5Gather(*com, buf, max, expected, timeoutMs);
 }
@@ -191,7 +174,7 @@ std::size_t K5WriteComByte(std::uint8_t inst, std::uint8_t value) {
 void K5GetModemLines(std::uint8_t inst, bool& dcd, bool& dsr, bool& cts, bool& ring) {
   Guard g(K5AccessLock());
   dcd = dsr = cts = ring = false;
-  TByteLink* com = Com(inst);
+  TByteLink* com = K5ComPort(inst);
   std::uint32_t lines = 0;
   if (com == nullptr || com->ModemLines(lines) != 0) return;
   dcd = (lines & kSerialLineCd) != 0;
@@ -215,7 +198,7 @@ std::size_t K5ModemRead(std::uint8_t inst, std::uint8_t* buf, std::uint32_t time
   Guard g(K5AccessLock());
   index = kK5ModemNone;
   TRejInst* r = K5RejInst(inst);
-  TByteLink* com = Com(inst);
+  TByteLink* com = K5ComPort(inst);
   if (r == nullptr || com == nullptr || buf == nullptr) return 0;
   std::size_t gathered = 0;
   const std::uint64_t start = TickMs();
@@ -329,7 +312,7 @@ bool K5ModemDial(std::uint8_t inst) {
 bool K5OpenUsb(std::uint8_t inst) {
   Guard g(K5AccessLock());
   TRejInst* r = K5RejInst(inst);
-  if (r == nullptr || Usb(inst) != nullptr) return false;
+  if (r == nullptr || K5UsbPort(inst) != nullptr) return false;
   auto usb = std::make_shared<TK5UsbDriver>();
   if (!usb->Open()) {
     r->hK5USBPort = kInvalidHandle;
@@ -350,19 +333,19 @@ void K5CloseUsb(std::uint8_t inst) {
 
 bool K5UsbOpen(std::uint8_t inst) {
   Guard g(K5AccessLock());
-  return Usb(inst) != nullptr;
+  return K5UsbPort(inst) != nullptr;
 }
 
 bool K5UsbReset(std::uint8_t inst) {
   Guard g(K5AccessLock());
-  TK5UsbDriver* usb = Usb(inst);
+  TK5UsbDriver* usb = K5UsbPort(inst);
   return usb != nullptr && usb->Clear();
 }
 
 std::size_t K5UsbWrite(std::uint8_t inst, const std::uint8_t* buf, std::size_t count,
                        bool textLine) {
   Guard g(K5AccessLock());
-  TK5UsbDriver* usb = Usb(inst);
+  TK5UsbDriver* usb = K5UsbPort(inst);
   if (usb == nullptr || buf == nullptr) return 0;
   const long n = textLine ? usb->WriteTextLine(buf, count) : usb->Write(buf, count);
   return n > 0 ? static_cast<std::size_t>(n) : 0;
@@ -376,7 +359,7 @@ std::uint32_t K5UsbFirstWaitMs(std::size_t expected) {
 std::size_t K5UsbReadFrame(std::uint8_t inst, std::uint8_t* buf, std::size_t cap,
                            std::uint32_t timeoutMs, std::size_t expected) {
   Guard g(K5AccessLock());
-  TK5UsbDriver* usb = Usb(inst);
+  TK5UsbDriver* usb = K5UsbPort(inst);
   if (usb == nullptr || buf == nullptr) return 0;
   // The time-out counts from the start, the first pause included.
   const std::uint32_t first = K5UsbFirstWaitMs(expected);
@@ -402,24 +385,24 @@ bool K5TcpConnectTo(std::uint8_t inst, const std::string& host, const std::strin
 
 bool K5TcpConnected(std::uint8_t inst) {
   Guard g(K5AccessLock());
-  return ConnectedTcp(inst) != nullptr;
+  return K5TcpPort(inst) != nullptr;
 }
 
 void K5TcpDisconnect(std::uint8_t inst) {
   Guard g(K5AccessLock());
-  if (TTCPConnect* c = ConnectedTcp(inst)) c->Disconnect();
+  if (TTCPConnect* c = K5TcpPort(inst)) c->Disconnect();
 }
 
 long K5TcpSend(std::uint8_t inst, const void* data, std::size_t len) {
   Guard g(K5AccessLock());
-  TTCPConnect* c = ConnectedTcp(inst);
+  TTCPConnect* c = K5TcpPort(inst);
   return c != nullptr ? c->SendBuf(data, len) : -1;
 }
 
 std::size_t K5TcpReadBuf(std::uint8_t inst, std::uint32_t timeoutMs, std::uint8_t* buf,
                          std::size_t count) {
   Guard g(K5AccessLock());
-  TTCPConnect* c = ConnectedTcp(inst);
+  TTCPConnect* c = K5TcpPort(inst);
   if (c == nullptr || buf == nullptr) return 0;
   return K5Gather(*c, buf, count, count, timeoutMs);
 }
@@ -427,7 +410,7 @@ std::size_t K5TcpReadBuf(std::uint8_t inst, std::uint32_t timeoutMs, std::uint8_
 std::string K5TcpReadLn(std::uint8_t inst, std::uint32_t timeoutMs,
                         const std::string& terminator) {
   Guard g(K5AccessLock());
-  TTCPConnect* c = ConnectedTcp(inst);
+  TTCPConnect* c = K5TcpPort(inst);
   if (c == nullptr || terminator.empty()) return {};
   // The line gathered so far: a terminator may arrive in a piece of its own or split across two
   // pieces, so it is looked for in what was taken together with what is waiting.

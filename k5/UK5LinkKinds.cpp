@@ -38,10 +38,7 @@ class TK5CableLink : public TK5DeviceLink {
   void Close() override { K5CloseCom(Instance()); }
 
  protected:
-  TByteLink* Device() const override {
-    const TRejInst* r = K5RejInst(Instance());
-    return r != nullptr && r->ComPort && r->ComPort->IsOpen() ? r->ComPort.get() : nullptr;
-  }
+  TByteLink* Device() const override { return K5ComPort(Instance()); }
 };
 
 // The PC modem: the same port with DTR, RTS and CTS flow control, dialled when its carrier is off.
@@ -79,10 +76,7 @@ class TK5UsbLink final : public TK5DeviceLink {
   }
 
  protected:
-  TByteLink* Device() const override {
-    const TRejInst* r = K5RejInst(Instance());
-    return r != nullptr && r->UsbPort && r->UsbPort->IsOpen() ? r->UsbPort.get() : nullptr;
-  }
+  TByteLink* Device() const override { return K5UsbPort(Instance()); }
 };
 
 // The network module's TCP connection (the instance's TCP client).
@@ -113,11 +107,7 @@ class TK5NetworkLink final : public TK5DeviceLink {
   bool Stream() const override { return true; }
 
  protected:
-  TByteLink* Device() const override {
-    const TRejInst* r = K5RejInst(Instance());
-    return r != nullptr && r->TCPConnect && r->TCPConnect->Connected() ? r->TCPConnect.get()
-                                                                        : nullptr;
-  }
+  TByteLink* Device() const override { return K5TcpPort(Instance()); }
 };
 
 // The file or Lumo source: no device.

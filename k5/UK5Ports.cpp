@@ -135,6 +135,22 @@ TTCPConnect& K5TcpClient(TRejInst& r) {
   return *r.TCPConnect;
 }
 
+TByteLink* K5ComPort(std::uint8_t inst) {
+  TRejInst* r = K5RejInst(inst);
+  return r != nullptr && r->ComPort && r->ComPort->IsOpen() ? r->ComPort.get() : nullptr;
+}
+
+TK5UsbDriver* K5UsbPort(std::uint8_t inst) {
+  TRejInst* r = K5RejInst(inst);
+  return r != nullptr && r->UsbPort && r->UsbPort->IsOpen() ? r->UsbPort.get() : nullptr;
+}
+
+TTCPConnect* K5TcpPort(std::uint8_t inst) {
+  TRejInst* r = K5RejInst(inst);
+  return r != nullptr && r->TCPConnect && r->TCPConnect->Connected() ? r->TCPConnect.get()
+                                                                      : nullptr;
+}
+
 // ---- Reading
 
 std::size_t K5Gather(TByteLink& link, std::uint8_t* buf, std::size_t cap, std::size_t expected,

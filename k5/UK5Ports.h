@@ -79,6 +79,12 @@ void SetK5ComPortHook(
 // The instance's TCP client, made on first use and kept for the life of the record.
 TTCPConnect& K5TcpClient(TRejInst& r);
 
+// The instance's devices while they are open; nullptr when closed or the instance is out of
+// range.
+TByteLink* K5ComPort(std::uint8_t inst);
+TK5UsbDriver* K5UsbPort(std::uint8_t inst);
+TTCPConnect* K5TcpPort(std::uint8_t inst);
+
 // Gathers bytes from the link into buf until expected have come (at most cap) or timeoutMs have
 // passed on the process clock; reads at least once, and stops early when the link fails.
 std::size_t K5Gather(TByteLink& link, std::uint8_t* buf, std::size_t cap, std::size_t expected,

@@ -215,38 +215,40 @@ TEST(K6Link, WatchdogAndStatusPeriods) {
   EXPECT_EQ(f.core.Watchdog2Count, 0u);
 }
 
-TEST(K6Link, StatusPollRestartsWhatIsNotRunning) {
-  Fixture f;
-  f.core.CardStat = true;
-  f.core.BeginExecute();
-  f.RunFor(1600);
-  (void)f.Sent();
-  // The system reports "not running" (bit 0x80 clear), card 2 "running" (bit 0x40 set), card 0
-  // "not running".
-  f.core.loop->Feed(Reply(7, 0xD8, 0, {0x00, 0, 0, 0}));
-  f.core.loop->Feed(Reply(2, 0xD8, 0, {0x40, 0, 0}));
-  f.core.loop->Feed(Reply(0, 0xD8, 0, {0x00, 0, 0}));
-  f.RunFor(1600);
-  const auto sent = f.Sent();
-  EXPECT_EQ(CountOf(sent, 5, 0xC1), 1);
-  EXPECT_EQ(CountOf(sent, 0, 0xC1), 1);
-  EXPECT_EQ(CountOf(sent, 2, 0xC1), 0);
-}
-
-TEST(K6Link, StatusPollLeavesARunningUnitAlone) {
-  Fixture f;
-  f.core.CardStat = true;
-  f.core.BeginExecute();
-  f.RunFor(1600);
-  (void)f.Sent();
-  // The system and every card with channels report running.
-  f.core.loop->Feed(Reply(7, 0xD8, 0, {0x80, 0, 0, 0}));
-  for (std::uint8_t s = 0; s < 4; ++s)
-    f.core.loop->Feed(Reply(s, 0xD8, 0, {0x40, 0, 0}, f.core.InstConf.roSubProt[s]));
-  f.RunFor(1600);
-  const auto sent = f.Sent();
-  for (int stream : {0, 1, 2, 3, 5}) EXPECT_EQ(CountOf(sent, stream, 0xC1), 0) << stream;
-  EXPECT_EQ(CountOf(sent, 5, 0xC8), 1);  // still asked for its state
+TEST(K6Link, StatusPollStartsOnlyWhatIsNotRunning) {
+  struct Report {
+    std::uint8_t stream;
+    std::uint8_t state0;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Report> reports;
+    std::map<int, int> starts;  // by stream: start commands after the next poll
+  } const cases[] = {
+      // Bit 0x80 of the system's first byte, bit 0x40 of a card's, say it runs.
+      {"system and card 0 stopped, card 2 running",
+       {{7, 0x00}, {2, 0x40}, {0, 0x00}},
+       {{5, 1}, {0, 1}, {2, 0}, {1, 0}}},
+      {"everything running",
+       {{7, 0x80}, {0, 0x40}, {1, 0x40}, {2, 0x40}, {3, 0x40}},
+       {{5, 0}, {0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.core.CardStat = true;
+    f.core.BeginExecute();
+    f.RunFor(1600);
+    (void)f.Sent();
+    for (const Report& r : c.reports) {
+      const Bytes state = r.stream == 7 ? Bytes{r.state0, 0, 0, 0} : Bytes{r.state0, 0, 0};
+      f.core.loop->Feed(Reply(r.stream, 0xD8, 0, state, f.core.InstConf.roSubProt[r.stream]));
+    }
+    f.RunFor(1600);
+    const auto sent = f.Sent();
+    for (const auto& [stream, n] : c.starts) EXPECT_EQ(CountOf(sent, stream, 0xC1), n) << stream;
+    EXPECT_EQ(CountOf(sent, 5, 0xC8), 1);  // and asked for its state again
+  }
 }
 
 TEST(K6Link, SilenceReconnectsAndReplaysTheBurst) {
@@ -795,16 +797,28 @@ class FakeSip final : public TSIPDecodIf {
   std::uint32_t lastStamp = 0;
 };
 
-TEST(K6Dispatch, SipPacketsDriveCaptureAndCallEvents) {
-  DispatchFixture f;
-  auto sip = std::make_unique<FakeSip>();
-  FakeSip& s = *sip;
-  f.core.SIPDecod = std::move(sip);
-  f.core.InstConf.chVoIPStr = 24;
+// A unit with a SIP decoder stand-in and VoIP lines from channel 24; the recording events it
+// raises, as text.
+struct SipFixture : DispatchFixture {
+  SipFixture() {
+    auto sip = std::make_unique<FakeSip>();
+    fake = sip.get();
+    core.SIPDecod = std::move(sip);
+    core.InstConf.chVoIPStr = 24;
+    core.OnRecStart = [this](std::uint8_t, std::uint8_t ch) { ev.push_back("start " + std::to_string(ch)); };
+    core.OnRecStop = [this](std::uint8_t, std::uint8_t ch, bool c) {
+      ev.push_back("stop " + std::to_string(ch) + " " + std::to_string(c));
+    };
+    (void)Sent();
+  }
+  FakeSip* fake;
   std::vector<std::string> ev;
-  f.core.OnRecStart = [&](std::uint8_t, std::uint8_t ch) { ev.push_back("start " + std::to_string(ch)); };
-  f.core.OnRecStop = [&](std::uint8_t, std::uint8_t ch, bool c) { ev.push_back("stop " + std::to_string(ch) + " " + std::to_string(c)); };
-  (void)f.Sent();
+};
+
+TEST(K6Dispatch, SipPacketsDriveCaptureAndCallEvents) {
+  SipFixture f;
+  FakeSip& s = *f.fake;
+  std::vector<std::string>& ev = f.ev;
   s.chan = 2;
   s.cod = kSipDispRtpPort1 | kSipDispRtpPort2 | kSipDispCallStart;
   f.Feed(Reply(7, 0x50, 2, {'I', 'N', 'V'}));
@@ -828,16 +842,9 @@ TEST(K6Dispatch, SipPacketsDriveCaptureAndCallEvents) {
 }
 
 TEST(K6Link, SipCallWhoseTimeOutPassedIsReleased) {
-  DispatchFixture f;
-  auto sip = std::make_unique<FakeSip>();
-  FakeSip& s = *sip;
-  f.core.SIPDecod = std::move(sip);
-  f.core.InstConf.chVoIPStr = 24;
-  std::vector<std::string> ev;
-  f.core.OnRecStop = [&](std::uint8_t, std::uint8_t ch, bool c) {
-    ev.push_back("stop " + std::to_string(ch) + " " + std::to_string(c));
-  };
-  (void)f.Sent();
+  SipFixture f;
+  FakeSip& s = *f.fake;
+  std::vector<std::string>& ev = f.ev;
   // A call whose time-out has not passed stays.
   s.chan = 3;
   s.cod = kSipDispCallEnd | kSipDispRtpPort1;

@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 "$root/scripts/install-deps.sh"
 
-jobs=$(nproc)
+jobs=${ORV_JOBS:-$(nproc)}
 configs=${ORV_CONFIGS:-normal asan tsan}
 state="$root/build/services"
 mkdir -p "$state"
