@@ -2,6 +2,7 @@
 # Installs what is missing, builds the normal, address/undefined-sanitizer and thread-sanitizer
 # configurations, starts the test services and runs every test.
 #   ORV_CONFIGS="normal asan tsan"   which configurations to build and test
+#   ORV_JOBS=4                       build and test jobs (default: every core)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
