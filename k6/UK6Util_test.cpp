@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -384,6 +385,21 @@ TEST(K6Link, WithoutWatchdogALostLinkStaysClosed) {
   f.RunFor(120'000, 100);
   EXPECT_EQ(f.core.loop->opens, opens);
   EXPECT_FALSE(f.core.Conn);
+}
+
+TEST(K6LinkConcurrency, WhatEndsTheThreadIsReportedAndTheLinkClosed) {
+  TK6Comm comm;
+  comm.Instance = 6;
+  comm.Mode = kK6ModeUsb;
+  comm.LinkFactory = []() -> std::unique_ptr<TByteLink> { throw std::runtime_error("port table gone"); };
+  std::string fault;
+  comm.OnLinkFault = [&](const std::string& text) { fault = text; };
+  ASSERT_TRUE(comm.Start());
+  ASSERT_TRUE(comm.WaitFor(5000));
+  EXPECT_NE(fault.find("module 6"), std::string::npos) << fault;
+  EXPECT_NE(fault.find("port table gone"), std::string::npos) << fault;
+  EXPECT_FALSE(comm.Run);
+  EXPECT_FALSE(comm.Conn);
 }
 
 TEST(K6Link, TerminateWhileNotConnectedEndsAtOnce) {

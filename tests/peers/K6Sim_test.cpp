@@ -171,6 +171,8 @@ TEST(K6SimLink, StopSequence) {
   f.core.WatchDog = true;
   f.core.BeginExecute();
   f.RunFor(300, 9);
+  // The unit reads in its own time: let the start-up burst arrive before forgetting it.
+  ASSERT_TRUE(f.sim.WaitForCommand(3, 0xC1, 1, 2000));
   f.sim.ClearCommands();
   f.core.terminated = true;
   int passes = 0;
