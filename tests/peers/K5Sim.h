@@ -1,10 +1,12 @@
 #pragma once
 // A simulated K5 recorder. The recorder itself (K5SimRecorder) is fed request bytes and gives
 // reply bytes, holding a configuration image, status and identity blocks, a record buffer, the
-// beeper and the data-stream switch. K5Sim serves it over a pseudo-terminal (the serial cable,
-// optionally behind a simulated AT modem), over TCP on loopback (which also answers the Lumo
-// service's DATACNT/DATAGET lines and the IP module's settings page) and as the USB driver
-// "\\.\Quelda_1". On request it misbehaves: drops, delays, cuts or corrupts its replies.
+// beeper and the data stream, which hands the record buffer over as raw bytes at a set pace
+// once the stream-on command came. K5Sim serves it over a pseudo-terminal or a loop link in the
+// test's process (the serial cable, optionally behind a simulated AT modem: K5SimLine), over
+// TCP on loopback (which also answers the Lumo service's DATACNT/DATAGET lines and the IP
+// module's settings page) and as the USB driver "\\.\Quelda_1". On request it misbehaves:
+// drops, delays, cuts or corrupts its replies.
 //
 // Written from the frame's description on its own, sharing no code with the server's link, so
 // that each checks the other.
