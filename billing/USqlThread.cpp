@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <thread>
 
 namespace orv {
 
@@ -56,6 +57,12 @@ void TZQueryThread::Execute() {
   }
   FEvent.Set();
   FEndWork.store(true, std::memory_order_release);
+}
+
+bool TZQueryThread::WaitWork(std::uint32_t timeoutMs) const {
+  if (!FEvent.WaitFor(timeoutMs)) return false;
+  while (!EndWork()) std::this_thread::yield();
+  return true;
 }
 
 void StartQueryThread(TSqlQuerySlot& slot, TSqlConnection* connection, TSqlStatement statement,

@@ -58,8 +58,9 @@ class TZQueryThread final : public TZCustomThread {
   // The query with its rows when a stored statement succeeded, else null; ownership passes to
   // the caller. Only after EndWork.
   std::unique_ptr<TSqlQuery> TakeQueryResult() { return std::move(FResult); }
-  // Waits up to timeoutMs for the work to end.
-  bool WaitWork(std::uint32_t timeoutMs) const { return FEvent.WaitFor(timeoutMs); }
+  // Waits up to timeoutMs for the work to end; true when EndWork is then true as well (it
+  // follows the event at once).
+  bool WaitWork(std::uint32_t timeoutMs) const;
 
  protected:
   void Execute() override;
