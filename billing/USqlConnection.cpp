@@ -15,8 +15,10 @@ namespace orv {
 
 namespace {
 
-// Long parameters go to the server in pieces of this size, well below any packet limit.
-constexpr std::size_t kLongDataChunk = 1 << 20;
+// Long parameters go to the server in pieces of this size. Pieces that fit the client library's
+// packet buffer keep it from growing and shrinking the buffer (and the heap) for every piece,
+// which made a 100 KB recording cost ten times more.
+constexpr std::size_t kLongDataChunk = 16 * 1024;
 
 // The library keeps process-wide state that must be set up once before threads use it.
 void InitLibrary() {
