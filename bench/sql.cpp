@@ -130,12 +130,12 @@ void BM_MysqlslapCallRow(benchmark::State& state) {
       "nazwalinii,czastrwania,nazwataryfya,vata,cenaa,idnagr,grupa1,cti_id) VALUES (0,1,"
       "'2024-12-31 13:14:15','201','0221234567','Linia 1','01:02:05','Warszawa',23,1.2345,"
       "'{~07E80C1F000000000001F40000017730~}','Sprzedaz',5)";
-  const std::string command = std::string("mysqlslap --defaults-file=") + cnf + path +
-                              " --create-schema=" + db.Name() +
-                              " --concurrency=1 --iterations=1 --number-of-queries=" +
-                              std::to_string(kRows) + " --create=\"" +
-                              SqlCreateTableStatement(SqlTable::Rozmowy) + "\" --query=\"" +
-                              insert + "\" > /dev/null";
+  const std::string command =
+      "mysqlslap --defaults-file=" + test::ShellQuote(cnf) + path +
+      " --create-schema=" + db.Name() + " --concurrency=1 --iterations=1 --number-of-queries=" +
+      std::to_string(kRows) + " --create=" +
+      test::ShellQuote(SqlCreateTableStatement(SqlTable::Rozmowy)) +
+      " --query=" + test::ShellQuote(insert) + " > /dev/null";
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     if (test::RunCommand(command) != 0) state.SkipWithError("mysqlslap failed");

@@ -17,15 +17,6 @@ const char* Env(const char* name) {
   return v && *v ? v : nullptr;
 }
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'') q += "'\\''";
-    else q += c;
-  }
-  return q + "'";
-}
-
 // Names unique in this process and among the processes that share the server.
 std::string UniqueName(const char* prefix) {
   static std::atomic<unsigned> counter{0};
@@ -66,10 +57,10 @@ bool SqlServer::Run(const std::string& sql, const std::string& db,
   TempDir dir;
   WriteText(dir / "in.sql", sql);
   // --defaults-file keeps the password off the command line and ignores every other option file.
-  std::string cmd = "mariadb --defaults-file=" + Quote(clientConfig_) +
+  std::string cmd = "mariadb --defaults-file=" + ShellQuote(clientConfig_) +
                     " --batch --skip-column-names --default-character-set=utf8mb4";
-  if (!db.empty()) cmd += " --database=" + Quote(db);
-  cmd += " < " + Quote(dir / "in.sql") + " 2> " + Quote(dir / "err.txt");
+  if (!db.empty()) cmd += " --database=" + ShellQuote(db);
+  cmd += " < " + ShellQuote(dir / "in.sql") + " 2> " + ShellQuote(dir / "err.txt");
   std::string out;
   const int status = RunCommand(cmd, &out);
   if (error) *error = ReadText(dir / "err.txt");

@@ -56,7 +56,7 @@ int RunCommand(const std::string& command, std::string* out) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-static std::string Quote(const std::string& s) {
+std::string ShellQuote(const std::string& s) {
   std::string q = "'";
   for (char c : s) {
     if (c == '\'') q += "'\\''";
@@ -70,8 +70,8 @@ int RunPython(const std::string& script, const std::vector<std::string>& args, s
   const std::string file = dir / "script.py";
   WriteText(file, script);
   // The system interpreter: Debian's Python packages (aiosmtpd, pyftpdlib) belong to it.
-  std::string cmd = "/usr/bin/python3 " + Quote(file);
-  for (const auto& a : args) cmd += " " + Quote(a);
+  std::string cmd = "/usr/bin/python3 " + ShellQuote(file);
+  for (const auto& a : args) cmd += " " + ShellQuote(a);
   return RunCommand(cmd, out);
 }
 
