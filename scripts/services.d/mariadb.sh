@@ -42,16 +42,19 @@ free_port() {
 
 start_server() {
   local install mariadbd admin client
-  install=$(bin mariadb-install-db)
-  mariadbd=$(bin mariadbd)
-  admin=$(bin mariadb-admin)
-  client=$(bin mariadb)
+  install=$(bin mariadb-install-db) || return 1
+  mariadbd=$(bin mariadbd) || return 1
+  admin=$(bin mariadb-admin) || return 1
+  client=$(bin mariadb) || return 1
 
   # A short path under /tmp: a Unix socket's path may not exceed 107 bytes.
   local dir
-  dir=$(mktemp -d /tmp/orv-mariadb.XXXXXX)
+  dir=$(mktemp -d /tmp/orv-mariadb.XXXXXX) || return 1
   echo "$dir" > "$record"
-  local user_opt=()
+  # mariadb-install-db gives the system user who runs it an account of the same name over the
+  # socket (root, or the developer's own user); that account creates the test account.
+  local user_opt=() admin_user
+  admin_user=$(id -un)
   [ "$(id -u)" -eq 0 ] && user_opt=(--user=root)
   # Small InnoDB files: the tests use MyISAM tables and a few accounts.
   local server_opts=(--datadir="$dir/data" --innodb-log-file-size=8M --innodb-buffer-pool-size=32M
@@ -72,7 +75,7 @@ start_server() {
       --log-error="$dir/error.log" --tmpdir="$dir" < /dev/null > /dev/null 2>&1 &
     local pid=$!
     for _ in $(seq 300); do
-      if "$admin" --no-defaults --socket="$sock" --user=root ping > /dev/null 2>&1; then
+      if "$admin" --no-defaults --socket="$sock" --user="$admin_user" ping > /dev/null 2>&1; then
         up=1
         break
       fi
@@ -92,16 +95,20 @@ start_server() {
   # The test account, from the socket and from loopback TCP, with a password made for this run.
   local user=orvtest password
   password=$(head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
-  "$client" --no-defaults --socket="$sock" --user=root <<SQL
+  # (Functions called in a condition run without set -e: every step checks its own result.)
+  "$client" --no-defaults --socket="$sock" --user="$admin_user" <<SQL || {
 CREATE USER '$user'@'localhost' IDENTIFIED BY '$password';
 CREATE USER '$user'@'127.0.0.1' IDENTIFIED BY '$password';
 GRANT ALL PRIVILEGES ON *.* TO '$user'@'localhost' WITH GRANT OPTION;
 GRANT ALL PRIVILEGES ON *.* TO '$user'@'127.0.0.1' WITH GRANT OPTION;
 SQL
+    echo "mariadb: the test account could not be made" >&2
+    return 1
+  }
   local cnf="$dir/client.cnf"
   ( umask 077
     printf '[client]\nuser=%s\npassword=%s\nsocket=%s\nport=%s\n' \
-      "$user" "$password" "$sock" "$port" > "$cnf" )
+      "$user" "$password" "$sock" "$port" > "$cnf" ) || return 1
   {
     printf 'ORV_MARIADB_SOCKET=%q\n' "$sock"
     printf 'ORV_MARIADB_HOST=%q\n' 127.0.0.1
@@ -109,7 +116,7 @@ SQL
     printf 'ORV_MARIADB_USER=%q\n' "$user"
     printf 'ORV_MARIADB_PASSWORD=%q\n' "$password"
     printf 'ORV_MARIADB_CNF=%q\n' "$cnf"
-  } >> "$state/services.env"
+  } >> "$state/services.env" || return 1
   echo "mariadb: test server on $sock and 127.0.0.1:$port"
 }
 
