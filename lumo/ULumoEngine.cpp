@@ -61,7 +61,8 @@ int TLumoEngine::Start() {
   }
   TLumoCnf c;
   LoadLumoCnf(CnfFileName(), workDir_, c);
-  if (ApplyLumoStartParameter(c, opt_.startArgs)) (void)SaveLumoCnf(CnfFileName(), c);
+  if (ApplyLumoStartParameter(c, opt_.startArgs) && !SaveLumoCnf(CnfFileName(), c))
+    LumoLog("Nie można zapisać konfiguracji " + CnfFileName() + ".");
   cnf_.Set(c);
 
   std::vector<std::string> errors;
