@@ -292,7 +292,9 @@ bool SafeConfigLoadOrKeep(const std::string& fileName, void* dest, std::int32_t 
 
 bool SafeConfigSaveJournalled(const std::string& fileName, const void* data, std::int32_t len) {
   if (SafeConfigSave(fileName, data, len)) return true;
-  WriteOvlLog("Błąd zapisu pliku konfiguracji " + fileName + ".", 0);
+  // The journal of the settings file's own folder: the data folder.
+  WriteOvlLogIn(SplitStoreName(fileName).folder, "Błąd zapisu pliku konfiguracji " + fileName + ".",
+                0);
   return false;
 }
 

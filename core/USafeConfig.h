@@ -52,7 +52,8 @@ bool SafeConfigLoadOrKeep(const std::string& fileName, void* dest, std::int32_t 
 
 // SafeConfigSave for the server's settings records: a save that will not hold (the file or the
 // copy that protects it could not be written) is also written to the operator's journal
-// Parvo32.OVL, so it is not lost in Files.log alone. The result is SafeConfigSave's.
+// Parvo32.OVL of the file's folder (the data folder), so it is not lost in Files.log alone. The
+// result is SafeConfigSave's.
 bool SafeConfigSaveJournalled(const std::string& fileName, const void* data, std::int32_t len);
 
 // Removes the temporary files (*.tmp~) that a save killed half-way left in the folder (ending in
