@@ -367,8 +367,8 @@ TEST(SafeConfigSyscalls, TheFolderIsFlushedAfterTheRename) {
   const std::string file = dir / "Profil.K5P";
   const std::string log = dir / "strace.txt";
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  ASSERT_EQ(test::RunCommand("ORV_SAVE_FILE='" + file + "' strace -qq -e trace=openat,fsync,rename -o '" +
-                             log + "' '" + self +
+  ASSERT_EQ(test::RunCommand("ORV_SAVE_FILE='" + file +
+                             "' strace -qq -e trace=openat,fsync,rename -o '" + log + "' '" + self +
                              "' --gtest_also_run_disabled_tests "
                              "--gtest_filter=SafeConfigSyscalls.DISABLED_SaveOnce >/dev/null 2>&1"),
             0);

@@ -270,7 +270,8 @@ TEST_F(SettingsUpgrade, FileOfNoLayoutsLengthIsDamagedAndKeptAside) {
   } cases[] = {{"between the two newest lengths", 124000},
                {"a current file cut to half", kRecordingSettingsSize / 2},
                {"one byte over an older layout", kRecordingSettings47819Size + 1},
-               {"one byte short of the oldest current-name layout", kRecordingSettings35120Size - 1}};
+               {"one byte short of the oldest current-name layout",
+                kRecordingSettings35120Size - 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir data;

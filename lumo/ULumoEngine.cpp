@@ -15,21 +15,6 @@
 namespace orv {
 namespace {
 
-class SocketConn final : public ILumoConn {
- public:
-  SocketConn(TcpSocket& s, std::uint32_t sendTimeoutMs) : s_(s), sendTimeoutMs_(sendTimeoutMs) {}
-  int WaitReadable(std::uint32_t timeoutMs) override { return s_.WaitReadable(timeoutMs); }
-  ssize_t PeekNow(void* buf, std::size_t len) override { return s_.PeekNow(buf, len); }
-  ssize_t RecvNow(void* buf, std::size_t len) override { return s_.RecvNow(buf, len); }
-  bool Send(const void* data, std::size_t len) override {
-    return len > 0 && s_.SendAll(data, len, sendTimeoutMs_);
-  }
-
- private:
-  TcpSocket& s_;
-  const std::uint32_t sendTimeoutMs_;
-};
-
 std::string CurrentFolder() {
   char buf[4096];
   return ::getcwd(buf, sizeof(buf)) ? std::string(buf) : std::string();
@@ -130,7 +115,7 @@ void TLumoEngine::AcceptLoop() {
     sessions_.push_back(std::move(slot));
     p->thread = std::thread([this, p, peer] {
       try {
-        SocketConn conn(p->sock, opt_.timings.sendTimeoutMs);
+        TLumoSocketConn conn(p->sock, opt_.timings.sendTimeoutMs);
         RunSession(conn, peer);
       } catch (const std::exception& e) {
         LumoLog(std::string("Sesja zakończona błędem: ") + e.what());
