@@ -10,6 +10,7 @@
 #include "core/Ansi.h"
 #include "core/DateTime.h"
 #include "core/Paths.h"
+#include "core/USafeConfig.h"
 #include "lumo/ULumoLog.h"
 
 namespace orv {
@@ -44,6 +45,8 @@ int TLumoEngine::Start() {
     LumoLog("Nie można przejść do folderu roboczego " + workDir_ + ".");
     return -EIO;
   }
+  // A save killed half-way (here, or by the server sharing the folder) left its temporary file.
+  (void)RemoveStaleTempFiles(IncludeTrailingSlash(workDir_));
   TLumoCnf c;
   LoadLumoCnf(CnfFileName(), workDir_, c);
   if (ApplyLumoStartParameter(c, opt_.startArgs) && !SaveLumoCnf(CnfFileName(), c))
