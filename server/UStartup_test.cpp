@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,10 +18,15 @@
 #include "core/UTypy.h"
 #include "k6/UK6Globals.h"
 #include "server/UServer.h"
+#include "tests/support/EngineStepTrace.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {
 namespace {
+
+using test::Joined;
+const auto& kStartUp = test::kStartUpSteps;
+const auto& kShutDown = test::kShutDownSteps;
 
 TEST(InitGlobalState, TablesStartAtTheirFirstValues) {
   const auto cwd = std::filesystem::current_path();
@@ -62,27 +66,6 @@ TEST(InitGlobalState, TablesStartAtTheirFirstValues) {
   EXPECT_EQ(LanMonitorQueue().Size(), 256u);
 }
 
-const std::vector<std::string> kStartUp = {
-    "InitGlobalState", "CreateSyncSections", "BuildPortNames", "CreateRecordingBlobStream",
-    "LumoNetPolInit",  "MorvelInit",         "LoadTextSettings", "StartSystemLog",
-    "CreateSysSet",    "CreateServer",       "ReportSystemEvent 1"};
-const std::vector<std::string> kShutDown = {
-    "FreeServer",     "FreeSysSet", "UnloadSmsPlugin",  "FreeRecordingBlobStream",
-    "LumoNetPolDone", "MorvelDone", "FreeSyncSections", "ReportSystemEvent 2",
-    "StopSystemLog"};
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 // A program folder of its own with the step trace beside it; the working folder and the
 // environment are restored afterwards.
 class Engine : public ::testing::Test {
@@ -97,7 +80,7 @@ class Engine : public ::testing::Test {
     unsetenv("ORVANTA_TRACE");
     std::filesystem::current_path(cwd_);
   }
-  std::vector<std::string> Trace() const { return Lines(test::ReadText(trace_)); }
+  std::vector<std::string> Trace() const { return test::TraceLines(test::ReadText(trace_)); }
 
   test::TempDir dir_;
   const std::string program_ = dir_ / "program/";
@@ -162,7 +145,7 @@ TEST_F(Engine, AStopInsideAStartUpBoxEndsTheStartUpAndShutsDownOnce) {
   EXPECT_EQ(boxes.shown, std::vector<std::string>{kOldRecConfigMessage});
   EXPECT_EQ(boxes.closed, 1) << "the open box is told to close";
   const std::vector<std::string> started(kStartUp.begin(), kStartUp.end() - 1);
-  EXPECT_EQ(Lines(boxes.traceInBox), started) << "nothing was freed inside the box";
+  EXPECT_EQ(test::TraceLines(boxes.traceInBox), started) << "nothing was freed inside the box";
   EXPECT_EQ(Trace(), started);
   EXPECT_TRUE(EngineStopRequested());
   EXPECT_EQ(ShowMessageBox("x", "Pytanie", kMbYesNo, 0, kIdNo), kIdNo);
@@ -224,7 +207,8 @@ TEST(DataFolder, StartUpOnAReadOnlyOrFullDiskSaysSoOnceAndGoesOn) {
     std::string out;
     const int rc = test::RunCommand("unshare -rm sh '" + script + "' 2>'" + err + "'", &out);
     EXPECT_EQ(rc, 0) << out << test::ReadText(err);
-    EXPECT_EQ(Lines(test::ReadText(trace)), Joined(kStartUp, kShutDown)) << "the start-up goes on";
+    EXPECT_EQ(test::TraceLines(test::ReadText(trace)), Joined(kStartUp, kShutDown))
+        << "the start-up goes on";
     const std::string said = test::ReadText(err);
     EXPECT_EQ(said.find(c.said), said.rfind(c.said)) << "said once: " << said;
     EXPECT_NE(said.find(c.said), std::string::npos) << said;

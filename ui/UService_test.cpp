@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/EngineStepTrace.h"
 #include "tests/support/TestSupport.h"
 
 extern char** environ;
@@ -18,27 +19,10 @@ extern char** environ;
 namespace orv {
 namespace {
 
+using test::Joined;
 using test::TempDir;
-
-const std::vector<std::string> kStartUp = {
-    "InitGlobalState", "CreateSyncSections", "BuildPortNames", "CreateRecordingBlobStream",
-    "LumoNetPolInit",  "MorvelInit",         "LoadTextSettings", "StartSystemLog",
-    "CreateSysSet",    "CreateServer",       "ReportSystemEvent 1"};
-const std::vector<std::string> kShutDown = {
-    "FreeServer", "FreeSysSet",       "UnloadSmsPlugin",     "FreeRecordingBlobStream",
-    "LumoNetPolDone", "MorvelDone",   "FreeSyncSections",    "ReportSystemEvent 2",
-    "StopSystemLog"};
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t nl = text.find('\n', pos);
-    out.push_back(text.substr(pos, nl - pos));
-    pos = nl == std::string::npos ? text.size() : nl + 1;
-  }
-  return out;
-}
+const auto& kStartUp = test::kStartUpSteps;
+const auto& kShutDown = test::kShutDownSteps;
 
 // Waits for the child up to ms; returns its wait status or -1.
 int WaitChild(pid_t pid, int ms) {
@@ -77,12 +61,7 @@ void RunAndStop(const TempDir& dir, int signal, const std::string& waitFor,
   }
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(Lines(test::ReadText(trace)), expected);
-}
-
-std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
+  EXPECT_EQ(test::TraceLines(test::ReadText(trace)), expected);
 }
 
 // On an empty folder: the start-up runs to its end before the signal.
