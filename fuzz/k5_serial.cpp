@@ -83,7 +83,11 @@ std::string Setup() {
   static std::string made = d;
   std::atexit([] { std::filesystem::remove_all(made); });
   (void)Clock();
+  // The data folder (where ports.map is looked for) without leaving the working folder, where
+  // libFuzzer reads its inputs.
+  const std::filesystem::path cwd = std::filesystem::current_path();
   (void)LoadWorkFolderFrom(made);
+  std::filesystem::current_path(cwd);
   InitK5InstanceStates();
   SetK5WaitHook(Wait);
   return made + "/";

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "core/UChannelState.h"
-#include "core/UCrc32.h"
 #include "core/UNetUsers.h"
 #include "core/URecordingSettings.h"
 #include "core/USafeConfig.h"
@@ -99,29 +98,50 @@ void Write(const std::string& path, const std::vector<unsigned char>& bytes) {
              static_cast<std::streamsize>(bytes.size()));
 }
 
-// A copy as the store writes it, of the bytes padded or cut to len.
+// A copy as the store writes it, of the bytes padded with zeros or cut to len. zlib's own CRC-32
+// and stream, fed the zeros piece by piece: the large records stay cheap to fuzz.
 std::vector<unsigned char> WellFormedCopy(std::vector<unsigned char> bytes, std::size_t len) {
-  bytes.resize(len, 0);
-  uLongf zlen = compressBound(static_cast<uLong>(len));
-  std::vector<unsigned char> z(zlen);
-  if (compress2(z.data(), &zlen, bytes.data(), static_cast<uLong>(len), Z_DEFAULT_COMPRESSION) !=
-      Z_OK)
-    return {};
+  if (bytes.size() > len) bytes.resize(len);
+  static const unsigned char zeros[65536] = {};
+  z_stream zs{};
+  if (deflateInit(&zs, Z_BEST_SPEED) != Z_OK) return {};
+  std::vector<unsigned char> out(sizeof(TSafeConfigHeader));
+  uLong crc = crc32(0, Z_NULL, 0);
+  unsigned char chunk[65536];
+  auto feed = [&](const unsigned char* p, std::size_t n, int flush) {
+    crc = crc32(crc, p, static_cast<uInt>(n));
+    zs.next_in = const_cast<Bytef*>(p);
+    zs.avail_in = static_cast<uInt>(n);
+    do {
+      zs.next_out = chunk;
+      zs.avail_out = sizeof chunk;
+      (void)deflate(&zs, flush);
+      out.insert(out.end(), chunk, chunk + (sizeof chunk - zs.avail_out));
+    } while (zs.avail_out == 0);
+  };
+  feed(bytes.data(), bytes.size(), Z_NO_FLUSH);
+  for (std::size_t left = len - bytes.size(); left > 0;) {
+    const std::size_t n = std::min(left, sizeof zeros);
+    feed(zeros, n, Z_NO_FLUSH);
+    left -= n;
+  }
+  feed(zeros, 0, Z_FINISH);
+  deflateEnd(&zs);
   TSafeConfigHeader h{};
   std::memcpy(h.Magic, kSafeConfigMagic, sizeof h.Magic);
   h.DataLength = static_cast<std::int32_t>(len);
-  h.DataCrc32 = Crc32(bytes.data(), static_cast<std::int32_t>(len));
-  h.CompressedLength = static_cast<std::int32_t>(zlen);
-  std::vector<unsigned char> out(sizeof h + zlen);
+  h.DataCrc32 = static_cast<std::uint32_t>(crc);
+  h.CompressedLength = static_cast<std::int32_t>(out.size() - sizeof h);
   std::memcpy(out.data(), &h, sizeof h);
-  std::memcpy(out.data() + sizeof h, z.data(), zlen);
   return out;
 }
 
 std::string Folder() {
   static const std::string folder = [] {
-    char tmpl[] = "/tmp/orv_fuzz_settings_XXXXXX";
-    const char* d = mkdtemp(tmpl);
+    // In memory where there is a memory file system: every save flushes its file and folder.
+    std::string tmpl = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    tmpl += "/orv_fuzz_settings_XXXXXX";
+    const char* d = mkdtemp(tmpl.data());
     if (!d) std::abort();
     static std::string made = d;
     std::atexit([] { std::filesystem::remove_all(made); });
