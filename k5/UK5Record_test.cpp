@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/Ansi.h"
@@ -507,6 +508,12 @@ class K5RecordFiles : public K5Record {
     K5Record::SetUp();
     ASSERT_TRUE(LoadWorkFolderFrom(dir_.path()));
   }
+  // The data folder is the working folder while the test runs; the next test finds its own.
+  void TearDown() override {
+    std::filesystem::current_path(cwd_);
+    K5Record::TearDown();
+  }
+  const std::filesystem::path cwd_ = std::filesystem::current_path();
   test::TempDir dir_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -578,6 +579,12 @@ class K5SmdrFiles : public K5Smdr {
     K5Smdr::SetUp();
     ASSERT_TRUE(LoadWorkFolderFrom(dir_.path()));
   }
+  // The data folder is the working folder while the test runs; the next test finds its own.
+  void TearDown() override {
+    std::filesystem::current_path(cwd_);
+    K5Smdr::TearDown();
+  }
+  const std::filesystem::path cwd_ = std::filesystem::current_path();
   test::TempDir dir_;
 };
 
