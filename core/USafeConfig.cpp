@@ -135,11 +135,12 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Flushes a folder's entries (a rename done in it). A file system that cannot flush folders
-// (EINVAL) has nothing more to do.
+// Flushes a folder's entries (a rename done in it). A folder that cannot be opened for that, or
+// a file system that cannot flush folders (EINVAL), leaves nothing more to do; a failing flush
+// is a failure.
 bool SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return true;
   const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
   ::close(fd);
   return ok;
@@ -350,14 +351,15 @@ bool LoadChecked(const std::string& fileName, void* dest, std::int32_t len, bool
   const std::size_t size = len > 0 ? static_cast<std::size_t>(len) : 0;
   std::memset(dest, 0, size);
   std::size_t got = 0;
-  bool longer = false;
+  bool otherLength = false;
   if (const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
     got = ReadFully(fd, dest, size);
     struct stat st {};
-    longer = exact && (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != size);
+    otherLength =
+        exact && (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != size);
     ::close(fd);
   }
-  bool good = got == size && !longer;
+  bool good = got == size && !otherLength;
   std::uint32_t crc = 0;
   if (good) {
     crc = Crc32(dest, len);
