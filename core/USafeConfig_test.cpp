@@ -367,8 +367,10 @@ TEST(SafeConfigSyscalls, TheFolderIsFlushedAfterTheRename) {
   const std::string file = dir / "Profil.K5P";
   const std::string log = dir / "strace.txt";
   const std::string self = fs::read_symlink("/proc/self/exe").string();
+  // The leak checker of a sanitizer build cannot work under strace: it is off in the child.
   ASSERT_EQ(test::RunCommand("ORV_SAVE_FILE='" + file +
-                             "' strace -qq -e trace=openat,fsync,rename -o '" + log + "' '" + self +
+                             "' ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\""
+                             " strace -qq -e trace=openat,fsync,rename -o '" + log + "' '" + self +
                              "' --gtest_also_run_disabled_tests "
                              "--gtest_filter=SafeConfigSyscalls.DISABLED_SaveOnce >/dev/null 2>&1"),
             0);
