@@ -105,11 +105,13 @@ class BuiltFile {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  // Creates the file anew with an empty A-law header.
+  // Creates the file anew with an empty A-law header. An old file is overwritten in place and cut
+  // to the new length when finished: truncating it to nothing first would make the file system
+  // flush it to disk on close, a few milliseconds for every prompt built.
   bool Create(std::uint16_t channel) {
     const std::string name = PromptBuildFileName(channel);
     if (name.empty()) return false;
-    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) return false;
     formatBytes_ = WriteWavHeader(0, head_, format_, data_);
     end_ = HeaderBytes();
@@ -157,9 +159,12 @@ class BuiltFile {
     ::close(prompt);
   }
 
-  // Writes the header with its final lengths and closes the file.
+  // Writes the header with its final lengths, cuts what an old file had beyond them and closes.
   bool Finish() {
-    const bool ok = !failed_ && WriteHeader();
+    // Even after a failed write the header and the length describe what the file holds.
+    const bool header = WriteHeader();
+    const bool cut = ::ftruncate(fd_, static_cast<off_t>(end_)) == 0;
+    const bool ok = !failed_ && header && cut;
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
     return ok && closed;
