@@ -841,20 +841,25 @@ TEST_F(ChannelRecordingTest, ChannelRecordingConcurrency) {
   }
   std::thread housekeeping([&] {
     while (!done.load()) {
-      for (int i = 0; i < kRecordingSlots; ++i) {
-        TRecordingSlot s;
-        if (ReadRecordingSlot(i, s) && s.Used) {
-          FreeRecordingSlot(i);
-          taken.fetch_add(1);
+      {
+        std::lock_guard l(CallQueueLock());
+        for (int i = 0; i < kRecordingSlots; ++i) {
+          if (RecordingSlotAt(i).Used) {
+            RecordingSlotAt(i).Used = 0;
+            taken.fetch_add(1);
+          }
         }
+        (void)MoveRecordingOverflowLocked();
       }
-      (void)MoveRecordingOverflow();
+      std::this_thread::yield();
     }
   });
   std::thread watcher([&] {
     TRecordingSlot s;
-    while (!done.load())
+    while (!done.load()) {
       if (ReadRecMonitor(s)) watched.fetch_add(1);
+      std::this_thread::yield();
+    }
   });
   for (auto& t : links) t.join();
   done.store(true);
