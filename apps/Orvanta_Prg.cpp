@@ -6,7 +6,10 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <cstdio>
 
+#include "core/UTypy.h"
+#include "ui/OffscreenWarnings.h"
 #include "ui/UMessageForm.h"
 #include "ui/UService.h"
 
@@ -20,6 +23,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &mask, nullptr);
   const int sfd = signalfd(-1, &mask, SFD_CLOEXEC | SFD_NONBLOCK);
 
+  orv::QuietOffscreenWarnings();
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
   orv::InstallMessageBox();
@@ -33,7 +37,12 @@ int main(int argc, char** argv) {
     service.close();
   });
 
-  service.show();
+  service.show();  // runs the start-up, which finds the data folder
+  std::printf("Orvanta_Prg is running (process %d); data folder: %s; stop it with Ctrl-C or "
+              "kill %d.\n",
+              static_cast<int>(::getpid()), orv::GetDataFolder().c_str(),
+              static_cast<int>(::getpid()));
+  std::fflush(stdout);
   const int rc = app.exec();
   service.FormClose();
   orv::UninstallMessageBox();

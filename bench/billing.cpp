@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "billing/BillingTestTables.h"
+#include "tests/support/BillingTables.h"
 #include "billing/UBillingCost.h"
 #include "billing/UBillingStore.h"
 #include "core/USettingsStore.h"

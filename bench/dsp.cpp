@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "k6/dsp/CallerId.h"
-#include "k6/dsp/DspTestSignals.h"
+#include "tests/support/DspSignals.h"
 #include "k6/dsp/Dtmf.h"
 #include "k6/dsp/G711.h"
 #include "k6/dsp/GsmEncoder.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/UTextSetting.h"
-#include "fuzz/K5SmdrSample.h"
+#include "tests/support/K5SmdrSample.h"
 #include "k5/UK5Inst.h"
 #include "k5/UK5Record.h"
 #include "k5/UK5Smdr.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "billing/BillingTestTables.h"
+#include "tests/support/BillingTables.h"
 #include "billing/UBillingStore.h"
 #include "core/UNetUsers.h"
 #include "core/USettingsStore.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "billing/BillingTestTables.h"
+#include "tests/support/BillingTables.h"
 #include "core/UConvert.h"
 #include "core/UNetUsers.h"
 #include "core/USettingsStore.h"

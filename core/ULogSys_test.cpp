@@ -12,7 +12,7 @@
 #include "core/Ansi.h"
 #include "core/USmtpMail.h"
 #include "core/UTextSetting.h"
-#include "core/testdata/SmtpSink.h"
+#include "tests/support/SmtpSink.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {

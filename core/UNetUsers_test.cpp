@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/SettingsWriter_test.h"
+#include "tests/support/SettingsWriter.h"
 #include "core/USafeConfig.h"
 #include "tests/support/TestSupport.h"
 

@@ -98,31 +98,13 @@ void AppendStream(int fd, std::uint16_t ch, std::uint64_t from, std::uint64_t n)
 // ring's audio back in the order it was written (after a wrap: from the write position to the end
 // of the valid audio, then from the start of the audio area up to the write position) and prints
 // the header fields, the file size, the audio length and zlib's CRC-32 of that audio.
-const char* kReader = R"PY(
-import os, struct, sys, zlib
-path = sys.argv[1]
-with open(path, 'rb') as f:
-    size_limit, used, pos, wrapped, total, fmt = struct.unpack('<IIIBIB', f.read(18))
-    file_size = os.fstat(f.fileno()).st_size
-    pieces = [(pos, used - pos), (18, pos - 18)] if wrapped else [(18, used - 18)]
-    crc, length = 0, 0
-    for start, n in pieces:
-        f.seek(start)
-        while n > 0:
-            b = f.read(min(n, 1 << 22))
-            if not b:
-                break
-            crc = zlib.crc32(b, crc)
-            length += len(b)
-            n -= len(b)
-print(size_limit, used, pos, wrapped, total, fmt, file_size, length, crc)
-)PY";
+std::string RecFileReader() { return test::SourceDir() + "core/testdata/rec_file_reader.py"; }
 
 // Runs the reader and checks its audio against the stream that ends at byte `total` of what was
 // written; returns the header fields and the file size as the reader printed them.
 std::string ReadBack(const std::string& path) {
   std::string out;
-  EXPECT_EQ(test::RunPython(kReader, {path}, &out), 0);
+  EXPECT_EQ(test::RunPythonFile(RecFileReader(), {path}, &out), 0);
   std::istringstream in(out);
   std::uint64_t sizeLimit = 0, used = 0, pos = 0, wrapped = 0, total = 0, fmt = 0, fileSize = 0,
                 length = 0, crc = 0;

@@ -14,7 +14,7 @@
 
 #include "core/USafeConfig.h"
 #include "core/USettingsTexts.h"
-#include "core/SettingsWriter_test.h"
+#include "tests/support/SettingsWriter.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {

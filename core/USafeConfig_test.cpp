@@ -198,17 +198,11 @@ TEST_F(SafeConfigTest, FailedWritesAreReportedAndJournalled) {
 // The copy is readable without our code: a zlib stream after a 28-byte little-endian header.
 TEST_F(SafeConfigTest, CopyIsReadableByAnIndependentReader) {
   ASSERT_TRUE(Save(file, a));
-  const std::string script = R"(
-import struct, sys, zlib
-data = open(sys.argv[1], 'rb').read()
-magic, length, crc, clen, saved = struct.unpack('<8siIid', data[:28])
-body = zlib.decompress(data[28:28 + clen])
-assert len(data) == 28 + clen
-print(magic.decode(), length, crc, len(body), zlib.crc32(body), '%.6f' % saved)
-sys.stdout.buffer.write(body)
-)";
   std::string out;
-  ASSERT_EQ(test::RunPython(script, {ListStoreBackups(file)[0]}, &out), 0) << out;
+  ASSERT_EQ(test::RunPythonFile(test::SourceDir() + "core/testdata/store_copy_reader.py",
+                                {ListStoreBackups(file)[0]}, &out),
+            0)
+      << out;
   const std::size_t nl = out.find('\n');
   const std::uint32_t crc = Crc32(a.data(), static_cast<std::int32_t>(a.size()));
   EXPECT_EQ(out.substr(0, nl), "QueldaMg 1000 " + std::to_string(crc) + " 1000 " +

@@ -21,7 +21,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 std::string ModelScript() {
-  return test::ReadText(test::SourceDir() + "core/testdata/legacy_settings.py");
+  return test::SourceDir() + "core/testdata/legacy_settings.py";
 }
 
 // A legacy image of the layout (random content from the seed, then the patches) and the block its
@@ -43,7 +43,7 @@ void WriteModels(const std::vector<ModelJob>& jobs) {
     args.insert(args.end(), j.patches.begin(), j.patches.end());
   }
   std::string out;
-  ASSERT_EQ(test::RunPython(ModelScript(), args, &out), 0) << out;
+  ASSERT_EQ(test::RunPythonFile(ModelScript(), args, &out), 0) << out;
 }
 
 void WriteModel(const std::string& layout, int seed, const std::string& legacyPath,
@@ -55,7 +55,7 @@ void WriteLegacyNetUsers(const std::string& path, const std::vector<std::string>
   std::vector<std::string> args{"net", path};
   args.insert(args.end(), fields.begin(), fields.end());
   std::string out;
-  ASSERT_EQ(test::RunPython(ModelScript(), args, &out), 0) << out;
+  ASSERT_EQ(test::RunPythonFile(ModelScript(), args, &out), 0) << out;
 }
 
 // "" when equal, otherwise where they first differ.

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "core/testdata/SmtpSink.h"
+#include "tests/support/SmtpSink.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {

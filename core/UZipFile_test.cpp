@@ -26,16 +26,10 @@ class ZipBackupTest : public ::testing::Test {
   std::string archive = data / "Rera_20210601102030.K5AA";
 
   std::string ListWithPython() {
-    const std::string script = R"(
-import sys, zipfile
-z = zipfile.ZipFile(sys.argv[1])
-bad = z.testzip()
-print('bad' if bad else 'ok')
-for i in z.infolist():
-    print(i.filename, i.file_size, '%08x' % i.CRC)
-)";
     std::string out;
-    EXPECT_EQ(test::RunPython(script, {archive}, &out), 0) << out;
+    EXPECT_EQ(test::RunPythonFile(test::SourceDir() + "core/testdata/zip_list.py", {archive}, &out),
+              0)
+        << out;
     return out;
   }
 };

@@ -12,18 +12,11 @@
 #include "k5/URejInst.h"
 #include "platform/DeviceIo.h"
 #include "tests/peers/K5Sim.h"
+#include "tests/support/TestSupport.h"
 
 using namespace orv;
 
 namespace {
-
-// Time moves only when the link waits, so a read that never gathers enough still ends.
-class StepClock final : public Clock {
- public:
-  TDateTime Now() const override { return 45000.0 + static_cast<double>(tick) / 86400000.0; }
-  std::uint64_t TickMs() const override { return tick; }
-  std::uint64_t tick = 1000;
-};
 
 struct Answers {
   const std::uint8_t* data = nullptr;
@@ -75,11 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (which == 1) {
-    static StepClock* clock = [] {
-      auto* c = new StepClock;
-      SetClock(c);
+    // Time moves only when the link waits, so a read that never gathers enough still ends.
+    static test::ManualClock* clock = [] {
+      auto* c = new test::ManualClock(45000.0 + 1000 / 86400000.0, 1000);
       SetK5WaitHook([c](int, std::uint32_t ms) {
-        c->tick += ms == 0 ? 1 : ms;
+        c->Advance(ms == 0 ? 1 : ms);
         return 0;
       });
       InitK5InstanceStates();

@@ -49,16 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     return std::string(d ? d : "/tmp") + "/";
   }();
-  static orv::TBufFifo ring(4096, true);
+  static orv::TLumoRing ring(4096);
   orv::TLumoEngineOptions o;
   o.programDir = dir;
   o.startupDir = dir;
   o.changeFolder = false;
   o.timings.sessionIdleMs = 0;
   o.timings.lineWaitMs = 0;
+  o.timings.checkWaitMs = 0;  // no service thread fills a test status here
   orv::TLumoEngine engine(ring, o);
   const char fill[] = "0123456789abcdef";
-  (void)ring.WrDatas(fill, sizeof(fill), true);
+  (void)ring.Write(fill, sizeof(fill));
   MemoryConn conn(data, size);
   engine.RunSession(conn, "127.0.0.1");
   return 0;

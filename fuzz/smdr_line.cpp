@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fuzz/K5SmdrSample.h"
+#include "tests/support/K5SmdrSample.h"
 #include "k5/UK5Config.h"
 #include "k5/UK5Inst.h"
 #include "k5/UK5Record.h"

@@ -12,7 +12,7 @@
 
 #include "core/DateTime.h"
 #include "core/UMessage.h"
-#include "k5/K5LinkFixture_test.h"
+#include "tests/support/K5LinkFixture.h"
 #include "k5/UK5Config.h"
 
 namespace orv::test {

@@ -10,7 +10,7 @@
 #include "core/UFiles.h"
 #include "core/UMessage.h"
 #include "core/USettingsStore.h"
-#include "k5/K5LinkFixture_test.h"
+#include "tests/support/K5LinkFixture.h"
 #include "k5/UK5Config.h"
 
 namespace orv::test {

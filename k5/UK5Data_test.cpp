@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "core/USystemStatus.h"
-#include "k5/K5LinkFixture_test.h"
+#include "tests/support/K5LinkFixture.h"
 #include "k5/UK5Config.h"
 #include "platform/Socket.h"
 

@@ -12,7 +12,7 @@
 #include <mutex>
 
 #include "core/USettingsStore.h"
-#include "k5/K5LinkFixture_test.h"
+#include "tests/support/K5LinkFixture.h"
 #include "k5/UK5Config.h"
 #include "k5/UTCPConnect.h"
 #include "platform/DeviceIo.h"

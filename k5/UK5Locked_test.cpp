@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "core/USettingsStore.h"
-#include "k5/K5LinkFixture_test.h"
+#include "tests/support/K5LinkFixture.h"
 #include "k5/UK5Boot.h"
 #include "k5/UK5Config.h"
 #include "k5/UUDPClient.h"

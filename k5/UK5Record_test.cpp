@@ -12,7 +12,7 @@
 #include "core/UConvert.h"
 #include "core/UTextSetting.h"
 #include "core/UTypy.h"
-#include "k5/K5TestEvents.h"
+#include "tests/support/K5Events.h"
 #include "k5/UK5Config.h"
 #include "k5/UK5Inst.h"
 #include "k5/URejInst.h"
@@ -507,6 +507,7 @@ class K5RecordFiles : public K5Record {
     K5Record::SetUp();
     ASSERT_TRUE(LoadWorkFolderFrom(dir_.path()));
   }
+  test::KeepCurrentFolder cwd_;
   test::TempDir dir_;
 };
 

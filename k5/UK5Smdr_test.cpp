@@ -9,8 +9,8 @@
 
 #include "core/UTextSetting.h"
 #include "core/UTypy.h"
-#include "fuzz/K5SmdrSample.h"
-#include "k5/K5TestEvents.h"
+#include "tests/support/K5SmdrSample.h"
+#include "tests/support/K5Events.h"
 #include "k5/UK5Config.h"
 #include "k5/UK5Inst.h"
 #include "k5/UK5Naglowek.h"
@@ -578,6 +578,7 @@ class K5SmdrFiles : public K5Smdr {
     K5Smdr::SetUp();
     ASSERT_TRUE(LoadWorkFolderFrom(dir_.path()));
   }
+  test::KeepCurrentFolder cwd_;
   test::TempDir dir_;
 };
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/USystemStatus.h"
-#include "k6/K6TestKit.h"
+#include "tests/support/K6Kit.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {

@@ -27,6 +27,20 @@ bool PrefixMatch(const std::uint8_t* a, const std::uint8_t* b, int bits) {
   return (a[whole] & mask) == (b[whole] & mask);
 }
 
+// A session count from 1 to the limit; 0 for anything else.
+int SessionCount(const std::string& value) {
+  if (value.empty() || value.size() > 5 ||
+      value.find_first_not_of("0123456789") != std::string::npos)
+    return 0;
+  const int n = std::atoi(value.c_str());
+  return n >= 1 && n <= kLumoMaxSessionsLimit ? n : 0;
+}
+
+bool IsMappedV4(const std::uint8_t* v6) {
+  static const std::uint8_t kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+  return std::memcmp(v6, kMapped, 12) == 0;
+}
+
 }  // namespace
 
 bool ParseNetRule(const std::string& text, TLumoNetRule& rule) {
@@ -87,15 +101,14 @@ TLumoAccess ParseLumoAccess(const std::string& text, std::vector<std::string>* e
             errors->push_back("AllowedClients: " + part);
         }
       }
-    } else if (SameNameNoCase(key, "MaxSessions")) {
-      const int n = value.find_first_not_of("0123456789") == std::string::npos && !value.empty() &&
-                            value.size() < 6
-                        ? std::atoi(value.c_str())
-                        : 0;
-      if (n >= 1 && n <= kLumoMaxSessionsLimit)
-        a.MaxSessions = n;
+    } else if (SameNameNoCase(key, "MaxSessions") ||
+               SameNameNoCase(key, "MaxSessionsPerAddress")) {
+      int& target =
+          SameNameNoCase(key, "MaxSessions") ? a.MaxSessions : a.MaxSessionsPerAddress;
+      if (const int n = SessionCount(value); n != 0)
+        target = n;
       else if (errors)
-        errors->push_back("MaxSessions=" + value);
+        errors->push_back(key + "=" + value);
     }
   }
   return a;
@@ -115,8 +128,7 @@ bool LumoClientAllowed(const TLumoAccess& access, const std::string& peer) {
   const bool isV6 = !isV4 && inet_pton(AF_INET6, peer.c_str(), v6) == 1;
   if (!isV4 && !isV6) return false;
   // An IPv4 client reaching a socket that listens on "::" shows as ::ffff:a.b.c.d.
-  static const std::uint8_t kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
-  if (isV6 && std::memcmp(v6, kMapped, 12) == 0) {
+  if (isV6 && IsMappedV4(v6)) {
     std::memcpy(v4, v6 + 12, 4);
     isV4 = true;
   }
@@ -125,6 +137,13 @@ bool LumoClientAllowed(const TLumoAccess& access, const std::string& peer) {
     if (r.v6 && isV6 && PrefixMatch(r.addr, v6, r.prefix)) return true;
   }
   return false;
+}
+
+std::string LumoPeerKey(const std::string& peer) {
+  std::uint8_t v6[16];
+  if (inet_pton(AF_INET6, peer.c_str(), v6) != 1 || !IsMappedV4(v6)) return peer;
+  char text[INET_ADDRSTRLEN];
+  return inet_ntop(AF_INET, v6 + 12, text, sizeof(text)) ? std::string(text) : peer;
 }
 
 }  // namespace orv

@@ -33,6 +33,32 @@ bool DecodeLumoCnf(const void* data, std::size_t len, TLumoCnf& cnf) {
   return true;
 }
 
+namespace {
+
+// Every password field of a record beside the same field of another, so the two rules below
+// cannot miss one.
+template <typename Fn>
+void ForEachPassword(TLumoCnf& cnf, const TLumoCnf& other, Fn&& fn) {
+  fn(cnf.CnfTcpClient.Pass, other.CnfTcpClient.Pass);
+  fn(cnf.CnfTcpServer.Pass, other.CnfTcpServer.Pass);
+  fn(cnf.CnfFtpClient.Pass, other.CnfFtpClient.Pass);
+  fn(cnf.CnfFtpServer.Pass, other.CnfFtpServer.Pass);
+}
+
+}  // namespace
+
+TLumoCnf LumoCnfWithoutPasswords(const TLumoCnf& cnf) {
+  TLumoCnf out = cnf;
+  ForEachPassword(out, cnf, [](auto& pass, const auto&) { std::memset(&pass, 0, sizeof(pass)); });
+  return out;
+}
+
+void KeepBlankLumoPasswords(TLumoCnf& incoming, const TLumoCnf& stored) {
+  ForEachPassword(incoming, stored, [](auto& pass, const auto& kept) {
+    if (pass.Length() == 0) pass = kept;
+  });
+}
+
 std::string LumoCnfFileName(const std::string& workDir, const std::string& serviceName) {
   return IncludeTrailingSlash(workDir) + serviceName + ".K5P";
 }

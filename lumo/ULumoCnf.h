@@ -136,6 +136,13 @@ void LumoCnfDefaults(TLumoCnf& cnf, const std::string& workDir);
 // Takes a record that came from outside (the line protocol): exactly 818 bytes or nothing.
 [[nodiscard]] bool DecodeLumoCnf(const void* data, std::size_t len, TLumoCnf& cnf);
 
+// The record as "~~LUMORD" hands it out: every password field blank (length byte and contents
+// zero), the layout unchanged. The protocol has no login; passwords never leave the service.
+TLumoCnf LumoCnfWithoutPasswords(const TLumoCnf& cnf);
+// A record from "~~LUMOWR" keeps the stored password wherever its own password field is blank,
+// so a read, edit and write changes no password and a typed one takes effect.
+void KeepBlankLumoPasswords(TLumoCnf& incoming, const TLumoCnf& stored);
+
 // "<workDir><serviceName>.K5P".
 std::string LumoCnfFileName(const std::string& workDir, const std::string& serviceName);
 

@@ -1,5 +1,6 @@
 #include "lumo/ULumoEngine.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,9 +38,25 @@ std::string CurrentFolder() {
 
 constexpr const char* kPortTaken = "Błąd uruchomienia serwera TCP, zajęty port.";
 
+// A session's send buffer. Left to itself the kernel grows it to megabytes, and a DATAGET reply
+// would count as sent once it sat there, even when the client goes away before reading it; kept
+// this small, a reply is accepted only as the client takes it, and a LAN still runs at full speed.
+constexpr int kSessionSendBuffer = 64 * 1024;
+
+// The accept loop and the service loop sleep until something happens; this only bounds a wait
+// whose wake-up went missing.
+constexpr std::uint32_t kIdleWaitMs = 60000;
+
+// A DATAGET for more than is queued is answered with zeros from here, piece by piece.
+constexpr unsigned char kZeros[65536] = {};
+
+std::uint64_t Earliest(std::uint64_t a, std::uint64_t b) {
+  return a == 0 ? b : b == 0 ? a : std::min(a, b);
+}
+
 }  // namespace
 
-TLumoEngine::TLumoEngine(TBufFifo& ring, TLumoEngineOptions options)
+TLumoEngine::TLumoEngine(TLumoRing& ring, TLumoEngineOptions options)
     : ring_(ring),
       opt_(std::move(options)),
       feed_(ring_, cnf_,
@@ -96,49 +113,97 @@ void TLumoEngine::Stop() {
   {
     std::lock_guard lock(timerLock_);
     timerWake_.notify_all();
+    infoSet_.notify_all();
   }
-  if (acceptThread_.joinable()) acceptThread_.join();
+  if (acceptThread_.joinable()) {
+    WakeAcceptLoop();
+    acceptThread_.join();
+  }
   ReapSessions(true);
   listener_.Close();
   listenPort_.store(0);
   if (serviceThread_.joinable()) serviceThread_.join();
+  (void)refusals_.Flush(true);
+  (void)sessionFaults_.Flush(true);
   started_ = false;
 }
 
 // ---- sessions ----
 
+void TLumoEngine::WakeAcceptLoop() {
+  // The accept loop sleeps until a client comes: be that client.
+  std::string address = access_.ListenAddress;
+  if (address == "0.0.0.0") address = "127.0.0.1";
+  if (address == "::") address = "::1";
+  TcpSocket wake;
+  (void)wake.Connect(address, listenPort_.load(), 1000);
+}
+
 void TLumoEngine::AcceptLoop() {
   while (!stopping_.load()) {
-    TcpSocket s = listener_.Accept(200);
+    TcpSocket s = listener_.Accept(kIdleWaitMs);
     ReapSessions(false);
-    if (!s.Valid()) continue;
-    const std::string peer = s.PeerAddress();
-    if (!LumoClientAllowed(access_, peer)) {
-      LumoLog("Odrzucono połączenie z " + peer + ": adres spoza listy dozwolonych klientów.");
-      continue;
-    }
-    if (sessionsOpen_.load() >= access_.MaxSessions) {
-      LumoLog("Odrzucono połączenie z " + peer + ": za dużo otwartych sesji.");
-      continue;
-    }
-    auto slot = std::make_unique<SessionSlot>();
-    slot->sock = std::move(s);
-    SessionSlot* p = slot.get();
-    sessionsOpen_.fetch_add(1);
-    std::lock_guard lock(sessionsLock_);
-    sessions_.push_back(std::move(slot));
-    p->thread = std::thread([this, p, peer] {
-      try {
-        SocketConn conn(p->sock, opt_.timings.sendTimeoutMs);
-        RunSession(conn, peer);
-      } catch (const std::exception& e) {
-        LumoLog(std::string("Sesja zakończona błędem: ") + e.what());
-      }
-      p->sock.Shutdown();
-      sessionsOpen_.fetch_sub(1);
-      p->done.store(true);
-    });
+    if (stopping_.load()) break;
+    if (s.Valid()) Admit(std::move(s));
   }
+}
+
+void TLumoEngine::LogEpisode(TLumoLogEpisodes& episodes, const std::string& address,
+                             const std::string& line) {
+  if (episodes.Event(address, line)) {
+    // A new episode: the service loop schedules its summary.
+    std::lock_guard lock(timerLock_);
+    timerWake_.notify_all();
+  }
+}
+
+void TLumoEngine::Admit(TcpSocket s) {
+  const std::string peer = s.PeerAddress();
+  const std::string address = LumoPeerKey(peer);
+  if (!LumoClientAllowed(access_, peer)) {
+    LogEpisode(refusals_, address,
+               "Odrzucono połączenie z " + peer + ": adres spoza listy dozwolonych klientów.");
+    return;
+  }
+  std::lock_guard lock(sessionsLock_);
+  if (sessionsOpen_.load() >= access_.MaxSessions) {
+    LogEpisode(refusals_, address,
+               "Odrzucono połączenie z " + peer + ": otwartych jest już " +
+                   std::to_string(access_.MaxSessions) + " sesji (MaxSessions).");
+    return;
+  }
+  int& fromAddress = sessionsPerAddress_[address];
+  if (fromAddress >= access_.MaxSessionsPerAddress) {
+    LogEpisode(refusals_, address,
+               "Odrzucono połączenie z " + peer + ": z tego adresu otwartych jest już " +
+                   std::to_string(access_.MaxSessionsPerAddress) +
+                   " sesji (MaxSessionsPerAddress).");
+    return;
+  }
+  ++fromAddress;
+  sessionsOpen_.fetch_add(1);
+  const int sendBuffer = kSessionSendBuffer;
+  (void)::setsockopt(s.Fd(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof(sendBuffer));
+  auto slot = std::make_unique<SessionSlot>();
+  slot->sock = std::move(s);
+  slot->address = address;
+  SessionSlot* p = slot.get();
+  sessions_.push_back(std::move(slot));
+  p->thread = std::thread([this, p, peer] {
+    try {
+      SocketConn conn(p->sock, opt_.timings.sendTimeoutMs);
+      RunSession(conn, peer);
+    } catch (const std::exception& e) {
+      LumoLog(std::string("Sesja zakończona błędem: ") + e.what());
+    }
+    p->sock.Shutdown();
+    {
+      std::lock_guard l(sessionsLock_);
+      if (--sessionsPerAddress_[p->address] <= 0) sessionsPerAddress_.erase(p->address);
+      sessionsOpen_.fetch_sub(1);
+    }
+    p->done.store(true);
+  });
 }
 
 void TLumoEngine::ReapSessions(bool all) {
@@ -166,7 +231,9 @@ void TLumoEngine::RunSession(ILumoConn& c, const std::string& peer) {
     if (c.WaitReadable(t.sessionIdleMs) != 1) return;
     bool tooLong = false;
     const std::string line = LumoRecvLine(c, t.lineWaitMs, &tooLong);
-    if (tooLong) LumoLog("Sesja " + peer + ": zbyt długie żądanie, połączenie zamknięte.");
+    if (tooLong)
+      LogEpisode(sessionFaults_, LumoPeerKey(peer),
+                 "Sesja " + peer + ": zbyt długie żądanie, połączenie zamknięte.");
     if (line.empty()) return;
     bool ok = true;
     switch (ParseLumoCommand(line)) {
@@ -175,17 +242,9 @@ void TLumoEngine::RunSession(ILumoConn& c, const std::string& peer) {
       case TLumoCmd::DataCnt:
         ok = send(std::to_string(ring_.Count()) + "\r\n");
         break;
-      case TLumoCmd::DataGet: {
-        const std::int64_t n = LumoNumber(std::string_view(line).substr(7));
-        if (n <= 0) break;
-        // Only the bytes really taken are sent: padding with zeros would reach the server as
-        // call records. The client counts what arrives.
-        const auto want = static_cast<std::uint32_t>(std::min<std::int64_t>(n, ring_.Size()));
-        std::vector<unsigned char> buf(want);
-        const std::uint32_t got = ring_.RdDatas(buf.data(), want);
-        if (got > 0) ok = c.Send(buf.data(), got);
+      case TLumoCmd::DataGet:
+        ok = DataGet(c, LumoNumber(std::string_view(line).substr(7)), peer);
         break;
-      }
       case TLumoCmd::DataCnf:
         ok = send("0;0;0;0\r\n");
         break;
@@ -193,53 +252,32 @@ void TLumoEngine::RunSession(ILumoConn& c, const std::string& peer) {
         ok = send("OK\r\n");
         break;
       case TLumoCmd::CnfRead: {
-        const TLumoCnf cnf = cnf_.Get();
+        // The passwords stay here: a client that can connect is no reason to hand them out.
+        const TLumoCnf cnf = LumoCnfWithoutPasswords(cnf_.Get());
         std::string reply = std::to_string(kLumoCnfSize) + "\r\n";
         reply.append(reinterpret_cast<const char*>(&cnf), sizeof(cnf));
         (void)send(reply);  // a broken connection shows at the next wait
         break;
       }
-      case TLumoCmd::CnfWrite: {
-        const std::string lenLine = LumoRecvLine(c, t.lineWaitMs);
-        if (lenLine.empty()) return;
-        if (LumoNumber(lenLine) != kLumoCnfSize) {
-          ok = send("ERROR\r\n");
-          break;
-        }
-        unsigned char rec[kLumoCnfSize];
-        TLumoCnf cnf;
-        const std::size_t got = LumoRecvExact(c, rec, sizeof(rec), t.lineWaitMs);
-        if (!DecodeLumoCnf(rec, got, cnf)) {
-          ok = send("ERROR\r\n");
-          break;
-        }
-        cnf_.Set(cnf);
-        ok = send("OK\r\n");
-        LumoLog("Przyjęto nową konfigurację (~~LUMOWR) od " + peer + ".");
-        {
-          std::lock_guard lock(saveLock_);
-          if (!SaveLumoCnf(CnfFileName(), cnf))
-            LumoLog("Nie można zapisać konfiguracji " + CnfFileName() + ".");
-        }
-        EnableTimer1();
+      case TLumoCmd::CnfWrite:
+        if (!ConfigWrite(c, peer)) return;
         break;
-      }
       case TLumoCmd::TestSer:
         ok = send("OK\r\n");
-        if (ok) StartTest(0);
+        if (ok) StartTest(kTestSerial);
         break;
       case TLumoCmd::TestTcpCli:
         ok = send("OK\r\n");
-        if (ok) StartTest(1);
+        if (ok) StartTest(kTestTcpClient);
         break;
       case TLumoCmd::TestFtpCli:
         ok = send("OK\r\n");
-        if (ok) SetInfoRes("");
+        if (ok) StartTest(kTestFtpClient);
         break;
       case TLumoCmd::CheckSer:
       case TLumoCmd::CheckTcpCli:
       case TLumoCmd::CheckFtpCli:
-        ok = send(ToAnsi(InfoRes()) + "\r\n");
+        ok = send(ToAnsi(AwaitInfoRes()) + "\r\n");
         break;
       case TLumoCmd::TestTcpSrv:
       case TLumoCmd::TestFtpSrv:
@@ -254,6 +292,67 @@ void TLumoEngine::RunSession(ILumoConn& c, const std::string& peer) {
   }
 }
 
+bool TLumoEngine::DataGet(ILumoConn& c, std::int64_t n, const std::string& peer) {
+  if (n <= 0 || n > static_cast<std::int64_t>(MaxDataGet())) return true;  // no reply
+  const auto count = static_cast<std::uint32_t>(n);
+  // The reply's buffer is made only when the bytes are there to fill it.
+  if (ring_.Count() >= count) {
+    const auto reply = std::make_unique_for_overwrite<unsigned char[]>(count);
+    if (ring_.Take(reply.get(), count)) {
+      if (c.Send(reply.get(), count)) {
+        ring_.Sent(count);
+        return true;
+      }
+      ring_.Unsent(reply.get(), count);
+      LogEpisode(sessionFaults_, LumoPeerKey(peer),
+                 "Sesja " + peer + ": odpowiedź na DATAGET" + std::to_string(count) +
+                     " nie została wysłana w całości; dane wróciły do bufora.");
+      return false;
+    }
+  }
+  // Fewer queued than asked for: as many zero bytes, and the ring stays as it is. The server's
+  // client reads exactly the count it asked for and takes the zeros for nothing.
+  for (std::uint32_t sent = 0; sent < count;) {
+    const std::uint32_t piece = std::min<std::uint32_t>(count - sent, sizeof(kZeros));
+    if (!c.Send(kZeros, piece)) return false;
+    sent += piece;
+  }
+  return true;
+}
+
+bool TLumoEngine::ConfigWrite(ILumoConn& c, const std::string& peer) {
+  const TLumoTimings& t = opt_.timings;
+  auto send = [&](const std::string& s) { return c.Send(s.data(), s.size()); };
+  const std::string lenLine = LumoRecvLine(c, t.lineWaitMs);
+  if (lenLine.empty()) return false;
+  if (LumoNumber(lenLine) != kLumoCnfSize) return send("ERROR\r\n");
+  unsigned char rec[kLumoCnfSize];
+  TLumoCnf cnf;
+  const std::size_t got = LumoRecvExact(c, rec, sizeof(rec), t.lineWaitMs);
+  if (!DecodeLumoCnf(rec, got, cnf)) return send("ERROR\r\n");
+  // In force, saved and its restart on the way before the client hears "OK": a test the client
+  // starts next must find the new record, never the old one.
+  AcceptCnf(cnf, peer);
+  return send("OK\r\n");
+}
+
+void TLumoEngine::AcceptCnf(TLumoCnf cnf, const std::string& peer) {
+  std::lock_guard save(saveLock_);
+  KeepBlankLumoPasswords(cnf, cnf_.Get());
+  {
+    std::lock_guard lock(timerLock_);
+    cnf_.Set(cnf);
+    ++cnfGen_;
+    restartPending_.store(true);
+    // Enabling an enabled timer does not move it: several writes close together, one restart.
+    if (timer1At_ == 0) timer1At_ = TickMs() + opt_.timings.timerMs;
+    timerWake_.notify_all();
+  }
+  LumoLog("Przyjęto nową konfigurację (~~LUMOWR) od " + peer + ".");
+  if (!SaveLumoCnf(CnfFileName(), cnf))
+    LumoLog("Nie można zapisać konfiguracji " + CnfFileName() + ".");
+}
+
 // ---- timers and acquisition, on the service thread ----
 
 std::string TLumoEngine::InfoRes() const {
@@ -264,18 +363,29 @@ std::string TLumoEngine::InfoRes() const {
 void TLumoEngine::SetInfoRes(const std::string& text) {
   std::lock_guard lock(timerLock_);
   infoRes_ = text;
+  if (!text.empty()) statusPending_ = false;
+  infoSet_.notify_all();
 }
 
-void TLumoEngine::EnableTimer1() {
-  std::lock_guard lock(timerLock_);
-  // Enabling an enabled timer does not move it: several writes close together, one restart.
-  if (timer1At_ == 0) timer1At_ = TickMs() + opt_.timings.timerMs;
-  timerWake_.notify_all();
+std::string TLumoEngine::AwaitInfoRes() {
+  std::unique_lock lock(timerLock_);
+  infoSet_.wait_for(lock, std::chrono::milliseconds(opt_.timings.checkWaitMs), [this] {
+    return !infoRes_.empty() || !statusPending_ || stopping_.load();
+  });
+  return infoRes_;
 }
 
 void TLumoEngine::StartTest(int tag) {
   std::lock_guard lock(timerLock_);
   infoRes_.clear();
+  pendingTag_ = tag;
+  if (tag == kTestFtpClient) {
+    // The next poll reports, if one is coming: polling runs, or a new record is about to start.
+    statusPending_ = ftpIntervalMs_ != 0 || sourceGen_ != cnfGen_;
+    return;
+  }
+  statusPending_ = true;
+  statusDeadline_ = TickMs() + opt_.timings.statusWaitMs;
   timer2Tag_ = tag;
   if (timer2At_ == 0) timer2At_ = TickMs() + opt_.timings.timerMs;
   timerWake_.notify_all();
@@ -287,20 +397,38 @@ bool TLumoEngine::WaitService(std::uint32_t ms) {
   return !stopping_.load();
 }
 
+bool TLumoEngine::SourceSettled(int tag) const {
+  // Called with timerLock_ held, on the service thread (the only one that moves the sources).
+  if (sourceGen_ != cnfGen_) return false;  // a new configuration waits for its restart
+  if (tag == kTestSerial) return !serClient_ || serClient_->Settled();
+  if (tag == kTestTcpClient) return !tcpClient_ || tcpClient_->Settled();
+  return true;
+}
+
 void TLumoEngine::ServiceLoop() {
   std::unique_lock lock(timerLock_);
   while (!stopping_.load()) {
+    lock.unlock();
+    const std::uint64_t flushAt = Earliest(refusals_.Flush(), sessionFaults_.Flush());
+    lock.lock();
     const std::uint64_t now = TickMs();
     if (timer1At_ != 0 && now >= timer1At_) {
       timer1At_ = 0;
+      restartPending_.store(false);
       lock.unlock();
       Restart();
       lock.lock();
       continue;
     }
     if (timer2At_ != 0 && now >= timer2At_) {
-      timer2At_ = 0;
       const int tag = timer2Tag_;
+      // The status of a source the last configuration has just started waits for its first
+      // attempt; asked every timer period, up to the status wait.
+      if (!SourceSettled(tag) && now < statusDeadline_) {
+        timer2At_ = now + opt_.timings.timerMs;
+        continue;
+      }
+      timer2At_ = 0;
       lock.unlock();
       StatusStep(tag);
       lock.lock();
@@ -314,10 +442,10 @@ void TLumoEngine::ServiceLoop() {
       if (ftpIntervalMs_ != 0) ftpAt_ = TickMs() + ftpIntervalMs_;
       continue;
     }
-    std::uint64_t next = 0;
-    for (std::uint64_t at : {timer1At_, timer2At_, ftpAt_})
-      if (at != 0 && (next == 0 || at < next)) next = at;
-    const std::uint64_t wait = next == 0 ? 1000 : std::min<std::uint64_t>(next - now, 1000);
+    std::uint64_t next = flushAt;
+    for (std::uint64_t at : {timer1At_, timer2At_, ftpAt_}) next = Earliest(next, at);
+    const std::uint64_t wait =
+        next == 0 ? kIdleWaitMs : std::min<std::uint64_t>(next > now ? next - now : 0, kIdleWaitMs);
     timerWake_.wait_for(lock, std::chrono::milliseconds(wait));
   }
   lock.unlock();
@@ -337,34 +465,37 @@ void TLumoEngine::StopSources() {
 void TLumoEngine::Restart() {
   StopSources();
   if (!WaitService(opt_.timings.restartDelayMs)) return;
-  const TLumoCnf c = cnf_.Get();
-  restarts_.fetch_add(1);
-  switch (c.Source) {
-    case kSourceSerial:
-      serClient_ = std::make_unique<TLumoSerClient>(c.CnfSerClient, workDir_, feed_, opt_.timings);
-      serClient_->Start();
-      break;
-    case kSourceTcpClient:
-      tcpClient_ = std::make_unique<TLumoTcpClient>(c.CnfTcpClient, feed_, opt_.timings);
-      tcpClient_->Start();
-      break;
-    case kSourceFtpClient:
-      if (c.CnfFtpClient.Interval != 0) {
-        std::lock_guard lock(timerLock_);
-        ftpIntervalMs_ = static_cast<std::uint64_t>(c.CnfFtpClient.Interval) * opt_.timings.ftpUnitMs;
-        ftpAt_ = TickMs() + ftpIntervalMs_;
-      }
-      break;
-    default:
-      break;  // kinds 2 and 4 are kept but collect nothing
+  TLumoCnf c;
+  {
+    std::lock_guard lock(timerLock_);
+    c = cnf_.Get();
+    sourceGen_ = cnfGen_;
+    if (c.Source == kSourceFtpClient && c.CnfFtpClient.Interval != 0) {
+      ftpIntervalMs_ = static_cast<std::uint64_t>(c.CnfFtpClient.Interval) * opt_.timings.ftpUnitMs;
+      ftpAt_ = TickMs() + ftpIntervalMs_;  // the first poll comes one interval later
+    }
+    // An FTP test waits for a poll that this configuration will not make.
+    if (statusPending_ && pendingTag_ == kTestFtpClient && ftpIntervalMs_ == 0) {
+      statusPending_ = false;
+      infoSet_.notify_all();
+    }
   }
+  restarts_.fetch_add(1);
+  if (c.Source == kSourceSerial) {
+    serClient_ = std::make_unique<TLumoSerClient>(c.CnfSerClient, workDir_, feed_, opt_.timings);
+    serClient_->Start();
+  } else if (c.Source == kSourceTcpClient) {
+    tcpClient_ = std::make_unique<TLumoTcpClient>(c.CnfTcpClient, feed_, opt_.timings);
+    tcpClient_->Start();
+  }
+  // Kinds 2 and 4 are kept but collect nothing.
 }
 
 void TLumoEngine::StatusStep(int tag) {
   using namespace lumo_text;
-  if (tag == 0) {
+  if (tag == kTestSerial) {
     SetInfoRes(!serClient_ ? kNoObject : serClient_->CheckConn() ? kPortOpen : kPortClosed);
-  } else if (tag == 1) {
+  } else if (tag == kTestTcpClient) {
     SetInfoRes(!tcpClient_                  ? kNoObject
                : !tcpClient_->CheckConn()   ? kTcpNoConn
                : tcpClient_->CheckLogin()   ? kTcpLoggedIn
@@ -373,10 +504,22 @@ void TLumoEngine::StatusStep(int tag) {
 }
 
 void TLumoEngine::FtpPoll() {
-  const TLumoCnf c = cnf_.Get();
-  const std::string info =
-      ftp_.Poll(c.CnfFtpClient, feed_, opt_.timings, [this] { return stopping_.load(); });
-  SetInfoRes(info);
+  TLumoCnf c;
+  std::uint64_t gen = 0;
+  {
+    std::lock_guard lock(timerLock_);
+    c = cnf_.Get();
+    gen = cnfGen_;
+  }
+  // A new configuration ends the poll at once: its restart is waiting for this thread.
+  const std::string info = ftp_.Poll(c.CnfFtpClient, feed_, opt_.timings, [this] {
+    return stopping_.load() || restartPending_.load();
+  });
+  std::lock_guard lock(timerLock_);
+  if (gen != cnfGen_) return;  // a result for a record that is no longer in force
+  infoRes_ = info;
+  statusPending_ = false;
+  infoSet_.notify_all();
 }
 
 }  // namespace orv

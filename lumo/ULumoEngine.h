@@ -7,16 +7,18 @@
 #include <condition_variable>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "core/USyncBuf.h"
 #include "lumo/ULumoAccess.h"
 #include "lumo/ULumoCnf.h"
+#include "lumo/ULumoLog.h"
 #include "lumo/ULumoProtocol.h"
+#include "lumo/ULumoRing.h"
 #include "lumo/ULumoSources.h"
 #include "platform/Socket.h"
 
@@ -34,7 +36,7 @@ struct TLumoEngineOptions {
 class TLumoEngine {
  public:
   // ring: the process's buffer, which outlives the engine and keeps its bytes across restarts.
-  TLumoEngine(TBufFifo& ring, TLumoEngineOptions options);
+  TLumoEngine(TLumoRing& ring, TLumoEngineOptions options);
   ~TLumoEngine();
   TLumoEngine(const TLumoEngine&) = delete;
   TLumoEngine& operator=(const TLumoEngine&) = delete;
@@ -45,6 +47,10 @@ class TLumoEngine {
   [[nodiscard]] int Start();
   // Ends the sessions, the listener, the timers and the acquisition source, and joins them.
   void Stop();
+
+  // The longest a DATAGET may ask for: the ring's size. Larger counts, like counts of 0 or
+  // less, get no reply.
+  std::uint32_t MaxDataGet() const { return ring_.Size(); }
 
   const std::string& WorkDir() const { return workDir_; }
   std::string CnfFileName() const;
@@ -62,23 +68,39 @@ class TLumoEngine {
  private:
   struct SessionSlot {
     TcpSocket sock;
+    std::string address;  // what the per-address limit counts it under
     std::thread thread;
     std::atomic<bool> done{false};
   };
 
+  // Test tags: the serial and TCP client sources have a status step, the FTP poll reports.
+  static constexpr int kTestSerial = 0;
+  static constexpr int kTestTcpClient = 1;
+  static constexpr int kTestFtpClient = 3;
+
   void AcceptLoop();
+  void Admit(TcpSocket s);
+  // Logs through an episode log and lets the service loop schedule its summary.
+  void LogEpisode(TLumoLogEpisodes& episodes, const std::string& address, const std::string& line);
+  void WakeAcceptLoop();
   void ServiceLoop();
   void ReapSessions(bool all);
   void Restart();
   void StopSources();
+  bool SourceSettled(int tag) const;
   void StatusStep(int tag);
   void FtpPoll();
-  void EnableTimer1();
   void StartTest(int tag);
   void SetInfoRes(const std::string& text);
+  std::string AwaitInfoRes();
   bool WaitService(std::uint32_t ms);  // false when stopping
 
-  TBufFifo& ring_;
+  // Commands with more to them than a fixed reply; false when the session must end.
+  bool DataGet(ILumoConn& c, std::int64_t n, const std::string& peer);
+  bool ConfigWrite(ILumoConn& c, const std::string& peer);
+  void AcceptCnf(TLumoCnf cnf, const std::string& peer);
+
+  TLumoRing& ring_;
   TLumoEngineOptions opt_;
   std::string workDir_;
   TLumoCnfStore cnf_;
@@ -91,20 +113,31 @@ class TLumoEngine {
   std::thread acceptThread_;
   std::mutex sessionsLock_;
   std::list<std::unique_ptr<SessionSlot>> sessions_;
+  std::map<std::string, int> sessionsPerAddress_;  // under sessionsLock_
   std::atomic<int> sessionsOpen_{0};
+  TLumoLogEpisodes refusals_{"Odrzucone połączenia"};
+  TLumoLogEpisodes sessionFaults_{"Zerwane odpowiedzi i zbyt długie żądania"};
 
   std::thread serviceThread_;
   std::atomic<bool> stopping_{false};
+  // Under timerLock_: the timers, the test status and which configuration the source runs.
   mutable std::mutex timerLock_;
   std::condition_variable timerWake_;
+  std::condition_variable infoSet_;
   std::uint64_t timer1At_ = 0;  // 0: disabled
   std::uint64_t timer2At_ = 0;
   int timer2Tag_ = 0;
   std::uint64_t ftpAt_ = 0;
   std::uint64_t ftpIntervalMs_ = 0;  // 0: no polling
   std::string infoRes_;
+  bool statusPending_ = false;      // a test runs and its status has not come
+  int pendingTag_ = 0;
+  std::uint64_t statusDeadline_ = 0;
+  std::uint64_t cnfGen_ = 0;        // counts accepted configurations
+  std::uint64_t sourceGen_ = 0;     // the configuration the running source was started with
+  std::atomic<bool> restartPending_{false};  // a new configuration waits for its restart
   std::atomic<std::uint32_t> restarts_{0};
-  std::mutex saveLock_;
+  std::mutex saveLock_;  // one configuration write at a time: the record and its file agree
 
   // Touched only on the service thread.
   std::unique_ptr<TLumoSerClient> serClient_;

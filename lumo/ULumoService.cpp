@@ -206,7 +206,7 @@ int LumoMain(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);  // before any thread starts, so all inherit it
   signal(SIGPIPE, SIG_IGN);
 
-  auto ring = std::make_unique<TBufFifo>(kLumoRingSize, true);
+  auto ring = std::make_unique<TLumoRing>(kLumoRingSize);
   TLumoEngineOptions o;
   o.programDir = ProgramFolder();
   o.startupDir = startupDir;

@@ -31,7 +31,7 @@ void WriteRawLog(const void* data, std::size_t len, const std::string& folder,
   ::close(fd);
 }
 
-TLumoFeed::TLumoFeed(TBufFifo& ring, const TLumoCnfStore& cnf, std::string logFolder)
+TLumoFeed::TLumoFeed(TLumoRing& ring, const TLumoCnfStore& cnf, std::string logFolder)
     : ring_(ring), cnf_(cnf), logFolder_(std::move(logFolder)) {}
 
 void TLumoFeed::Log(const void* data, std::size_t len) {
@@ -43,14 +43,13 @@ void TLumoFeed::Write(const void* data, std::size_t len) {
   if (len == 0) return;
   {
     std::lock_guard lock(lock_);
-    const std::uint32_t room = ring_.Avail();
     const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(len, UINT32_MAX));
-    (void)ring_.WrDatas(data, n, true);
-    if (n > room) {
-      dropped_ += n - room;
+    const std::uint32_t stored = ring_.Write(data, n);
+    if (stored < n) {
+      dropped_ += n - stored;
       if (!overflowing_) {
         overflowing_ = true;
-        LumoLog("Bufor danych pełny: odrzucono " + std::to_string(n - room) +
+        LumoLog("Bufor danych pełny: odrzucono " + std::to_string(n - stored) +
                 " B; dalsze dane są odrzucane, dopóki serwer ich nie odbierze.");
       }
     } else if (overflowing_) {
@@ -66,7 +65,7 @@ bool TLumoFeed::WriteWhole(const void* data, std::size_t len) {
   if (len > UINT32_MAX) return false;
   {
     std::lock_guard lock(lock_);
-    if (len > 0 && !ring_.WrDatas(data, static_cast<std::uint32_t>(len), false)) return false;
+    if (!ring_.WriteWhole(data, static_cast<std::uint32_t>(len))) return false;
   }
   const auto* p = static_cast<const unsigned char*>(data);
   for (std::size_t off = 0; off < len; off += kFtpPieceSize)
@@ -104,6 +103,7 @@ void TLumoSerClient::Execute() {
   } else {
     LumoLog("Port szeregowy " + device_ + " niedostępny (" + std::to_string(-r) + ").");
   }
+  settled_.store(true);
   std::vector<unsigned char> buf(65536);
   while (!Terminated()) {
     if (port.IsOpen()) {
@@ -178,11 +178,13 @@ void TLumoTcpClient::Execute() {
   std::uint32_t backoff = t_.connectBackoffMinMs;
   std::vector<unsigned char> buf(256);
   while (!Terminated()) {
+    (void)loginFailures_.Flush();
     if (!sock.Valid()) {
       login_.store(false);
       const int r = sock.Connect(host, cnf_.Port, t_.connectTimeoutMs);
       conn_.store(r == 0);
       if (r != 0) {
+        settled_.store(true);
         // The original retried every cycle; an exchange that is down is not hammered.
         Sleep(backoff);
         backoff = std::min(backoff * 2, t_.connectBackoffMaxMs);
@@ -191,7 +193,10 @@ void TLumoTcpClient::Execute() {
       attempts_.fetch_add(1);
       backoff = t_.connectBackoffMinMs;
       // Raw data needs no login: the connection delivers data at once.
-      if (cnf_.Prot != 1) login_.store(true);
+      if (cnf_.Prot != 1) {
+        login_.store(true);
+        settled_.store(true);
+      }
     }
     if (login_.load()) {
       bool closed = false;
@@ -204,14 +209,17 @@ void TLumoTcpClient::Execute() {
       }
     } else if (SmdrLogin(sock)) {
       login_.store(true);
+      settled_.store(true);
     } else {
-      LumoLog("Logowanie do centrali " + host + " nie powiodło się.");
+      (void)loginFailures_.Event(host, "Logowanie do centrali " + host + " nie powiodło się.");
+      settled_.store(true);
       sock.Close();
       Sleep(t_.loginRetryMs);
       continue;
     }
     Sleep(t_.cycleMs);
   }
+  (void)loginFailures_.Flush(true);
   sock.Close();
   conn_.store(false);
   login_.store(false);
@@ -274,8 +282,10 @@ std::string UrlPath(std::string_view raw) {
 
 class FtpSession {
  public:
-  FtpSession(const TCnfFtpClient& cnf, const TLumoTimings& t, const std::function<bool()>& stop)
-      : stop_(stop) {
+  // report: where the session's failures go (a stop asked for by the caller is none).
+  FtpSession(const TCnfFtpClient& cnf, const TLumoTimings& t, const std::function<bool()>& stop,
+             std::function<void(const std::string&)> report)
+      : stop_(stop), report_(std::move(report)) {
     host_ = cnf.Host.Get();
     const bool v6 = host_.find(':') != std::string::npos;
     base_ = "ftp://" + (v6 ? "[" + host_ + "]" : host_) + ":" + std::to_string(cnf.Port) + "/";
@@ -303,7 +313,7 @@ class FtpSession {
   bool Connect() {
     Reset(base_, true);
     const CURLcode r = curl_easy_perform(c_.h);
-    if (r != CURLE_OK) LumoLog("FTP: " + host_ + ": " + curl_easy_strerror(r));
+    Report("FTP: " + host_ + ": ", r);
     return r == CURLE_OK;
   }
 
@@ -328,7 +338,7 @@ class FtpSession {
     const CURLcode r = curl_easy_perform(c_.h);
     curl_easy_setopt(c_.h, CURLOPT_WRITEFUNCTION, Discard);
     out = std::move(d.data);
-    if (r != CURLE_OK) LumoLog(std::string("FTP: odczyt pliku: ") + curl_easy_strerror(r));
+    Report("FTP: odczyt pliku: ", r);
     return r == CURLE_OK;
   }
 
@@ -339,11 +349,15 @@ class FtpSession {
     curl_easy_setopt(c_.h, CURLOPT_QUOTE, cmds.l);
     const CURLcode r = curl_easy_perform(c_.h);
     curl_easy_setopt(c_.h, CURLOPT_QUOTE, nullptr);
-    if (r != CURLE_OK) LumoLog(std::string("FTP: usuwanie pliku: ") + curl_easy_strerror(r));
+    Report("FTP: usuwanie pliku: ", r);
     return r == CURLE_OK;
   }
 
  private:
+  void Report(const std::string& what, CURLcode r) {
+    if (r != CURLE_OK && r != CURLE_ABORTED_BY_CALLBACK) report_(what + curl_easy_strerror(r));
+  }
+
   void Reset(const std::string& url, bool noBody) {
     curl_easy_setopt(c_.h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c_.h, CURLOPT_NOBODY, noBody ? 1L : 0L);
@@ -351,6 +365,7 @@ class FtpSession {
 
   CurlHandle c_;
   std::function<bool()> stop_;
+  std::function<void(const std::string&)> report_;
   std::string host_, base_, file_;
 };
 
@@ -365,6 +380,8 @@ TLumoFtpPoller::TLumoFtpPoller() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+TLumoFtpPoller::~TLumoFtpPoller() { (void)problems_.Flush(true); }
+
 std::string TLumoFtpPoller::Poll(const TCnfFtpClient& cnf, TLumoFeed& feed,
                                  const TLumoTimings& t, const std::function<bool()>& stop) {
   using namespace lumo_text;
@@ -374,7 +391,10 @@ std::string TLumoFtpPoller::Poll(const TCnfFtpClient& cnf, TLumoFeed& feed,
       HasControlChars(cnf.Login.Raw()) || HasControlChars(cnf.Pass.Raw()) ||
       HasControlChars(cnf.Host.Raw()))
     return kFtpBadParams;
-  FtpSession ftp(cnf, t, stop);
+  // A server that stays down or a file that stays too big would say so at every poll.
+  (void)problems_.Flush();
+  auto report = [&](const std::string& line) { (void)problems_.Event(cnf.Host.Get(), line); };
+  FtpSession ftp(cnf, t, stop, report);
   if (!ftp.Valid() || !ftp.Connect()) return kFtpNoConnect;
 
   // Wait until two readings a moment apart agree: the exchange may still be writing the file.
@@ -393,8 +413,8 @@ std::string TLumoFtpPoller::Poll(const TCnfFtpClient& cnf, TLumoFeed& feed,
   }
   if (size <= 0) return kFtpNoFile;
   if (pendingDelete_ == false && static_cast<unsigned long long>(size) > feed.Room()) {
-    LumoLog("Plik FTP (" + std::to_string(size) + " B) nie mieści się w buforze (" +
-            std::to_string(feed.Room()) + " B wolne); pozostaje na serwerze.");
+    report("Plik FTP (" + std::to_string(size) + " B) nie mieści się w buforze (" +
+           std::to_string(feed.Room()) + " B wolne); pozostaje na serwerze.");
     return kFtpNoRoom;
   }
 
@@ -406,7 +426,8 @@ std::string TLumoFtpPoller::Poll(const TCnfFtpClient& cnf, TLumoFeed& feed,
   const bool alreadyFed = pendingDelete_ && pendingLen_ == data.size() && pendingCrc_ == crc;
   if (!alreadyFed) {
     if (!feed.WriteWhole(data.data(), data.size())) {
-      LumoLog("Plik FTP (" + std::to_string(size) + " B) nie mieści się w buforze; pozostaje na serwerze.");
+      report("Plik FTP (" + std::to_string(size) +
+             " B) nie mieści się w buforze; pozostaje na serwerze.");
       return kFtpNoRoom;
     }
   }
@@ -415,7 +436,7 @@ std::string TLumoFtpPoller::Poll(const TCnfFtpClient& cnf, TLumoFeed& feed,
     pendingDelete_ = true;
     pendingLen_ = data.size();
     pendingCrc_ = crc;
-    LumoLog("Nie można usunąć pliku z serwera FTP; zostanie usunięty przy następnym odczycie.");
+    report("Nie można usunąć pliku z serwera FTP; zostanie usunięty przy następnym odczycie.");
     return kFtpDeleteError;
   }
   pendingDelete_ = false;

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/USyncBuf.h"
 #include "lumo/ULumoCnf.h"
+#include "lumo/ULumoLog.h"
+#include "lumo/ULumoRing.h"
 #include "platform/Socket.h"
 #include "platform/TThread.h"
 
@@ -35,10 +36,15 @@ struct TLumoTimings {
   std::uint32_t ftpSizeWaitMs = 1000;    // between the two size readings of a pair
   std::uint32_t ftpSizePairs = 30;       // the last pair counts as no file
   std::uint32_t ftpTimeoutMs = 60000;    // any one FTP request
+  // A test's status waits for a source that a new configuration has just started, until its
+  // first open or connect (and login) is over; beyond this it reports the state as it is.
+  std::uint32_t statusWaitMs = 30000;
+  // A status query while a test runs waits this long for the result before it answers empty;
+  // well inside the 5 s the server's configuration client waits for a reply.
+  std::uint32_t checkWaitMs = 2000;
 };
 
-// The ring buffer's capacity and the largest piece of an FTP file fed at once into the raw log.
-inline constexpr std::uint32_t kLumoRingSize = 1048576;
+// The largest piece of an FTP file fed at once into the raw log.
 inline constexpr std::size_t kFtpPieceSize = 4096;
 
 // "<folder>Lumo_<port>.log".
@@ -51,18 +57,18 @@ void WriteRawLog(const void* data, std::size_t len, const std::string& folder, s
 // cut write to the next write that fits whole.
 class TLumoFeed {
  public:
-  TLumoFeed(TBufFifo& ring, const TLumoCnfStore& cnf, std::string logFolder);
+  TLumoFeed(TLumoRing& ring, const TLumoCnfStore& cnf, std::string logFolder);
   // A block from a stream source; the part that does not fit is dropped.
   void Write(const void* data, std::size_t len);
   // A whole file: stored whole, or (when there is not room for all of it) nothing and false.
   [[nodiscard]] bool WriteWhole(const void* data, std::size_t len);
-  std::uint32_t Room() const { return ring_.Avail(); }
+  std::uint32_t Room() const { return ring_.Room(); }
   std::uint64_t Dropped() const { return dropped_.load(); }
 
  private:
   void Log(const void* data, std::size_t len);
 
-  TBufFifo& ring_;
+  TLumoRing& ring_;
   const TLumoCnfStore& cnf_;
   const std::string logFolder_;
   std::mutex lock_;  // one writer at a time, so the room seen is the room written into
@@ -78,6 +84,8 @@ class TLumoSerClient : public TThread {
   ~TLumoSerClient() override;
   // True while the port is open.
   bool CheckConn() const { return open_.load(); }
+  // True once the first open has been tried, whatever came of it.
+  bool Settled() const { return settled_.load(); }
   // The device that port number Port + 1 maps to.
   const std::string& Device() const { return device_; }
 
@@ -90,6 +98,7 @@ class TLumoSerClient : public TThread {
   TLumoFeed& feed_;
   const TLumoTimings t_;
   std::atomic<bool> open_{false};
+  std::atomic<bool> settled_{false};
 };
 
 // TCP client source: connects to the exchange, logs in when Prot is 1, then moves what it
@@ -100,6 +109,8 @@ class TLumoTcpClient : public TThread {
   ~TLumoTcpClient() override;
   bool CheckConn() const { return conn_.load(); }
   bool CheckLogin() const { return login_.load(); }
+  // True once the first connect, and with the SMDR login the first login, is over.
+  bool Settled() const { return settled_.load(); }
   // Connections made and logins completed so far (for the status and the tests).
   std::uint32_t Attempts() const { return attempts_.load(); }
 
@@ -119,6 +130,8 @@ class TLumoTcpClient : public TThread {
   std::atomic<bool> conn_{false};
   std::atomic<bool> login_{false};
   std::atomic<std::uint32_t> attempts_{0};
+  std::atomic<bool> settled_{false};
+  TLumoLogEpisodes loginFailures_{"Nieudane logowania do centrali"};
 };
 
 // FTP polling source: one poll fetches the file when its size has settled, feeds it whole and
@@ -127,6 +140,9 @@ class TLumoTcpClient : public TThread {
 class TLumoFtpPoller {
  public:
   TLumoFtpPoller();
+  ~TLumoFtpPoller();
+  TLumoFtpPoller(const TLumoFtpPoller&) = delete;
+  TLumoFtpPoller& operator=(const TLumoFtpPoller&) = delete;
   // One poll; returns the status text. stop() is asked during waits and transfers.
   std::string Poll(const TCnfFtpClient& cnf, TLumoFeed& feed, const TLumoTimings& t,
                    const std::function<bool()>& stop);
@@ -135,6 +151,7 @@ class TLumoFtpPoller {
   bool pendingDelete_ = false;
   std::size_t pendingLen_ = 0;
   std::uint32_t pendingCrc_ = 0;
+  TLumoLogEpisodes problems_{"Kłopoty z serwerem FTP"};  // per host
 };
 
 // The status texts of the sources.

@@ -11,27 +11,29 @@
 #include <thread>
 
 #include "core/Ansi.h"
-#include "lumo/LumoTestKit.h"
+#include "tests/support/LumoExchange.h"
+#include "tests/support/LumoKit.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {
 namespace {
 
+using test::FakeExchange;
 using test::FtpServer;
 using test::LogCollector;
 using test::TempDir;
 using test::WaitUntil;
 
-std::string Take(TBufFifo& ring) {
+std::string Take(TLumoRing& ring) {
   std::string s(ring.Count(), '\0');
-  s.resize(ring.RdDatas(s.data(), static_cast<std::uint32_t>(s.size())));
+  s.resize(ring.Read(s.data(), static_cast<std::uint32_t>(s.size())));
   return s;
 }
 
 TEST(LumoFeed, OverflowDropsTheRestLogsOncePerEpisodeAndTheRawLogKeepsAll) {
   LogCollector log;
   TempDir dir;
-  TBufFifo ring(16, true);
+  TLumoRing ring(16);
   TLumoCnfStore cnf;
   TLumoCnf c = cnf.Get();
   c.LogFile = 1;
@@ -61,69 +63,6 @@ TEST(LumoFeed, OverflowDropsTheRestLogsOncePerEpisodeAndTheRawLogKeepsAll) {
 
 // ---- TCP client source against a small exchange on loopback ----
 
-// Accepts connections and plays the exchange's data output: the login dialogue when asked
-// (with a prompt that can be spoiled), then the call data.
-class FakeExchange {
- public:
-  FakeExchange(bool login, std::string firstPrompt, std::string data)
-      : login_(login), prompt_(std::move(firstPrompt)), data_(std::move(data)) {
-    EXPECT_EQ(listener_.Listen("127.0.0.1", 0), 0);
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~FakeExchange() {
-    stop_ = true;
-    thread_.join();
-  }
-  std::uint16_t Port() const { return listener_.LocalPort(); }
-  int Accepted() const { return accepted_.load(); }
-  std::string Credentials() {
-    std::lock_guard lock(lock_);
-    return credentials_;
-  }
-
- private:
-  void Run() {
-    while (!stop_) {
-      TcpSocket s = listener_.Accept(50);
-      if (!s.Valid()) continue;
-      accepted_++;
-      if (login_) {
-        (void)s.SendText(prompt_, 1000);
-        const std::string user = ReadLine(s);
-        (void)s.SendText("SMDR\rEnter Password:", 1000);
-        const std::string pass = ReadLine(s);
-        (void)s.SendText("*******\r", 1000);
-        std::lock_guard lock(lock_);
-        credentials_ = user + "/" + pass;
-      }
-      (void)s.SendText(data_, 1000);
-      // Hold the connection until the source goes or the test ends.
-      char c;
-      while (!stop_ && s.Recv(&c, 1, 50) == -ETIMEDOUT) {
-      }
-    }
-  }
-  std::string ReadLine(TcpSocket& s) {
-    std::string line;
-    char c;
-    while (s.RecvExact(&c, 1, 500) == 1) {
-      line += c;
-      if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0)
-        return line.substr(0, line.size() - 2);
-    }
-    return line;
-  }
-
-  TcpListener listener_;
-  const bool login_;
-  const std::string prompt_, data_;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> accepted_{0};
-  std::mutex lock_;
-  std::string credentials_;
-  std::thread thread_;
-};
-
 class LumoTcpSource : public ::testing::Test {
  protected:
   TCnfTcpClient Cnf(std::uint16_t port, std::uint8_t prot) {
@@ -138,7 +77,7 @@ class LumoTcpSource : public ::testing::Test {
   }
   LogCollector log;
   TempDir dir;
-  TBufFifo ring{kLumoRingSize, true};
+  TLumoRing ring;
   TLumoCnfStore cnf;
   TLumoFeed feed{ring, cnf, dir.path()};
   TLumoTimings t = test::FastTimings();
@@ -158,12 +97,17 @@ TEST_F(LumoTcpSource, LogsInAndCollects) {
 
 TEST_F(LumoTcpSource, APromptOffByOneByteNeverLogsInAndRetries) {
   FakeExchange pbx(true, "\r+", "CALL 201 0123\r\n");
-  TLumoTcpClient src(Cnf(pbx.Port(), 1), feed, t);
-  src.Start();
-  EXPECT_TRUE(WaitUntil([&] { return pbx.Accepted() >= 3; }));
-  EXPECT_FALSE(src.CheckLogin());
-  EXPECT_EQ(ring.Count(), 0u);
-  EXPECT_GE(log.Count("Logowanie do centrali"), 2);
+  {
+    TLumoTcpClient src(Cnf(pbx.Port(), 1), feed, t);
+    src.Start();
+    EXPECT_TRUE(WaitUntil([&] { return pbx.Accepted() >= 3; }));
+    EXPECT_FALSE(src.CheckLogin());
+    EXPECT_TRUE(src.Settled());
+    EXPECT_EQ(ring.Count(), 0u);
+    // A run of failures is one line, not one a retry; what followed is told when the source goes.
+    EXPECT_EQ(log.Count("Logowanie do centrali"), 1);
+  }
+  EXPECT_EQ(log.Count("Nieudane logowania do centrali (127.0.0.1): jeszcze "), 1);
 }
 
 TEST_F(LumoTcpSource, RawDataNeedsNoLogin) {
@@ -239,7 +183,7 @@ class LumoFtpSource : public ::testing::Test {
   static FtpServer* server_;
   LogCollector log;
   TempDir dir;
-  TBufFifo ring{kLumoRingSize, true};
+  TLumoRing ring;
   TLumoCnfStore cnf;
   TLumoFeed feed{ring, cnf, dir.path()};
   TLumoFtpPoller poller;
@@ -260,6 +204,28 @@ TEST_F(LumoFtpSource, FileIsFedOnceAndDeleted) {
   const auto raw = test::ReadFile(dir.path() + "Lumo_9084.log");
   EXPECT_TRUE(std::string(raw.begin(), raw.end()) == data);
   EXPECT_EQ(Poll(Cnf()), lumo_text::kFtpNoFile);
+}
+
+TEST_F(LumoFtpSource, FileNamesWithBlanks) {
+  std::filesystem::create_directories(root_->path() + "dane centrali");
+  struct Case {
+    const char* ftpFile;  // as the dialog stores it
+    const char* onDisk;   // under the server's root
+  };
+  const Case cases[] = {
+      {"smdr dzis.txt", "smdr dzis.txt"},
+      {"dane centrali/rejestr 1.txt", "dane centrali/rejestr 1.txt"},
+      {"/dane centrali/ dwie  spacje .txt", "dane centrali/ dwie  spacje .txt"},
+  };
+  for (const Case& c : cases) {
+    const std::string data = std::string("CALL ") + c.onDisk + "\r\n";
+    test::WriteText(root_->path() + c.onDisk, data);
+    TCnfFtpClient cnf = Cnf();
+    cnf.FtpFile.Set(c.ftpFile);
+    EXPECT_EQ(Poll(cnf), lumo_text::kFtpRead) << c.ftpFile;
+    EXPECT_FALSE(std::filesystem::exists(root_->path() + c.onDisk)) << c.ftpFile;
+    EXPECT_EQ(Take(ring), data) << c.ftpFile;
+  }
 }
 
 TEST_F(LumoFtpSource, MissingOrEmptyFileStays) {
@@ -305,7 +271,7 @@ TEST_F(LumoFtpSource, FileThatKeepsChangingCountsAsMissing) {
 }
 
 TEST_F(LumoFtpSource, FileThatDoesNotFitStaysOnTheServer) {
-  TBufFifo small(100, true);
+  TLumoRing small(100);
   TLumoFeed smallFeed(small, cnf, dir.path());
   test::WriteText(File(), std::string(150, 'a'));
   EXPECT_EQ(poller.Poll(Cnf(), smallFeed, t, [] { return false; }), lumo_text::kFtpNoRoom);
@@ -335,6 +301,9 @@ TEST_F(LumoFtpSource, ParametersAndLogin) {
   c = Cnf();
   c.Pass.Set("zle");
   EXPECT_EQ(Poll(c), lumo_text::kFtpNoConnect);
+  // Failing at every poll, the server is named once in the log, not once a poll.
+  EXPECT_EQ(Poll(c), lumo_text::kFtpNoConnect);
+  EXPECT_EQ(log.Count("FTP: 127.0.0.1: "), 1);
   c = Cnf();
   c.Port = 0;
   EXPECT_EQ(Poll(c), lumo_text::kFtpBadParams);

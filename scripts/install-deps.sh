@@ -9,9 +9,21 @@ for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
-echo "installing: ${missing[*]}"
+# Root installs directly, a plain user through sudo; without sudo the user is told what to run.
 sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    {
+      echo "Missing Debian packages: ${missing[*]}"
+      echo "Installing them needs root, and sudo is not available. Install them as root with:"
+      echo "  su -c 'apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'"
+      echo "then run this command again."
+    } >&2
+    exit 1
+  fi
+  sudo_cmd=(sudo env DEBIAN_FRONTEND=noninteractive)
+fi
+echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

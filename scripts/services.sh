@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Starts or stops the services the tests talk to (database, mail, file transfer servers).
-# Each service is a script in services.d/ that takes "start" or "stop" and the state folder; on
-# start it appends KEY=VALUE lines (ports, sockets) to STATE/services.env, which the test run
-# exports to the tests.
+# Starts or stops the services the test command keeps up for the whole run: each hook
+# services.d/*.sh, called with "start" or "stop" and the state folder. On start a hook appends
+# KEY=VALUE lines (ports, sockets) to STATE/services.env, which the test run exports to the tests.
+# Without hooks nothing is started. Servers that only some tests talk to (the mail and FTP
+# servers) are started and stopped by those tests themselves, on free loopback ports.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 action=${1:?start or stop}

@@ -6,12 +6,15 @@
 #include <cstdlib>
 #include <memory>
 
+#include "ui/OffscreenWarnings.h"
+
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    orv::QuietOffscreenWarnings();
     app_ = std::make_unique<QApplication>(argc_, argv_);
   }
   void TearDown() override { app_.reset(); }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "k6/dsp/DspTestSignals.h"
+#include "tests/support/DspSignals.h"
 #include "k6/dsp/G711.h"
 #include "tests/support/TestSupport.h"
 

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "k6/K6TestKit.h"
+#include "tests/support/K6Kit.h"
 #include "k6/UK6Util.h"
 #include "tests/support/TestSupport.h"
 

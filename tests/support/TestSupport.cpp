@@ -65,15 +65,16 @@ static std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-int RunPython(const std::string& script, const std::vector<std::string>& args, std::string* out) {
-  TempDir dir;
-  const std::string file = dir / "script.py";
-  WriteText(file, script);
-  // The system interpreter: Debian's Python packages (aiosmtpd, pyftpdlib) belong to it.
-  std::string cmd = "/usr/bin/python3 " + Quote(file);
+int RunPythonFile(const std::string& file, const std::vector<std::string>& args,
+                  std::string* out) {
+  // The system interpreter: Debian's Python packages (aiosmtpd, pyftpdlib) belong to it. -u: a
+  // script that prints a line and then writes bytes to sys.stdout.buffer would otherwise have the
+  // bytes come out first whenever PYTHONUNBUFFERED is not set.
+  std::string cmd = "/usr/bin/python3 -u " + Quote(file);
   for (const auto& a : args) cmd += " " + Quote(a);
   return RunCommand(cmd, out);
 }
+
 
 ManualClock::ManualClock(TDateTime now, std::uint64_t tickMs) : now_(now), tick_(tickMs) {
   SetClock(this);
@@ -83,6 +84,12 @@ void ManualClock::Advance(std::uint64_t ms) {
   tick_ += ms;
   // One writer (the test) moves the date-time; readers only load it.
   now_.store(now_.load() + static_cast<double>(ms) * kOneMillisecond);
+}
+
+KeepCurrentFolder::KeepCurrentFolder() : saved_(std::filesystem::current_path().string()) {}
+KeepCurrentFolder::~KeepCurrentFolder() {
+  std::error_code ec;
+  std::filesystem::current_path(saved_, ec);
 }
 
 std::string SourceDir() {

@@ -34,10 +34,12 @@ void WriteText(const std::string& path, const std::string& text);
 // Runs a command through /bin/sh; returns its exit status and puts its standard output in out.
 int RunCommand(const std::string& command, std::string* out = nullptr);
 
-// Runs a Python 3 script (the system interpreter, which has the Debian Python packages) with the
-// given arguments; returns the exit status and the standard output.
-int RunPython(const std::string& script, const std::vector<std::string>& args,
-              std::string* out = nullptr);
+// Runs a Python 3 script file (the system interpreter, which has the Debian Python packages)
+// with the given arguments; returns the exit status and the standard output. Python runs
+// unbuffered, so text and binary output reach the test in the order the script wrote them.
+// Scripts live beside the tests that use them: SourceDir() + "core/testdata/zip_list.py".
+int RunPythonFile(const std::string& file, const std::vector<std::string>& args,
+                  std::string* out = nullptr);
 
 // A clock that stands still until the test moves it; installed for the life of the object. It
 // may be read from the threads under test while the test moves it.
@@ -71,6 +73,19 @@ class RecordedMessageBoxes final : public MessageBoxUi {
   }
   void Post(const MessageBoxRequest& r) override { shown.push_back(r); }
   std::vector<MessageBoxRequest> shown;
+};
+
+// Puts the working folder back at the end of its life, for tests that move into a scratch folder
+// (loading the data folder does).
+class KeepCurrentFolder {
+ public:
+  KeepCurrentFolder();
+  ~KeepCurrentFolder();
+  KeepCurrentFolder(const KeepCurrentFolder&) = delete;
+  KeepCurrentFolder& operator=(const KeepCurrentFolder&) = delete;
+
+ private:
+  std::string saved_;
 };
 
 // The source tree's root, ending in '/'.

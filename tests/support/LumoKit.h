@@ -143,30 +143,11 @@ class LumoClient {
 class FtpServer {
  public:
   explicit FtpServer(const std::string& root) {
-    const std::string script = dir_.path() + "ftpd.py";
-    test::WriteText(script, R"(import sys, logging
-from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
-from pyftpdlib.servers import FTPServer
-logging.disable(logging.CRITICAL)
-a = DummyAuthorizer()
-a.add_user('lumo', 'haslo', sys.argv[1], perm='elradfmw')
-a.add_user('keep', 'haslo', sys.argv[1], perm='elr')
-h = FTPHandler
-h.authorizer = a
-h.passive_ports = None
-h.auth_failed_timeout = 0.05
-s = FTPServer(('127.0.0.1', 0), h)
-with open(sys.argv[2] + '.tmp', 'w') as f:
-    f.write(str(s.address[1]))
-import os
-os.rename(sys.argv[2] + '.tmp', sys.argv[2])
-s.serve_forever()
-)");
+    const std::string script = test::SourceDir() + "lumo/testdata/ftp_server.py";
     const std::string portFile = dir_.path() + "port";
     std::string out;
-    test::RunCommand("/usr/bin/python3 " + script + " " + root + " " + portFile +
-                         " >/dev/null 2>&1 & echo $!",
+    test::RunCommand("/usr/bin/python3 '" + script + "' '" + root + "' '" + portFile +
+                         "' >/dev/null 2>&1 & echo $!",
                      &out);
     pid_ = std::atoi(out.c_str());
     WaitUntil([&] { return std::filesystem::exists(portFile); }, 10000);

@@ -78,7 +78,7 @@ inline std::string Idx(const char* name, int i) {
 }
 
 inline std::string WriterScript() {
-  return test::ReadText(test::SourceDir() + "core/testdata/write_settings_records.py");
+  return test::SourceDir() + "core/testdata/write_settings_records.py";
 }
 
 // Writes a record with the independent writer; the fields' values as it should read back.
@@ -87,7 +87,7 @@ inline void WriteWithPython(const std::string& record, const std::string& path,
   std::vector<std::string> args{record, path};
   for (const auto& f : fields) args.push_back(f.name + "=" + f.value);
   std::string out;
-  ASSERT_EQ(test::RunPython(WriterScript(), args, &out), 0) << out;
+  ASSERT_EQ(test::RunPythonFile(WriterScript(), args, &out), 0) << out;
 }
 
 }  // namespace orv::settings_test

@@ -80,7 +80,7 @@ class SmtpSink {
     };
     parse(ReadText(base + ".env"), "env_");
     std::string out;
-    RunPython(ReadText(SourceDir() + "core/testdata/mail_info.py"), {base + ".eml"}, &out);
+    RunPythonFile(SourceDir() + "core/testdata/mail_info.py", {base + ".eml"}, &out);
     parse(out, "");
     return m;
   }
