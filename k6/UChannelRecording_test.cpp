@@ -63,11 +63,11 @@ void UnitOff(std::uint16_t ch) {
   g_rec.unit.push_back({'-', ch});
 }
 
-// The readers of k6/testdata, found through the source folder this test was built from.
+// The independent readers beside this test.
 std::string PythonScript(const char* name) {
-  const std::string text = test::ReadText(std::string(ORV_SOURCE_DIR) + "/k6/testdata/" + name);
-  EXPECT_FALSE(text.empty()) << name;
-  return text;
+  const std::string path = test::SourceDir() + "k6/testdata/" + name;
+  EXPECT_TRUE(fs::exists(path)) << path;
+  return path;
 }
 
 // The process-wide blocks this layer reads and writes are reset around each test; the settings
@@ -664,7 +664,7 @@ TEST_F(ChannelRecordingTest, LocalFileAudioDecodesWithSox) {
 
     std::string out;
     const std::string raw = buffer_ / "audio.raw";
-    ASSERT_EQ(test::RunPython(PythonScript("tk6_audio.py"), {name, raw}, &out), 0) << out;
+    ASSERT_EQ(test::RunPythonFile(PythonScript("tk6_audio.py"), {name, raw}, &out), 0) << out;
     std::istringstream header(out);
     std::uint64_t size, used, writePos, wrapped, total, format;
     header >> size >> used >> writePos >> wrapped >> total >> format;
@@ -716,7 +716,7 @@ TEST_F(ChannelRecordingTest, SlotCrossReadsWithAnIndependentReader) {
   const std::string path = buffer_ / "slot.bin";
   test::WriteFile(path, &slots[0], sizeof slots[0]);
   std::string out;
-  ASSERT_EQ(test::RunPython(PythonScript("recording_slot.py"), {"read", path}, &out), 0) << out;
+  ASSERT_EQ(test::RunPythonFile(PythonScript("recording_slot.py"), {"read", path}, &out), 0) << out;
   std::map<std::string, std::string> f;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
@@ -750,7 +750,7 @@ TEST_F(ChannelRecordingTest, SlotCrossReadsWithAnIndependentReader) {
 
   // Python writes, we read.
   const std::string written = buffer_ / "py.bin";
-  ASSERT_EQ(test::RunPython(PythonScript("recording_slot.py"),
+  ASSERT_EQ(test::RunPythonFile(PythonScript("recording_slot.py"),
                             {"write", written, "Used=1", "PairingNumber=-1", "Channel=256",
                              "ChannelNumber=Biuro", "FileName=/bufor/Ch256.tk6",
                              "RecordedSamples=123456", "StartTime=45354.5", "Mail.Username=jan",
