@@ -57,6 +57,9 @@ constexpr EventText kEventTexts[] = {
     {96, "Brak wolnej przestrzeni na dysku w obszarze ", Arg::Area},
     {97, "Odzyskano wolną przestrzeń na dysku w obszarze ", Arg::Area},
     {112, "Zresetowano kartę w module nagrywania ( ", Arg::Card},
+    {120, "Pełna tablica nagrań, nagranie czeka na wolne miejsce ( kanał ", Arg::Par0Paren},
+    {121, "Pełna tablica i kolejka nagrań, nagranie pominięte ( kanał ", Arg::Par0Paren},
+    {122, "Nie można utworzyć pliku nagrania { ", Arg::Par2Brace},
 };
 
 constexpr const char* kMailSenderName = "Quelda K6";
