@@ -29,7 +29,8 @@ function(orv_module name folder)
     add_executable(${prog} ${m})
     target_link_libraries(${prog} PRIVATE orv_${name})
   endforeach()
-  if(test_src AND BUILD_TESTING)
+  # A fuzz build is for the fuzz targets; the test programs run in the GCC builds.
+  if(test_src AND BUILD_TESTING AND NOT ORVANTA_FUZZ)
     add_executable(orv_${name}_tests ${test_src})
     target_link_libraries(orv_${name}_tests PRIVATE orv_${name} orv_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(orv_${name}_tests PRIVATE

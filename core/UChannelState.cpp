@@ -337,7 +337,8 @@ bool LoadLoginGroup(const std::string& fileName) {
   // The file is read outside the lock; the records change in one copy, so a client's copy never
   // shows a half-loaded table, and a file that does not load leaves them as they were.
   std::vector<unsigned char> buf(kLoginGroupSize);
-  if (!SafeConfigLoad(fileName, buf.data(), static_cast<std::int32_t>(buf.size()))) return false;
+  if (!SafeConfigLoadOrKeep(fileName, buf.data(), static_cast<std::int32_t>(buf.size())))
+    return false;
   std::lock_guard lock(ChannelStateLock());
   std::memcpy(Bytes() + offsetof(TChannelState, Logins), buf.data(), buf.size());
   return true;
@@ -349,7 +350,7 @@ bool SaveLoginGroup(const std::string& fileName) {
     std::lock_guard lock(ChannelStateLock());
     std::memcpy(buf.data(), Bytes() + offsetof(TChannelState, Logins), buf.size());
   }
-  return SafeConfigSave(fileName, buf.data(), static_cast<std::int32_t>(buf.size()));
+  return SafeConfigSaveJournalled(fileName, buf.data(), static_cast<std::int32_t>(buf.size()));
 }
 
 // ---- globals ----

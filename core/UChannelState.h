@@ -353,7 +353,8 @@ bool PeerLoginValid(std::uint16_t channel, TDateTime now);
 inline constexpr TDateTime kPeerLoginLifetime = 6.0 / (24 * 60);
 
 // The 256 login records whole (LoginGrp.K5P), through the safe-config store. A load that fails
-// leaves the records as they were.
+// leaves the records as they were and keeps a damaged file aside; a save that does not hold is
+// journalled.
 bool LoadLoginGroup(const std::string& fileName);
 bool SaveLoginGroup(const std::string& fileName);
 

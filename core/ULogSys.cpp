@@ -57,6 +57,9 @@ constexpr EventText kEventTexts[] = {
     {96, "Brak wolnej przestrzeni na dysku w obszarze ", Arg::Area},
     {97, "Odzyskano wolną przestrzeń na dysku w obszarze ", Arg::Area},
     {112, "Zresetowano kartę w module nagrywania ( ", Arg::Card},
+    {120, "Pełna tablica nagrań, nagranie czeka na wolne miejsce ( kanał ", Arg::Par0Paren},
+    {121, "Pełna tablica i kolejka nagrań, nagranie pominięte ( kanał ", Arg::Par0Paren},
+    {122, "Nie można utworzyć pliku nagrania { ", Arg::Par2Brace},
 };
 
 constexpr const char* kMailSenderName = "Quelda K6";
@@ -82,7 +85,23 @@ std::string Stamp() {
   return FormatShortDate(now) + "\t" + FormatLongTime(now) + "\t";
 }
 
+bool AppendToLogFile(const std::string& line) {
+  const std::string& file = LogSysSet().FileName;
+  if (file.empty()) return false;
+  FILE* f = std::fopen(file.c_str(), "ab");
+  if (!f) return false;
+  const std::string out = ToAnsi(line) + "\r\n";
+  bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  ok = std::fclose(f) == 0 && ok;
+  return ok;
+}
+
 }  // namespace
+
+bool WriteSystemLogLine(const std::string& text) {
+  if (!LogSysSet().Enable) return false;
+  return AppendToLogFile(Stamp() + OneLine(text));
+}
 
 std::string SystemEventText(std::uint8_t No, std::uint32_t Par0, std::uint16_t Par1,
                             const std::string& Par2) {
@@ -184,15 +203,7 @@ bool TLogSysThread::TakeEvent(Event& e) {
   return true;
 }
 
-void TLogSysThread::WriteLine(const std::string& line) {
-  const std::string& file = LogSysSet().FileName;
-  if (file.empty()) return;
-  if (FILE* f = std::fopen(file.c_str(), "ab")) {
-    const std::string out = ToAnsi(line) + "\r\n";
-    std::fwrite(out.data(), 1, out.size(), f);
-    std::fclose(f);
-  }
-}
+void TLogSysThread::WriteLine(const std::string& line) { (void)AppendToLogFile(line); }
 
 void TLogSysThread::MailLine(const std::string& line) {
   const TLog_Sys_Set& set = LogSysSet();

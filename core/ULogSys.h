@@ -28,6 +28,11 @@ void StartSystemLog(const SystemLogOptions& options);
 // progress is broken off, and the thread is joined. Events reported afterwards are dropped.
 void StopSystemLog();
 
+// Appends a line that is no coded event (what the start-up found of its data folder) to the log
+// file at once, stamped as the events are; dropped when the log is off or the file cannot be
+// written (false). Never mailed.
+bool WriteSystemLogLine(const std::string& text);
+
 // The text of an event as it follows the date and time in the log line.
 std::string SystemEventText(std::uint8_t No, std::uint32_t Par0, std::uint16_t Par1,
                             const std::string& Par2);

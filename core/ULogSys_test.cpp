@@ -47,6 +47,10 @@ TEST(SystemEventText, TextsOfTheEvents) {
       {97, 3, 0, "", "Odzyskano wolną przestrzeń na dysku w obszarze katalogu danych programu."},
       {96, 4, 0, "", "Brak wolnej przestrzeni na dysku w obszarze "},
       {112, 2, 3, "AB12", "Zresetowano kartę w module nagrywania ( 2 ) dla strumienia ( 3 ) o numerze seryjnym [ AB12 ]."},
+      {120, 7, 0, "", "Pełna tablica nagrań, nagranie czeka na wolne miejsce ( kanał 7 )."},
+      {121, 256, 0, "", "Pełna tablica i kolejka nagrań, nagranie pominięte ( kanał 256 )."},
+      {122, 3, 0, "/bufor/Ch03.tk6 : No such file or directory",
+       "Nie można utworzyć pliku nagrania { /bufor/Ch03.tk6 : No such file or directory }."},
       {200, 1, 1, "x", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(SystemEventText(c.no, c.p0, c.p1, c.p2), c.want) << int(c.no);

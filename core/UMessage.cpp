@@ -11,6 +11,7 @@ std::atomic<MessageBoxUi*> g_ui{nullptr};
 // The one-box rule. Only the GUI thread opens boxes, so a plain flag there would do; atomic so that
 // a test or a stray caller cannot make it a data race.
 std::atomic<bool> g_open{false};
+std::atomic<bool> g_stopping{false};
 
 std::string OneLine(std::string s) {
   for (char& c : s)
@@ -22,10 +23,18 @@ std::string OneLine(std::string s) {
 
 void SetMessageBoxUi(MessageBoxUi* ui) { g_ui.store(ui, std::memory_order_release); }
 
+void SetMessageBoxesStopping(bool stopping) {
+  g_stopping.store(stopping);
+  if (!stopping) return;
+  if (MessageBoxUi* ui = g_ui.load(std::memory_order_acquire)) ui->CloseOpen();
+}
+
+bool MessageBoxOpen() { return g_open.load(); }
+
 int ShowMessageBox(const std::string& text, const std::string& caption, std::uint32_t flags,
                    std::uint32_t timeoutMs, int defaultResult) {
   MessageBoxUi* ui = g_ui.load(std::memory_order_acquire);
-  if (!ui) return defaultResult;
+  if (!ui || g_stopping.load()) return defaultResult;
   const MessageBoxRequest req{text, caption, flags, timeoutMs, defaultResult};
   if (!ui->IsGuiThread()) {
     if ((flags & kMbButtonsMask) == kMbOk) {

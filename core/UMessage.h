@@ -49,6 +49,9 @@ class MessageBoxUi {
   virtual int ShowModal(const MessageBoxRequest& request) = 0;
   // Queues a box to be shown on the GUI thread later; must not wait.
   virtual void Post(const MessageBoxRequest& request) = 0;
+  // Closes the box that is open, if any, with its default result. Any thread; must not wait (the
+  // box closes on the GUI thread).
+  virtual void CloseOpen() {}
 };
 
 // Registers the window side (nullptr: none; boxes then return their default result at once).
@@ -57,5 +60,12 @@ void SetMessageBoxUi(MessageBoxUi* ui);
 
 int ShowMessageBox(const std::string& text, const std::string& caption, std::uint32_t flags,
                    std::uint32_t timeoutMs, int defaultResult);
+
+// While the process stops, nobody is there to answer: every box returns its default result at
+// once, and turning this on closes the open box with its default. The engine's stop request sets
+// it; the end of the shut-down clears it.
+void SetMessageBoxesStopping(bool stopping);
+// True while a box is open (its modal loop runs on the GUI thread).
+bool MessageBoxOpen();
 
 }  // namespace orv

@@ -55,13 +55,13 @@ void SetText(std::mutex& m, ShortString<N>& s, std::string_view utf8) {
 template <class T>
 bool LoadRecord(std::mutex& m, const std::string& path, T& rec) {
   Guard g(m);
-  return SafeConfigLoad(path, &rec, static_cast<std::int32_t>(sizeof rec));
+  return SafeConfigLoadOrKeep(path, &rec, static_cast<std::int32_t>(sizeof rec));
 }
 
 template <class T>
 bool SaveRecord(std::mutex& m, const std::string& path, const T& rec) {
   Guard g(m);
-  return SafeConfigSave(path, &rec, static_cast<std::int32_t>(sizeof rec));
+  return SafeConfigSaveJournalled(path, &rec, static_cast<std::int32_t>(sizeof rec));
 }
 
 }  // namespace

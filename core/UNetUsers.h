@@ -150,6 +150,8 @@ void SetNetUserRange(std::uint8_t user, const char* ansi, std::uint16_t len);
 std::uint8_t GetNetUserVoice(std::uint8_t user);
 void SetNetUserVoice(std::uint8_t user, std::uint8_t v);
 
+// The three records' files go through the safe-config store: a file that is there but does not
+// load is kept aside (KeepDamagedFile), a save that does not hold is journalled.
 void ReadNetUsers(void* dest);         // 33,928 bytes
 void WriteNetUsers(const void* src);
 [[nodiscard]] bool LoadNetUsersFile(const std::string& path);

@@ -27,6 +27,11 @@ constinit TRecFileHeader gHeaders[kChannelCount]{};
 constinit std::uint8_t gBuffers[kChannelCount][kRecBufferSize]{};
 constinit std::atomic<std::uint16_t> gBufferCounts[kChannelCount]{};
 
+// Under the channel's file lock: whether the recording processor manages the channel's file, and
+// the handle it attached (-1 none).
+constinit bool gManaged[kChannelCount]{};
+constinit std::int64_t gAttached[kChannelCount]{};
+
 constinit std::atomic<RecFileJournalFn> gJournal{&WriteLogSys};
 // Set while a channel's writes fail: a disk that stays full is journalled once, not once for
 // every audio packet, and again after a write got through.
@@ -40,6 +45,11 @@ bool IsRing(const TRecFileHeader& h) {
 }
 
 bool ValidHandle(std::int64_t handle) { return handle >= 0 && handle <= INT_MAX; }
+
+// Under the channel's file lock: the handle may be written.
+bool Writable(std::uint16_t channel, std::int64_t handle) {
+  return !gManaged[channel - 1] || gAttached[channel - 1] == handle;
+}
 
 // Seeks to pos and writes len bytes; returns how many reached the file, and in err the reason
 // when not all did.
@@ -145,7 +155,7 @@ bool AppendRecFileData(std::uint16_t channel, std::int64_t handle, const void* d
   {
     Guard g(gFileLocks[channel - 1]);
     TRecFileHeader& h = gHeaders[channel - 1];
-    if (!IsRing(h)) return false;
+    if (!IsRing(h) || !Writable(channel, handle)) return false;
     if (static_cast<std::uint64_t>(h.WritePos) + length < h.SizeLimit) {
       written = WriteAt(fd, h.WritePos, bytes, length, err, seekFailed);
       h.WritePos += written;
@@ -181,6 +191,34 @@ bool AppendRecFileData(std::uint16_t channel, std::int64_t handle, const void* d
     return true;
   }
   Journal(channel, seekFailed, err, written, length);
+  return false;
+}
+
+void AttachRecFile(std::uint16_t channel, std::int64_t handle) {
+  if (!ValidChannel(channel)) return;
+  Guard g(gFileLocks[channel - 1]);
+  gManaged[channel - 1] = true;
+  gAttached[channel - 1] = ValidHandle(handle) ? handle : -1;
+}
+
+bool CloseRecFile(std::uint16_t channel, std::int64_t handle, bool writeHeader) {
+  if (!ValidChannel(channel) || !ValidHandle(handle)) return false;
+  const int fd = static_cast<int>(handle);
+  int err = 0;
+  bool seekFailed = false;
+  std::uint32_t done = kRecFileHeaderSize;
+  {
+    Guard g(gFileLocks[channel - 1]);
+    if (!gManaged[channel - 1] || gAttached[channel - 1] != handle) return false;
+    if (writeHeader) {
+      done = WriteAt(fd, 0, reinterpret_cast<const std::uint8_t*>(&gHeaders[channel - 1]),
+                     kRecFileHeaderSize, err, seekFailed);
+    }
+    ::close(fd);
+    gAttached[channel - 1] = -1;
+  }
+  if (done == kRecFileHeaderSize) return true;
+  Journal(channel, seekFailed, err, done, kRecFileHeaderSize);
   return false;
 }
 

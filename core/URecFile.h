@@ -67,6 +67,17 @@ bool InitRecFileHeader(std::uint16_t channel, std::uint8_t format);
 
 std::uint8_t GetRecFileFormat(std::uint16_t channel);
 
+// The channel's open file as the recording processor keeps it. Once a file was attached, audio
+// writes through any other handle are refused, and after CloseRecFile every write is refused until
+// the next file is attached, so a write racing the close never reaches a closed (and perhaps
+// already reused) descriptor. A channel that never had a file attached takes the caller's handle
+// as it is. An invalid handle (a file that could not be created) refuses every write.
+void AttachRecFile(std::uint16_t channel, std::int64_t handle);
+// Under the channel's file lock: with writeHeader, writes the header image at offset 0 (a failure is
+// journalled); then closes the attached handle and detaches it. False when the handle is not the
+// attached one (nothing is closed) or the header could not be written whole.
+[[nodiscard]] bool CloseRecFile(std::uint16_t channel, std::int64_t handle, bool writeHeader);
+
 // Appends to the block buffer when count + length stays below 8,192 and raises the count;
 // otherwise stores nothing and returns false.
 bool PutRecBuffer(std::uint16_t channel, const void* data, std::uint16_t length);

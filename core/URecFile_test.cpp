@@ -206,6 +206,42 @@ class FileSizeLimit {
   void (*oldHandler_)(int) = nullptr;
 };
 
+// Once the recording processor attached a channel's file, only that handle is written, and after
+// the close none: an audio write that lost the race with the close must not land in whatever file
+// got the descriptor number next.
+TEST_F(RecFileTest, ClosedFileTakesNoLateWrite) {
+  test::TempDir dir;
+  const std::uint16_t ch = 240;
+  const int fd = OpenRecording(dir / "a.tk6", ch, 0);
+  AttachRecFile(ch, fd);
+  const auto a = Stream(0, 50);
+  ASSERT_TRUE(AppendRecFileData(ch, fd, a.data(), 50));
+  const int other = ::open((dir / "b").c_str(), O_RDWR | O_CREAT, 0600);
+  EXPECT_FALSE(AppendRecFileData(ch, other, a.data(), 50)) << "not the attached handle";
+  EXPECT_FALSE(CloseRecFile(ch, other, true)) << "only the attached handle is closed";
+  ASSERT_TRUE(CloseRecFile(ch, fd, true));
+  // The header reached offset 0 with the counters of the 50 bytes.
+  const auto bytes = test::ReadFile(dir / "a.tk6");
+  ASSERT_EQ(bytes.size(), 68u);
+  TRecFileHeader h{};
+  std::memcpy(&h, bytes.data(), sizeof h);
+  EXPECT_EQ(std::uint32_t{h.Total}, 50u);
+  EXPECT_EQ(std::uint32_t{h.WritePos}, 68u);
+  // The descriptor number is free again: the next file very likely gets it.
+  const int reused = ::open((dir / "c").c_str(), O_RDWR | O_CREAT, 0600);
+  EXPECT_FALSE(AppendRecFileData(ch, fd, a.data(), 50));
+  EXPECT_FALSE(AppendRecFileData(ch, reused, a.data(), 50));
+  EXPECT_EQ(test::ReadFile(dir / "c").size(), 0u);
+  EXPECT_FALSE(CloseRecFile(ch, fd, false)) << "closed once";
+  // A file that could not be created: nothing is written until the next attach.
+  AttachRecFile(ch, -1);
+  EXPECT_FALSE(AppendRecFileData(ch, reused, a.data(), 50));
+  AttachRecFile(ch, reused);
+  EXPECT_TRUE(AppendRecFileData(ch, reused, a.data(), 50));
+  EXPECT_TRUE(CloseRecFile(ch, reused, false));
+  ::close(other);
+}
+
 TEST_F(RecFileTest, FailedWritesAdvanceHeaderOnlyByBytesWritten) {
   // A write that does not get through at all: /dev/full takes the seek, refuses the bytes.
   {

@@ -144,7 +144,7 @@ bool LoadRecordingSettings(const std::string& path) {
 
 bool SaveRecordingSettings(const std::string& path) {
   Guard g(Lock());
-  return SafeConfigSave(path, &gBlock, static_cast<std::int32_t>(sizeof gBlock));
+  return SafeConfigSaveJournalled(path, &gBlock, static_cast<std::int32_t>(sizeof gBlock));
 }
 
 void SetRecordingSettingsHeaderId(std::uint8_t id) {

@@ -432,7 +432,8 @@ ORV_REC_AT(ChannelVoipAudioVlan, 125107);
 void ReadRecordingSettings(void* dest);
 void WriteRecordingSettings(const void* src);
 // Loads or saves the block through the safe-config store (the path is the data folder +
-// kRecordingSettingsFile). A failed load leaves what the store left in the block.
+// kRecordingSettingsFile). A failed load leaves what the store left in the block (the start-up's
+// upgrade chain decides whether the file is damaged); a failed save is journalled.
 [[nodiscard]] bool LoadRecordingSettings(const std::string& path);
 [[nodiscard]] bool SaveRecordingSettings(const std::string& path);
 // Header bytes, written just before the block is sent to a client.

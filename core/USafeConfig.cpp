@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -13,6 +14,7 @@
 #include "core/Ansi.h"
 #include "core/Paths.h"
 #include "core/UCrc32.h"
+#include "core/UFiles.h"
 
 namespace orv {
 namespace {
@@ -76,6 +78,100 @@ bool IsStamp(std::string_view s) {
          std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+constexpr std::size_t kStampDigits = 14;
+constexpr char kTempSuffix[] = ".tmp~";
+
+// yyyymmddhhmmss of a local date-time.
+std::string Stamp(TDateTime t) {
+  const DateParts p = DecodeDateTime(t);
+  return ZeroPad(p.year, 4) + ZeroPad(p.month, 2) + ZeroPad(p.day, 2) + ZeroPad(p.hour, 2) +
+         ZeroPad(p.minute, 2) + ZeroPad(p.second, 2);
+}
+
+// The stamp one second after another. A stamp that names no valid time (a file made by hand) is
+// counted up as a number; the largest one stays as it is.
+std::string NextStamp(const std::string& stamp) {
+  auto num = [&](std::size_t at, std::size_t n) { return std::stoi(stamp.substr(at, n)); };
+  DateParts p;
+  p.year = num(0, 4);
+  p.month = num(4, 2);
+  p.day = num(6, 2);
+  p.hour = num(8, 2);
+  p.minute = num(10, 2);
+  p.second = num(12, 2);
+  TDateTime t = 0;
+  if (EncodeDateTime(p, t)) {
+    const std::string next = Stamp(t + kOneSecond);
+    if (next > stamp && next.size() == kStampDigits) return next;
+  }
+  std::string next = stamp;
+  for (std::size_t i = next.size(); i-- > 0;) {
+    if (next[i] != '9') {
+      ++next[i];
+      return next;
+    }
+    next[i] = '0';
+  }
+  return stamp;
+}
+
+// The stamp of a new copy: the save's local time, unless the clock stands behind the newest
+// copy (set back at the end of daylight-saving time, or corrected). The newest copy is the last
+// by name, so a copy named by the clock would then sort before older content and the next load
+// would roll this save back: it is named one second after the newest instead.
+std::string CopyStamp(TDateTime now, const std::vector<std::string>& copies, const StoreName& sn) {
+  const std::string stamp = Stamp(now);
+  if (copies.empty()) return stamp;
+  const std::string& newest = copies.back();
+  const std::string last =
+      newest.substr(newest.size() - sn.ext.size() - kStampDigits, kStampDigits);
+  return stamp >= last ? stamp : NextStamp(last);
+}
+
+// The folder of a path, to flush after a rename in it.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Flushes a folder's entries (a rename done in it). A folder that cannot be opened for that, or
+// a file system that cannot flush folders (EINVAL), leaves nothing more to do; a failing flush
+// is a failure.
+bool SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+  ::close(fd);
+  return ok;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens a temporary file for writing with an exclusive lock held for as long as it is open, so
+// that RemoveStaleTempFiles never takes one a live writer holds. When the cleaner removed the
+// name between our open and our lock, the file is opened afresh.
+int OpenTempLocked(const std::string& tmp, unsigned mode) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    struct stat held {}, named {};
+    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 && ::stat(tmp.c_str(), &named) == 0 &&
+        SameFile(held, named))
+      return fd;
+    ::close(fd);
+  }
+  return -1;
+}
+
+bool EndsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+bool LoadChecked(const std::string& fileName, void* dest, std::int32_t len, bool exact);
+
 }  // namespace
 
 void AppendFilesLog(const std::string& folder, const std::string& message) {
@@ -132,14 +228,75 @@ std::vector<std::string> ListStoreBackups(const std::string& fileName) {
 }
 
 bool WriteFileAtomic(const std::string& path, const void* data, std::size_t len, unsigned mode) {
-  const std::string tmp = path + ".tmp~";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  const std::string tmp = path + kTempSuffix;
+  const int fd = OpenTempLocked(tmp, mode);
   if (fd < 0) return false;
   bool ok = WriteFully(fd, data, len) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
+  // Renamed while still locked: the cleaner never sees this name unlocked while it is ours.
   if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
   if (!ok) ::unlink(tmp.c_str());
-  return ok;
+  ok = ::close(fd) == 0 && ok;
+  // The rename lives in the folder: until the folder is flushed a power cut can undo it.
+  return ok && SyncFolder(FolderOf(path));
+}
+
+int RemoveStaleTempFiles(const std::string& folder) {
+  int removed = 0;
+  for (const std::string& dir : {folder, folder + "_Store/"}) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) continue;
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d))
+      if (EndsWith(e->d_name, kTempSuffix)) names.emplace_back(e->d_name);
+    ::closedir(d);
+    for (const std::string& n : names) {
+      const std::string path = dir + n;
+      const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) continue;
+      struct stat held {}, named {};
+      // Only a regular file that nobody holds: a writer keeps its lock until it has renamed it.
+      if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+          ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+          SameFile(held, named) && ::unlink(path.c_str()) == 0) {
+        ++removed;
+        AppendFilesLog(folder, path + " StaleTempFileRemoved");
+      }
+      ::close(fd);
+    }
+  }
+  return removed;
+}
+
+std::string KeepDamagedFile(const std::string& fileName) {
+  struct stat st {};
+  if (::lstat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  const StoreName sn = SplitStoreName(fileName);
+  const std::string base = fileName + ".damaged-" + Stamp(Now());
+  for (int n = 0; n < 100; ++n) {
+    const std::string kept = n == 0 ? base : base + "-" + std::to_string(n);
+    struct stat taken {};
+    if (::lstat(kept.c_str(), &taken) == 0) continue;
+    if (::rename(fileName.c_str(), kept.c_str()) != 0) break;
+    (void)SyncFolder(FolderOf(fileName));
+    LogStoreEvent(sn, fileName + " DamagedFileKeptAs " + kept);
+    return kept;
+  }
+  LogStoreEvent(sn, fileName + " DamagedFileNotKept");
+  return {};
+}
+
+bool SafeConfigLoadOrKeep(const std::string& fileName, void* dest, std::int32_t len) {
+  if (SafeConfigLoad(fileName, dest, len)) return true;
+  (void)KeepDamagedFile(fileName);
+  return false;
+}
+
+bool SafeConfigSaveJournalled(const std::string& fileName, const void* data, std::int32_t len) {
+  if (SafeConfigSave(fileName, data, len)) return true;
+  // The journal of the settings file's own folder: the data folder.
+  WriteOvlLogIn(SplitStoreName(fileName).folder, "Błąd zapisu pliku konfiguracji " + fileName + ".",
+                0);
+  return false;
 }
 
 bool SafeConfigSave(const std::string& fileName, const void* data, std::int32_t len) {
@@ -147,7 +304,8 @@ bool SafeConfigSave(const std::string& fileName, const void* data, std::int32_t 
   const std::size_t size = len > 0 ? static_cast<std::size_t>(len) : 0;
   const std::uint32_t crc = Crc32(data, len);
   bool copyHeld = true;
-  if (!NewestBackupMatches(ListStoreBackups(fileName), len, crc)) {
+  const std::vector<std::string> copies = ListStoreBackups(fileName);
+  if (!NewestBackupMatches(copies, len, crc)) {
     std::vector<unsigned char> z;
     if (Compress(data, len, z) && !z.empty()) {
       TSafeConfigHeader h{};
@@ -158,10 +316,8 @@ bool SafeConfigSave(const std::string& fileName, const void* data, std::int32_t 
       const TDateTime now = Now();
       h.SavedAt = now;
       ::mkdir(sn.storeFolder.c_str(), 0700);
-      const DateParts p = DecodeDateTime(now);
-      const std::string copy = sn.storeFolder + sn.prefix + ZeroPad(p.year, 4) +
-                               ZeroPad(p.month, 2) + ZeroPad(p.day, 2) + ZeroPad(p.hour, 2) +
-                               ZeroPad(p.minute, 2) + ZeroPad(p.second, 2) + sn.ext;
+      const std::string copy =
+          sn.storeFolder + sn.prefix + CopyStamp(now, copies, sn) + sn.ext;
       std::vector<unsigned char> whole(sizeof h + z.size());
       std::memcpy(whole.data(), &h, sizeof h);
       std::memcpy(whole.data() + sizeof h, z.data(), z.size());
@@ -181,15 +337,29 @@ bool SafeConfigSave(const std::string& fileName, const void* data, std::int32_t 
 }
 
 bool SafeConfigLoad(const std::string& fileName, void* dest, std::int32_t len) {
+  return LoadChecked(fileName, dest, len, false);
+}
+
+bool SafeConfigLoadExact(const std::string& fileName, void* dest, std::int32_t len) {
+  return LoadChecked(fileName, dest, len, true);
+}
+
+namespace {
+
+bool LoadChecked(const std::string& fileName, void* dest, std::int32_t len, bool exact) {
   const StoreName sn = SplitStoreName(fileName);
   const std::size_t size = len > 0 ? static_cast<std::size_t>(len) : 0;
   std::memset(dest, 0, size);
   std::size_t got = 0;
+  bool otherLength = false;
   if (const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
     got = ReadFully(fd, dest, size);
+    struct stat st {};
+    otherLength =
+        exact && (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != size);
     ::close(fd);
   }
-  bool good = got == size;
+  bool good = got == size && !otherLength;
   std::uint32_t crc = 0;
   if (good) {
     crc = Crc32(dest, len);
@@ -234,4 +404,5 @@ bool SafeConfigLoad(const std::string& fileName, void* dest, std::int32_t len) {
   return false;
 }
 
+}  // namespace
 }  // namespace orv

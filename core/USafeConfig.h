@@ -34,8 +34,33 @@ bool SafeConfigSave(const std::string& fileName, const void* data, std::int32_t 
 
 // Fills dest with the record, checking its length and CRC against the newest copy and
 // restoring it from the newest intact copy when needed. True when dest holds a checked or
-// restored record.
+// restored record. A file longer than len is taken for its first len bytes.
 bool SafeConfigLoad(const std::string& fileName, void* dest, std::int32_t len);
+// The same for a layout that is told apart by its length (the older settings layouts): a file of
+// any other length is damaged, so only an intact copy of exactly len bytes can stand in for it.
+bool SafeConfigLoadExact(const std::string& fileName, void* dest, std::int32_t len);
+
+// For a load that falls back to defaults because the file and every copy failed: moves the
+// damaged file aside as FILE + ".damaged-" + the 14-digit local date and time (a suffix when that
+// name is taken), journals the new name in Files.log, and returns it. Nothing ever deletes it, so
+// saving the defaults later cannot destroy what was left of the file. Empty when there was no
+// file or it could not be moved (then it was not overwritten either: the folder is read-only).
+std::string KeepDamagedFile(const std::string& fileName);
+// SafeConfigLoad for a record whose caller falls back to defaults when it fails: a file that is
+// there but cannot be loaded is kept aside first.
+bool SafeConfigLoadOrKeep(const std::string& fileName, void* dest, std::int32_t len);
+
+// SafeConfigSave for the server's settings records: a save that will not hold (the file or the
+// copy that protects it could not be written) is also written to the operator's journal
+// Parvo32.OVL of the file's folder (the data folder), so it is not lost in Files.log alone. The
+// result is SafeConfigSave's.
+bool SafeConfigSaveJournalled(const std::string& fileName, const void* data, std::int32_t len);
+
+// Removes the temporary files (*.tmp~) that a save killed half-way left in the folder (ending in
+// '/', or empty for the current folder) and in its _Store. A temporary file that a live writer
+// holds (in this or another process) is left alone. Returns how many were removed; each is
+// journalled in the folder's Files.log.
+int RemoveStaleTempFiles(const std::string& folder);
 
 // The pieces of a settings file name in the store: "dir/_Store/", "_" + name, ".ext".
 struct StoreName {
@@ -53,8 +78,9 @@ std::vector<std::string> ListStoreBackups(const std::string& fileName);
 // the current folder); errors on the journal are ignored.
 void AppendFilesLog(const std::string& folder, const std::string& message);
 
-// Writes a whole file through a temporary file in the same folder and a rename, so that a
-// reader never sees it half-written. mode is the permission of a newly created file.
+// Writes a whole file through a temporary file (path + ".tmp~") in the same folder and a rename,
+// so that a reader never sees it half-written; the file and then its folder are flushed, so a
+// save that returned true survives a power cut. mode is the permission of a newly created file.
 bool WriteFileAtomic(const std::string& path, const void* data, std::size_t len,
                      unsigned mode = 0600);
 

@@ -1,12 +1,21 @@
 #include "core/USafeConfig.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/Ansi.h"
 #include "core/UCrc32.h"
 #include "tests/support/TestSupport.h"
 
@@ -193,6 +202,201 @@ TEST_F(SafeConfigTest, FailedWritesAreReportedAndJournalled) {
   fs::create_directory(f);
   EXPECT_FALSE(Save(f, a));
   EXPECT_EQ(JournalMessages(d.path()), std::vector<std::string>{f + " FileWriteError"});
+}
+
+TEST_F(SafeConfigTest, WithTwoIntactCopiesTheNewestIsRestored) {
+  ASSERT_TRUE(Save(file, a));
+  clock.Advance(1000);
+  ASSERT_TRUE(Save(file, b));
+  const auto copies = ListStoreBackups(file);
+  ASSERT_EQ(copies.size(), 2u);
+  test::WriteFile(file, a.data(), a.size() - 1);
+  std::vector<unsigned char> got(b.size());
+  EXPECT_TRUE(SafeConfigLoad(file, got.data(), static_cast<std::int32_t>(got.size())));
+  EXPECT_EQ(got, b);
+  EXPECT_EQ(ReadFile(file), b);
+  EXPECT_NE(ReadText(dir / "Files.log").find("FileRestoreFrom " + copies[1]), std::string::npos);
+}
+
+// Holds the file-size limit of the process (as a disk that fills up under a write would) with
+// SIGXFSZ ignored, so a write past it fails with EFBIG instead of ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit lim = old_;
+    lim.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t oldHandler_;
+};
+
+TEST_F(SafeConfigTest, AFailedWriteLeavesTheOldFileWhole) {
+  ASSERT_TRUE(Save(file, a));
+  const std::vector<unsigned char> big = Bytes(4000, 3);
+  {
+    // The copy (a small compressed stream) fits; the file itself breaks off half-way.
+    FileSizeLimit limit(2000);
+    EXPECT_FALSE(Save(file, big));
+  }
+  EXPECT_EQ(ReadFile(file), a);
+  EXPECT_FALSE(fs::exists(file + ".tmp~")) << "the broken temporary file is removed";
+  EXPECT_NE(ReadText(dir / "Files.log").find(file + " FileWriteError"), std::string::npos);
+}
+
+// After the clock was set back (the end of daylight-saving time, a correction) a copy named by
+// the clock would sort before older content, and the next load would roll the save back.
+TEST_F(SafeConfigTest, ACopyMadeAfterTheClockWentBackSortsAfterTheNewest) {
+  ASSERT_TRUE(Save(file, a));                  // 2020-12-31 23:59:59
+  clock.Set(clock.Now() - 1.0 / 24);           // an hour back
+  ASSERT_TRUE(Save(file, b));
+  clock.Advance(1000);
+  const std::vector<unsigned char> c = Bytes(1000, 3);
+  ASSERT_TRUE(Save(file, c));
+  EXPECT_EQ(ListStoreBackups(file),
+            (std::vector<std::string>{dir / "_Store/_Nagrywanie20201231235959.K5P",
+                                      dir / "_Store/_Nagrywanie20210101000000.K5P",
+                                      dir / "_Store/_Nagrywanie20210101000001.K5P"}));
+  // The latest save is what a damaged file comes back as.
+  test::WriteFile(file, a.data(), 10);
+  std::vector<unsigned char> got(c.size());
+  EXPECT_TRUE(SafeConfigLoad(file, got.data(), static_cast<std::int32_t>(got.size())));
+  EXPECT_EQ(got, c);
+
+  // The clock caught up: copies are named by it again. A stamp that names no time (a copy made
+  // by hand) is counted past as a number.
+  clock.Set(EncodeDateTime(2021, 1, 1, 1, 0, 0));
+  ASSERT_TRUE(Save(file, a));
+  EXPECT_EQ(ListStoreBackups(file).back(), dir / "_Store/_Nagrywanie20210101010000.K5P");
+  test::WriteText(dir / "_Store/_Nagrywanie20211399595959.K5P", "x");
+  ASSERT_TRUE(Save(file, b));
+  EXPECT_EQ(ListStoreBackups(file).back(), dir / "_Store/_Nagrywanie20211399595960.K5P");
+}
+
+TEST_F(SafeConfigTest, AnExactLoadTakesNoFileOfAnotherLength) {
+  std::vector<unsigned char> longer = a;
+  longer.push_back(0x42);
+  test::WriteFile(file, longer.data(), longer.size());
+  std::vector<unsigned char> got(a.size());
+  const auto len = static_cast<std::int32_t>(got.size());
+  EXPECT_TRUE(SafeConfigLoad(file, got.data(), len)) << "the first bytes of a longer file";
+  EXPECT_FALSE(SafeConfigLoadExact(file, got.data(), len));
+  // A copy of exactly that length stands in for it.
+  ASSERT_TRUE(Save(file, b));
+  test::WriteFile(file, longer.data(), longer.size());
+  EXPECT_TRUE(SafeConfigLoadExact(file, got.data(), len));
+  EXPECT_EQ(got, b);
+  EXPECT_EQ(ReadFile(file), b);
+}
+
+TEST_F(SafeConfigTest, ADamagedFileWithNoIntactCopyIsKeptAside) {
+  std::vector<unsigned char> got(a.size());
+  const auto len = static_cast<std::int32_t>(got.size());
+  // A missing file is no damage: nothing is kept.
+  EXPECT_FALSE(SafeConfigLoadOrKeep(file, got.data(), len));
+  EXPECT_EQ(KeepDamagedFile(file), "");
+
+  const std::string kept = dir / "Nagrywanie.K5P.damaged-20201231235959";
+  for (const std::string& name : {kept, kept + "-1"}) {
+    test::WriteFile(file, b.data(), 10);
+    EXPECT_FALSE(SafeConfigLoadOrKeep(file, got.data(), len));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(ReadFile(name), std::vector<unsigned char>(b.begin(), b.begin() + 10));
+    EXPECT_EQ(JournalMessages(dir.path()).back(), file + " DamagedFileKeptAs " + name);
+  }
+  // Defaults saved afterwards do not touch what was kept.
+  ASSERT_TRUE(Save(file, a));
+  EXPECT_EQ(ReadFile(kept).size(), 10u);
+}
+
+TEST_F(SafeConfigTest, AJournalledSaveThatFailsReachesTheOperatorsJournal) {
+  test::WriteText(dir / "_Store", "not a folder");
+  EXPECT_FALSE(SafeConfigSaveJournalled(file, a.data(), static_cast<std::int32_t>(a.size())));
+  EXPECT_EQ(FromAnsi(ReadText(dir / "Parvo32.OVL")),
+            "2020-12-31 23:59:59  Błąd zapisu pliku konfiguracji " + file + ".\r\n");
+  TempDir ok;
+  EXPECT_TRUE(SafeConfigSaveJournalled(ok / "Profil.K5P", a.data(),
+                                       static_cast<std::int32_t>(a.size())));
+  EXPECT_FALSE(fs::exists(ok / "Parvo32.OVL"));
+}
+
+TEST(SafeConfigTempFiles, StaleTemporaryFilesAreRemovedLiveOnesKept) {
+  test::ManualClock clock;
+  TempDir dir;
+  fs::create_directory(dir / "_Store");
+  test::WriteText(dir / "Profil.K5P.tmp~", "left by a kill");
+  test::WriteText(dir / "_Store/_Profil20201231235959.K5P.tmp~", "left by a kill");
+  test::WriteText(dir / "Profil.K5P", "settings");
+  // A save in progress (here or in another program sharing the folder) holds its lock.
+  const std::string live = dir / "Rozlicz.K5P.tmp~";
+  const int fd = ::open(live.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+  EXPECT_EQ(RemoveStaleTempFiles(dir.path()), 2);
+  EXPECT_FALSE(fs::exists(dir / "Profil.K5P.tmp~"));
+  EXPECT_FALSE(fs::exists(dir / "_Store/_Profil20201231235959.K5P.tmp~"));
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_TRUE(fs::exists(dir / "Profil.K5P"));
+  EXPECT_NE(ReadText(dir / "Files.log").find(dir / "Profil.K5P.tmp~ StaleTempFileRemoved"),
+            std::string::npos);
+  ::close(fd);
+  EXPECT_EQ(RemoveStaleTempFiles(dir.path()), 1) << "once its writer is gone";
+}
+
+// A save flushes its data before the rename and the folder after it: without the second flush
+// a power cut can undo the rename of a save that already returned true. The system calls are
+// watched with strace, running one save in a child copy of this program.
+TEST(SafeConfigSyscalls, DISABLED_SaveOnce) {
+  const char* f = std::getenv("ORV_SAVE_FILE");
+  ASSERT_NE(f, nullptr);
+  const std::string data = "settings";
+  ASSERT_TRUE(WriteFileAtomic(f, data.data(), data.size()));
+}
+
+TEST(SafeConfigSyscalls, TheFolderIsFlushedAfterTheRename) {
+  TempDir dir;
+  const std::string file = dir / "Profil.K5P";
+  const std::string log = dir / "strace.txt";
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  // The leak checker of a sanitizer build cannot work under strace: it is off in the child.
+  ASSERT_EQ(test::RunCommand("ORV_SAVE_FILE='" + file +
+                             "' ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\""
+                             " strace -qq -e trace=openat,fsync,rename -o '" + log + "' '" + self +
+                             "' --gtest_also_run_disabled_tests "
+                             "--gtest_filter=SafeConfigSyscalls.DISABLED_SaveOnce >/dev/null 2>&1"),
+            0);
+  // The calls on our files, in order, with the descriptors named by what they opened.
+  std::vector<std::string> seen;
+  std::map<std::string, std::string> fds;
+  const std::string folder = dir.path().substr(0, dir.path().size() - 1);
+  std::istringstream in(ReadText(log));
+  for (std::string line; std::getline(in, line);) {
+    const auto eq = line.rfind(" = ");
+    if (line.rfind("openat(", 0) == 0 && line.find(folder) != std::string::npos &&
+        eq != std::string::npos) {
+      const std::string what = line.find(file + ".tmp~") != std::string::npos ? "temp"
+                               : line.find("O_DIRECTORY") != std::string::npos ? "folder"
+                                                                               : "other";
+      fds[line.substr(eq + 3)] = what;
+      seen.push_back("open " + what);
+    } else if (line.rfind("fsync(", 0) == 0) {
+      const std::string fd = line.substr(6, line.find(')') - 6);
+      if (fds.count(fd)) seen.push_back("fsync " + fds[fd]);
+    } else if (line.rfind("rename(", 0) == 0 && line.find(folder) != std::string::npos) {
+      seen.push_back("rename");
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"open temp", "fsync temp", "rename", "open folder",
+                                            "fsync folder"}));
 }
 
 // The copy is readable without our code: a zlib stream after a 28-byte little-endian header.

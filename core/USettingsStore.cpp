@@ -37,12 +37,12 @@ void SetLocked(std::mutex& mu, ShortString<N>& s, const std::string& v) {
 
 bool LoadPart(const std::string& name, void* part, std::int32_t len) {
   Lock l(GroupsLock());
-  return SafeConfigLoad(name, part, len);
+  return SafeConfigLoadOrKeep(name, part, len);
 }
 
 bool SavePart(const std::string& name, const void* part, std::int32_t len) {
   Lock l(GroupsLock());
-  return SafeConfigSave(name, part, len);
+  return SafeConfigSaveJournalled(name, part, len);
 }
 
 }  // namespace
@@ -285,11 +285,11 @@ TSipTable ReadSipTableForClient() {
 }
 bool LoadSipTable(const std::string& fileName) {
   Lock l(SipTableLock());
-  return SafeConfigLoad(fileName, &g_sip, sizeof g_sip);
+  return SafeConfigLoadOrKeep(fileName, &g_sip, sizeof g_sip);
 }
 bool SaveSipTable(const std::string& fileName) {
   Lock l(SipTableLock());
-  return SafeConfigSave(fileName, &g_sip, sizeof g_sip);
+  return SafeConfigSaveJournalled(fileName, &g_sip, sizeof g_sip);
 }
 
 }  // namespace orv

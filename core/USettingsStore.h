@@ -166,7 +166,8 @@ TGroupRule ReadRule(std::uint8_t n);
 void WriteRule(std::uint8_t n, const TGroupRule& rule);
 
 // The three group files, each loaded or saved through the safe-config store under GroupsLock.
-// folder ends with '/' (or is empty for the current folder).
+// folder ends with '/' (or is empty for the current folder). A file that is there but does not
+// load is kept aside (KeepDamagedFile); a save that does not hold is journalled.
 bool LoadNumberGroups(const std::string& folder);
 bool LoadAccounts(const std::string& folder);
 bool LoadRules(const std::string& folder);
@@ -215,6 +216,7 @@ TSipTable ReadSipTable();
 void WriteSipTable(const TSipTable& table);
 // The copy sent to a client: the whole table with id 26 and size 14,344 set.
 TSipTable ReadSipTableForClient();
+// Through the safe-config store, as the group files.
 bool LoadSipTable(const std::string& fileName);
 bool SaveSipTable(const std::string& fileName);
 

@@ -364,9 +364,19 @@ RecordingSettingsOrigin LoadOrUpgradeRecordingSettings(const std::string& dataFo
 
   const auto block = std::make_unique<TRecordingSettings>();
   std::vector<std::uint8_t> legacy;
+  bool currentTried = false;
   for (const Step& step : steps) {
+    if (step.file != &current && !currentTried) {
+      // Nagrywanie.K5P, when there is one, loads in no layout: it is damaged, and whatever
+      // replaces it must not be saved over it.
+      (void)KeepDamagedFile(current);
+      currentTried = true;
+    }
     legacy.assign(step.size, 0);
-    if (!SafeConfigLoad(*step.file, legacy.data(), static_cast<std::int32_t>(step.size))) continue;
+    // An older layout is known by its length alone: a file of any other length (a current file
+    // cut short) is damaged, not an older layout, and only a copy of the layout can stand in.
+    if (!SafeConfigLoadExact(*step.file, legacy.data(), static_cast<std::int32_t>(step.size)))
+      continue;
     if (!step.convert(legacy, *block)) continue;
     WriteRecordingSettings(block.get());
     return step.origin;
@@ -376,12 +386,20 @@ RecordingSettingsOrigin LoadOrUpgradeRecordingSettings(const std::string& dataFo
   const bool oldExists = std::filesystem::is_regular_file(old, ec);
   std::uintmax_t oldSize = oldExists ? std::filesystem::file_size(old, ec) : 0;
   if (ec) oldSize = 0;
-  if (oldSize > kOldRecConfig9700Size) return RecordingSettingsOrigin::NotLoaded;
+  if (oldSize > kOldRecConfig9700Size) {
+    (void)KeepDamagedFile(old);
+    return RecordingSettingsOrigin::NotLoaded;
+  }
 
-  // A short or damaged file keeps the bytes that were read, zeros after them.
+  // A file of another length, or one that fails its copies, is damaged: it is kept aside and
+  // the conversion starts from zeros.
   legacy.assign(kOldRecConfig9700Size, 0);
   const bool loaded =
-      SafeConfigLoad(old, legacy.data(), static_cast<std::int32_t>(kOldRecConfig9700Size));
+      SafeConfigLoadExact(old, legacy.data(), static_cast<std::int32_t>(kOldRecConfig9700Size));
+  if (!loaded) {
+    legacy.assign(kOldRecConfig9700Size, 0);
+    (void)KeepDamagedFile(old);
+  }
   // Without the file (and no copy of it) this is a fresh installation: nothing is converted, so
   // there is nothing to announce, but the block still gets the same starting values.
   const bool converting = loaded || oldExists;
@@ -440,8 +458,8 @@ void ReadNetUsersLegacyBlock(void* dest) {
 NetUsersOrigin LoadOrConvertNetUsers(const std::string& dataFolder) {
   if (LoadNetUsersFile(dataFolder + kNetUsersFile)) return NetUsersOrigin::Current;
   const auto legacy = std::make_unique<TNetUsersLegacy>();
-  if (!SafeConfigLoad(dataFolder + kNetUsersLegacyFile, legacy.get(),
-                      static_cast<std::int32_t>(kNetUsersLegacySize))) {
+  if (!SafeConfigLoadOrKeep(dataFolder + kNetUsersLegacyFile, legacy.get(),
+                            static_cast<std::int32_t>(kNetUsersLegacySize))) {
     return NetUsersOrigin::NotLoaded;
   }
   const auto users = std::make_unique<TNetUsers>();  // users 17-32 empty

@@ -71,11 +71,12 @@ constexpr bool WasConverted(RecordingSettingsOrigin o) {
 
 // The server's start-up load of the recording settings (dataFolder ends in '/'): the current
 // file, else the older layouts from the newest to the oldest; the first that loads is converted
-// and stored into the block with WriteRecordingSettings. The oldest Nagryw.K5P (at most 9,700
-// bytes) is announced with a message box before its conversion; a fresh installation, where no
-// such file exists, gets the same block silently. No file is written here beyond what the store's
-// loads do (journal lines, a damaged file restored from its own copy); the caller then applies
-// ApplyRecordingFolderDefaults.
+// and stored into the block with WriteRecordingSettings. An older layout is accepted only at its
+// exact length; a file that loads in no layout is damaged and kept aside (KeepDamagedFile). The
+// oldest Nagryw.K5P (9,700 bytes) is announced with a message box before its conversion; a fresh
+// installation, where no such file exists, gets the same block silently. No file is written here
+// beyond what the store's loads do (journal lines, a damaged file restored from its own copy or
+// kept aside); the caller then applies ApplyRecordingFolderDefaults.
 RecordingSettingsOrigin LoadOrUpgradeRecordingSettings(const std::string& dataFolder);
 
 // ---- Network users ------------------------------------------------------------------------

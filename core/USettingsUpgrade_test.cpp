@@ -83,6 +83,17 @@ Bytes CurrentBlock() {
   return b;
 }
 
+// The bytes of the file that a damaged `name` of the folder was kept aside as (one expected).
+Bytes KeptAside(const std::string& folder, const std::string& name) {
+  std::vector<std::string> kept;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind(name + ".damaged-", 0) == 0) kept.push_back(e.path().string());
+  }
+  EXPECT_EQ(kept.size(), 1u) << name;
+  return kept.empty() ? Bytes{} : test::ReadFile(kept[0]);
+}
+
 
 // A data folder of its own and a message box that only records; the recording settings block
 // starts filled with a marker so that a conversion that writes nothing shows up.
@@ -224,7 +235,11 @@ TEST_F(SettingsUpgrade, StartUpTakesTheNewestLayoutThatLoads) {
     EXPECT_TRUE(WasConverted(c.origin));
     EXPECT_EQ(FirstDifference(CurrentBlock(), test::ReadFile(wanted[i])), "");
     // The legacy file is only read: it keeps its old form until the next save writes the new.
-    EXPECT_EQ(test::ReadFile(data / c.files.front().second), before);
+    // A current-name file that loads in no layout is damaged: it is kept aside, unchanged.
+    const std::string front = c.files.front().second;
+    EXPECT_EQ(std::filesystem::exists(data / front) ? test::ReadFile(data / front)
+                                                    : KeptAside(data.path(), front),
+              before);
     EXPECT_FALSE(std::filesystem::exists(data / "_Store")) << "nothing saved through the store";
     EXPECT_EQ(boxes.shown.size(), c.origin == RecordingSettingsOrigin::From9700 ? 1u : 0u);
   }
@@ -243,14 +258,48 @@ TEST_F(SettingsUpgrade, CurrentFileIsLoadedAsItIs) {
   EXPECT_TRUE(boxes.shown.empty());
 }
 
-TEST_F(SettingsUpgrade, FileBetweenTheTwoNewestLengthsIsTakenAsTheShorter) {
-  // No copies in the store: the first 123,699 bytes of a longer file load at that length.
+// An older layout is known by its exact length. A file of any other length is a current file
+// cut short (or worse): it is damaged, never read as the nearest older layout, and it is kept
+// aside before anything can be saved over it.
+TEST_F(SettingsUpgrade, FileOfNoLayoutsLengthIsDamagedAndKeptAside) {
   WriteModel("123699", 4, Path("legacy"), Path("expected"));
-  Bytes file = test::ReadFile(Path("legacy"));
-  file.resize(124000, 0x33);
-  test::WriteFile(Path("Nagrywanie.K5P"), file.data(), file.size());
-  EXPECT_EQ(LoadOrUpgradeRecordingSettings(dir.path()), RecordingSettingsOrigin::From123699);
+  const Bytes legacy = test::ReadFile(Path("legacy"));
+  struct Case {
+    const char* name;
+    std::size_t size;
+  } cases[] = {{"between the two newest lengths", 124000},
+               {"a current file cut to half", kRecordingSettingsSize / 2},
+               {"one byte over an older layout", kRecordingSettings47819Size + 1},
+               {"one byte short of the oldest current-name layout",
+                kRecordingSettings35120Size - 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir data;
+    Bytes file = legacy;
+    file.resize(c.size, 0x33);
+    test::WriteFile(data / "Nagrywanie.K5P", file.data(), file.size());
+    boxes.shown.clear();
+    EXPECT_EQ(LoadOrUpgradeRecordingSettings(data.path()), RecordingSettingsOrigin::Defaults);
+    EXPECT_EQ(CurrentBlock(), Bytes(kRecordingSettingsSize, 0));
+    EXPECT_FALSE(std::filesystem::exists(data / "Nagrywanie.K5P"));
+    EXPECT_EQ(KeptAside(data.path(), "Nagrywanie.K5P"), file);
+    EXPECT_NE(test::ReadText(data / "Files.log").find(" DamagedFileKeptAs " + data.path() +
+                                                       "Nagrywanie.K5P.damaged-"),
+              std::string::npos);
+  }
+}
+
+TEST_F(SettingsUpgrade, CutFileWithACopyOfItsOlderLayoutIsRestoredFromTheCopy) {
+  // An old version saved the 47,819-byte layout through the store; the file was cut since.
+  WriteModel("47819", 9, Path("legacy"), Path("expected"));
+  Bytes legacy = test::ReadFile(Path("legacy"));
+  ASSERT_TRUE(SafeConfigSave(Path("Nagrywanie.K5P"), legacy.data(),
+                             static_cast<std::int32_t>(legacy.size())));
+  legacy.resize(40000);
+  test::WriteFile(Path("Nagrywanie.K5P"), legacy.data(), legacy.size());
+  EXPECT_EQ(LoadOrUpgradeRecordingSettings(dir.path()), RecordingSettingsOrigin::From47819);
   EXPECT_EQ(FirstDifference(CurrentBlock(), test::ReadFile(Path("expected"))), "");
+  EXPECT_EQ(test::ReadFile(Path("Nagrywanie.K5P")).size(), kRecordingSettings47819Size);
 }
 
 TEST_F(SettingsUpgrade, LegacyFileWithItsOwnStoreCopiesLoads) {
@@ -275,21 +324,18 @@ TEST_F(SettingsUpgrade, OldestFileIsAnnouncedBeforeItsConversion) {
   EXPECT_EQ(box.defaultResult, 1);
 }
 
-TEST_F(SettingsUpgrade, ShortOldestFileKeepsTheBytesItHas) {
+TEST_F(SettingsUpgrade, ShortOldestFileIsDamagedAndConvertedFromZeros) {
   WriteModel("9700", 8, Path("legacy"), Path("expected"));
   Bytes file = test::ReadFile(Path("legacy"));
   file.resize(5000);
   test::WriteFile(Path("Nagryw.K5P"), file.data(), file.size());
   EXPECT_EQ(LoadOrUpgradeRecordingSettings(dir.path()), RecordingSettingsOrigin::From9700);
   EXPECT_EQ(boxes.shown.size(), 1u);
-  // What a 9,700-byte file with zeros after the first 5,000 gives.
-  Bytes padded = file;
-  padded.resize(kOldRecConfig9700Size, 0);
+  // The defaults: what a 9,700-byte file of zeros gives, none of the damaged file's bytes.
   auto want = std::make_unique<TRecordingSettings>();
-  ASSERT_TRUE(ConvertOldRecConfig(padded, *want));
+  ASSERT_TRUE(ConvertOldRecConfig(Bytes(kOldRecConfig9700Size, 0), *want));
   EXPECT_EQ(CurrentBlock(), BlockBytes(*want));
-  EXPECT_EQ(GetAutostart(), file[0]);
-  EXPECT_EQ(GetReportSubject(), "") << "lies past the bytes that were there";
+  EXPECT_EQ(KeptAside(dir.path(), "Nagryw.K5P"), file);
 }
 
 TEST_F(SettingsUpgrade, FreshInstallationGetsTheDefaultsWithoutAMessage) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <sstream>
 
 #include "core/Ansi.h"
 #include "core/Paths.h"
@@ -260,22 +261,36 @@ bool ParseTextSettingsLines(TTextSettings& s, std::istream& in,
 void ParseTextSettings(TTextSettings& s, const std::string& dataFolder) {
   const std::string folder = IncludeTrailingSlash(dataFolder);
   const std::string path = folder + kTextSettingsFileName;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  const std::string logPath = folder + kTextSettingsLogName;
-  // Each line on its own: the log is opened and closed per line, and its errors are ignored.
-  auto log = [&logPath](const std::string& line) {
-    if (FILE* f = std::fopen(logPath.c_str(), "ab")) {
-      const std::string out = ToAnsi(line) + "\r\n";
-      std::fwrite(out.data(), 1, out.size(), f);
-      std::fclose(f);
-    }
-  };
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return;
+  // At most the limit, cut after the last whole line in it; one byte more tells whether the file
+  // goes on.
+  std::string head(kTextSettingsMaxBytes + 1, '\0');
+  file.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(file.gcount()));
+  const bool skipped = head.size() > kTextSettingsMaxBytes;
+  if (skipped) {
+    const std::size_t lastEnd = head.rfind('\n', kTextSettingsMaxBytes - 1);
+    head.resize(lastEnd == std::string::npos ? kTextSettingsMaxBytes : lastEnd + 1);
+  }
+  std::istringstream in(head);
+  // The lines go to quelda.txt in one append at the end (its errors are ignored): a file of many
+  // short lines costs one open of the log, not one per line.
+  std::string block;
+  auto log = [&block](const std::string& line) { block += ToAnsi(line) + "\r\n"; };
   const TDateTime now = Now();
   log(std::string("File Open \"") + kTextSettingsFileName + "\" " + FormatShortDate(now) + "  " +
       FormatLongTime(now));
   const bool holdsSecret = ParseTextSettingsLines(s, in, log, true);
+  if (skipped) {
+    log(std::string("Err: \"") + kTextSettingsFileName + "\" is longer than " +
+        std::to_string(kTextSettingsMaxBytes) + " bytes, the rest was skipped.");
+  }
   log(std::string("File Close \"") + kTextSettingsFileName + "\"");
+  if (FILE* f = std::fopen((folder + kTextSettingsLogName).c_str(), "ab")) {
+    std::fwrite(block.data(), 1, block.size(), f);
+    std::fclose(f);
+  }
   // A file with a password is kept from other users' eyes.
   struct stat st;
   if (holdsSecret && ::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0)

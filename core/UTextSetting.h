@@ -3,6 +3,7 @@
 // data folder, read once at start-up with its defaults. Each line read is reported in quelda.txt
 // so the operator can check the file. The records are written only by the start-up, before any
 // reader thread exists, and read without a lock afterwards.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -14,6 +15,10 @@ namespace orv {
 
 inline constexpr char kTextSettingsFileName[] = "quelda.inf";
 inline constexpr char kTextSettingsLogName[] = "quelda.txt";
+// A settings file is a few kilobytes; of a larger one only this much is read (whole lines), so a
+// runaway file cannot hold the start-up for minutes, and quelda.txt says that the rest was
+// skipped.
+inline constexpr std::size_t kTextSettingsMaxBytes = 1048576;
 
 struct TBackup_Rec_Set {
   bool Enable = false;

@@ -79,6 +79,33 @@ TEST_F(TextSettingsTest, LogShowsEachLineWithItsResult) {
             std::string::npos);
 }
 
+// A runaway quelda.inf (hundreds of megabytes of short lines) held the start-up for minutes and
+// echoed itself into quelda.txt on every start: only the first megabyte of whole lines counts.
+TEST_F(TextSettingsTest, OnlyTheFirstMegabyteOfAHugeFileIsRead) {
+  std::string content = "special_internal_dtmf=true\r\n";
+  const std::string filler = "# " + std::string(61, 'x') + "\r\n";
+  while (content.size() < kTextSettingsMaxBytes - 10) content += filler;
+  content += "special_pack_dtmf=true\r\n";  // across the limit
+  for (int i = 0; i < 1000; ++i) content += "special_time_billing=true\r\n";
+  const std::string log = Load(content);
+  EXPECT_TRUE(S().special_internal_dtmf);
+  EXPECT_FALSE(S().special_pack_dtmf) << "a line across the limit is not read in part";
+  EXPECT_FALSE(S().special_time_billing);
+  EXPECT_EQ(log,
+            "File Open \"quelda.inf\" 2024-05-06  07:08:09\r\n"
+            "special_internal_dtmf=true\t[OK]\r\n"
+            "Err: \"quelda.inf\" is longer than 1048576 bytes, the rest was skipped.\r\n"
+            "File Close \"quelda.inf\"\r\n");
+
+  // Exactly the limit is read whole.
+  std::filesystem::remove(dir_ / "quelda.txt");
+  content = "special_pack_dtmf=true\r\n";
+  content += "#" + std::string(kTextSettingsMaxBytes - content.size() - 1, 'y');
+  ASSERT_EQ(content.size(), kTextSettingsMaxBytes);
+  EXPECT_EQ(Load(content).find("skipped"), std::string::npos);
+  EXPECT_TRUE(S().special_pack_dtmf);
+}
+
 TEST_F(TextSettingsTest, ValueForms) {
   const std::string sub = dir_ / "backup";
   std::filesystem::create_directory(sub);

@@ -24,7 +24,8 @@ constexpr std::uint32_t kConversionMessageMs = 30000;
 bool LoadLegacyPart(const std::string& folder, const std::string& name, void* dest,
                     std::size_t len) {
   std::vector<unsigned char> buf(len);
-  if (SafeConfigLoad(ResolveNameNoCase(folder, name), buf.data(), static_cast<std::int32_t>(len))) {
+  if (SafeConfigLoadOrKeep(ResolveNameNoCase(folder, name), buf.data(),
+                           static_cast<std::int32_t>(len))) {
     std::memcpy(dest, buf.data(), len);
     return true;
   }
@@ -106,8 +107,9 @@ TK5InstLoad LoadK5InstTable(const std::string& dataFolder) {
   const std::string folder = IncludeTrailingSlash(dataFolder);
   // 657 KB: on the heap, not on a thread's stack.
   auto table = std::make_unique<TK5InstTable>();
-  if (SafeConfigLoad(folder + kK5InstTableFile, table.get(),
-                     static_cast<std::int32_t>(sizeof(TK5InstTable)))) {
+  // The assembled table is saved over the file below: a damaged one is kept aside first.
+  if (SafeConfigLoadOrKeep(folder + kK5InstTableFile, table.get(),
+                           static_cast<std::int32_t>(sizeof(TK5InstTable)))) {
     WriteK5InstTable(*table);
     return TK5InstLoad::Loaded;
   }
@@ -134,8 +136,8 @@ TK5InstLoad LoadK5InstTable(const std::string& dataFolder) {
 bool SaveK5InstTable(const std::string& dataFolder) {
   auto table = std::make_unique<TK5InstTable>();
   ReadK5InstTable(*table);
-  return SafeConfigSave(IncludeTrailingSlash(dataFolder) + kK5InstTableFile, table.get(),
-                        static_cast<std::int32_t>(sizeof(TK5InstTable)));
+  return SafeConfigSaveJournalled(IncludeTrailingSlash(dataFolder) + kK5InstTableFile,
+                                  table.get(), static_cast<std::int32_t>(sizeof(TK5InstTable)));
 }
 
 }  // namespace orv

@@ -234,10 +234,11 @@ enum class TK5InstLoad {
 
 // Loads Rejestr.K5P from the data folder; when it cannot be loaded, assembles the table from
 // K5O.K5C/K5R.K5C (record 0) and K5O.PFn/K5R.PFn (records 1-8), each zero when it cannot be
-// loaded, tells the operator and saves the result as Rejestr.K5P.
+// loaded, tells the operator and saves the result as Rejestr.K5P. Any of these files that is
+// there but does not load is kept aside first (KeepDamagedFile), so the save cannot destroy it.
 TK5InstLoad LoadK5InstTable(const std::string& dataFolder);
 
-// Writes the whole table as Rejestr.K5P (mode 0600, with its store copy).
+// Writes the whole table as Rejestr.K5P (mode 0600, with its store copy); a failure is journalled.
 [[nodiscard]] bool SaveK5InstTable(const std::string& dataFolder);
 
 }  // namespace orv

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -324,6 +325,13 @@ TEST(K5InstTable, ShortFileIsRefusedLongerFileGivesItsFirstBytes) {
     } else {
       EXPECT_EQ(ReadFile(dir / kK5InstTableFile),
                 std::vector<unsigned char>(kK5InstTableSize, 0));
+      // What was left of the damaged file is kept aside before the assembled table is saved.
+      std::vector<std::string> kept;
+      for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename().string().rfind("Rejestr.K5P.damaged-", 0) == 0)
+          kept.push_back(e.path().string());
+      ASSERT_EQ(kept.size(), 1u);
+      EXPECT_EQ(ReadFile(kept[0]), bytes);
     }
   }
 }

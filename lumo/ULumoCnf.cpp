@@ -64,7 +64,7 @@ std::string LumoCnfFileName(const std::string& workDir, const std::string& servi
 }
 
 bool LoadLumoCnf(const std::string& fileName, const std::string& workDir, TLumoCnf& cnf) {
-  if (SafeConfigLoad(fileName, &cnf, sizeof(cnf))) return true;
+  if (SafeConfigLoadOrKeep(fileName, &cnf, sizeof(cnf))) return true;
   LumoCnfDefaults(cnf, workDir);
   return false;
 }

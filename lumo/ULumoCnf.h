@@ -147,7 +147,8 @@ void KeepBlankLumoPasswords(TLumoCnf& incoming, const TLumoCnf& stored);
 std::string LumoCnfFileName(const std::string& workDir, const std::string& serviceName);
 
 // Loads the record through the safe-config store, or fills the defaults (without writing them)
-// when neither the file nor a copy of it is good. True when the file or a copy was used.
+// when neither the file nor a copy of it is good (a damaged file is first kept aside, see
+// KeepDamagedFile). True when the file or a copy was used.
 bool LoadLumoCnf(const std::string& fileName, const std::string& workDir, TLumoCnf& cnf);
 // Saves the record through the safe-config store (file and copies mode 0600: it holds the
 // exchange and FTP passwords).

@@ -58,7 +58,14 @@ TEST(LumoCnf, MissingOrWrongLengthFileGivesDefaultsAndIsNotWritten) {
   test::WriteFile(file, shortFile.data(), shortFile.size());
   EXPECT_FALSE(LoadLumoCnf(file, d.path(), c));
   EXPECT_EQ(+c.CnfSerClient.Speed, 9600u);
-  EXPECT_EQ(test::ReadFile(file), shortFile);
+  // Not written over: the damaged file is kept aside, where a later save cannot reach it.
+  EXPECT_FALSE(std::filesystem::exists(file));
+  std::vector<std::string> kept;
+  for (const auto& e : std::filesystem::directory_iterator(d.path()))
+    if (e.path().filename().string().rfind("Lumo1.K5P.damaged-", 0) == 0)
+      kept.push_back(e.path().string());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(test::ReadFile(kept[0]), shortFile);
 }
 
 TEST(LumoCnf, SavedRecordLoadsBackAndIsPrivate) {

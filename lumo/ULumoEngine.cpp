@@ -11,25 +11,11 @@
 #include "core/Ansi.h"
 #include "core/DateTime.h"
 #include "core/Paths.h"
+#include "core/USafeConfig.h"
 #include "lumo/ULumoLog.h"
 
 namespace orv {
 namespace {
-
-class SocketConn final : public ILumoConn {
- public:
-  SocketConn(TcpSocket& s, std::uint32_t sendTimeoutMs) : s_(s), sendTimeoutMs_(sendTimeoutMs) {}
-  int WaitReadable(std::uint32_t timeoutMs) override { return s_.WaitReadable(timeoutMs); }
-  ssize_t PeekNow(void* buf, std::size_t len) override { return s_.PeekNow(buf, len); }
-  ssize_t RecvNow(void* buf, std::size_t len) override { return s_.RecvNow(buf, len); }
-  bool Send(const void* data, std::size_t len) override {
-    return len > 0 && s_.SendAll(data, len, sendTimeoutMs_);
-  }
-
- private:
-  TcpSocket& s_;
-  const std::uint32_t sendTimeoutMs_;
-};
 
 std::string CurrentFolder() {
   char buf[4096];
@@ -76,9 +62,12 @@ int TLumoEngine::Start() {
     LumoLog("Nie można przejść do folderu roboczego " + workDir_ + ".");
     return -EIO;
   }
+  // A save killed half-way (here, or by the server sharing the folder) left its temporary file.
+  (void)RemoveStaleTempFiles(IncludeTrailingSlash(workDir_));
   TLumoCnf c;
   LoadLumoCnf(CnfFileName(), workDir_, c);
-  if (ApplyLumoStartParameter(c, opt_.startArgs)) (void)SaveLumoCnf(CnfFileName(), c);
+  if (ApplyLumoStartParameter(c, opt_.startArgs) && !SaveLumoCnf(CnfFileName(), c))
+    LumoLog("Nie można zapisać konfiguracji " + CnfFileName() + ".");
   cnf_.Set(c);
 
   std::vector<std::string> errors;
@@ -191,7 +180,7 @@ void TLumoEngine::Admit(TcpSocket s) {
   sessions_.push_back(std::move(slot));
   p->thread = std::thread([this, p, peer] {
     try {
-      SocketConn conn(p->sock, opt_.timings.sendTimeoutMs);
+      TLumoSocketConn conn(p->sock, opt_.timings.sendTimeoutMs);
       RunSession(conn, peer);
     } catch (const std::exception& e) {
       LumoLog(std::string("Sesja zakończona błędem: ") + e.what());

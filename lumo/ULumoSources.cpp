@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -127,17 +128,17 @@ TLumoTcpClient::TLumoTcpClient(const TCnfTcpClient& cnf, TLumoFeed& feed, const 
 
 TLumoTcpClient::~TLumoTcpClient() { Stop(); }
 
-std::size_t TLumoTcpClient::RecvData(TcpSocket& s, void* buf, std::size_t len,
-                                     std::uint32_t pieceMs, bool* closed) {
+std::size_t LumoRecvData(ILumoConn& c, void* buf, std::size_t len, std::uint32_t pieceMs,
+                         const std::function<bool()>& stop, bool* closed) {
   auto* p = static_cast<unsigned char*>(buf);
   std::size_t got = 0;
-  while (got < len && !Terminated()) {
+  while (got < len && !stop()) {
     // Waits in short slices so a stop request is seen within one slice.
     std::uint32_t waited = 0;
     int w = 0;
-    while (waited < pieceMs && !Terminated()) {
+    while (waited < pieceMs && !stop()) {
       const std::uint32_t slice = std::min<std::uint32_t>(100, pieceMs - waited);
-      w = s.WaitReadable(slice);
+      w = c.WaitReadable(slice);
       if (w != 0) break;
       waited += slice;
     }
@@ -145,7 +146,7 @@ std::size_t TLumoTcpClient::RecvData(TcpSocket& s, void* buf, std::size_t len,
       if (w < 0) *closed = true;
       break;
     }
-    const ssize_t n = s.RecvNow(p + got, len - got);
+    const ssize_t n = c.RecvNow(p + got, len - got);
     if (n == 0 || (n < 0 && n != -EAGAIN)) {
       *closed = true;
       break;
@@ -156,24 +157,26 @@ std::size_t TLumoTcpClient::RecvData(TcpSocket& s, void* buf, std::size_t len,
   return got;
 }
 
-bool TLumoTcpClient::SmdrLogin(TcpSocket& s) {
+bool LumoSmdrLogin(ILumoConn& c, const std::string& login, const std::string& pass,
+                   std::uint32_t waitMs, const std::function<bool()>& stop) {
   bool closed = false;
   auto expect = [&](std::string_view want) {
     std::string got(want.size(), '\0');
-    return RecvData(s, got.data(), got.size(), t_.loginWaitMs, &closed) == want.size() &&
+    return LumoRecvData(c, got.data(), got.size(), waitMs, stop, &closed) == want.size() &&
            got == want;
   };
-  auto sendLine = [&](std::string_view text) {
-    std::string line(text);
-    line += "\r\n";
-    return s.SendText(line, t_.loginWaitMs);
+  auto sendLine = [&](const std::string& text) {
+    const std::string line = text + "\r\n";
+    return c.Send(line.data(), line.size());
   };
-  return expect("\r-") && sendLine(cnf_.Login.Raw()) && expect("SMDR\rEnter Password:") &&
-         sendLine(cnf_.Pass.Raw()) && expect("*******\r");
+  return expect("\r-") && sendLine(login) && expect("SMDR\rEnter Password:") && sendLine(pass) &&
+         expect("*******\r");
 }
 
 void TLumoTcpClient::Execute() {
   TcpSocket sock;
+  TLumoSocketConn conn(sock, t_.loginWaitMs);
+  const std::function<bool()> stop = [this] { return Terminated(); };
   const std::string host = cnf_.Host.Get();
   std::uint32_t backoff = t_.connectBackoffMinMs;
   std::vector<unsigned char> buf(256);
@@ -200,14 +203,16 @@ void TLumoTcpClient::Execute() {
     }
     if (login_.load()) {
       bool closed = false;
-      const std::size_t n = RecvData(sock, buf.data(), buf.size(), t_.tcpReadWaitMs, &closed);
+      const std::size_t n =
+          LumoRecvData(conn, buf.data(), buf.size(), t_.tcpReadWaitMs, stop, &closed);
       if (n > 0) feed_.Write(buf.data(), n);
       if (closed) {
         sock.Close();
         conn_.store(false);
         login_.store(false);
       }
-    } else if (SmdrLogin(sock)) {
+    } else if (LumoSmdrLogin(conn, std::string(cnf_.Login.Raw()), std::string(cnf_.Pass.Raw()),
+                             t_.loginWaitMs, stop)) {
       login_.store(true);
       settled_.store(true);
     } else {

@@ -13,6 +13,7 @@
 #include "lumo/ULumoCnf.h"
 #include "lumo/ULumoLog.h"
 #include "lumo/ULumoRing.h"
+#include "lumo/ULumoProtocol.h"
 #include "platform/Socket.h"
 #include "platform/TThread.h"
 
@@ -101,6 +102,36 @@ class TLumoSerClient : public TThread {
   std::atomic<bool> settled_{false};
 };
 
+// A TCP socket as the byte stream of the protocol functions.
+class TLumoSocketConn final : public ILumoConn {
+ public:
+  TLumoSocketConn(TcpSocket& s, std::uint32_t sendTimeoutMs)
+      : s_(s), sendTimeoutMs_(sendTimeoutMs) {}
+  int WaitReadable(std::uint32_t timeoutMs) override { return s_.WaitReadable(timeoutMs); }
+  ssize_t PeekNow(void* buf, std::size_t len) override { return s_.PeekNow(buf, len); }
+  ssize_t RecvNow(void* buf, std::size_t len) override { return s_.RecvNow(buf, len); }
+  bool Send(const void* data, std::size_t len) override {
+    return len > 0 && s_.SendAll(data, len, sendTimeoutMs_);
+  }
+
+ private:
+  TcpSocket& s_;
+  const std::uint32_t sendTimeoutMs_;
+};
+
+// What the exchange sends, as the TCP source takes it (over a socket, or bytes in memory in the
+// fuzz target). stop() is asked between waits, which last at most 100 ms each.
+//
+// Receives up to len bytes, each piece waiting up to pieceMs; stops early on stop(). *closed is
+// set when the stream ended or failed.
+std::size_t LumoRecvData(ILumoConn& c, void* buf, std::size_t len, std::uint32_t pieceMs,
+                         const std::function<bool()>& stop, bool* closed);
+// The exchange's SMDR login on a fresh connection: the prompt "\r-", the login line, the prompt
+// "SMDR\rEnter Password:", the password line, and "*******\r"; each prompt must arrive whole
+// and exactly, each piece within waitMs.
+bool LumoSmdrLogin(ILumoConn& c, const std::string& login, const std::string& pass,
+                   std::uint32_t waitMs, const std::function<bool()>& stop);
+
 // TCP client source: connects to the exchange, logs in when Prot is 1, then moves what it
 // receives. A failed connect backs off from 1 s to 30 s; a failed login retries after 1 s.
 class TLumoTcpClient : public TThread {
@@ -118,12 +149,6 @@ class TLumoTcpClient : public TThread {
   void Execute() override;
 
  private:
-  bool SmdrLogin(TcpSocket& s);
-  // Receives up to len bytes, each piece waiting up to pieceMs; stops early on terminate.
-  // *closed is set when the connection ended.
-  std::size_t RecvData(TcpSocket& s, void* buf, std::size_t len, std::uint32_t pieceMs,
-                       bool* closed);
-
   const TCnfTcpClient cnf_;
   TLumoFeed& feed_;
   const TLumoTimings t_;

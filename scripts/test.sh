@@ -12,8 +12,9 @@ jobs=${ORV_JOBS:-$(nproc)}
 configs=${ORV_CONFIGS:-normal asan tsan}
 state="$root/build/services"
 mkdir -p "$state"
-"$root/scripts/services.sh" start "$state"
+# Stop the services however the run ends, also when one of them failed to start.
 trap '"$root/scripts/services.sh" stop "$state"' EXIT
+"$root/scripts/services.sh" start "$state"
 set -a
 # shellcheck disable=SC1091
 . "$state/services.env"

@@ -40,8 +40,21 @@ class QtMessageBoxUi final : public MessageBoxUi {
   }
   int ShowModal(const MessageBoxRequest& r) override {
     TWMessage box;
-    return box.MBox(QString::fromStdString(r.text), QString::fromStdString(r.caption), r.flags,
-                    r.timeoutMs, r.defaultResult);
+    open_ = &box;
+    const int result = box.MBox(QString::fromStdString(r.text), QString::fromStdString(r.caption),
+                                r.flags, r.timeoutMs, r.defaultResult);
+    open_ = nullptr;
+    return result;
+  }
+  void CloseOpen() override {
+    if (!qApp) return;
+    // On the GUI thread, where the box lives; a box opened after this is refused by core.
+    QMetaObject::invokeMethod(
+        qApp,
+        [this] {
+          if (open_) open_->Timer1Timer();
+        },
+        Qt::QueuedConnection);
   }
   void Post(const MessageBoxRequest& r) override {
     if (!qApp) return;
@@ -49,6 +62,9 @@ class QtMessageBoxUi final : public MessageBoxUi {
         qApp, [r] { (void)ShowMessageBox(r.text, r.caption, r.flags, r.timeoutMs, r.defaultResult); },
         Qt::QueuedConnection);
   }
+
+ private:
+  TWMessage* open_ = nullptr;  // GUI thread only
 };
 
 QtMessageBoxUi* g_ui = nullptr;

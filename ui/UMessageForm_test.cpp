@@ -82,6 +82,25 @@ TEST_F(MessageFormTest, ASecondRequestWhileOneIsOpenReturnsZero) {
   EXPECT_EQ(nested, 0);
 }
 
+// A stop (SIGTERM) while a box without a time-out waits for the operator: the box closes with its
+// default result, and a box asked for afterwards is not shown at all.
+TEST_F(MessageFormTest, AStopClosesTheOpenBoxWithItsDefaultAndShowsNoMore) {
+  bool sawBox = false;
+  QTimer::singleShot(20, [&] {
+    sawBox = OpenBox() != nullptr;
+    SetMessageBoxesStopping(true);
+  });
+  EXPECT_EQ(ShowMessageBox("Konwersja starej konfiguracji na nową.", "Informacja", 64, 0, 1), 1);
+  EXPECT_TRUE(sawBox);
+  EXPECT_EQ(OpenBox(), nullptr);
+  bool shownLater = false;
+  QTimer::singleShot(20, [&] { shownLater = OpenBox() != nullptr; });
+  EXPECT_EQ(ShowMessageBox("Czy zapisać?", "Pytanie", 36, 0, 7), 7);
+  Spin(50);
+  EXPECT_FALSE(shownLater);
+  SetMessageBoxesStopping(false);
+}
+
 TEST_F(MessageFormTest, AWorkerIsAnsweredAtOnceAndItsInformationShownLater) {
   test::TempDir dir;
   const auto cwd = std::filesystem::current_path();

@@ -1,42 +1,26 @@
 #include "ui/UService.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
-#include <cstdio>
-#include <cstdlib>
+#include <utility>
 
-#include "billing/UBlobStream.h"
-#include "core/ULogSys.h"
-#include "core/USettingsStore.h"
-#include "core/UTextSetting.h"
-#include "core/UTypy.h"
-#include "cti/UMorvel.h"
-#include "cti/USmsPlugin.h"
-#include "server/UServer.h"
-#include "server/UStartup.h"
+#include "core/UMessage.h"
 #include "ui/ULumoNetPol.h"
 #include "ui/USystemSet.h"
 
 namespace orv {
 namespace {
 TSysSet* g_sysSet = nullptr;
-TServer* g_server = nullptr;
+// While a box (or the start-up) is still on the stack, the shut-down is tried again this much
+// later: the box closes at once with its default once a stop is asked for.
+constexpr int kCloseRetryMs = 10;
 }  // namespace
 
 TSysSet* SysSet() { return g_sysSet; }
-TServer* Server() { return g_server; }
-
-void TraceStep(const char* step) {
-  const char* path = std::getenv("ORVANTA_TRACE");
-  if (!path || !*path) return;
-  if (FILE* f = std::fopen(path, "a")) {
-    std::fprintf(f, "%s\n", step);
-    std::fclose(f);
-  }
-}
 
 TService1::TService1() : QWidget(nullptr, Qt::Tool) {
   setWindowTitle(QStringLiteral("Service Win98&WinME"));
@@ -64,6 +48,15 @@ void TService1::showEvent(QShowEvent* e) {
 }
 
 void TService1::closeEvent(QCloseEvent* e) {
+  // A close that arrives inside the start-up or inside a message box's modal loop (SIGTERM
+  // while a conversion box is open) must not free what the interrupted code still uses: the
+  // stop is recorded, the box answers its default, and the shut-down runs once they returned.
+  RequestEngineStop();
+  if (EngineStarting() || MessageBoxOpen()) {
+    e->ignore();
+    if (!EngineStarting()) QTimer::singleShot(kCloseRetryMs, this, &QWidget::close);
+    return;
+  }
   FormClose();
   e->accept();
   QCoreApplication::quit();
@@ -72,58 +65,29 @@ void TService1::closeEvent(QCloseEvent* e) {
 void TService1::FormShow() {
   started_ = true;
   Timer1->start();
-  TraceStep("InitGlobalState");
-  InitGlobalState();
-  TraceStep("CreateSyncSections");
-  CreateSyncSections();
-  TraceStep("BuildPortNames");
-  BuildPortNames();
-  TraceStep("CreateRecordingBlobStream");
-  CreateRecordingBlobStream();
-  TraceStep("LumoNetPolInit");
-  LumoNetPolInit();
-  TraceStep("MorvelInit");
-  MorvelInit();
-  TraceStep("LoadTextSettings");
-  LoadTextSettings();
-  TraceStep("StartSystemLog");
-  StartSystemLog();
-  TraceStep("CreateSysSet");
-  g_sysSet = new TSysSet(this);
-  TraceStep("CreateServer");
-  g_server = new TServer();
-  TraceStep("ReportSystemEvent 1");
-  ReportSystemEvent(1, 0, 0, std::string());
+  (void)EngineStartup({std::string(), this});
+  // A stop asked for during the start-up: shut down as soon as the event loop runs.
+  if (EngineStopRequested()) QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TService1::FormClose() {
-  if (!started_ || closed_) return;
+  if (!started_ || closed_ || EngineStarting()) return;
   closed_ = true;
   Timer1->stop();
-  // Each reference is emptied before its object is freed, so nothing reaches a half-freed one.
-  TraceStep("FreeServer");
-  delete std::exchange(g_server, nullptr);
-  TraceStep("FreeSysSet");
-  delete std::exchange(g_sysSet, nullptr);
-  TraceStep("UnloadSmsPlugin");
-  UnloadSmsPlugin();
-  TraceStep("FreeRecordingBlobStream");
-  FreeRecordingBlobStream();
-  TraceStep("LumoNetPolDone");
-  LumoNetPolDone();
-  TraceStep("MorvelDone");
-  MorvelDone();
-  TraceStep("FreeSyncSections");
-  FreeSyncSections();
-  TraceStep("ReportSystemEvent 2");
-  ReportSystemEvent(2, 0, 0, std::string());
-  TraceStep("StopSystemLog");
-  StopSystemLog();
+  EngineShutdown();
 }
 
 void TService1::Timer1Timer() {
   Timer1->stop();
   if (isVisible()) hide();
 }
+
+void TService1::LumoNetPolInit() { orv::LumoNetPolInit(); }
+
+void TService1::CreateSysSet() { g_sysSet = new TSysSet(this); }
+
+void TService1::FreeSysSet() { delete std::exchange(g_sysSet, nullptr); }
+
+void TService1::LumoNetPolDone() { orv::LumoNetPolDone(); }
 
 }  // namespace orv

@@ -1,25 +1,29 @@
 #pragma once
-// The program's main window: a small window that runs the start-up when it is first shown, hides
-// itself a second later, and runs the shut-down when it closes.
+// The program's main window: a small window that triggers the engine's start-up when it is first
+// shown, hides itself a second later, and triggers the shut-down when it closes. The steps
+// themselves are the engine's (server/UStartup); the window adds its own two: the system window
+// and the Lumo configuration client.
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
-#include <memory>
+
+#include "server/UStartup.h"
 
 namespace orv {
 
-class TServer;
 class TSysSet;
 
-class TService1 : public QWidget {
+class TService1 : public QWidget, private EngineFrontEnd {
   Q_OBJECT
  public:
   TService1();
   ~TService1() override;
 
-  // The start-up sequence; runs once, on the first show.
+  // The start-up sequence; runs once, on the first show. A stop asked for meanwhile ends it
+  // early and closes the window once it has returned.
   void FormShow();
-  // The shut-down sequence; runs once, from close, SIGTERM or SIGINT.
+  // The shut-down sequence; runs once, from close, SIGTERM or SIGINT, never from inside the
+  // start-up or a message box (it is then put off until they have returned).
   void FormClose();
 
  protected:
@@ -30,18 +34,20 @@ class TService1 : public QWidget {
   void Timer1Timer();
 
  private:
+  // EngineFrontEnd
+  void LumoNetPolInit() override;
+  void CreateSysSet() override;
+  void FreeSysSet() override;
+  void LumoNetPolDone() override;
+
   QLabel* Label1;
   QTimer* Timer1;
   bool started_ = false;
   bool closed_ = false;
 };
 
-// The process-wide references the start-up fills and the shut-down empties.
+// The process-wide reference to the system window that the start-up fills and the shut-down
+// empties.
 TSysSet* SysSet();
-TServer* Server();
-
-// Appends a line naming a start-up or shut-down step to the file that the environment variable
-// ORVANTA_TRACE names, when it is set (for tests and diagnosis).
-void TraceStep(const char* step);
 
 }  // namespace orv

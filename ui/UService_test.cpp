@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/EngineStepTrace.h"
 #include "tests/support/TestSupport.h"
 
 extern char** environ;
@@ -18,27 +19,10 @@ extern char** environ;
 namespace orv {
 namespace {
 
+using test::Joined;
 using test::TempDir;
-
-const std::vector<std::string> kStartUp = {
-    "InitGlobalState", "CreateSyncSections", "BuildPortNames", "CreateRecordingBlobStream",
-    "LumoNetPolInit",  "MorvelInit",         "LoadTextSettings", "StartSystemLog",
-    "CreateSysSet",    "CreateServer",       "ReportSystemEvent 1"};
-const std::vector<std::string> kShutDown = {
-    "FreeServer", "FreeSysSet",       "UnloadSmsPlugin",     "FreeRecordingBlobStream",
-    "LumoNetPolDone", "MorvelDone",   "FreeSyncSections",    "ReportSystemEvent 2",
-    "StopSystemLog"};
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t nl = text.find('\n', pos);
-    out.push_back(text.substr(pos, nl - pos));
-    pos = nl == std::string::npos ? text.size() : nl + 1;
-  }
-  return out;
-}
+const auto& kStartUp = test::kStartUpSteps;
+const auto& kShutDown = test::kShutDownSteps;
 
 // Waits for the child up to ms; returns its wait status or -1.
 int WaitChild(pid_t pid, int ms) {
@@ -50,9 +34,10 @@ int WaitChild(pid_t pid, int ms) {
   return -1;
 }
 
-void RunAndStop(int signal) {
-  TempDir dir;
-  // A copy of the program in an empty folder: that folder is its program and data folder.
+// Starts a copy of the program in the folder (its program and data folder), sends the signal once
+// the trace shows `waitFor`, and checks that it ends cleanly, in time, with the trace `expected`.
+void RunAndStop(const TempDir& dir, int signal, const std::string& waitFor,
+                const std::vector<std::string>& expected, int withinMs) {
   const std::string prog = dir / "Orvanta_Prg";
   std::filesystem::copy_file(std::string(ORV_BINARY_DIR) + "/apps/Orvanta_Prg", prog);
   const std::string trace = dir / "trace.txt";
@@ -65,27 +50,41 @@ void RunAndStop(int signal) {
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv, envp.data()), 0);
 
-  // Wait for the start-up to finish, then stop it.
-  for (int i = 0; i < 1000 && test::ReadText(trace).find("ReportSystemEvent 1") == std::string::npos;
-       ++i)
+  for (int i = 0; i < 1000 && test::ReadText(trace).find(waitFor) == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   kill(pid, signal);
-  const int status = WaitChild(pid, 20000);
+  const int status = WaitChild(pid, withinMs);
   if (status == -1) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    FAIL() << "the server did not stop";
+    FAIL() << "the server did not stop in time";
   }
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(test::TraceLines(test::ReadText(trace)), expected);
+}
 
-  std::vector<std::string> expected = kStartUp;
-  expected.insert(expected.end(), kShutDown.begin(), kShutDown.end());
-  EXPECT_EQ(Lines(test::ReadText(trace)), expected);
+// On an empty folder: the start-up runs to its end before the signal.
+void RunAndStop(int signal) {
+  TempDir dir;
+  RunAndStop(dir, signal, "ReportSystemEvent 1", Joined(kStartUp, kShutDown), 20000);
 }
 
 TEST(ServerProgram, StopsInOrderOnSigterm) { RunAndStop(SIGTERM); }
 TEST(ServerProgram, StopsInOrderOnSigint) { RunAndStop(SIGINT); }
+
+// SIGTERM while the start-up shows the conversion box of the oldest settings file (which waits
+// 60 s for an answer): the box answers its default at once, the start-up ends after the step
+// that showed it, and the shut-down runs once, in order, long before the box's time-out.
+TEST(ServerProgram, SigtermDuringAStartUpBoxEndsTheStartUpAndStopsOnce) {
+  TempDir dir;
+  const std::vector<unsigned char> oldest(9700, 0);
+  test::WriteFile(dir / "Nagryw.K5P", oldest.data(), oldest.size());
+  // Up to the step whose box is open.
+  const std::vector<std::string> started(kStartUp.begin(), kStartUp.end() - 1);
+  ASSERT_EQ(started.back(), "CreateServer");
+  RunAndStop(dir, SIGTERM, "CreateServer", Joined(started, kShutDown), 15000);
+}
 
 }  // namespace
 }  // namespace orv

@@ -56,7 +56,7 @@ int RunCommand(const std::string& command, std::string* out) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-static std::string Quote(const std::string& s) {
+std::string ShellQuote(const std::string& s) {
   std::string q = "'";
   for (char c : s) {
     if (c == '\'') q += "'\\''";
@@ -70,8 +70,8 @@ int RunPythonFile(const std::string& file, const std::vector<std::string>& args,
   // The system interpreter: Debian's Python packages (aiosmtpd, pyftpdlib) belong to it. -u: a
   // script that prints a line and then writes bytes to sys.stdout.buffer would otherwise have the
   // bytes come out first whenever PYTHONUNBUFFERED is not set.
-  std::string cmd = "/usr/bin/python3 -u " + Quote(file);
-  for (const auto& a : args) cmd += " " + Quote(a);
+  std::string cmd = "/usr/bin/python3 -u " + ShellQuote(file);
+  for (const auto& a : args) cmd += " " + ShellQuote(a);
   return RunCommand(cmd, out);
 }
 

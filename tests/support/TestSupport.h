@@ -31,6 +31,9 @@ std::string ReadText(const std::string& path);
 void WriteFile(const std::string& path, const void* data, std::size_t len);
 void WriteText(const std::string& path, const std::string& text);
 
+// The text as one single-quoted word of /bin/sh.
+std::string ShellQuote(const std::string& s);
+
 // Runs a command through /bin/sh; returns its exit status and puts its standard output in out.
 int RunCommand(const std::string& command, std::string* out = nullptr);
 
