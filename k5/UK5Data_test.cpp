@@ -294,7 +294,9 @@ TEST_P(K5DataStream, TheRecordersBufferFlowsAtItsPace) {
     }
   }
   EXPECT_EQ(got, text);
-  if (pace != 0) EXPECT_GE(clock_->TickMs() - t0, text.size() * 1000 / pace);
+  if (pace != 0) {
+    EXPECT_GE(clock_->TickMs() - t0, text.size() * 1000 / pace);
+  }
   EXPECT_EQ(Rec().RecordCount(), 0u);
   ASSERT_TRUE(K5SetDataMode(kInst, false));
   EXPECT_FALSE(Rec().Streaming());
