@@ -21,15 +21,17 @@ namespace {
 
 using test::SmtpSink;
 
+// An event's parameters and the text it must give.
+struct EventTextCase {
+  std::uint8_t no;
+  std::uint32_t p0;
+  std::uint16_t p1;
+  const char* p2;
+  const char* want;
+};
+
 TEST(SystemEventText, TextsOfTheEvents) {
-  struct Case {
-    std::uint8_t no;
-    std::uint32_t p0;
-    std::uint16_t p1;
-    const char* p2;
-    const char* want;
-  };
-  const Case cases[] = {
+  const EventTextCase cases[] = {
       {1, 0, 0, "", "Uruchomienie usługi systemowej \"Orvanta\"."},
       {2, 0, 0, "", "Zatrzymanie usługi systemowej \"Orvanta\"."},
       {3, 5, 0, "", "Uruchomienie systemu ( K6 P7 )."},
@@ -50,19 +52,12 @@ TEST(SystemEventText, TextsOfTheEvents) {
       {112, 2, 3, "AB12", "Zresetowano kartę w module nagrywania ( 2 ) dla strumienia ( 3 ) o numerze seryjnym [ AB12 ]."},
       {200, 1, 1, "x", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(SystemEventText(c.no, c.p0, c.p1, c.p2), c.want) << int(c.no);
+  for (const auto& c : cases) EXPECT_EQ(SystemEventText(c.no, c.p0, c.p1, c.p2), c.want) << int(c.no);
 }
 
 // Every event the log knows, once, with its whole text.
 TEST(SystemEventText, EveryEventHasItsText) {
-  struct Case {
-    std::uint8_t no;
-    std::uint32_t p0;
-    std::uint16_t p1;
-    const char* p2;
-    const char* want;
-  };
-  const Case cases[] = {
+  const EventTextCase cases[] = {
       {1, 0, 0, "", "Uruchomienie usługi systemowej \"Orvanta\"."},
       {2, 0, 0, "", "Zatrzymanie usługi systemowej \"Orvanta\"."},
       {3, 10, 0, "", "Uruchomienie systemu ( K5 W8 )."},
@@ -101,7 +96,7 @@ TEST(SystemEventText, EveryEventHasItsText) {
       {112, 8, 0, "", "Zresetowano kartę w module nagrywania ( 8 ) dla strumienia ( 0 ) o numerze seryjnym [  ]."},
   };
   static_assert(std::size(cases) == 36);
-  for (const Case& c : cases) EXPECT_EQ(SystemEventText(c.no, c.p0, c.p1, c.p2), c.want) << int(c.no);
+  for (const auto& c : cases) EXPECT_EQ(SystemEventText(c.no, c.p0, c.p1, c.p2), c.want) << int(c.no);
 }
 
 // The twelve lost/restored pairs: a restoration without a loss is dropped, a loss is logged once

@@ -535,18 +535,24 @@ ProfilesOrigin LoadOrConvertProfiles(const std::string& dataFolder) {
   const auto profiles = std::make_unique<TProfiles>();
   ReadProfiles(profiles.get());
   std::vector<std::uint8_t> old(kOldBillingProfileSize);
+  bool converted = false;
   for (int p = 0; p < kBillingProfileCount; ++p) {
-    if (!SafeConfigLoad(dataFolder + OldBillingProfileFile(p), old.data(),
-                        static_cast<std::int32_t>(old.size()))) {
+    if (SafeConfigLoad(dataFolder + OldBillingProfileFile(p), old.data(),
+                       static_cast<std::int32_t>(old.size()))) {
+      converted = true;
+    } else {
       std::fill(old.begin(), old.end(), 0);
     }
     (void)ConvertOldBillingProfile(old, p, *profiles);
   }
   WriteProfiles(profiles.get());
   const bool saved = SaveProfiles(current);
-  ShowMessageBox(kProfilesConvertedMessage, "Informacja", kMbIconInformation,
-                 kProfilesConvertedTimeoutMs, kIdOk);
-  return saved ? ProfilesOrigin::Converted : ProfilesOrigin::ConvertedNotSaved;
+  if (converted) {
+    ShowMessageBox(kProfilesConvertedMessage, "Informacja", kMbIconInformation,
+                   kProfilesConvertedTimeoutMs, kIdOk);
+  }
+  if (!saved) return ProfilesOrigin::NotSaved;
+  return converted ? ProfilesOrigin::Converted : ProfilesOrigin::Defaults;
 }
 
 }  // namespace orv

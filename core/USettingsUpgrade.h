@@ -146,15 +146,17 @@ std::string OldBillingProfileFile(int profile);
                                             TProfiles& profiles);
 
 enum class ProfilesOrigin {
-  Current,             // Rozlicz.K5P
-  Converted,           // from the old files (zeros where one is missing); Rozlicz.K5P written
-  ConvertedNotSaved,   // converted, but Rozlicz.K5P or its backup copy could not be written
+  Current,    // Rozlicz.K5P
+  Converted,  // from the old files (zeros where one is missing); Rozlicz.K5P written
+  Defaults,   // no old file either (a fresh installation): zeros, Rozlicz.K5P written
+  NotSaved,   // converted or zeros, but Rozlicz.K5P or its backup copy could not be written
 };
 
 // The server's start-up load of the billing profiles (dataFolder ends in '/'): Rozlicz.K5P, else
 // the nine old profile files, each converted into its profile (a file that cannot be read as
-// zeros, so a fresh installation takes this path too), stored with WriteProfiles, saved as
-// Rozlicz.K5P and announced with a message box.
+// zeros), stored with WriteProfiles and saved as Rozlicz.K5P. The conversion is announced with a
+// message box when at least one old file was read; a fresh installation, which has nothing to
+// convert, gets its zeroed profiles and Rozlicz.K5P without holding the start-up for the box.
 ProfilesOrigin LoadOrConvertProfiles(const std::string& dataFolder);
 
 }  // namespace orv

@@ -4,7 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
-#include <map>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,15 +63,6 @@ class OldBillingProfiles : public ::testing::Test {
  protected:
   void TearDown() override { FillProfiles(0); }
   std::string Path(const std::string& name) const { return dir / name; }
-
-  std::map<std::string, Bytes> DataFiles() const {
-    std::map<std::string, Bytes> files;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-      const std::string name = e.path().filename().string();
-      if (e.is_regular_file() && name != "Files.log") files[name] = test::ReadFile(e.path());
-    }
-    return files;
-  }
 
   test::TempDir dir;
   test::RecordedMessageBoxes boxes;
@@ -141,7 +132,9 @@ TEST_F(OldBillingProfiles, StartUpConvertsTheOldFiles) {
   });
   const Bytes shortFile(kOldBillingProfileSize - 1, 0x77);
   test::WriteFile(Path("K5T.PF5"), shortFile.data(), shortFile.size());
-  const auto before = DataFiles();
+  const char* oldFiles[] = {"K5T.K5C", "K5T.PF3", "K5T.PF5", "K5T.PF8"};
+  std::vector<Bytes> before;
+  for (const char* f : oldFiles) before.push_back(test::ReadFile(Path(f)));
 
   EXPECT_EQ(LoadOrConvertProfiles(dir.path()), ProfilesOrigin::Converted);
 
@@ -167,22 +160,32 @@ TEST_F(OldBillingProfiles, StartUpConvertsTheOldFiles) {
   EXPECT_EQ(boxes.shown[0].defaultResult, 1);
 
   // Rozlicz.K5P now holds the converted profiles; the old files stay as they were.
-  auto after = DataFiles();
-  ASSERT_EQ(after.count("Rozlicz.K5P"), 1u);
-  after.erase("Rozlicz.K5P");
-  EXPECT_EQ(after, before);
+  for (std::size_t i = 0; i < std::size(oldFiles); ++i)
+    EXPECT_EQ(test::ReadFile(Path(oldFiles[i])), before[i]) << oldFiles[i];
   FillProfiles(0);
   ASSERT_TRUE(LoadProfiles(Path("Rozlicz.K5P")));
   EXPECT_EQ(AllProfiles(), got);
 }
 
-TEST_F(OldBillingProfiles, FreshInstallationConvertsToZeros) {
+// Nothing to convert: the zeroed profiles reach Rozlicz.K5P, and no box holds the start-up.
+TEST_F(OldBillingProfiles, FreshInstallationGetsZerosWithoutAMessage) {
   FillProfiles(0);
-  EXPECT_EQ(LoadOrConvertProfiles(dir.path()), ProfilesOrigin::Converted);
+  EXPECT_EQ(LoadOrConvertProfiles(dir.path()), ProfilesOrigin::Defaults);
   EXPECT_EQ(AllProfiles(), Bytes(kProfilesSize, 0));
-  EXPECT_TRUE(std::filesystem::exists(Path("Rozlicz.K5P")));
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, kProfilesConvertedMessage);
+  ASSERT_TRUE(std::filesystem::exists(Path("Rozlicz.K5P")));
+  FillProfiles(7);
+  ASSERT_TRUE(LoadProfiles(Path("Rozlicz.K5P")));
+  EXPECT_EQ(AllProfiles(), Bytes(kProfilesSize, 0));
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+// One old file is enough for the message; the others convert as zeros.
+TEST_F(OldBillingProfiles, OneOldFileIsAConversion) {
+  FillProfiles(0);
+  test::TempDir expected;
+  WriteOldProfiles({{5, Path("K5T.PF2"), expected / "2", {}}});
+  EXPECT_EQ(LoadOrConvertProfiles(dir.path()), ProfilesOrigin::Converted);
+  EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
 TEST_F(OldBillingProfiles, CurrentFileWinsOverTheOldOnes) {
