@@ -63,7 +63,7 @@ void BM_SmdrFeedAndPop(benchmark::State& state) {
     const std::size_t n = text.size() - at < 40 ? text.size() - at : 40;
     K5SmdrFeed(kInst, reinterpret_cast<const std::uint8_t*>(text.data()) + at, n);
     at = (at + n) % text.size();
-    while (K5PopEvent(kInst, rec) != -1) ++records;
+    while (K5PopEvent(kInst, rec) != kK5PopNone) ++records;
     benchmark::DoNotOptimize(rec);
   }
   state.counters["records/s"] = benchmark::Counter(static_cast<double>(records),

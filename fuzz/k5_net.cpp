@@ -103,7 +103,7 @@ std::string Setup() {
   const std::string port = std::to_string(p.listener.LocalPort());
   InitK5InstanceStates();
   InitSystemStatus();  // the engine stands still: the data stream is the client's to switch
-  SetK5WaitHook(Wait);
+  SetLinkWaitHook(Wait);
   SetK5IpModuleSearchTarget("127.0.0.1", port);
   return port;
 }

@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   K5EventToRecord(ev, rec);
   rej->BufRozSet = false;
   const int r = K5DecodeCallRecord(kInst, rec, (options[2] & 1) != 0, (options[2] & 2) != 0);
-  if (r < -1 || r > 1) std::abort();
-  if (r != 0) CheckRecord(rec);
+  if (r != kK5NotCallRecord && r != kK5RecordDecoded && r != kK5RecordUnusable) std::abort();
+  if (r != kK5NotCallRecord) CheckRecord(rec);
   if (rej->BufRozSet) {
     TRozRecEx pushed;
     std::memcpy(&pushed, rej->BufRozRec, sizeof pushed);

@@ -89,7 +89,7 @@ std::string Setup() {
   (void)LoadWorkFolderFrom(made);
   std::filesystem::current_path(cwd);
   InitK5InstanceStates();
-  SetK5WaitHook(Wait);
+  SetLinkWaitHook(Wait);
   return made + "/";
 }
 

@@ -53,7 +53,7 @@ void Setup() {
   static bool done = [] {
     // Time moves only when the link waits, so a read that never gathers enough still ends.
     auto* c = new test::ManualClock(45000.0 + 1000 / 86400000.0, 1000);
-    SetK5WaitHook([c](int, std::uint32_t ms) {
+    SetLinkWaitHook([c](int, std::uint32_t ms) {
       c->Advance(ms == 0 ? 1 : ms);
       return 0;
     });

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Time moves only when the link waits, so a read that never gathers enough still ends.
     static test::ManualClock* clock = [] {
       auto* c = new test::ManualClock(45000.0 + 1000 / 86400000.0, 1000);
-      SetK5WaitHook([c](int, std::uint32_t ms) {
+      SetLinkWaitHook([c](int, std::uint32_t ms) {
         c->Advance(ms == 0 ? 1 : ms);
         return 0;
       });

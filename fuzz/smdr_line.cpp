@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at += n;
     if (rej->Emu.BCnt > 16 || rej->Emu.WaitCn > kSmdrWaitSize) std::abort();
     int guard = 0;
-    while (K5PopEvent(kInst, rec) != -1 || rej->Emu.BCnt != 0) {
+    while (K5PopEvent(kInst, rec) != kK5PopNone || rej->Emu.BCnt != 0) {
       if (++guard > 10000) std::abort();
     }
     if (n == 0 && rej->Emu.WaitCn != 0 && rej->Emu.BCnt == 0) std::abort();

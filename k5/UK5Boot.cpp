@@ -1,12 +1,17 @@
 #include "k5/UK5Boot.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <vector>
 
+#include "core/ByteOrder.h"
 #include "core/DateTime.h"
+#include "core/Paths.h"
 #include "core/UFiles.h"
 #include "core/UMessage.h"
 #include "core/USettingsStore.h"
@@ -23,138 +28,59 @@ namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
+std::mutex g_firmwareMutex;
+// Where the firmware image is looked for; empty: the program folder.
+std::string& FirmwareFolder() {
+  static std::string folder;
+  return folder;
+}
+// What the journal was told this run about a missing image.
+std::set<std::string>& FirmwareNotices() {
+  static std::set<std::string> notices;
+  return notices;
+}
+
 constexpr char kHex[] = "0123456789ABCDEF";
-
-// The firmware the server carries. Its content is the recorder maker's; what matters to the
-// server is its shape (124 pages, the loader's pages left out) and that it reaches the recorder
-// unchanged, byte for byte.
-constexpr std::array<std::uint8_t, kK5FirmwareSize> MakeFirmware() {
-  std::array<std::uint8_t, kK5FirmwareSize> image{};
-  std::uint32_t x = 0x2F6B1D35u;
-  for (std::size_t i = 0; i < image.size(); ++i) {
-    x = x * 1103515245u + 12345u;
-    image[i] = static_cast<std::uint8_t>(x >> 16);
-  }
-  return image;
-}
-constexpr std::array<std::uint8_t, kK5FirmwareSize> kFirmware = MakeFirmware();
-
-std::uint8_t LinkKindOf(std::uint8_t inst) {
-  std::uint8_t k = 0xFF;
-  (void)UpdateK5InstRec(inst, [&](TK5InstRec& r) { k = r.LinkKind; });
-  return k;
-}
-
-std::uint8_t ComNrOf(std::uint8_t inst) {
-  std::uint8_t n = 0;
-  (void)UpdateK5InstRec(inst, [&](TK5InstRec& r) { n = r.ComNr; });
-  return n;
-}
 
 bool Streaming(const TRejInst* r) { return r != nullptr && r->Smdr == 1; }
 
-enum class Ready { Ok, OpenFailed, DialFailed };
-
-// Makes the instance's link ready for a maintenance exchange. The modem dials here without the
-// abort flag and without the dial failure code, unlike the ordinary connect.
-Ready PrepareLink(std::uint8_t inst, std::uint8_t kind) {
-  switch (kind) {
-    case kLinkSerial:
-      if (!K5ComOpen(inst) &&
-          !K5OpenCom(inst, ComNrOf(inst), kK5LinkSpeed, false, false, false, 8, kK5ParityNone))
-        return Ready::OpenFailed;
-      return Ready::Ok;
-    case kLinkUsb:
-      if (!K5UsbOpen(inst) && !K5OpenUsb(inst)) return Ready::OpenFailed;
-      return Ready::Ok;
-    case kLinkPcModem:
-      if (!K5ComOpen(inst) &&
-          !K5OpenCom(inst, ComNrOf(inst), kK5LinkSpeed, true, true, true, 8, kK5ParityNone))
-        return Ready::OpenFailed;
-      if (!K5ModemCarrier(inst)) {
-        if (K5ModemCommand(inst, kK5ModemProbe) != kK5ModemOk) return Ready::DialFailed;
-        if (K5ModemCommand(inst, kK5ModemDialKind) != kK5ModemConnect) return Ready::DialFailed;
-      }
-      return Ready::Ok;
-    case kLinkNetwork:
-      if (!K5TcpConnectTo(inst, K5NetHost(inst), K5NetPort(inst))) return Ready::OpenFailed;
-      return Ready::Ok;
-    default:
-      return Ready::Ok;  // the file and card kinds have no link: their dialogue fails later
-  }
-}
-
-
-void CloseLink(std::uint8_t inst, std::uint8_t kind) {
-  switch (kind) {
-    case kLinkSerial:
-    case kLinkPcModem: K5CloseCom(inst); break;
-    case kLinkUsb: K5CloseUsb(inst); break;
-    case kLinkNetwork: K5TcpDisconnect(inst); break;
-    default: break;
-  }
-}
-
-bool IsCom(std::uint8_t kind) { return kind == kLinkSerial || kind == kLinkPcModem; }
+// Makes the instance's link ready for a maintenance exchange: the modem dials without the abort
+// flag and without the dial's failure code, and the network module must be connected.
+TK5Ready PrepareMaintenance(TK5Link& link) { return link.Prepare(TK5LinkUse::Maintenance); }
 
 // ---- The boot loader's lines over the instance's link
 
 class BootLink {
  public:
-  BootLink(std::uint8_t inst, std::uint8_t kind) : inst_(inst), kind_(kind) {}
+  explicit BootLink(TK5Link& link) : link_(link) {}
 
+  // What waits is thrown away: on a device what arrives within the short wait, on the network
+  // what the connection holds now.
   void Discard() {
-    if (IsCom(kind_)) {
-      (void)K5ReadComWait(inst_, buf_, kK5BootShortWaitMs, sizeof buf_);
-    } else if (kind_ == kLinkUsb) {
-      (void)K5UsbReadFrame(inst_, buf_, sizeof buf_, kK5BootShortWaitMs, sizeof buf_);
-    } else if (kind_ == kLinkNetwork) {
-      while (K5TcpConnected(inst_) && K5TcpReadBuf(inst_, 0, buf_, sizeof buf_) > 0) {
+    if (link_.Stream()) {
+      while (K5Gather(link_, buf_, sizeof buf_, sizeof buf_, 0) > 0) {
       }
+    } else {
+      (void)K5Gather(link_, buf_, sizeof buf_, sizeof buf_, kK5BootShortWaitMs);
     }
   }
 
-  bool Send(const std::string& line) {
-    const std::string wire = line + '\r';
-    const auto* p = reinterpret_cast<const std::uint8_t*>(wire.data());
-    switch (kind_) {
-      case kLinkSerial:
-      case kLinkPcModem: return K5WriteComBuf(inst_, p, wire.size()) == wire.size();
-      case kLinkUsb: return K5UsbWrite(inst_, p, wire.size(), true) == wire.size();
-      case kLinkNetwork: return K5TcpSend(inst_, p, wire.size()) == static_cast<long>(wire.size());
-      default: return false;
-    }
-  }
+  bool Send(const std::string& line) { return link_.WriteLine(line + '\r'); }
 
   // What arrives within the short wait; the network kind waits for a whole answer instead.
-  std::size_t Answer(std::uint32_t tcpWaitMs) {
-    switch (kind_) {
-      case kLinkSerial:
-      case kLinkPcModem: return K5ReadComWait(inst_, buf_, kK5BootShortWaitMs, sizeof buf_);
-      case kLinkUsb:
-        return K5UsbReadFrame(inst_, buf_, sizeof buf_, kK5BootShortWaitMs, sizeof buf_);
-      case kLinkNetwork: return K5TcpReadBuf(inst_, tcpWaitMs, buf_, kK5BootAnswerSize);
-      default: return 0;
-    }
+  std::size_t Answer(std::uint32_t streamWaitMs) {
+    if (link_.Stream()) return K5Gather(link_, buf_, kK5BootAnswerSize, kK5BootAnswerSize, streamWaitMs);
+    return K5Gather(link_, buf_, sizeof buf_, sizeof buf_, kK5BootShortWaitMs);
   }
 
   std::size_t PageAnswer() {
-    switch (kind_) {
-      case kLinkSerial:
-      case kLinkPcModem:
-        return K5ReadComFrame(inst_, buf_, kK5BootPageWaitMs, kK5BootOkSize, sizeof buf_);
-      case kLinkUsb:
-        return K5UsbReadFrame(inst_, buf_, sizeof buf_, kK5BootPageWaitMs, kK5BootOkSize);
-      case kLinkNetwork: return K5TcpReadBuf(inst_, K5TcpAnswerTimeOut, buf_, kK5BootOkSize);
-      default: return 0;
-    }
+    return link_.ReadReply(buf_, sizeof buf_, kK5BootOkSize, link_.Times().PageReplyMs);
   }
 
   const std::uint8_t* Data() const { return buf_; }
 
  private:
-  std::uint8_t inst_;
-  std::uint8_t kind_;
+  TK5Link& link_;
   std::uint8_t buf_[1024] = {};
 };
 
@@ -170,6 +96,23 @@ bool ReadIdentity0(std::uint8_t inst, bool closeAfter, ShortString<8>& version,
 }
 
 const std::string kQuote = "\"";
+
+// Says once per run, for each reason, why no firmware update can be offered.
+void NoteMissingFirmware() {
+  const std::string path = K5FirmwareImagePath();
+  struct stat st {};
+  std::string text = "Aktualizacja oprogramowania rejestratora K5 niedostępna: ";
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    text += "brak pliku obrazu " + kQuote + path + kQuote;
+  else
+    text += "plik obrazu " + kQuote + path + kQuote + " ma " + std::to_string(st.st_size) +
+            " bajtów zamiast " + std::to_string(kK5FirmwareSize);
+  {
+    std::lock_guard<std::mutex> l(g_firmwareMutex);
+    if (!FirmwareNotices().insert(text).second) return;
+  }
+  WriteOvlLog(text, Now());
+}
 
 std::string OldVersionText(const std::string& version) {
   return "Wykryto starą wersję oprogramowania rejestratora " + kQuote + version + kQuote +
@@ -192,15 +135,33 @@ constexpr char kUpdateFailedText[] =
     "\t3). Proszę włączyć zasilanie rejestratora\r\n"
     "\t4). Proszę kliknąć \"OK\"";
 
-std::uint32_t Le24(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
-}
-
 }  // namespace
 
 // ---- Firmware
 
-const std::array<std::uint8_t, kK5FirmwareSize>& K5FirmwareImage() { return kFirmware; }
+std::string K5FirmwareImagePath() {
+  std::lock_guard<std::mutex> l(g_firmwareMutex);
+  return (FirmwareFolder().empty() ? ProgramFolder() : FirmwareFolder()) + kK5FirmwareFile;
+}
+
+void SetK5FirmwareFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> l(g_firmwareMutex);
+  FirmwareFolder() = IncludeTrailingSlash(folder);
+}
+
+TK5FirmwareState K5LoadFirmwareImage(std::vector<std::uint8_t>& image) {
+  image.clear();
+  const std::string path = K5FirmwareImagePath();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return TK5FirmwareState::Missing;
+  if (static_cast<std::uint64_t>(st.st_size) != kK5FirmwareSize) return TK5FirmwareState::WrongSize;
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) return TK5FirmwareState::Missing;
+  // The file may have changed between the look and the read.
+  if (bytes.size() != kK5FirmwareSize) return TK5FirmwareState::WrongSize;
+  image.assign(bytes.begin(), bytes.end());
+  return TK5FirmwareState::Ready;
+}
 
 std::uint8_t K5PageChecksum(std::uint16_t address, const std::uint8_t* page128) {
   unsigned sum = (address >> 8) + (address & 0xFFu);
@@ -244,45 +205,47 @@ bool K5EnterBootLoader(std::uint8_t Inst) {
 void K5FirmwareUpdate(std::uint8_t Inst, bool CloseAfter) {
   Guard g(K5AccessLock());
   TRejInst* r = K5RejInst(Inst);
-  if (r == nullptr) return;
-  const std::uint8_t kind = LinkKindOf(Inst);
+  TK5Link* link = K5InstanceLink(Inst);
+  if (r == nullptr || link == nullptr) return;
+  // Without the maker's image there is nothing that could be sent: no placeholder ever reaches a
+  // recorder.
+  std::vector<std::uint8_t> image;
+  if (K5LoadFirmwareImage(image) != TK5FirmwareState::Ready) {
+    NoteMissingFirmware();
+    r->ComLastErr = kK5ErrNoFirmware;
+    return;
+  }
   r->ComLastErr = kK5ErrOpen;
-  const Ready ready = PrepareLink(Inst, kind);
-  if (ready == Ready::OpenFailed) return;
-  auto fail = [&] {
-    if (kind == kLinkSerial || kind == kLinkPcModem || kind == kLinkUsb) {
-      if (CloseAfter) CloseLink(Inst, kind);
-    }
-    K5TcpDisconnect(Inst);
-  };
-  if (ready == Ready::DialFailed) return fail();
+  const TK5Ready ready = PrepareMaintenance(*link);
+  if (ready == TK5Ready::OpenFailed) return;
+  auto fail = [&] { link->CloseAfterFailure(CloseAfter); };
+  if (ready == TK5Ready::DialFailed) return fail();
 
-  BootLink link(Inst, kind);
-  link.Discard();
+  BootLink boot(*link);
+  boot.Discard();
   r->ComLastErr = kK5ErrBootAnswer;
-  if (!link.Send("VERS") || link.Answer(kK5BootShortWaitMs) != kK5BootAnswerSize) return fail();
-  if (!link.Send("TEST") || link.Answer(K5TcpAnswerTimeOut) != kK5BootAnswerSize) return fail();
-  const std::string prog = "PROG" + std::string(reinterpret_cast<const char*>(link.Data()), 8);
+  if (!boot.Send("VERS") || boot.Answer(kK5BootShortWaitMs) != kK5BootAnswerSize) return fail();
+  if (!boot.Send("TEST") || boot.Answer(K5TcpAnswerTimeOut) != kK5BootAnswerSize) return fail();
+  const std::string prog = "PROG" + std::string(reinterpret_cast<const char*>(boot.Data()), 8);
   r->ComLastErr = kK5ErrBootProg;
-  if (!link.Send(prog)) return fail();
-  const std::size_t progLen = link.Answer(K5TcpAnswerTimeOut);
-  if (!K5BootAccepted(link.Data(), progLen)) return fail();
+  if (!boot.Send(prog)) return fail();
+  const std::size_t progLen = boot.Answer(K5TcpAnswerTimeOut);
+  if (!K5BootAccepted(boot.Data(), progLen)) return fail();
 
   r->ComLastErr = kK5ErrBootPage;
-  const auto& image = K5FirmwareImage();
   for (std::uint16_t page = 0; page < kK5FirmwarePages; ++page) {
     if (page >= kK5FirmwareSkipFirst && page <= kK5FirmwareSkipLast) continue;
     const std::string line = K5PageLine(page, image.data() + page * kK5FirmwarePageSize);
     bool accepted = false;
     for (int t = 0; t < kK5PageTries && !accepted; ++t) {
-      if (!link.Send(line)) continue;
-      const std::size_t n = link.PageAnswer();
-      accepted = K5BootAccepted(link.Data(), n);
+      if (!boot.Send(line)) continue;
+      const std::size_t n = boot.PageAnswer();
+      accepted = K5BootAccepted(boot.Data(), n);
     }
     if (!accepted) return fail();
   }
-  (void)link.Send("BOOT");
-  if (CloseAfter) CloseLink(Inst, kind);
+  (void)boot.Send("BOOT");
+  if (CloseAfter) link->Close();
   r->ComLastErr = kK5LinkOk;
 }
 
@@ -296,21 +259,27 @@ bool K5CheckFirmware(std::uint8_t Inst, ShortString<8>& Version, ShortString<8>&
   const std::string_view raw = Version.Raw();
   const bool allZero = std::all_of(raw.begin(), raw.end(), [](char c) { return c == 0; });
   if (allZero || !K5VersionLower(Version, K5FirmwareVersion)) return true;
+  // No image to send: as for a recorder that is up to date; the journal says why, once.
+  std::vector<std::uint8_t> image;
+  if (K5LoadFirmwareImage(image) != TK5FirmwareState::Ready) {
+    NoteMissingFirmware();
+    return true;
+  }
 
   const std::string shown = Version.Get();
   WriteOvlLog("Wykryto starą wersję oprogramowania rejestratora " + kQuote + shown + kQuote, Now());
   if (ShowMessageBox(OldVersionText(shown), "Ostrzeżenie", kMbYesNo | kMbIconWarning, 0,
                      kIdNo) != kIdYes)
     return true;
-  const std::uint8_t kind = LinkKindOf(Inst);
-  if (kind == kLinkPcModem) {
+  const TK5Link* link = K5InstanceLink(Inst);
+  if (link != nullptr && link->Dials()) {
     (void)ShowMessageBox(
         "Połączenie modemowe jest zbyt wolne i niestabilne do przeprowadzenia aktualizacji "
         "oprogramowania.",
         "Informacja", kMbOk | kMbIconInformation, 0, kIdOk);
     return true;
   }
-  if (kind == kLinkNetwork &&
+  if (link != nullptr && link->Stream() &&
       ShowMessageBox("Przeciążenie sieci może spowodować problemy z aktualizacją oprogramowania "
                      "i wymagane będzie bezpośrednie połączenie kablowe z rejestratorem. Czy "
                      "kontynuować ?",
@@ -318,7 +287,7 @@ bool K5CheckFirmware(std::uint8_t Inst, ShortString<8>& Version, ShortString<8>&
     return true;
 
   (void)K5EnterBootLoader(Inst);
-  (void)K5WaitReadable(-1, kK5BootEnterWaitMs);
+  (void)LinkWait(-1, kK5BootEnterWaitMs);
   for (;;) {
     K5FirmwareUpdate(Inst, true);
     if (r->ComLastErr == kK5LinkOk) {
@@ -333,7 +302,7 @@ bool K5CheckFirmware(std::uint8_t Inst, ShortString<8>& Version, ShortString<8>&
       break;
     }
   }
-  (void)K5WaitReadable(-1, kK5BootRestartWaitMs);
+  (void)LinkWait(-1, kK5BootRestartWaitMs);
   Version = ShortString<8>{};
   Serial = ShortString<8>{};
   return ReadIdentity0(Inst, true, Version, Serial);
@@ -352,77 +321,42 @@ std::string K5DumpFileName(std::uint8_t Inst) {
 void K5FlashDump(std::uint8_t Inst, bool CloseAfter) {
   Guard g(K5AccessLock());
   TRejInst* r = K5RejInst(Inst);
-  if (r == nullptr) return;
-  const std::uint8_t kind = LinkKindOf(Inst);
+  TK5Link* link = K5InstanceLink(Inst);
+  if (r == nullptr || link == nullptr) return;
   r->ComLastErr = kK5ErrOpen;
-  const Ready ready = PrepareLink(Inst, kind);
-  if (ready == Ready::OpenFailed) return;
-  auto fail = [&] {
-    if (kind != kLinkNetwork && CloseAfter) CloseLink(Inst, kind);
-    K5TcpDisconnect(Inst);
-  };
-  if (ready == Ready::DialFailed) return fail();
+  const TK5Ready ready = PrepareMaintenance(*link);
+  if (ready == TK5Ready::OpenFailed) return;
+  auto fail = [&] { link->CloseAfterFailure(CloseAfter); };
+  if (ready == TK5Ready::DialFailed) return fail();
 
   const std::uint8_t request[kK5FrameOverhead] = {kK5FrameStart, 0, kK5CmdFlashDump, 0, 0,
                                                   0xA7};
   static_assert((kK5ChecksumSeed + kK5FrameStart + kK5CmdFlashDump) % 256 == 0xA7);
-  std::vector<std::uint8_t> buf(kK5DumpChunk);
+  const TK5LinkTimes& times = link->Times();
+  std::vector<std::uint8_t> buf(std::max<std::size_t>(times.DumpChunk, 1));
   r->ComLastErr = kK5ErrSend;
-  bool sent = false;
-  switch (kind) {
-    case kLinkSerial:
-    case kLinkPcModem:
-      (void)K5ReadComWait(Inst, buf.data(), 0, buf.size());
-      sent = K5WriteComBuf(Inst, request, sizeof request) == sizeof request;
-      break;
-    case kLinkUsb:
-      (void)K5UsbReset(Inst);
-      sent = K5UsbWrite(Inst, request, sizeof request, false) == sizeof request;
-      break;
-    case kLinkNetwork:
-      sent = K5TcpConnected(Inst) &&
-             K5TcpSend(Inst, request, sizeof request) == static_cast<long>(sizeof request);
-      break;
-    default:
-      break;  // the file and card kinds have nothing to ask: no dump, no file
-  }
-  if (!sent) return fail();
+  // The file and card kinds have nothing to ask: no dump, no file.
+  link->Purge();
+  if (link->Write(request, sizeof request) != static_cast<long>(sizeof request)) return fail();
   r->ComLastErr = kK5ErrReply;
 
   const std::string path = GetDataFolder() + K5DumpFileName(Inst);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return fail();  // nothing could be kept: the caller sees the failure
-  const std::uint32_t quiet = kind == kLinkPcModem ? kK5DumpModemQuietMs : kK5DumpQuietMs;
-  const std::uint32_t afterChunk = kind == kLinkNetwork ? K5TcpAnswerTimeOut + kK5DumpQuietMs : quiet;
-  std::uint64_t deadline = TickMs() + quiet;
+  std::uint64_t deadline = TickMs() + times.DumpQuietMs;
   bool written = true;
   for (;;) {
-    std::size_t n = 0;
-    switch (kind) {
-      case kLinkSerial:
-      case kLinkPcModem:
-        // A short look rather than none: the loop must not spin while the recorder is quiet.
-        n = K5ReadComWait(Inst, buf.data(), 10, buf.size());
-        break;
-      case kLinkUsb:
-        n = K5UsbReadFrame(Inst, buf.data(), buf.size(), 0, buf.size());
-        if (n == 0) (void)K5WaitReadable(-1, 10);
-        break;
-      default:
-        n = K5TcpReadBuf(Inst, K5TcpAnswerTimeOut, buf.data(), kK5DumpTcpChunk);
-        break;
-    }
+    const std::size_t n = K5Gather(*link, buf.data(), buf.size(), buf.size(), times.DumpReadMs);
     if (n > 0) {
       written = written && std::fwrite(buf.data(), 1, n, f) == n;
-      deadline = TickMs() + afterChunk;
+      deadline = TickMs() + times.DumpChunkQuietMs;
     }
-    if (TickMs() > deadline) break;
-    if (kind == kLinkNetwork && !K5TcpConnected(Inst)) break;
+    if (TickMs() > deadline || !link->IsOpen()) break;
   }
   written = std::fclose(f) == 0 && written;
-  (void)K5WaitReadable(-1, kK5DumpAfterWaitMs);
+  (void)LinkWait(-1, kK5DumpAfterWaitMs);
   if (!written) return fail();  // a dump cut short by a full disk is no dump
-  if (CloseAfter) CloseLink(Inst, kind);
+  if (CloseAfter) link->Close();
   r->ComLastErr = kK5LinkOk;
 }
 
@@ -441,10 +375,7 @@ void BuildK5MemFrame(std::uint8_t Op, std::uint32_t Address, std::uint8_t seq,
   out10[1] = 0;
   out10[2] = Op == kK5MemOpWrite ? kK5MemWrite : kK5MemRead;
   out10[3] = 4;
-  out10[4] = static_cast<std::uint8_t>(Address >> 24);
-  out10[5] = static_cast<std::uint8_t>(Address >> 16);
-  out10[6] = static_cast<std::uint8_t>(Address >> 8);
-  out10[7] = static_cast<std::uint8_t>(Address);
+  (void)StoreBe32(MutableByteSpan(out10, kK5MemFrameSize), kK5MemAddressAt, Address);
   out10[8] = seq;
   out10[9] = K5FrameChecksum(out10, 9);
 }
@@ -479,7 +410,7 @@ std::int32_t CheckK5MemWriteAck(const std::uint8_t* reply, std::size_t len, std:
   if (K5FrameChecksum(reply, len - 1) != reply[len - 1]) return kK5ErrChecksum;
   if (reply[0] != kK5FrameStart) return kK5ErrStart;
   if (reply[1] != 0 || reply[2] != (kK5MemWrite | kK5ReplyBit)) return kK5ErrMemAck;
-  if (reply[4] != (sum >> 8) || reply[5] != (sum & 0xFF)) return kK5ErrMemSum;
+  if (LoadBe16(ByteSpan(reply, len), kK5MemAckSumAt) != sum) return kK5ErrMemSum;
   if (const std::int32_t r = K5CheckSequence(reply[len - 2], seq); r != kK5LinkOk) return r;
   return kK5LinkOk;
 }
@@ -488,7 +419,8 @@ bool K5MemBlockIo(std::uint8_t Inst, std::uint8_t Op, std::uint32_t Address,
                   const std::uint8_t* Data, std::uint8_t* Dest, bool CloseAfter) {
   Guard g(K5AccessLock());
   TRejInst* r = K5RejInst(Inst);
-  if (r == nullptr || Op > kK5MemOpWrite) return false;
+  TK5Link* link = K5InstanceLink(Inst);
+  if (r == nullptr || link == nullptr || Op > kK5MemOpWrite) return false;
   if ((Op == kK5MemOpRead && Dest == nullptr) || (Op == kK5MemOpWrite && Data == nullptr))
     return false;
   const bool read = Op == kK5MemOpRead;
@@ -497,50 +429,25 @@ bool K5MemBlockIo(std::uint8_t Inst, std::uint8_t Op, std::uint32_t Address,
   BuildK5MemFrame(Op, Address, r->NrSecOut, frame);
   ++r->NrSecOut;
 
-  const std::uint8_t kind = LinkKindOf(Inst);
   auto fail = [&] {
-    K5CloseAfterFailure(Inst, kind, CloseAfter);
+    link->CloseAfterFailure(CloseAfter);
     return false;
   };
   r->ComLastErr = kK5ErrOpen;
-  if (PrepareLink(Inst, kind) != Ready::Ok) return fail();
+  if (PrepareMaintenance(*link) != TK5Ready::Ok) return fail();
 
   const std::size_t expected = read ? kK5MemReadReplySize : kK5MemFrameSize;
-  std::uint8_t reply[kK5MemReadReplySize + 512] = {};
-  std::uint8_t discard[1024];
-  std::size_t received = 0;
-  const std::uint32_t wait = kind == kLinkUsb      ? kK5MemUsbWaitMs
-                             : kind == kLinkPcModem ? kK5MemModemWaitMs
-                                                    : kK5MemSerialWaitMs;
+  const std::uint32_t wait = link->Times().MemReplyMs;
+  std::uint8_t reply[kK5MemReadReplySize] = {};
   r->ComLastErr = kK5ErrSend;
-  switch (kind) {
-    case kLinkSerial:
-    case kLinkPcModem:
-      (void)K5ReadComWait(Inst, discard, 0, sizeof discard);
-      if (K5WriteComBuf(Inst, frame, sizeof frame) != sizeof frame) return fail();
-      r->ComLastErr = kK5ErrReply;
-      received = K5ReadComFrame(Inst, reply, wait, expected, expected);
-      break;
-    case kLinkUsb:
-      (void)K5UsbReset(Inst);
-      if (K5UsbWrite(Inst, frame, sizeof frame, false) != sizeof frame) return fail();
-      r->ComLastErr = kK5ErrReply;
-      received = K5UsbReadFrame(Inst, reply, expected, wait, expected);
-      break;
-    case kLinkNetwork:
-      if (K5TcpSend(Inst, frame, sizeof frame) != static_cast<long>(sizeof frame)) return fail();
-      r->ComLastErr = kK5ErrReply;
-      received = K5TcpReadBuf(Inst, K5TcpAnswerTimeOut, reply, kK5MemFrameSize);
-      if (read && received == kK5MemFrameSize)
-        received += K5TcpReadBuf(Inst, K5TcpAnswerTimeOut, reply + kK5MemFrameSize,
-                                 kK5MemReadReplySize - kK5MemFrameSize);
-      break;
-    default:
-      return fail();  // no link to carry the frame
-  }
+  link->Purge();
+  // A kind without a link has nothing to carry the frame.
+  if (link->Write(frame, sizeof frame) != static_cast<long>(sizeof frame)) return fail();
+  r->ComLastErr = kK5ErrReply;
+  std::size_t received = link->ReadReply(reply, expected, expected, wait);
   // A read also takes the short reply in, so that a refusal is told from silence.
   if (received != expected && !(read && received == kK5MemFrameSize)) return fail();
-  if (read && CloseAfter) CloseLink(Inst, kind);
+  if (read && CloseAfter) link->Close();
 
   TK5SeqState seq{r->NrSecIn, r->SecSync};
   std::int32_t check = CheckK5MemReply(reply, received, memCmd, seq);
@@ -553,43 +460,16 @@ bool K5MemBlockIo(std::uint8_t Inst, std::uint8_t Op, std::uint32_t Address,
       r->ComLastErr = kK5ErrNoReply;  // acknowledged, yet without the block
       return fail();
     }
-    std::memcpy(Dest, reply + 8, kK5CardBlockSize);
+    std::memcpy(Dest, reply + kK5MemBlockAt, kK5CardBlockSize);
     r->ComLastErr = kK5LinkOk;
     return true;
   }
 
   r->ComLastErr = kK5ErrSend;
-  std::size_t sent = 0;
-  switch (kind) {
-    case kLinkSerial:
-    case kLinkPcModem:
-      (void)K5ReadComWait(Inst, discard, 0, sizeof discard);
-      sent = K5WriteComBuf(Inst, Data, kK5CardBlockSize);
-      break;
-    case kLinkUsb:
-      (void)K5UsbReset(Inst);
-      sent = K5UsbWrite(Inst, Data, kK5CardBlockSize, false);
-      break;
-    default: {
-      const long n = K5TcpSend(Inst, Data, kK5CardBlockSize);
-      sent = n > 0 ? static_cast<std::size_t>(n) : 0;
-      break;
-    }
-  }
-  if (sent != kK5CardBlockSize) return fail();
+  link->Purge();
+  if (link->Write(Data, kK5CardBlockSize) != static_cast<long>(kK5CardBlockSize)) return fail();
   r->ComLastErr = kK5ErrReply;
-  switch (kind) {
-    case kLinkSerial:
-    case kLinkPcModem:
-      received = K5ReadComFrame(Inst, reply, wait, kK5MemAckSize, kK5MemAckSize);
-      break;
-    case kLinkUsb:
-      received = K5UsbReadFrame(Inst, reply, kK5MemAckSize, wait, kK5MemAckSize);
-      break;
-    default:
-      received = K5TcpReadBuf(Inst, K5TcpAnswerTimeOut, reply, kK5MemAckSize);
-      break;
-  }
+  received = link->ReadReply(reply, kK5MemAckSize, kK5MemAckSize, wait);
   seq = TK5SeqState{r->NrSecIn, r->SecSync};
   check = CheckK5MemWriteAck(reply, received, K5MemDataSum(Data), seq);
   r->NrSecIn = seq.NrSecIn;
@@ -606,7 +486,7 @@ bool K5MemBlockIoRetry(std::uint8_t Inst, std::uint8_t Tries, std::uint8_t Op,
   Guard g(K5AccessLock());
   const int attempts = Tries == 0 ? 1 : Tries;
   for (int i = 0; i < attempts; ++i) {
-    if (i > 0 && Op == kK5MemOpWrite) (void)K5WaitReadable(-1, kK5MemRetryWaitMs);
+    if (i > 0 && Op == kK5MemOpWrite) (void)LinkWait(-1, kK5MemRetryWaitMs);
     if (K5MemBlockIo(Inst, Op, Address, Data, Dest, CloseAfter)) return true;
     if (K5GetLinkStatus(Inst) == kK5ErrMemNak) return false;  // refused: asking again won't help
     if (Op == kK5MemOpWrite && K5TcpConnected(Inst)) K5TcpDisconnect(Inst);
@@ -618,9 +498,10 @@ int K5CardSpaceFromHeader(const std::uint8_t* block512, std::uint32_t& Free,
                           std::uint32_t& Used) {
   Free = 0;
   Used = 0;
-  const std::uint32_t al = Le24(block512 + kK5CardSecAl);
-  const std::uint32_t st = Le24(block512 + kK5CardSecSt);
-  const std::uint32_t wr = Le24(block512 + kK5CardSecWr);
+  const ByteSpan header(block512, kK5CardBlockSize);
+  const std::uint32_t al = LoadLe24(header, kK5CardSecAl);
+  const std::uint32_t st = LoadLe24(header, kK5CardSecSt);
+  const std::uint32_t wr = LoadLe24(header, kK5CardSecWr);
   const bool sound = al != 0 && st == kK5CardTemplateBlocks && wr >= kK5CardTemplateBlocks &&
                      wr <= al;
   // Only a sound header gives figures: the differences of a damaged one would wrap around.
@@ -651,17 +532,13 @@ bool K5FormatCard(std::uint8_t Inst) {
   std::uint8_t cardBlock[kK5BlockSize] = {};
   if (!K5ReadImageBlock(Inst, kK5CardSize / kK5BlockSize, cardBlock)) return false;
   const std::size_t at = kK5CardSize % kK5BlockSize;
-  std::uint8_t* header = image.data() + kK5CardHeaderBlock * kK5CardBlockSize;
-  header[kK5CardSecAl + 0] = cardBlock[at + 2];
-  header[kK5CardSecAl + 1] = cardBlock[at + 1];
-  header[kK5CardSecAl + 2] = cardBlock[at + 0];
-  header[kK5CardSecAl + 3] = 0;
-  for (std::size_t field : {kK5CardSecSt, kK5CardSecWr}) {
-    header[field + 0] = kK5CardTemplateBlocks & 0xFF;
-    header[field + 1] = kK5CardTemplateBlocks >> 8;
-    header[field + 2] = 0;
-    header[field + 3] = 0;
-  }
+  // The card size the recorder reported (24 bits, big-endian in the image) goes into the header
+  // little-endian, as the card's own file system keeps it.
+  const MutableByteSpan header(image.data() + kK5CardHeaderBlock * kK5CardBlockSize,
+                               kK5CardBlockSize);
+  (void)StoreLe32(header, kK5CardSecAl, LoadBe24(cardBlock, at));
+  (void)StoreLe32(header, kK5CardSecSt, kK5CardTemplateBlocks);
+  (void)StoreLe32(header, kK5CardSecWr, kK5CardTemplateBlocks);
   for (std::uint32_t b = 0; b < kK5CardTemplateBlocks; ++b) {
     if (!K5MemBlockIoRetry(Inst, K5CommandTries, kK5MemOpWrite, b,
                            image.data() + b * kK5CardBlockSize, nullptr, false)) {

@@ -12,9 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/ShortString.h"
 #include "k5/UK5Frame.h"
+#include "k5/UK5LinkKinds.h"
 
 namespace orv {
 
@@ -31,13 +33,17 @@ inline constexpr std::uint8_t kK5PageTries = 10;
 inline constexpr char K5FirmwareVersion[] = "K5@ V2.3";
 
 inline constexpr std::uint32_t kK5BootShortWaitMs = 100;
-inline constexpr std::uint32_t kK5BootPageWaitMs = 1000;
 inline constexpr std::uint32_t kK5BootEnterWaitMs = 1000;
 inline constexpr std::uint32_t kK5BootRestartWaitMs = 6000;
 inline constexpr std::size_t kK5BootAnswerSize = 10;
 inline constexpr std::size_t kK5BootOkSize = 4;
 
+// The firmware image: a file of exactly 15,872 bytes in the program folder. The recorder maker's
+// firmware is not part of this program; without the file no update is offered or sent.
+inline constexpr char kK5FirmwareFile[] = "K5FIRM.BIN";
+
 // Where the boot loader dialogue or a memory exchange stopped (ComLastErr), besides UK5Frame's.
+inline constexpr std::int32_t kK5ErrNoFirmware = -13;  // no usable firmware image: nothing sent
 inline constexpr std::int32_t kK5ErrBootAnswer = -10;  // VERS or TEST not answered
 inline constexpr std::int32_t kK5ErrBootProg = -11;    // PROG not accepted
 inline constexpr std::int32_t kK5ErrBootPage = -12;    // a page not accepted after its tries
@@ -45,8 +51,14 @@ inline constexpr std::int32_t kK5ErrMemNak = -20;      // the recorder did not a
 inline constexpr std::int32_t kK5ErrMemAck = -21;      // the write acknowledgement is malformed
 inline constexpr std::int32_t kK5ErrMemSum = -22;      // the written data's sum differs
 
-// The firmware the server carries: 124 pages of 128 bytes, page p at flash address 128 x p.
-const std::array<std::uint8_t, kK5FirmwareSize>& K5FirmwareImage();
+// The firmware image file and its state. The image is 124 pages of 128 bytes, page p at flash
+// address 128 x p.
+enum class TK5FirmwareState : std::uint8_t { Ready, Missing, WrongSize };
+std::string K5FirmwareImagePath();
+// Reads the image into image (emptied unless Ready).
+TK5FirmwareState K5LoadFirmwareImage(std::vector<std::uint8_t>& image);
+// Looks for the image in folder instead of the program folder (tests); empty puts it back.
+void SetK5FirmwareFolder(const std::string& folder);
 
 // (high byte of the address + low byte + the page's 128 bytes) mod 256.
 std::uint8_t K5PageChecksum(std::uint16_t address, const std::uint8_t* page128);
@@ -58,18 +70,17 @@ bool K5BootAccepted(const std::uint8_t* answer, std::size_t len);
 // Byte-wise comparison of two version texts of 8 characters, as short strings compare.
 bool K5VersionLower(const ShortString<8>& version, std::string_view reference);
 
+// An old recorder is offered the update only when the image file is there and whole; otherwise
+// the result is as for an up-to-date recorder and the journal says why, once per run.
 [[nodiscard]] bool K5CheckFirmware(std::uint8_t Inst, ShortString<8>& Version,
                                    ShortString<8>& Serial);
 bool K5EnterBootLoader(std::uint8_t Inst);
+// Without a usable image nothing is sent and ComLastErr is kK5ErrNoFirmware.
 void K5FirmwareUpdate(std::uint8_t Inst, bool CloseAfter);
 
 // ---- Flash dump
 
-inline constexpr std::uint32_t kK5DumpQuietMs = 500;
-inline constexpr std::uint32_t kK5DumpModemQuietMs = 5000;
 inline constexpr std::uint32_t kK5DumpAfterWaitMs = 6000;
-inline constexpr std::size_t kK5DumpChunk = 4096;
-inline constexpr std::size_t kK5DumpTcpChunk = 8;
 inline constexpr char kK5DumpLetters[] = "N12345678";
 
 // "Dump_YYYY_MM_DD_HH_NN_<letter>.K5DD" from the process clock; empty for an instance out of range.
@@ -88,10 +99,10 @@ inline constexpr std::size_t kK5MemFrameSize = 10;
 inline constexpr std::size_t kK5CardBlockSize = 512;
 inline constexpr std::size_t kK5MemReadReplySize = 522;
 inline constexpr std::size_t kK5MemAckSize = 8;
+inline constexpr std::size_t kK5MemAddressAt = 4;  // 32-bit big-endian block address
+inline constexpr std::size_t kK5MemBlockAt = 8;    // a read reply's 512 bytes
+inline constexpr std::size_t kK5MemAckSumAt = 4;   // the acknowledgement's 16-bit data sum
 inline constexpr std::uint16_t kK5MemSumSeed = 0x5555;
-inline constexpr std::uint32_t kK5MemSerialWaitMs = 500;
-inline constexpr std::uint32_t kK5MemUsbWaitMs = 2000;
-inline constexpr std::uint32_t kK5MemModemWaitMs = 5000;
 inline constexpr std::uint32_t kK5MemRetryWaitMs = 2000;
 
 inline constexpr char kK5CardTemplate[] = "K5ATCD.BIN";

@@ -7,10 +7,13 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <thread>
 
+#include "core/Ansi.h"
 #include "core/DateTime.h"
+#include "core/UFiles.h"
 #include "core/UMessage.h"
 #include "tests/support/K5LinkFixture.h"
 #include "k5/UK5Config.h"
@@ -45,6 +48,12 @@ class K5Boot : public K5LinkFixture {
     K5LinkFixture::SetUp();
     SetMessageBoxUi(&boxes_);
     sim_.Recorder().EnableBootLoader(true);
+    // The maker's image is not ours to ship: the tests write one of their own beside them.
+    image_.resize(kK5FirmwareSize);
+    for (std::size_t i = 0; i < image_.size(); ++i)
+      image_[i] = static_cast<std::uint8_t>((i * 151 + 7) ^ (i >> 7));
+    WriteFile(firmwareDir_ / kK5FirmwareFile, image_.data(), image_.size());
+    SetK5FirmwareFolder(firmwareDir_.path());
   }
   void TearDown() override {
     SetMessageBoxUi(nullptr);
@@ -54,7 +63,7 @@ class K5Boot : public K5LinkFixture {
   // pseudo-terminal has time to answer a "read what arrived within 100 ms".
   void UseManualTimeWithPauses() {
     UseManualTime();
-    SetK5WaitHook([this](int fd, std::uint32_t ms) {
+    SetLinkWaitHook([this](int fd, std::uint32_t ms) {
       waits_.push_back(ms);
       if (fd >= 0) {
         pollfd p{fd, POLLIN, 0};
@@ -80,6 +89,8 @@ class K5Boot : public K5LinkFixture {
     Rec().SetIdentityBlock(0, b);
   }
   ScriptedBoxes boxes_;
+  TempDir firmwareDir_;
+  std::vector<std::uint8_t> image_;
 };
 
 TEST(K5BootLines, PageLineChecksumAndAnswers) {
@@ -143,7 +154,7 @@ TEST_F(K5Boot, UpdateSendsEveryPageButTheLoadersOwn) {
   EXPECT_EQ(PageLines().size(), 91u);
   const auto pages = Rec().FlashedPages();
   ASSERT_EQ(pages.size(), 91u);
-  const auto& image = K5FirmwareImage();
+  const auto& image = image_;
   for (std::uint16_t p = 0; p < kK5FirmwarePages; ++p) {
     const auto it = pages.find(static_cast<std::uint16_t>(p * 128));
     if (p >= 64 && p <= 96) {
@@ -285,6 +296,55 @@ TEST_F(K5Boot, CheckFirmwareOverTheNetworkAsksFirst) {
   ASSERT_EQ(boxes_.shown.size(), 2u);
   EXPECT_EQ(boxes_.shown[1].caption, "Pytanie");
   EXPECT_EQ(Rec().BootLines().size(), 0u);
+}
+
+TEST_F(K5Boot, WithoutAWholeImageNoUpdateIsOfferedOrSent) {
+  UseUsb(kInst);
+  UseManualTime();
+  SetIdentity("K5@ V2.1", "SN000042");
+  boxes_.answers = {{"Ostrzeżenie", kIdYes}, {"Informacja", kIdOk}};
+  const std::string path = firmwareDir_ / kK5FirmwareFile;
+  EXPECT_EQ(K5FirmwareImagePath(), path);
+  struct Case {
+    const char* name;
+    std::size_t size;  // 0: no file
+    const char* why;
+  } const cases[] = {
+      {"missing", 0, "brak pliku obrazu"},
+      {"one byte short", kK5FirmwareSize - 1, "ma 15871 bajtów zamiast 15872"},
+      {"one byte long", kK5FirmwareSize + 1, "ma 15873 bajtów zamiast 15872"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path);
+    if (c.size != 0) {
+      const std::vector<std::uint8_t> bytes(c.size, 0x5A);
+      WriteFile(path, bytes.data(), bytes.size());
+    }
+    std::filesystem::remove(dir_ / kOvlJournalName);
+    // As for a recorder that is up to date, asked twice: no box, no boot loader, one journal line.
+    ShortString<8> version, serial;
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_TRUE(K5CheckFirmware(kInst, version, serial));
+      EXPECT_EQ(version.Raw(), "K5@ V2.1");
+    }
+    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_EQ(Rec().CountCommand(kK5CmdBootLoader), 0);
+    const std::string journal = ReadText(dir_ / kOvlJournalName);
+    EXPECT_NE(journal.find(ToAnsi(c.why)), std::string::npos) << journal;  // Windows-1250
+    EXPECT_EQ(journal.find('\n'), journal.rfind('\n')) << journal;  // one line
+    // The update itself refuses, and nothing reaches the recorder.
+    Rec().SetBootLoader(true);
+    K5FirmwareUpdate(kInst, true);
+    EXPECT_EQ(K5GetLinkStatus(kInst), kK5ErrNoFirmware);
+    EXPECT_TRUE(Rec().BootLines().empty());
+    Rec().SetBootLoader(false);
+  }
+  // The image back in place: the update is offered and sent.
+  WriteFile(path, image_.data(), image_.size());
+  ShortString<8> version, serial;
+  EXPECT_TRUE(K5CheckFirmware(kInst, version, serial));
+  EXPECT_EQ(Rec().FlashedPages().size(), 91u);
 }
 
 TEST_F(K5Boot, FailedUpdateOffersToRepeat) {

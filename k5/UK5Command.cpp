@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/ByteOrder.h"
 #include "core/DateTime.h"
 #include "core/UFiles.h"
 #include "core/UMessage.h"
@@ -25,26 +26,9 @@ std::function<bool(std::uint8_t)>& DumpHook() {
   return hook;
 }
 
-std::uint8_t LinkKindOf(std::uint8_t inst) {
-  std::uint8_t k = 0xFF;
-  (void)UpdateK5InstRec(inst, [&](TK5InstRec& r) { k = r.LinkKind; });
-  return k;
-}
-
-std::uint8_t ComNrOf(std::uint8_t inst) {
-  std::uint8_t n = 0;
-  (void)UpdateK5InstRec(inst, [&](TK5InstRec& r) { n = r.ComNr; });
-  return n;
-}
-
 bool Streaming(std::uint8_t inst) {
   const TRejInst* r = K5RejInst(inst);
   return r != nullptr && r->Smdr == 1;
-}
-
-std::uint32_t Be32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-         std::uint32_t{p[3]};
 }
 
 bool Simple(std::uint8_t inst, std::uint8_t cmd, std::uint8_t b1) {
@@ -63,94 +47,41 @@ bool K5SendCommand(std::uint8_t Inst, std::uint8_t Cmd, std::uint8_t B1, std::ui
                    std::size_t replyCap, bool CloseAfter, bool NoReply) {
   Guard g(K5AccessLock());
   TRejInst* r = K5RejInst(Inst);
-  if (r == nullptr) return false;
+  TK5Link* link = K5InstanceLink(Inst);
+  if (r == nullptr || link == nullptr) return false;
   std::uint8_t frame[kK5MaxFrame + 1] = {};
   const std::size_t frameLen = BuildK5Frame(Cmd, B1, Data, Len, r->NrSecOut, frame);
   ++r->NrSecOut;
 
-  const std::uint8_t kind = LinkKindOf(Inst);
   auto fail = [&] {
-    K5CloseAfterFailure(Inst, kind, CloseAfter);
+    link->CloseAfterFailure(CloseAfter);
     return false;
   };
-
   r->ComLastErr = kK5ErrOpen;
-  switch (kind) {
-    case kLinkSerial:
-      if (!K5ComOpen(Inst) &&
-          !K5OpenCom(Inst, ComNrOf(Inst), kK5LinkSpeed, false, false, false, 8, kK5ParityNone))
-        return fail();
-      break;
-    case kLinkUsb:
-      if (!K5UsbOpen(Inst) && !K5OpenUsb(Inst)) return fail();
-      break;
-    case kLinkPcModem:
-      if (!K5ComOpen(Inst) &&
-          !K5OpenCom(Inst, ComNrOf(Inst), kK5LinkSpeed, true, true, true, 8, kK5ParityNone))
-        return fail();
-      if (!K5ModemCarrier(Inst) && !K5ModemDial(Inst)) return fail();
-      break;
-    case kLinkFile:
-      return true;  // the file and Lumo sources exchange no frames
-    case kLinkNetwork:
-      (void)K5TcpConnectTo(Inst, K5NetHost(Inst), K5NetPort(Inst));
-      break;
-    default:
-      break;
-  }
+  if (link->Source()) return true;  // the file and Lumo sources exchange no frames
+  if (link->Prepare(TK5LinkUse::Exchange) != TK5Ready::Ok) return fail();
 
   const std::size_t expected = std::size_t{RLen} + kK5FrameOverhead;
   std::size_t received = 0;
-  std::uint8_t discard[256];
   bool waited = false;
-  switch (kind) {
-    case kLinkSerial:
-    case kLinkPcModem: {
-      (void)K5ReadComWait(Inst, discard, 0, sizeof discard);
-      r->ComLastErr = kK5ErrSend;
-      if (K5WriteComBuf(Inst, frame, frameLen) != frameLen) return fail();
-      r->ComLastErr = kK5ErrReply;
-      received = K5ReadComFrame(
-          Inst, frame, kind == kLinkSerial ? kK5SerialAnswerTimeoutMs : kK5ModemAnswerTimeoutMs,
-          expected, kK5MaxFrame);
+  // Only a link that is open carries the frame; a network module that would not connect gets
+  // nothing, and its reply wait then finds none.
+  if (link->IsOpen()) {
+    link->Purge();
+    r->ComLastErr = kK5ErrSend;
+    if (link->Write(frame, frameLen) != static_cast<long>(frameLen)) return fail();
+    r->ComLastErr = kK5ErrReply;
+    // Only a stream may leave the reply out; the device links always wait for theirs.
+    if (!(NoReply && link->Stream())) {
+      received = link->ReadReply(frame, sizeof frame, expected, link->Times().ReplyMs);
       waited = true;
-      break;
     }
-    case kLinkUsb:
-      (void)K5UsbReset(Inst);
-      r->ComLastErr = kK5ErrSend;
-      if (K5UsbWrite(Inst, frame, frameLen, false) != frameLen) return fail();
-      r->ComLastErr = kK5ErrReply;
-      received = K5UsbReadFrame(Inst, frame, kK5MaxFrame, kK5UsbAnswerTimeoutMs, expected);
-      waited = true;
-      break;
-    case kLinkNetwork: {
-      r->ComLastErr = kK5ErrSend;
-      if (K5TcpConnected(Inst)) {
-        if (K5TcpSend(Inst, frame, frameLen) != static_cast<long>(frameLen)) return fail();
-      }
-      r->ComLastErr = kK5ErrReply;
-      if (!NoReply) {
-        if (K5TcpConnected(Inst))
-          received = K5TcpReadBuf(Inst, K5TcpAnswerTimeOut, frame, expected);
-        waited = true;
-      }
-      break;
-    }
-    default:
-      break;
+  } else if (link->Stream()) {
+    r->ComLastErr = kK5ErrReply;
+    waited = !NoReply;
   }
   if (waited && received != expected) return fail();
-
-  if (CloseAfter) {
-    switch (kind) {
-      case kLinkSerial:
-      case kLinkPcModem: K5CloseCom(Inst); break;
-      case kLinkUsb: K5CloseUsb(Inst); break;
-      case kLinkNetwork: K5TcpDisconnect(Inst); break;
-      default: break;
-    }
-  }
+  if (CloseAfter) link->Close();
 
   r->ComLastErr = kK5ErrNoReply;
   if (received < 2) return fail();
@@ -206,12 +137,12 @@ bool K5WriteConfig(std::uint8_t Inst, const std::uint8_t* NewImage, const std::u
   return true;
 }
 
-bool K5BufferStateSound(const std::uint8_t* b) {
-  const std::uint32_t capacity = Be32(b);
-  const std::uint32_t first = Be32(b + 4);
-  const std::uint32_t second = Be32(b + 8);
-  const std::uint64_t free = Be32(b + 12);
-  const std::uint64_t used = Be32(b + 16);
+bool K5BufferStateSound(ByteSpan b) {
+  const std::uint32_t capacity = LoadBe32(b, kK5BufCapacity);
+  const std::uint32_t first = LoadBe32(b, kK5BufFirstPos);
+  const std::uint32_t second = LoadBe32(b, kK5BufSecondPos);
+  const std::uint64_t free = LoadBe32(b, kK5BufFree);
+  const std::uint64_t used = LoadBe32(b, kK5BufUsed);
   return free + used == capacity && first < capacity && second < capacity;
 }
 
@@ -222,11 +153,11 @@ bool K5ReadBufferState(std::uint8_t Inst, K5BufferState& out) {
   std::uint8_t block[32] = {};
   if (!ReadBlock32(Inst, kK5CmdReadStatus, kK5StatusBuffer, block)) return false;
   auto take = [&] {
-    out.Capacity = Be32(block);
-    out.Free = Be32(block + 12);
-    out.Used = Be32(block + 16);
-    out.SinceLast = Be32(block + 24);
-    out.RecorderTime = Be32(block + 28);
+    out.Capacity = LoadBe32(block, kK5BufCapacity);
+    out.Free = LoadBe32(block, kK5BufFree);
+    out.Used = LoadBe32(block, kK5BufUsed);
+    out.SinceLast = LoadBe32(block, kK5BufSinceLast);
+    out.RecorderTime = LoadBe32(block, kK5BufRecorderTime);
     out.Ticks = static_cast<std::uint32_t>(TickMs());
   };
   take();
@@ -243,7 +174,7 @@ bool K5ReadBufferState(std::uint8_t Inst, K5BufferState& out) {
   }
   if (dump) (void)dump(Inst);
   (void)K5ResetBuffer(Inst);
-  (void)K5WaitReadable(-1, kK5IntegrityResetWaitMs);
+  (void)LinkWait(-1, kK5IntegrityResetWaitMs);
   out = K5BufferState{};
   std::memset(block, 0, sizeof block);
   if (!ReadBlock32(Inst, kK5CmdReadStatus, kK5StatusBuffer, block)) return false;
@@ -312,7 +243,8 @@ bool K5VerifyDeviceId(std::uint8_t Inst) {
   TRejInst* r = K5RejInst(Inst);
   if (r == nullptr) return false;
   r->ModemBrk.store(false);
-  if (LinkKindOf(Inst) != kLinkPcModem) return true;
+  const TK5Link* link = K5InstanceLink(Inst);
+  if (link == nullptr || !link->Dials()) return true;
   static_assert(kK5ModemPassword / kK5BlockSize == kK5ModemBlock);
   std::uint8_t image[kK5MemSize] = {};
   if (!K5ReadConfig(Inst, image, kK5ModemBlock)) return false;
@@ -325,23 +257,6 @@ bool K5VerifyDeviceId(std::uint8_t Inst) {
 void SetK5FlashDumpHook(std::function<bool(std::uint8_t inst)> dump) {
   std::lock_guard<std::mutex> l(g_dumpMutex);
   DumpHook() = std::move(dump);
-}
-
-void K5CloseAfterFailure(std::uint8_t inst, std::uint8_t kind, bool closeAfter) {
-  switch (kind) {
-    case kLinkSerial:
-    case kLinkPcModem:
-      if (closeAfter) K5CloseCom(inst);
-      break;
-    case kLinkUsb:
-      if (closeAfter) K5CloseUsb(inst);
-      break;
-    case kLinkNetwork:
-      K5TcpDisconnect(inst);
-      break;
-    default:
-      break;
-  }
 }
 
 }  // namespace orv

@@ -11,13 +11,12 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/ByteOrder.h"
+#include "k5/UK5LinkKinds.h"
+
 namespace orv {
 
 inline constexpr std::uint8_t K5CommandTries = 10;
-inline constexpr std::uint32_t K5TcpAnswerTimeOut = 5000;
-inline constexpr std::uint32_t kK5SerialAnswerTimeoutMs = 500;
-inline constexpr std::uint32_t kK5UsbAnswerTimeoutMs = 500;
-inline constexpr std::uint32_t kK5ModemAnswerTimeoutMs = 5000;
 
 // Command codes.
 inline constexpr std::uint8_t kK5CmdWriteConfig = 0x10;
@@ -47,6 +46,16 @@ inline constexpr std::uint8_t kK5ModemBlock = 135;
 inline constexpr std::size_t kK5RecordSize = 32;
 inline constexpr std::size_t kK5IdentitySize = 128;
 inline constexpr std::uint32_t kK5IntegrityResetWaitMs = 500;
+
+// Status block 0, the buffer state: offsets of its 32-bit big-endian values.
+inline constexpr std::size_t kK5BufCapacity = 0;
+inline constexpr std::size_t kK5BufFirstPos = 4;
+inline constexpr std::size_t kK5BufSecondPos = 8;
+inline constexpr std::size_t kK5BufFree = 12;
+inline constexpr std::size_t kK5BufUsed = 16;
+inline constexpr std::size_t kK5BufUnread = 20;
+inline constexpr std::size_t kK5BufSinceLast = 24;
+inline constexpr std::size_t kK5BufRecorderTime = 28;
 
 // One exchange: the request (Cmd, B1, Len bytes of Data) and a reply of RLen data bytes, which
 // go to Reply (at most replyCap). CloseAfter closes the link afterwards; NoReply (network kind
@@ -79,11 +88,7 @@ struct K5BufferState {
 };
 [[nodiscard]] bool K5ReadBufferState(std::uint8_t Inst, K5BufferState& out);
 // Whether a status block 0 passes the integrity check.
-bool K5BufferStateSound(const std::uint8_t* block32);
-
-// After a failed exchange: closes the serial and USB links only when the caller asked for it,
-// the network connection always, so that the next exchange connects afresh.
-void K5CloseAfterFailure(std::uint8_t inst, std::uint8_t kind, bool closeAfter);
+bool K5BufferStateSound(ByteSpan block32);
 
 [[nodiscard]] bool K5ReadStatus(std::uint8_t Inst, std::uint8_t* Buf64);
 [[nodiscard]] bool K5ReadStatusBlock(std::uint8_t Inst, std::uint8_t* Buf32);

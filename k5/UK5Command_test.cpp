@@ -258,12 +258,12 @@ std::array<std::uint8_t, 32> BufferBlock(std::uint32_t cap, std::uint32_t p1, st
 }
 
 TEST_F(K5Command, BufferStateAndItsIntegrityCheck) {
-  EXPECT_TRUE(K5BufferStateSound(BufferBlock(30, 5, 29, 10, 20).data()));
-  EXPECT_FALSE(K5BufferStateSound(BufferBlock(30, 30, 29, 10, 20).data()));
-  EXPECT_FALSE(K5BufferStateSound(BufferBlock(30, 5, 30, 10, 20).data()));
-  EXPECT_FALSE(K5BufferStateSound(BufferBlock(30, 5, 29, 10, 21).data()));
+  EXPECT_TRUE(K5BufferStateSound(BufferBlock(30, 5, 29, 10, 20)));
+  EXPECT_FALSE(K5BufferStateSound(BufferBlock(30, 30, 29, 10, 20)));
+  EXPECT_FALSE(K5BufferStateSound(BufferBlock(30, 5, 30, 10, 20)));
+  EXPECT_FALSE(K5BufferStateSound(BufferBlock(30, 5, 29, 10, 21)));
   // Sums that overflow 32 bits are not sound.
-  EXPECT_FALSE(K5BufferStateSound(BufferBlock(4, 1, 1, 0xFFFFFFFFu, 5).data()));
+  EXPECT_FALSE(K5BufferStateSound(BufferBlock(4, 1, 1, 0xFFFFFFFFu, 5)));
 
   Rec().SetStatusBlock(0, BufferBlock(30, 5, 29, 10, 20));
   K5BufferState st;

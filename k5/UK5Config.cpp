@@ -2,11 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <mutex>
 #include <string_view>
 
 #include "core/Ansi.h"
+#include "core/ByteOrder.h"
+#include "core/UConvert.h"
 #include "k5/UK5Inst.h"
 
 namespace orv {
@@ -54,29 +55,15 @@ bool SetBit(std::uint8_t inst, std::uint16_t off, std::uint8_t mask, bool on) {
   return WithImage(inst, [&](std::uint8_t* img) { PutBit(img, off, mask, on); });
 }
 
-std::uint16_t GetBe16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
-void PutBe16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 8);
-  p[1] = static_cast<std::uint8_t>(v);
-}
-std::uint32_t GetBe32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-         p[3];
-}
-void PutBe32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 24);
-  p[1] = static_cast<std::uint8_t>(v >> 16);
-  p[2] = static_cast<std::uint8_t>(v >> 8);
-  p[3] = static_cast<std::uint8_t>(v);
-}
+// The image as a checked span, for its multi-byte (big-endian) fields.
+ByteSpan Image(const std::uint8_t* img) { return ByteSpan(img, kK5MemSize); }
+MutableByteSpan Image(std::uint8_t* img) { return MutableByteSpan(img, kK5MemSize); }
 
 std::uint16_t GetPort16(std::uint8_t inst, std::uint16_t off) {
-  return FromImage<std::uint16_t>(inst, [&](const std::uint8_t* img) { return GetBe16(img + off); });
+  return FromImage<std::uint16_t>(inst, [&](const std::uint8_t* img) { return LoadBe16(Image(img), off); });
 }
 bool SetPort16(std::uint8_t inst, std::uint16_t off, std::uint16_t v) {
-  return WithImage(inst, [&](std::uint8_t* img) { PutBe16(img + off, v); });
+  return WithImage(inst, [&](std::uint8_t* img) { (void)StoreBe16(Image(img), off, v); });
 }
 
 std::uint8_t GetByte(std::uint8_t inst, std::uint16_t off) {
@@ -114,46 +101,6 @@ std::string Dotted(const std::uint8_t* p) {
 
 std::string GetDotted(std::uint8_t inst, std::uint16_t off) {
   return FromImage<std::string>(inst, [&](const std::uint8_t* img) { return Dotted(img + off); });
-}
-
-// The run-time's integer reading: leading blanks, a sign, "$", "x" or "0x" for hexadecimal;
-// it stops at the first character that is not a digit, or before a digit that would overflow,
-// and keeps what it has read.
-std::int64_t StrToInt64Val(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  bool neg = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
-    neg = s[i] == '-';
-    ++i;
-  }
-  unsigned base = 10;
-  if (i < s.size() && (s[i] == '$' || s[i] == 'x' || s[i] == 'X')) {
-    base = 16;
-    ++i;
-  } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-    base = 16;
-    i += 2;
-  }
-  constexpr std::uint64_t kMax = std::numeric_limits<std::int64_t>::max();
-  std::uint64_t v = 0;
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    unsigned d;
-    if (c >= '0' && c <= '9') {
-      d = static_cast<unsigned>(c - '0');
-    } else if (base == 16 && c >= 'a' && c <= 'f') {
-      d = static_cast<unsigned>(c - 'a' + 10);
-    } else if (base == 16 && c >= 'A' && c <= 'F') {
-      d = static_cast<unsigned>(c - 'A' + 10);
-    } else {
-      break;
-    }
-    if (v > (kMax - d) / base) break;
-    v = v * base + d;
-  }
-  const auto sv = static_cast<std::int64_t>(v);
-  return neg ? -sv : sv;
 }
 
 bool IpNameChar(unsigned char c) {
@@ -262,7 +209,7 @@ bool K5SetPortOwner(std::uint8_t inst, std::uint8_t port, std::uint8_t owner) {
 
 std::uint32_t K5GetSmdrSpeed(std::uint8_t inst) {
   return FromImage<std::uint32_t>(inst, [&](const std::uint8_t* img) {
-    const std::uint32_t d = GetBe16(img + kK5BaudDivisor) & 0x0FFFu;
+    const std::uint32_t d = LoadBe16(Image(img), kK5BaudDivisor) & 0x0FFFu;
     const std::uint32_t div = (img[kK5DoubleSpeed] & 0x02) != 0 ? 8 : 16;
     return kK5Crystal / (div * (d + 1));
   });
@@ -277,8 +224,7 @@ bool K5SetSmdrSpeed(std::uint8_t inst, std::uint32_t baud) {
   }
   return WithImage(inst, [&](std::uint8_t* img) {
     img[kK5DoubleSpeed] = static_cast<std::uint8_t>(img[kK5DoubleSpeed] & ~0x02);
-    img[kK5BaudDivisor] = static_cast<std::uint8_t>(d >> 8);
-    img[kK5BaudDivisor + 1] = static_cast<std::uint8_t>(d & 0xFF);
+    (void)StoreBe16(Image(img), kK5BaudDivisor, static_cast<std::uint16_t>(d));
   });
 }
 
@@ -368,17 +314,17 @@ ORV_OPTION_FLAG(RecInternalCalls, kK5RecOptions, 0x01)
 
 std::uint32_t K5GetBufferAlarmLevel(std::uint8_t inst) {
   return FromImage<std::uint32_t>(inst,
-                                  [&](const std::uint8_t* img) { return GetBe32(img + kK5BufferAlarm); });
+                                  [&](const std::uint8_t* img) { return LoadBe32(Image(img), kK5BufferAlarm); });
 }
 bool K5SetBufferAlarmLevel(std::uint8_t inst, std::uint32_t records) {
-  return WithImage(inst, [&](std::uint8_t* img) { PutBe32(img + kK5BufferAlarm, records); });
+  return WithImage(inst, [&](std::uint8_t* img) { (void)StoreBe32(Image(img), kK5BufferAlarm, records); });
 }
 std::uint32_t K5GetNoRecordAlarmTime(std::uint8_t inst) {
   return FromImage<std::uint32_t>(
-      inst, [&](const std::uint8_t* img) { return GetBe32(img + kK5NoRecordAlarm); });
+      inst, [&](const std::uint8_t* img) { return LoadBe32(Image(img), kK5NoRecordAlarm); });
 }
 bool K5SetNoRecordAlarmTime(std::uint8_t inst, std::uint32_t tenths) {
-  return WithImage(inst, [&](std::uint8_t* img) { PutBe32(img + kK5NoRecordAlarm, tenths); });
+  return WithImage(inst, [&](std::uint8_t* img) { (void)StoreBe32(Image(img), kK5NoRecordAlarm, tenths); });
 }
 
 // ---- Extension modules ----
@@ -471,10 +417,8 @@ bool K5ClearExtModule(std::uint8_t inst, std::uint8_t m) {
 std::uint8_t K5GetCardState(std::uint8_t inst) { return GetByte(inst, kK5CardState); }
 
 std::uint32_t K5GetCardCapacity(std::uint8_t inst) {
-  return FromImage<std::uint32_t>(inst, [&](const std::uint8_t* img) {
-    const std::uint8_t* p = img + kK5CardSize;
-    return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-  });
+  return FromImage<std::uint32_t>(
+      inst, [&](const std::uint8_t* img) { return LoadBe24(Image(img), kK5CardSize); });
 }
 
 // ---- The recorder's modem ----

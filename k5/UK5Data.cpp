@@ -25,7 +25,6 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 constexpr char kLineEnd[] = "\r\n";
 
 struct SourceOptions {
-  std::uint8_t kind = 0xFF;
   std::uint8_t fileMode = 0xFF;
   std::string sourceFile;
   std::string lumoHost;
@@ -35,7 +34,6 @@ struct SourceOptions {
 SourceOptions OptionsOf(std::uint8_t inst) {
   SourceOptions o;
   (void)UpdateK5InstRec(inst, [&](TK5InstRec& r) {
-    o.kind = r.LinkKind;
     o.fileMode = r.FileMode;
     o.sourceFile = r.SourceFile.Get();
     o.lumoHost = std::string(r.LumoHost.Raw());
@@ -71,6 +69,23 @@ std::string Ask(std::uint8_t inst, const std::string& host, const std::string& p
   return K5TcpReadLn(inst, K5TcpAnswerTimeOut, kLineEnd);
 }
 
+// Asks a Lumo service for no more than it said it holds. A service that holds fewer bytes than
+// asked for (another client took them meanwhile) answers as many zero bytes and keeps its own:
+// such a reply is nothing taken. A reply cut short leaves the rest of it on the way, so the
+// connection is dropped and the next request starts clean.
+std::size_t ReadLumo(std::uint8_t inst, const SourceOptions& o, std::uint8_t* buf,
+                     std::size_t room) {
+  std::int64_t n = StrToInt64Val(Ask(inst, o.lumoHost, o.lumoPort, K5DataCountLine()));
+  if (n <= 0) return 0;
+  n = std::min<std::int64_t>(n, static_cast<std::int64_t>(room));
+  SendLine(inst, K5DataGetLine(n));
+  const auto want = static_cast<std::size_t>(n);
+  const std::size_t got = K5TcpReadBuf(inst, K5TcpAnswerTimeOut, buf, want);
+  if (got < want) K5TcpDisconnect(inst);
+  if (std::all_of(buf, buf + got, [](std::uint8_t b) { return b == 0; })) return 0;
+  return got;
+}
+
 ShortString<255> Short(const std::string& s) {
   ShortString<255> out;
   (void)out.SetRaw(std::string_view(s).substr(0, 255));
@@ -96,11 +111,12 @@ std::uint8_t K5GetDataMode(std::uint8_t Inst) {
 bool K5SetDataMode(std::uint8_t Inst, bool On) {
   Guard g(K5AccessLock());
   TRejInst* r = K5RejInst(Inst);
-  if (r == nullptr) return false;
+  TK5Link* link = K5InstanceLink(Inst);
+  if (r == nullptr || link == nullptr) return false;
   const SourceOptions o = OptionsOf(Inst);
   const bool stopped = GetSystemStopped() != 0;
 
-  if (stopped && o.kind == kLinkFile) {
+  if (stopped && link->Source()) {
     // Off closes the source even when its file has gone meanwhile, so the handle never leaks.
     if (o.fileMode == kFileModeFile && (!On || FileExists(o.sourceFile))) {
       CloseSource(*r);
@@ -172,39 +188,20 @@ bool K5SetDataMode(std::uint8_t Inst, bool On) {
 std::size_t K5ReadData(std::uint8_t Inst, std::uint8_t* Buf, std::size_t High) {
   Guard g(K5AccessLock());
   TRejInst* r = K5RejInst(Inst);
-  if (r == nullptr || Buf == nullptr) return 0;
+  TK5Link* link = K5InstanceLink(Inst);
+  if (r == nullptr || link == nullptr || Buf == nullptr) return 0;
   const std::size_t room = High + 1;
   if (r->Smdr == 2 || r->Smdr == 3) return TakeK5SmdrData(Inst, Buf, room);
   if (r->Smdr != 1) return 0;
+  if (!link->Source()) return link->ReadStream(Buf, High);
   const SourceOptions o = OptionsOf(Inst);
-  switch (o.kind) {
-    case kLinkSerial:
-    case kLinkPcModem:
-      if (room < kK5ReadDataMin) return 0;
-      return K5ReadComWait(Inst, Buf, 0, kK5ReadDataMin);
-    case kLinkUsb:
-      if (room < kK5ReadDataMin) return 0;
-      return K5UsbReadFrame(Inst, Buf, kK5ReadDataMin, 0, kK5ReadDataMin);
-    case kLinkFile:
-      if (o.fileMode == kFileModeFile) {
-        if (r->SmdrFile < 0) return 0;
-        const ssize_t n = ::read(r->SmdrFile, Buf, std::min(room, kK5FileReadChunk));
-        return n > 0 ? static_cast<std::size_t>(n) : 0;
-      }
-      if (o.fileMode == kFileModeLumo) {
-        std::int64_t n = StrToInt64Val(Ask(Inst, o.lumoHost, o.lumoPort, K5DataCountLine()));
-        if (n <= 0) return 0;
-        n = std::min<std::int64_t>(n, static_cast<std::int64_t>(room));
-        SendLine(Inst, K5DataGetLine(n));
-        return K5TcpReadBuf(Inst, K5TcpAnswerTimeOut, Buf, static_cast<std::size_t>(n));
-      }
-      return 0;
-    case kLinkNetwork:
-      if (!K5TcpConnected(Inst)) return 0;
-      return K5TcpReadBuf(Inst, kK5NetDataWaitMs, Buf, High);
-    default:
-      return 0;
+  if (o.fileMode == kFileModeFile) {
+    if (r->SmdrFile < 0) return 0;
+    const ssize_t n = ::read(r->SmdrFile, Buf, std::min(room, kK5FileReadChunk));
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
   }
+  if (o.fileMode == kFileModeLumo) return ReadLumo(Inst, o, Buf, room);
+  return 0;
 }
 
 ShortString<255> K5DataCount(std::uint8_t Inst, const ShortString<255>& Host,

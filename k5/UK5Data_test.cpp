@@ -2,11 +2,13 @@
 // driver, the ASCII registration while recording runs, a source file, and the line protocol
 // against the simulated recorder's Lumo side and a scripted network recorder on loopback.
 #include "k5/UK5Data.h"
+#include "k5/UK5LinkKinds.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <map>
 #include <thread>
@@ -202,6 +204,9 @@ TEST_F(K5Data, SourceFileThatCannotBeOpenedLeavesTheStreamOff) {
   const std::string path = dir_ / "smdr.txt";
   WriteText(path, "ABC");
   UseSourceFile(path);
+  // The link object is made first: the sanitizers' first check of a new object also needs a
+  // descriptor.
+  ASSERT_NE(K5InstanceLink(kInst), nullptr);
   // No descriptor left to open it with (root included): the limit is set to the lowest free one.
   const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(lowest, 0);
@@ -253,6 +258,91 @@ TEST_F(K5Data, LumoSourceAsksForNoMoreThanTheBufferHolds) {
   ASSERT_TRUE(UpdateK5InstRec(kInst, [&](TK5InstRec& r) { r.LumoPort = sim_.TcpPort(); }));
   EXPECT_FALSE(K5SetDataMode(kInst, true));
   EXPECT_EQ(K5GetDataMode(kInst), 0);
+}
+
+// The recorder's record buffer as its data stream, on each link that carries one.
+class K5DataStream : public K5Data, public ::testing::WithParamInterface<std::uint8_t> {};
+
+TEST_P(K5DataStream, TheRecordersBufferFlowsAtItsPace) {
+  const std::uint8_t kind = GetParam();
+  if (kind == kLinkSerial) UseLoop(kInst);
+  if (kind == kLinkUsb) UseUsb(kInst);
+  if (kind == kLinkNetwork) UseTcp(kInst);
+  UseManualTime();
+  // Two lines of the exchange's call-data output, in data-frame records of up to 31 bytes.
+  const std::string text =
+      "05/03/24 14:07 201 0221234567 00:01:30\r\n05/03/24 14:09 202 0609876543 00:00:12\r\n";
+  for (std::size_t at = 0; at < text.size(); at += 31) {
+    const std::string piece = text.substr(at, 31);
+    std::array<std::uint8_t, 32> rec{};
+    rec[0] = static_cast<std::uint8_t>(0x20 | piece.size());
+    std::copy(piece.begin(), piece.end(), rec.begin() + 1);
+    Rec().AddRecord(rec);
+  }
+  // On the manual clock the recorder keeps its pace; the network side serves in real time, so
+  // it hands everything over at once.
+  const std::uint32_t pace = kind == kLinkNetwork ? 0 : 40;  // bytes a second
+  Rec().SetStreamPace(pace);
+  ASSERT_TRUE(K5SetDataMode(kInst, true)) << K5GetLinkStatus(kInst);
+  EXPECT_EQ(K5GetDataMode(kInst), 1);
+  ASSERT_TRUE(Rec().Streaming());
+  const std::uint64_t t0 = clock_->TickMs();
+  std::string got;
+  std::vector<std::uint8_t> buf(2048);
+  for (int i = 0; i < 200 && got.size() < text.size(); ++i) {
+    const std::size_t n = K5ReadData(kInst, buf.data(), 2047);
+    got.append(reinterpret_cast<const char*>(buf.data()), n);
+    if (pace != 0) {
+      EXPECT_LE(got.size(), pace * (clock_->TickMs() - t0) / 1000) << "ahead of its pace";
+      clock_->Advance(250);
+    }
+  }
+  EXPECT_EQ(got, text);
+  if (pace != 0) {
+    EXPECT_GE(clock_->TickMs() - t0, text.size() * 1000 / pace);
+  }
+  EXPECT_EQ(Rec().RecordCount(), 0u);
+  ASSERT_TRUE(K5SetDataMode(kInst, false));
+  EXPECT_FALSE(Rec().Streaming());
+  EXPECT_EQ(K5ReadData(kInst, buf.data(), 2047), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, K5DataStream,
+                         ::testing::Values(kLinkSerial, kLinkUsb, kLinkNetwork),
+                         [](const auto& info) {
+                           return std::string(info.param == kLinkSerial ? "Cable"
+                                              : info.param == kLinkUsb  ? "Usb"
+                                                                        : "Network");
+                         });
+
+TEST_F(K5Data, LumoZerosAreNothingAndAShortReplyDropsTheConnection) {
+  UseManualTime();
+  // A service that said 10 bytes wait, then holds fewer (another client took them): it answers
+  // ten zero bytes and keeps its own. A second one cuts its reply short.
+  ScriptedLinePeer zeros({{"DATACNT", "10\r\n"}, {"DATAGET10", std::string(10, '\0')}});
+  ASSERT_TRUE(UpdateK5InstRec(kInst, [&](TK5InstRec& r) {
+    r.LinkKind = kLinkFile;
+    r.FileMode = kFileModeLumo;
+    r.LumoHost.SetRaw("127.0.0.1");
+    r.LumoPort = static_cast<std::uint16_t>(std::stoi(zeros.Port()));
+  }));
+  ASSERT_TRUE(K5SetDataMode(kInst, true));
+  std::vector<std::uint8_t> buf(2048, 0xEE);
+  EXPECT_EQ(K5ReadData(kInst, buf.data(), 2047), 0u);
+  EXPECT_EQ(zeros.Lines(), (std::vector<std::string>{"DATACNT", "DATACNT", "DATAGET10"}));
+  EXPECT_TRUE(K5TcpConnected(kInst));
+  ASSERT_TRUE(K5SetDataMode(kInst, false));
+
+  ScriptedLinePeer cut({{"DATACNT", "10\r\n"}, {"DATAGET10", "ABCD"}});
+  ASSERT_TRUE(UpdateK5InstRec(kInst, [&](TK5InstRec& r) {
+    r.LumoPort = static_cast<std::uint16_t>(std::stoi(cut.Port()));
+  }));
+  ASSERT_TRUE(K5SetDataMode(kInst, true));
+  ASSERT_EQ(K5ReadData(kInst, buf.data(), 2047), 4u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.data()), 4), "ABCD");
+  // The rest of that reply may still come: the next request starts on a fresh connection.
+  EXPECT_FALSE(K5TcpConnected(kInst));
+  K5CloseLinks(kInst);
 }
 
 TEST_F(K5Data, TextCommandsToAnyHost) {

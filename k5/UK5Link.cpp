@@ -1,8 +1,6 @@
 #include "k5/UK5Link.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -15,9 +13,7 @@
 #include "k5/UK5Inst.h"
 #include "k5/URejInst.h"
 #include "k5/UTCPConnect.h"
-#include "platform/DeviceIo.h"
 #include "platform/SerialPort.h"
-#include "platform/Socket.h"
 
 namespace orv {
 
@@ -25,24 +21,9 @@ namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-// The open device objects of each instance. The run-time record keeps only their handles (the
-// COM descriptor, a token for the USB driver), as the rest of the system reads them.
-struct K5LinkSlot {
-  SerialPort com;
-  std::unique_ptr<IDevice> usb;
-};
-
-K5LinkSlot* Slot(std::uint8_t inst) {
-  static std::array<K5LinkSlot, kK5InstCount> slots;
-  if (inst >= kK5InstCount) return nullptr;
-  return &slots[inst];
-}
-
-std::mutex g_hookMutex;
-std::function<int(int, std::uint32_t)>& WaitHook() {
-  static std::function<int(int, std::uint32_t)> hook;
-  return hook;
-}
+// The run-time record keeps handles of its open devices, as the rest of the system reads them;
+// the devices themselves are byte links, so the handle is a token: the instance number.
+constexpr std::uint32_t kModemAbortSliceMs = 500;
 
 std::mutex g_searchMutex;
 std::string& SearchHost() {
@@ -81,60 +62,22 @@ std::uint8_t ComNr(std::uint8_t inst) {
   return n;
 }
 
-std::uint8_t LinkKindOf(std::uint8_t inst) {
-  std::uint8_t k = 0xFF;
-  (void)UpdateK5InstRec(inst, [&](TK5InstRec& r) { k = r.LinkKind; });
-  return k;
-}
-
-TTCPConnect& Tcp(TRejInst& r) {
-  if (!r.TCPConnect) r.TCPConnect = std::make_shared<TTCPConnect>();
-  return *r.TCPConnect;
-}
-
-bool OpenModemPort(std::uint8_t inst) {
-  return K5OpenCom(inst, ComNr(inst), kK5LinkSpeed, true, true, true, 8, kK5ParityNone);
-}
-
 void AppendModemLog(std::uint8_t inst, const std::string& text) {
   AppendK5BufRS232(inst, text);
   if (GetK5BufRS232(inst).size() >= kK5ModemLogMax) SetK5BufRS232(inst, std::string());
 }
 
-// Waits for the first byte on a serial port. A port that reads as ready with nothing queued has
-// lost its other side; waiting on it again at once would only spin until the time-out.
-void WaitForData(const SerialPort& com, std::uint32_t ms) {
-  if (K5WaitReadable(com.Fd(), ms) > 0 && com.BytesWaiting() <= 0) (void)K5WaitReadable(-1, 1);
-}
-
-bool UsbRequest(IDevice& dev, const std::uint8_t (&req)[kK5UsbRequestSize], std::uint8_t* out,
-                std::size_t outLen, std::size_t& returned) {
-  returned = 0;
-  return dev.Control(kK5UsbControlCode, req, kK5UsbRequestSize, out, outLen, returned);
+SerialParity ParityOf(std::uint8_t parity) {
+  switch (parity) {
+    case kK5ParityOdd: return SerialParity::Odd;
+    case kK5ParityEven: return SerialParity::Even;
+    case kK5ParityMark: return SerialParity::Mark;
+    case kK5ParitySpace: return SerialParity::Space;
+    default: return SerialParity::None;
+  }
 }
 
 }  // namespace
-
-// ---- Waiting
-
-int K5WaitReadable(int fd, std::uint32_t ms) {
-  std::function<int(int, std::uint32_t)> hook;
-  {
-    std::lock_guard<std::mutex> l(g_hookMutex);
-    hook = WaitHook();
-  }
-  if (hook) return hook(fd, ms);
-  if (fd < 0) {
-    if (ms != 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    return 0;
-  }
-  return PollFd(fd, false, ms) > 0 ? 1 : 0;
-}
-
-void SetK5WaitHook(std::function<int(int, std::uint32_t)> hook) {
-  std::lock_guard<std::mutex> l(g_hookMutex);
-  WaitHook() = std::move(hook);
-}
 
 // ---- Serial port
 
@@ -142,98 +85,78 @@ bool K5OpenCom(std::uint8_t inst, std::uint8_t port, std::uint32_t speed, bool d
                bool ctsFlow, std::uint8_t dataBits, std::uint8_t parity) {
   Guard g(K5AccessLock());
   TRejInst* r = K5RejInst(inst);
-  K5LinkSlot* s = Slot(inst);
-  if (r == nullptr || s == nullptr) return false;
-  if (s->com.IsOpen()) K5CloseCom(inst);
-  const std::string path = SerialPortPath(port, GetDataFolder());
-  if (path.empty()) return false;
-  SerialSettings st;
-  st.baud = speed;
-  st.dataBits = dataBits;
-  switch (parity) {
-    case kK5ParityOdd: st.parity = SerialParity::Odd; break;
-    case kK5ParityEven: st.parity = SerialParity::Even; break;
-    case kK5ParityMark: st.parity = SerialParity::Mark; break;
-    case kK5ParitySpace: st.parity = SerialParity::Space; break;
-    default: st.parity = SerialParity::None; break;
-  }
-  st.stopBits = 1;
-  st.rtsCts = ctsFlow;
-  if (s->com.Open(path, st) != 0) {
+  if (r == nullptr) return false;
+  if (r->ComPort) K5CloseCom(inst);
+  TSerialLinkOptions o;
+  o.path = SerialPortPath(port, GetDataFolder());
+  if (o.path.empty()) return false;
+  o.settings.baud = speed;
+  o.settings.dataBits = dataBits;
+  o.settings.parity = ParityOf(parity);
+  o.settings.stopBits = 1;
+  o.settings.rtsCts = ctsFlow;
+  o.dtr = dtr;
+  o.rts = rts;
+  // The port's write time-out: 1,000 ms plus 1,000 ms per byte would let a stuck line hold the
+  // lock for minutes; one second plus the bytes' own time at the slowest speed we use is enough.
+  o.writeBaseMs = 1000;
+  o.writePerByteMs = 10;
+  o.purgeOnClose = true;
+  std::unique_ptr<TByteLink> link = MakeK5ComPort(inst, o);
+  if (!link || !link->Open()) {
     r->hK5ComPort = kInvalidHandle;
     return false;
   }
-  // A pseudo-terminal has no lines to set; the port is usable all the same.
-  (void)s->com.SetModemLines(dtr, rts);
-  r->hK5ComPort = s->com.Fd();
+  r->ComPort = std::move(link);
+  r->hK5ComPort = inst;
   return true;
+}
+
+bool K5OpenCableCom(std::uint8_t inst) {
+  return K5OpenCom(inst, ComNr(inst), kK5LinkSpeed, false, false, false, 8, kK5ParityNone);
+}
+
+bool K5OpenModemCom(std::uint8_t inst) {
+  return K5OpenCom(inst, ComNr(inst), kK5LinkSpeed, true, true, true, 8, kK5ParityNone);
 }
 
 void K5CloseCom(std::uint8_t inst) {
   Guard g(K5AccessLock());
   TRejInst* r = K5RejInst(inst);
-  K5LinkSlot* s = Slot(inst);
-  if (r == nullptr || s == nullptr) return;
-  if (s->com.IsOpen()) {
-    (void)s->com.Flush();
-    s->com.Close();
-  }
+  if (r == nullptr) return;
+  if (r->ComPort) r->ComPort->Close();
+  r->ComPort.reset();
   r->hK5ComPort = kInvalidHandle;
 }
 
 bool K5ComOpen(std::uint8_t inst) {
   Guard g(K5AccessLock());
-  K5LinkSlot* s = Slot(inst);
-  return s != nullptr && s->com.IsOpen();
+  return K5ComPort(inst) != nullptr;
 }
 
 std::size_t K5WriteComBuf(std::uint8_t inst, const std::uint8_t* buf, std::size_t count) {
   Guard g(K5AccessLock());
-  K5LinkSlot* s = Slot(inst);
-  if (s == nullptr || !s->com.IsOpen() || buf == nullptr || count == 0) return 0;
-  // The port's write time-out: 1,000 ms plus 1,000 ms per byte would let a stuck line hold the
-  // lock for minutes; one second plus the bytes' own time at the slowest speed we use is enough.
-  const auto timeout = static_cast<std::uint32_t>(1000 + count * 10);
-  const long n = s->com.Write(buf, count, timeout);
+  TByteLink* com = K5ComPort(inst);
+  if (com == nullptr || buf == nullptr || count == 0) return 0;
+  const long n = com->Write(buf, count);
   return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 std::size_t K5ReadComWait(std::uint8_t inst, std::uint8_t* buf, std::uint32_t waitMs,
                           std::size_t max) {
   Guard g(K5AccessLock());
-  K5LinkSlot* s = Slot(inst);
-  if (s == nullptr || !s->com.IsOpen() || buf == nullptr) return 0;
-  if (waitMs != 0) (void)K5WaitReadable(-1, waitMs);
-  const long queued = s->com.BytesWaiting();
-  if (queued <= 0 || max == 0) return 0;
-  const long n = s->com.Read(buf, std::min<std::size_t>(static_cast<std::size_t>(queued), max), 0);
-  return n > 0 ? static_cast<std::size_t>(n) : 0;
+  TByteLink* com = K5ComPort(inst);
+  if (com == nullptr || buf == nullptr || max == 0) return 0;
+  if (waitMs != 0) (void)LinkWait(-1, waitMs);
+  return K5Gather(*com, buf, max, max, 0);
 }
 
 std::size_t K5ReadComFrame(std::uint8_t inst, std::uint8_t* buf, std::uint32_t timeoutMs,
                            std::size_t expected, std::size_t max) {
   Guard g(K5AccessLock());
-  K5LinkSlot* s = Slot(inst);
-  if (s == nullptr || !s->com.IsOpen() || buf == nullptr) return 0;
-  const std::uint64_t start = TickMs();
-  long queued = 0;
-  for (;;) {
-    queued = s->com.BytesWaiting();
-    if (queued < 0) return 0;
-    if (static_cast<std::size_t>(queued) >= expected) break;
-    const std::uint64_t spent = Elapsed(start);
-    if (spent >= timeoutMs) break;
-    const auto left = static_cast<std::uint32_t>(timeoutMs - spent);
-    // Nothing there: sleep until the first byte. Part of the frame there: the rest follows
-    // within a few byte times, so look again in 1 ms.
-    if (queued != 0)
-      (void)K5WaitReadable(-1, 1);
-    else
-      WaitForData(s->com, left);
-  }
-  if (queued <= 0 || max == 0) return 0;
-  const long n = s->com.Read(buf, std::min<std::size_t>(static_cast<std::size_t>(queued), max), 0);
-  return n > 0 ? static_cast<std::size_t>(n) : 0;
+  TByteLink* com = K5ComPort(inst);
+  if (com == nullptr || buf == nullptr || max == 0) return 0;
+  return K5Gather(*com, buf, max, expected, timeoutMs);
 }
 
 bool K5OpenComTerminal(std::uint8_t inst, std::uint8_t port) {
@@ -251,10 +174,9 @@ std::size_t K5WriteComByte(std::uint8_t inst, std::uint8_t value) {
 void K5GetModemLines(std::uint8_t inst, bool& dcd, bool& dsr, bool& cts, bool& ring) {
   Guard g(K5AccessLock());
   dcd = dsr = cts = ring = false;
-  K5LinkSlot* s = Slot(inst);
-  if (s == nullptr || !s->com.IsOpen()) return;
+  TByteLink* com = K5ComPort(inst);
   std::uint32_t lines = 0;
-  if (s->com.ModemLines(lines) != 0) return;
+  if (com == nullptr || com->ModemLines(lines) != 0) return;
   dcd = (lines & kSerialLineCd) != 0;
   dsr = (lines & kSerialLineDsr) != 0;
   cts = (lines & kSerialLineCts) != 0;
@@ -276,13 +198,13 @@ std::size_t K5ModemRead(std::uint8_t inst, std::uint8_t* buf, std::uint32_t time
   Guard g(K5AccessLock());
   index = kK5ModemNone;
   TRejInst* r = K5RejInst(inst);
-  K5LinkSlot* s = Slot(inst);
-  if (r == nullptr || s == nullptr || !s->com.IsOpen() || buf == nullptr) return 0;
+  TByteLink* com = K5ComPort(inst);
+  if (r == nullptr || com == nullptr || buf == nullptr) return 0;
   std::size_t gathered = 0;
   const std::uint64_t start = TickMs();
   for (;;) {
     if (gathered < maxCount) {
-      const long n = s->com.Read(buf + gathered, maxCount - gathered, 0);
+      const long n = com->Read(buf + gathered, maxCount - gathered);
       if (n > 0) gathered += static_cast<std::size_t>(n);
     }
     if (gathered != 0) {
@@ -299,8 +221,9 @@ std::size_t K5ModemRead(std::uint8_t inst, std::uint8_t* buf, std::uint32_t time
         index != kK5ModemNone || r->ModemBrk.load())
       break;
     // Sleep until more arrives, in slices, so an abort is seen within half a second.
-    const auto left = static_cast<std::uint32_t>(std::min<std::uint64_t>(timeoutMs - spent, 500));
-    WaitForData(s->com, left);
+    const auto left = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(timeoutMs - spent, kModemAbortSliceMs));
+    if (com->WaitReadable(left) < 0) break;
   }
   return gathered;
 }
@@ -314,7 +237,7 @@ std::uint8_t K5ModemExchange(std::uint8_t inst, const std::string& command,
   if (r == nullptr || command.empty()) return kK5ModemNone;
   r->ComLastErr = kK5ErrOpen;
   if (reopen || !K5ComOpen(inst)) {
-    if (!OpenModemPort(inst)) return kK5ModemNone;
+    if (!K5OpenModemCom(inst)) return kK5ModemNone;
   }
   const std::string line = command + '\r';
   r->ComLastErr = kK5ErrSend;
@@ -333,7 +256,6 @@ std::uint8_t K5ModemExchange(std::uint8_t inst, const std::string& command,
   r->ComLastErr = kK5LinkOk;
   return index;
 }
-
 std::uint8_t K5ModemCommand(std::uint8_t inst, std::uint8_t kind) {
   Guard g(K5AccessLock());
   const ModemStrings m = ReadModemStrings(inst);
@@ -390,66 +312,43 @@ bool K5ModemDial(std::uint8_t inst) {
 bool K5OpenUsb(std::uint8_t inst) {
   Guard g(K5AccessLock());
   TRejInst* r = K5RejInst(inst);
-  K5LinkSlot* s = Slot(inst);
-  if (r == nullptr || s == nullptr || s->usb) return false;
-  s->usb = OpenDevice(kK5UsbDeviceName);
-  if (!s->usb) {
+  if (r == nullptr || K5UsbPort(inst) != nullptr) return false;
+  auto usb = std::make_shared<TK5UsbDriver>();
+  if (!usb->Open()) {
     r->hK5USBPort = kInvalidHandle;
     return false;
   }
-  r->hK5USBPort = inst;  // a token: the device object lives in the link table
+  r->UsbPort = std::move(usb);
+  r->hK5USBPort = inst;
   return true;
 }
 
 void K5CloseUsb(std::uint8_t inst) {
   Guard g(K5AccessLock());
   TRejInst* r = K5RejInst(inst);
-  K5LinkSlot* s = Slot(inst);
-  if (r == nullptr || s == nullptr) return;
-  s->usb.reset();
+  if (r == nullptr) return;
+  r->UsbPort.reset();
   r->hK5USBPort = kInvalidHandle;
 }
 
 bool K5UsbOpen(std::uint8_t inst) {
   Guard g(K5AccessLock());
-  K5LinkSlot* s = Slot(inst);
-  return s != nullptr && s->usb != nullptr;
+  return K5UsbPort(inst) != nullptr;
 }
 
 bool K5UsbReset(std::uint8_t inst) {
   Guard g(K5AccessLock());
-  K5LinkSlot* s = Slot(inst);
-  if (s == nullptr || !s->usb) return false;
-  const std::uint8_t req[kK5UsbRequestSize] = {kK5UsbClear, 0, 0, 0, 0};
-  std::uint8_t out[kK5UsbRequestSize] = {};
-  std::size_t returned = 0;
-  return UsbRequest(*s->usb, req, out, sizeof out, returned);
+  TK5UsbDriver* usb = K5UsbPort(inst);
+  return usb != nullptr && usb->Clear();
 }
 
 std::size_t K5UsbWrite(std::uint8_t inst, const std::uint8_t* buf, std::size_t count,
                        bool textLine) {
   Guard g(K5AccessLock());
-  K5LinkSlot* s = Slot(inst);
-  if (s == nullptr || !s->usb || buf == nullptr) return 0;
-  std::size_t pos = 0;
-  bool first = true;
-  std::uint8_t out[kK5UsbRequestSize] = {};
-  std::size_t returned = 0;
-  while (count - pos > 3) {
-    const std::uint8_t type =
-        first ? (textLine ? kK5UsbFirstTextChunk : kK5UsbFirstChunk) : kK5UsbNextChunk;
-    const std::uint8_t req[kK5UsbRequestSize] = {type, 3, buf[pos], buf[pos + 1], buf[pos + 2]};
-    if (!UsbRequest(*s->usb, req, out, sizeof out, returned)) return pos;
-    pos += 3;
-    first = false;
-  }
-  const std::size_t rest = count - pos;
-  if (rest == 0) return pos;
-  std::uint8_t req[kK5UsbRequestSize] = {kK5UsbLastChunk, static_cast<std::uint8_t>(rest), 0, 0,
-                                         0};
-  for (std::size_t i = 0; i < rest; ++i) req[2 + i] = buf[pos + i];
-  if (!UsbRequest(*s->usb, req, out, sizeof out, returned)) return pos;
-  return count;
+  TK5UsbDriver* usb = K5UsbPort(inst);
+  if (usb == nullptr || buf == nullptr) return 0;
+  const long n = textLine ? usb->WriteTextLine(buf, count) : usb->Write(buf, count);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 std::uint32_t K5UsbFirstWaitMs(std::size_t expected) {
@@ -460,31 +359,12 @@ std::uint32_t K5UsbFirstWaitMs(std::size_t expected) {
 std::size_t K5UsbReadFrame(std::uint8_t inst, std::uint8_t* buf, std::size_t cap,
                            std::uint32_t timeoutMs, std::size_t expected) {
   Guard g(K5AccessLock());
-  K5LinkSlot* s = Slot(inst);
-  if (s == nullptr || !s->usb || buf == nullptr) return 0;
-  const std::uint64_t start = TickMs();
+  TK5UsbDriver* usb = K5UsbPort(inst);
+  if (usb == nullptr || buf == nullptr) return 0;
+  // The time-out counts from the start, the first pause included.
   const std::uint32_t first = K5UsbFirstWaitMs(expected);
-  if (first != 0) (void)K5WaitReadable(-1, first);
-  std::size_t gathered = 0;
-  const std::uint8_t req[kK5UsbRequestSize] = {kK5UsbRead, 0, 0, 0, 0};
-  for (;;) {
-    std::uint8_t answer[kK5UsbReadAnswerSize] = {};
-    std::size_t returned = 0;
-    bool got = false;
-    if (UsbRequest(*s->usb, req, answer, sizeof answer, returned) && returned > 1) {
-      const std::size_t n = answer[0];
-      if (n >= 1 && n <= kK5UsbMaxAnswerData && n < returned) {
-        const std::size_t take = std::min(n, cap - gathered);
-        std::memcpy(buf + gathered, answer + 1, take);
-        gathered += take;
-        got = true;
-      }
-    }
-    if (gathered >= expected || gathered >= cap || Elapsed(start) >= timeoutMs) break;
-    // An empty answer: the driver has nothing yet. Asking again at once would only spin.
-    if (!got) (void)K5WaitReadable(-1, 1);
-  }
-  return gathered;
+  if (first != 0) (void)LinkWait(-1, first);
+  return K5Gather(*usb, buf, cap, expected, timeoutMs > first ? timeoutMs - first : 0);
 }
 
 // ---- TCP client
@@ -493,7 +373,7 @@ bool K5TcpConnectTo(std::uint8_t inst, const std::string& host, const std::strin
   Guard g(K5AccessLock());
   TRejInst* r = K5RejInst(inst);
   if (r == nullptr) return false;
-  TTCPConnect& c = Tcp(*r);
+  TTCPConnect& c = K5TcpClient(*r);
   if (c.RemoteHost != host || c.RemotePort != port) {
     if (c.Connected()) c.Disconnect();
     c.RemoteHost = host;
@@ -505,66 +385,52 @@ bool K5TcpConnectTo(std::uint8_t inst, const std::string& host, const std::strin
 
 bool K5TcpConnected(std::uint8_t inst) {
   Guard g(K5AccessLock());
-  TRejInst* r = K5RejInst(inst);
-  return r != nullptr && r->TCPConnect && r->TCPConnect->Connected();
+  return K5TcpPort(inst) != nullptr;
 }
 
 void K5TcpDisconnect(std::uint8_t inst) {
   Guard g(K5AccessLock());
-  TRejInst* r = K5RejInst(inst);
-  if (r != nullptr && r->TCPConnect && r->TCPConnect->Connected()) r->TCPConnect->Disconnect();
+  if (TTCPConnect* c = K5TcpPort(inst)) c->Disconnect();
 }
 
 long K5TcpSend(std::uint8_t inst, const void* data, std::size_t len) {
   Guard g(K5AccessLock());
-  TRejInst* r = K5RejInst(inst);
-  if (r == nullptr || !r->TCPConnect || !r->TCPConnect->Connected()) return -1;
-  return r->TCPConnect->SendBuf(data, len);
+  TTCPConnect* c = K5TcpPort(inst);
+  return c != nullptr ? c->SendBuf(data, len) : -1;
 }
 
 std::size_t K5TcpReadBuf(std::uint8_t inst, std::uint32_t timeoutMs, std::uint8_t* buf,
                          std::size_t count) {
   Guard g(K5AccessLock());
-  TRejInst* r = K5RejInst(inst);
-  if (r == nullptr || buf == nullptr || !r->TCPConnect || !r->TCPConnect->Connected()) return 0;
-  TTCPConnect& c = *r->TCPConnect;
-  std::size_t received = 0;
-  while (received < count && c.Connected()) {
-    if (K5WaitReadable(c.Fd(), timeoutMs) <= 0) break;
-    const std::size_t peeked = c.PeekBuf(buf + received, count - received);
-    if (peeked == 0) break;
-    const std::size_t got = c.ReceiveBuf(buf + received, peeked);
-    received += got;
-    if (got < peeked) break;
-  }
-  return received;
+  TTCPConnect* c = K5TcpPort(inst);
+  if (c == nullptr || buf == nullptr) return 0;
+  return K5Gather(*c, buf, count, count, timeoutMs);
 }
 
 std::string K5TcpReadLn(std::uint8_t inst, std::uint32_t timeoutMs,
                         const std::string& terminator) {
   Guard g(K5AccessLock());
-  TRejInst* r = K5RejInst(inst);
-  if (r == nullptr || terminator.empty() || !r->TCPConnect || !r->TCPConnect->Connected())
-    return {};
-  TTCPConnect& c = *r->TCPConnect;
+  TTCPConnect* c = K5TcpPort(inst);
+  if (c == nullptr || terminator.empty()) return {};
   // The line gathered so far: a terminator may arrive in a piece of its own or split across two
   // pieces, so it is looked for in what was taken together with what is waiting.
   std::string line;
   char peek[511];
-  while (c.Connected()) {
-    if (K5WaitReadable(c.Fd(), timeoutMs) <= 0) return {};
-    const std::size_t n = c.PeekBuf(peek, sizeof peek);
+  while (c->Connected()) {
+    if (c->WaitReadable(timeoutMs) <= 0) return {};
+    const std::size_t n = c->PeekBuf(peek, sizeof peek);
     if (n == 0) return {};
-    const std::size_t from = line.size() >= terminator.size() ? line.size() - terminator.size() + 1 : 0;
+    const std::size_t from =
+        line.size() >= terminator.size() ? line.size() - terminator.size() + 1 : 0;
     std::string both = line;
     both.append(peek, n);
     const std::size_t at = both.find(terminator, from);
     if (at != std::string::npos) {
       const std::size_t take = at + terminator.size() - line.size();
-      if (c.ReceiveBuf(peek, take) != take) return {};
+      if (c->ReceiveBuf(peek, take) != take) return {};
       return both.substr(0, at);
     }
-    if (c.ReceiveBuf(peek, n) != n) return {};
+    if (c->ReceiveBuf(peek, n) != n) return {};
     line.append(peek, n);
   }
   return {};
@@ -591,9 +457,8 @@ void SetK5IpModuleSearchTarget(const std::string& host, const std::string& port)
   SearchPort() = port;
 }
 
-namespace {
-
-bool IpModuleSearch(std::uint8_t inst, Z5ErModuleInfo* info) {
+bool K5IpModuleSearch(std::uint8_t inst, Z5ErModuleInfo* info) {
+  Guard g(K5AccessLock());
   TRejInst* r = K5RejInst(inst);
   if (r == nullptr || info == nullptr) return false;
   std::string host, port;
@@ -602,7 +467,7 @@ bool IpModuleSearch(std::uint8_t inst, Z5ErModuleInfo* info) {
     host = SearchHost();
     port = SearchPort();
   }
-  TTCPConnect& c = Tcp(*r);
+  TTCPConnect& c = K5TcpClient(*r);
   if (c.Connected()) c.Disconnect();
   c.RemoteHost = host;
   c.RemotePort = port;
@@ -644,38 +509,13 @@ bool IpModuleSearch(std::uint8_t inst, Z5ErModuleInfo* info) {
   return true;
 }
 
-}  // namespace
-
-bool K5Connect(std::uint8_t inst, bool search, Z5ErModuleInfo* info) {
-  Guard g(K5AccessLock());
-  if (K5RejInst(inst) == nullptr) return false;
-  switch (LinkKindOf(inst)) {
-    case kLinkSerial:
-      if (!K5ComOpen(inst))
-        return K5OpenCom(inst, ComNr(inst), kK5LinkSpeed, false, false, false, 8, kK5ParityNone);
-      return true;
-    case kLinkUsb:
-      if (!K5UsbOpen(inst)) return K5OpenUsb(inst);
-      return true;
-    case kLinkPcModem:
-      if (!K5ComOpen(inst) && !OpenModemPort(inst)) return false;
-      if (!K5ModemCarrier(inst)) return K5ModemDial(inst);
-      return true;
-    case kLinkNetwork:
-      if (search) return IpModuleSearch(inst, info);
-      return K5TcpConnectTo(inst, K5NetHost(inst), K5NetPort(inst));
-    default:
-      return true;
-  }
-}
-
 void K5CloseLinks(std::uint8_t inst) {
   Guard g(K5AccessLock());
   TRejInst* r = K5RejInst(inst);
   if (r == nullptr) return;
   K5CloseCom(inst);
   K5CloseUsb(inst);
-  TTCPConnect& c = Tcp(*r);
+  TTCPConnect& c = K5TcpClient(*r);
   if (c.Connected()) c.Disconnect();
 }
 

@@ -8,8 +8,9 @@
 // an error or shows a message: failures are false, a short count, the modem answer 255, and the
 // step in the instance's ComLastErr. An instance outside 0-8 is refused the same way.
 //
-// Waits read the process clock and wait through K5WaitReadable, which tests replace so that a
-// time-out is a step of a manual clock rather than a sleep.
+// The devices are the byte links of UK5Ports; every wait goes through LinkWait, which tests
+// replace so that a time-out is a step of a manual clock rather than a sleep. Which device an
+// instance's frames travel over is its link's business (UK5LinkKinds).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,11 +19,10 @@
 #include <string_view>
 
 #include "core/ShortString.h"
+#include "k5/UK5Ports.h"
 
 namespace orv {
 
-inline constexpr char kK5UsbDeviceName[] = "\\\\.\\Quelda_1";
-inline constexpr std::uint32_t kK5UsbControlCode = 0x808;
 inline constexpr std::uint32_t kK5LinkSpeed = 57600;
 inline constexpr std::uint32_t kK5TerminalSpeed = 1200;
 inline constexpr std::size_t kK5ModemLogMax = 8192;
@@ -32,17 +32,6 @@ inline constexpr std::uint32_t kK5ModemResetTimeoutMs = 2500;
 inline constexpr std::uint32_t kK5ModemInitTimeoutMs = 1000;
 inline constexpr std::uint32_t kK5ModemDialTimeoutMs = 120000;
 inline constexpr std::uint32_t kK5IpSearchLineTimeoutMs = 2500;
-
-// USB driver requests (byte 0 of the 5-byte input buffer).
-inline constexpr std::uint8_t kK5UsbFirstChunk = 3;
-inline constexpr std::uint8_t kK5UsbLastChunk = 4;
-inline constexpr std::uint8_t kK5UsbNextChunk = 5;
-inline constexpr std::uint8_t kK5UsbRead = 6;
-inline constexpr std::uint8_t kK5UsbClear = 7;
-inline constexpr std::uint8_t kK5UsbFirstTextChunk = 8;
-inline constexpr std::size_t kK5UsbRequestSize = 5;
-inline constexpr std::size_t kK5UsbReadAnswerSize = 128;
-inline constexpr std::uint8_t kK5UsbMaxAnswerData = 52;
 
 // Modem answers, searched in this order; 255 when none was recognised.
 inline constexpr std::uint8_t kK5ModemOk = 0;
@@ -74,13 +63,6 @@ struct Z5ErModuleInfo {
   ShortString<16> Port{};
 };
 
-// ---- Waiting
-
-// Waits up to ms until fd is readable; fd < 0 only waits. 1 readable, 0 not.
-int K5WaitReadable(int fd, std::uint32_t ms);
-// Replaces the wait (tests: step a manual clock); an empty function restores the real one.
-void SetK5WaitHook(std::function<int(int fd, std::uint32_t ms)> hook);
-
 // ---- Serial port
 
 [[nodiscard]] bool K5OpenCom(std::uint8_t inst, std::uint8_t port, std::uint32_t speed, bool dtr,
@@ -93,6 +75,10 @@ std::size_t K5ReadComWait(std::uint8_t inst, std::uint8_t* buf, std::uint32_t wa
 std::size_t K5ReadComFrame(std::uint8_t inst, std::uint8_t* buf, std::uint32_t timeoutMs,
                            std::size_t expected, std::size_t max);
 [[nodiscard]] bool K5OpenComTerminal(std::uint8_t inst, std::uint8_t port);
+// The instance's port ComNr with the cable's settings (57,600 baud, 8N1, DTR, RTS and CTS flow
+// off) or the PC modem's (the same with DTR, RTS and CTS flow control on).
+[[nodiscard]] bool K5OpenCableCom(std::uint8_t inst);
+[[nodiscard]] bool K5OpenModemCom(std::uint8_t inst);
 // What is queued, up to 2,048 bytes (buf must hold them), without waiting.
 std::size_t K5ReadCom(std::uint8_t inst, std::uint8_t* buf);
 std::size_t K5WriteComByte(std::uint8_t inst, std::uint8_t value);
@@ -157,11 +143,14 @@ void SetK5IpModuleSearchTarget(const std::string& host, const std::string& port)
 inline constexpr char kK5IpModuleFactoryName[] = "Z5ER";
 inline constexpr char kK5IpModuleHttpPort[] = "80";
 
-[[nodiscard]] bool K5Connect(std::uint8_t inst, bool search, Z5ErModuleInfo* info);
+// The IP-module search: the module's settings page over HTTP; fills info (required).
+[[nodiscard]] bool K5IpModuleSearch(std::uint8_t inst, Z5ErModuleInfo* info);
 void K5CloseLinks(std::uint8_t inst);
 std::int32_t K5GetLinkStatus(std::uint8_t inst);
 std::string K5GetModemLog(std::uint8_t inst);
 void K5AppendBufRS232(std::uint8_t inst, char ch);
+// One atomic store: safe from any thread without K5AccessLock, so an abort reaches a dial that
+// holds the lock; the modem and terminal waits see it within one 500 ms slice.
 void K5SetModemBrk(std::uint8_t inst, bool value);
 char K5PrintableChar(char ch);
 

@@ -1,6 +1,7 @@
-// The transports against the simulated recorder: a pseudo-terminal for the cable and the modem,
-// TCP on loopback for the network module, the Lumo service's lines and the IP module's page,
-// and the USB driver's requests through a recording device.
+// The transports against the simulated recorder: the cable and the modem over a loop link on
+// the manual clock, with a few cases on a pseudo-terminal for the serial port itself, TCP on
+// loopback for the network module, the Lumo service's lines and the IP module's page, and the
+// USB driver's requests through a recording device.
 #include "k5/UK5Link.h"
 
 #include <fcntl.h>
@@ -31,7 +32,7 @@ class K5LinkImage : public K5LinkFixture, public ::testing::WithParamInterface<s
 
 TEST_P(K5LinkImage, ReadAndWriteTheWholeImage) {
   if (GetParam() == kLinkSerial)
-    UseSerial(kInst);
+    UseLoop(kInst);
   else
     UseTcp(kInst);
   std::vector<std::uint8_t> image(kK5MemSize, 0);
@@ -103,8 +104,7 @@ TEST_F(K5Link, SerialFrameOnTheWireAndPortByNumber) {
 }
 
 TEST_F(K5Link, SerialSilenceAndCutReplyTimeOutOnTheClock) {
-  UseSerial(kInst);
-  UseManualTime();
+  UseLoop(kInst);
   std::uint8_t buf[32];
   sim_.Recorder().SetFault(peers::K5SimFault::Drop, 1);
   const auto t0 = clock_->TickMs();
@@ -119,14 +119,44 @@ TEST_F(K5Link, SerialSilenceAndCutReplyTimeOutOnTheClock) {
 }
 
 TEST_F(K5Link, StaleBytesAreDiscardedBeforeARequest) {
-  UseSerial(kInst);
+  UseLoop(kInst);
   std::uint8_t buf[32];
   ASSERT_TRUE(K5SendCommand(kInst, 0x20, 0, 0, 32, nullptr, buf, 32, false, false));
-  // A late, long reply leaves a byte behind; the next exchange must not read it as its own.
-  sim_.Recorder().SetFault(peers::K5SimFault::Long, 1);
+  // A reply that comes after its wait ran out is still on the line when the next request goes:
+  // that exchange must not read it as its own.
+  sim_.Recorder().SetDelayMs(kK5SerialAnswerTimeoutMs + 100);
   EXPECT_FALSE(K5SendCommand(kInst, 0x20, 1, 0, 32, nullptr, buf, 32, false, false));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(K5SendCommandRetry(kInst, 2, 0x20, 2, 0, 32, nullptr, buf, 32, false));
+  sim_.Recorder().SetDelayMs(0);
+  clock_->Advance(200);
+  // The fresh reply is read, not the late one (that would fail its echo, -7); only its sequence
+  // number is one on from what was expected, since the late reply took one: the next resyncs.
+  EXPECT_FALSE(K5SendCommand(kInst, 0x20, 2, 0, 32, nullptr, buf, 32, false, false));
+  EXPECT_EQ(K5GetLinkStatus(kInst), kK5ErrSequence);
+  EXPECT_TRUE(K5SendCommand(kInst, 0x20, 2, 0, 32, nullptr, buf, 32, false, false))
+      << K5GetLinkStatus(kInst);
+  EXPECT_TRUE(std::equal(buf, buf + 32, sim_.Recorder().Image().begin() + 2 * 32));
+}
+
+TEST_F(K5Link, ModemRepliesAreGivenFiveSeconds) {
+  UseLoop(kInst, true);
+  std::uint8_t buf[32];
+  ASSERT_TRUE(K5SendCommand(kInst, 0x20, 0, 0, 32, nullptr, buf, 32, false, false))
+      << K5GetLinkStatus(kInst);
+  // A reply 4.9 s late still counts on the modem (the cable gives 0.5 s) ...
+  sim_.Recorder().SetDelayMs(kK5ModemAnswerTimeoutMs - 100);
+  auto t0 = clock_->TickMs();
+  EXPECT_TRUE(K5SendCommand(kInst, 0x20, 1, 0, 32, nullptr, buf, 32, false, false))
+      << K5GetLinkStatus(kInst);
+  EXPECT_EQ(clock_->TickMs() - t0, kK5ModemAnswerTimeoutMs - 100);
+  // ... and silence ends the exchange after exactly those five seconds, without hanging up.
+  sim_.Recorder().SetDelayMs(0);
+  sim_.Recorder().SetFault(peers::K5SimFault::Drop, 1);
+  t0 = clock_->TickMs();
+  EXPECT_FALSE(K5SendCommand(kInst, 0x20, 2, 0, 32, nullptr, buf, 32, false, false));
+  EXPECT_EQ(K5GetLinkStatus(kInst), kK5ErrReply);
+  EXPECT_EQ(clock_->TickMs() - t0, kK5ModemAnswerTimeoutMs);
+  EXPECT_TRUE(K5ComOpen(kInst));
+  EXPECT_TRUE(sim_.Carrier());
 }
 
 // ---- PC modem
@@ -172,8 +202,7 @@ TEST_F(K5Link, DialFailures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     peers::K5Sim sim;
-    UseSerial(kInst, true, c.options, &sim);
-    UseManualTime();
+    UseLoop(kInst, true, c.options, &sim);
     K5SetModemBrk(kInst, c.abort);
     EXPECT_FALSE(K5ModemDial(kInst));
     EXPECT_EQ(K5GetLinkStatus(kInst), kK5ErrDial);
@@ -183,13 +212,14 @@ TEST_F(K5Link, DialFailures) {
       EXPECT_TRUE(sim.ModemCommands().empty());
     }
     K5SetModemBrk(kInst, false);
-    SetK5WaitHook(nullptr);
+    SetLinkWaitHook(nullptr);
     clock_.reset();
+    K5CloseLinks(kInst);
   }
 }
 
 TEST_F(K5Link, ModemExchangeAnswers) {
-  UseSerial(kInst, true);
+  UseLoop(kInst, true);
   EXPECT_EQ(K5ModemExchange(kInst, "", nullptr, 255, 100, true), kK5ModemNone);
   EXPECT_TRUE(sim_.ModemCommands().empty());
   std::string response;
@@ -213,7 +243,7 @@ TEST_F(K5Link, ModemExchangeAnswers) {
 }
 
 TEST_F(K5Link, VerifyDeviceIdComparesTheModemPassword) {
-  UseSerial(kInst, true);
+  UseLoop(kInst, true);
   auto image = sim_.Recorder().Image();
   std::memcpy(image.data() + kK5ModemPassword, "SEKRET01", 8);
   sim_.Recorder().SetImage(image);
@@ -376,6 +406,29 @@ TEST_F(K5Link, NetworkFailuresDropTheConnection) {
   sim_.Stop();
   EXPECT_FALSE(K5SendCommand(kInst, 0x20, 0, 0, 32, nullptr, buf, 32, false, false));
   EXPECT_EQ(K5GetLinkStatus(kInst), kK5ErrReply);
+}
+
+TEST_F(K5Link, NetworkSequenceMismatchFailsOnceAndKeepsTheConnection) {
+  UseTcp(kInst);
+  UseManualTime();
+  std::uint8_t buf[32];
+  ASSERT_TRUE(K5SendCommand(kInst, 0x20, 0, 0, 32, nullptr, buf, 32, false, false));
+  ASSERT_TRUE(Rej(kInst).SecSync);
+  const std::uint8_t expected = Rej(kInst).NrSecIn;
+  sim_.Recorder().SetFault(peers::K5SimFault::WrongSequence, 1);
+  EXPECT_FALSE(K5SendCommand(kInst, 0x20, 1, 0, 32, nullptr, buf, 32, false, false));
+  EXPECT_EQ(K5GetLinkStatus(kInst), kK5ErrSequence);
+  EXPECT_FALSE(Rej(kInst).SecSync);
+  // Unlike every other failure on the network, a mismatch keeps the connection: the next reply
+  // resynchronises, one number on from the one that jumped.
+  EXPECT_TRUE(K5TcpConnected(kInst));
+  ASSERT_TRUE(K5SendCommand(kInst, 0x20, 2, 0, 32, nullptr, buf, 32, false, false));
+  EXPECT_TRUE(Rej(kInst).SecSync);
+  EXPECT_EQ(Rej(kInst).NrSecIn, static_cast<std::uint8_t>(expected + 2));
+  // The retry of the ordinary commands rides over a mismatch on its second attempt.
+  sim_.Recorder().SetFault(peers::K5SimFault::WrongSequence, 1);
+  EXPECT_TRUE(K5SendCommandRetry(kInst, K5CommandTries, 0x20, 3, 0, 32, nullptr, buf, 32, false));
+  EXPECT_EQ(sim_.Recorder().CountCommand(0x20), 5);
 }
 
 TEST_F(K5Link, LumoLinesAndRawBytes) {

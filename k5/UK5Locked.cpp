@@ -117,8 +117,9 @@ bool LockedK5ModemCarrier(std::uint8_t Inst) {
   return Known(Inst) && K5ModemCarrier(Inst);
 }
 
+// The one wrapper that does not take the lock: the dial it must break holds it for up to two
+// minutes, and setting the flag is a single atomic store.
 void LockedK5SetModemBreak(std::uint8_t Inst, bool Value) {
-  Guard g(K5AccessLock());
   if (Known(Inst)) K5SetModemBrk(Inst, Value);
 }
 

@@ -41,6 +41,7 @@ bool LockedK5Connect(std::uint8_t Inst, bool Search, Z5ErModuleInfo* Info);
 std::int32_t LockedK5GetLinkStatus(std::uint8_t Inst);
 std::uint8_t LockedK5ModemCommand(std::uint8_t Inst, std::uint8_t Kind);
 bool LockedK5ModemCarrier(std::uint8_t Inst);
+// Takes no lock (see K5SetModemBrk): it must reach a dial that holds K5AccessLock.
 void LockedK5SetModemBreak(std::uint8_t Inst, bool Value);
 
 // ---- Data stream and text commands

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -93,11 +94,11 @@ TEST_F(K5Locked, LockIsFreeAfterARoutineThrows) {
   UseTcp(kInst);
   ASSERT_TRUE(K5TcpConnectTo(kInst, "127.0.0.1", std::to_string(sim_.TcpPort())));
   Rej(kInst).Smdr = 1;
-  SetK5WaitHook([](int, std::uint32_t) -> int { throw std::runtime_error("link gone"); });
+  SetLinkWaitHook([](int, std::uint32_t) -> int { throw std::runtime_error("link gone"); });
   std::uint8_t buf[64];
   EXPECT_THROW((void)LockedK5ReadData(kInst, buf, sizeof buf, sizeof buf - 1), std::runtime_error);
   EXPECT_TRUE(LockFreeFromAnotherThread());
-  SetK5WaitHook(nullptr);
+  SetLinkWaitHook(nullptr);
   Rej(kInst).Smdr = 0;
 }
 
@@ -107,9 +108,14 @@ TEST_F(K5Locked, WrapperHoldsTheLockForTheWholeRoutine) {
   // While a long routine runs (here, a wait inside the flash dump), no other thread gets in.
   std::atomic<int> checks{0};
   std::atomic<int> held{0};
-  SetK5WaitHook([&](int, std::uint32_t ms) {
-    ++checks;
-    if (!LockFreeFromAnotherThread()) ++held;
+  std::atomic<int> waits{0};
+  SetLinkWaitHook([&](int, std::uint32_t ms) {
+    // The driver is asked again every millisecond: looking from another thread at every tenth
+    // wait is enough to see the lock held throughout.
+    if (waits++ % 10 == 0) {
+      ++checks;
+      if (!LockFreeFromAnotherThread()) ++held;
+    }
     clock_->Advance(ms);
     return 0;
   });
@@ -154,7 +160,7 @@ TEST_F(K5LockedConcurrency, TwoCallersNeverInterleaveOnOneLink) {
   sim_.Recorder().SetCardBlock(545, header);
   std::atomic<int> inside{0};
   std::atomic<int> most{0};
-  SetK5WaitHook([&](int, std::uint32_t) {
+  SetLinkWaitHook([&](int, std::uint32_t) {
     const int now = ++inside;
     int seen = most.load();
     while (now > seen && !most.compare_exchange_weak(seen, now)) {
@@ -178,9 +184,42 @@ TEST_F(K5LockedConcurrency, TwoCallersNeverInterleaveOnOneLink) {
   });
   a.join();
   b.join();
-  SetK5WaitHook(nullptr);
+  SetLinkWaitHook(nullptr);
   EXPECT_EQ(ok.load(), 60);
   EXPECT_LE(most.load(), 1);
+}
+
+TEST_F(K5LockedConcurrency, ModemBreakReachesADialThatHoldsTheLock) {
+  // The recorder's modem takes the AT commands but never answers the dial: the dial would wait
+  // two minutes, holding K5AccessLock all the while.
+  UseSerial(kInst, true, peers::K5SimModemOptions{"", false});
+  std::atomic<bool> done{false};
+  bool connected = true;
+  std::thread dial([&] {
+    connected = LockedK5Connect(kInst, false, nullptr);
+    done = true;
+  });
+  auto dialling = [&] {
+    for (const auto& c : sim_.ModemCommands())
+      if (c.rfind("ATDT", 0) == 0) return true;
+    return false;
+  };
+  for (int i = 0; i < 1000 && !dialling(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(dialling());
+  EXPECT_FALSE(LockFreeFromAnotherThread());
+  const auto t0 = std::chrono::steady_clock::now();
+  LockedK5SetModemBreak(kInst, true);
+  // It did not wait for the lock, and the dial sees it within one half-second slice.
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+  while (!done && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(done.load());
+  dial.join();
+  EXPECT_FALSE(connected);
+  EXPECT_EQ(LockedK5GetLinkStatus(kInst), kK5ErrDial);
+  EXPECT_FALSE(K5ComOpen(kInst));
+  LockedK5SetModemBreak(kInst, false);
 }
 
 }  // namespace

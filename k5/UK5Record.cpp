@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "core/ByteOrder.h"
 #include "core/Paths.h"
 #include "core/UConvert.h"
 #include "core/UFiles.h"
@@ -14,7 +15,6 @@
 #include "core/UTypy.h"
 #include "k5/UK5Config.h"
 #include "k5/UK5Inst.h"
-#include "k5/UK5Smdr.h"
 #include "k5/URejInst.h"
 
 namespace orv {
@@ -28,17 +28,6 @@ constexpr std::size_t kDialledMax = 64;
 constexpr std::size_t kTransferNoteMax = 25;
 constexpr std::size_t kPortPrefixMax = 8;
 
-// Flag bits of byte 0 marking the last digit of numbers 1-4.
-constexpr std::uint8_t kLastDigitFlag[4] = {0x08, 0x04, 0x02, 0x01};
-
-std::uint32_t Be16(const std::uint8_t* p) { return (std::uint32_t{p[0]} << 8) | p[1]; }
-std::uint32_t Be24(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-}
-std::uint32_t Be32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-         p[3];
-}
 
 // A text of at most `cap` bytes; further characters are ignored.
 class BoundedText {
@@ -66,7 +55,7 @@ void ReadNumber(const std::uint8_t* r, int& cursor, std::uint8_t flag, BoundedTe
     ++cursor;
     return;
   }
-  const bool flagSet = (r[0] & flag) != 0;
+  const bool flagSet = (r[kK5RecFlags] & flag) != 0;
   while (cursor < kK5DigitNibbles) {
     int v = K5GetNibble(r, cursor++);
     const bool last = v > 9;
@@ -95,7 +84,7 @@ bool Correct64(std::int64_t& money, std::int64_t corr) {
 }
 
 TDateTime DateFormTime(const std::uint8_t* r) {
-  const TK5Date d = K5DecodeDateForm(r + 1);
+  const TK5Date d = K5DecodeDateForm(r + kK5RecTime);
   const TDateTime now = Now();
   TDateTime date;
   DateParts dp;
@@ -165,12 +154,12 @@ void K5EncodeDateForm(std::uint8_t* b, const TK5Date& d) {
 }
 
 std::uint8_t K5GetNibble(const std::uint8_t* event, int k) {
-  const std::uint8_t b = event[15 + k / 2];
+  const std::uint8_t b = event[kK5RecDigits + k / 2];
   return static_cast<std::uint8_t>((k & 1) == 0 ? b >> 4 : b & 0x0F);
 }
 
 void K5SetNibble(std::uint8_t* event, int k, std::uint8_t v) {
-  std::uint8_t& b = event[15 + k / 2];
+  std::uint8_t& b = event[kK5RecDigits + k / 2];
   b = static_cast<std::uint8_t>((k & 1) == 0 ? ((b & 0x0F) | (v << 4)) : ((b & 0xF0) | (v & 0x0F)));
 }
 
@@ -202,18 +191,18 @@ TDateTime K5EventTime(std::uint8_t inst, const TK5Event& event) {
   const TRejInst* rej = K5RejInst(inst);
   const std::uint32_t k5 = rej != nullptr ? rej->K5SysTime : 0;
   const std::uint32_t pc = rej != nullptr ? rej->PCSysTime : static_cast<std::uint32_t>(TickMs());
-  return K5StampTime(Be32(event.B + 1), k5, pc);
+  return K5StampTime(LoadBe32(event.B, kK5RecTime), k5, pc);
 }
 
 int K5DecodeCallRecord(std::uint8_t inst, TRozRecEx& rec, bool usePcTime, bool keepLastCall) {
   std::uint8_t r[kK5EventSize];
   std::memcpy(r, rec.RawSource, sizeof r);
-  if ((r[0] & kK5CallBit) == 0) return 0;
+  if ((r[kK5RecFlags] & kK5CallBit) == 0) return kK5NotCallRecord;
   TRejInst* rej = K5RejInst(inst);
   TK5LineBlock* block = K5LineBlock(inst);
-  if (rej == nullptr || block == nullptr) return -1;
-  int result = 1;
-  const std::uint8_t p = r[5];
+  if (rej == nullptr || block == nullptr) return kK5RecordUnusable;
+  int result = kK5RecordDecoded;
+  const std::uint8_t p = r[kK5RecPort];
 
   // The port's settings, copied out under the table lock.
   TKonfigPort port;
@@ -225,29 +214,28 @@ int K5DecodeCallRecord(std::uint8_t inst, TRozRecEx& rec, bool usePcTime, bool k
     korekta = ir->Konfig.Centrala.Korekta;
   }
 
-  rec.TypRozmowy = static_cast<std::uint8_t>(((r[7] >> 7) & 1) * 8 + ((r[7] >> 6) & 1) * 4 +
-                                             ((r[0] >> 5) & 1) * 2 + ((r[0] >> 4) & 1));
-  rec.Transfer = (r[0] & kK5TransferBit) != 0 ? 1 : 0;
+  rec.TypRozmowy = K5RecordType(r);
+  rec.Transfer = (r[kK5RecFlags] & kK5TransferBit) != 0 ? 1 : 0;
 
-  if ((r[6] & kK5TimeStampBit) == 0) {
+  if ((r[kK5RecSource] & kK5TimeStampBit) == 0) {
     rec.DataRozmowy = DateFormTime(r);
   } else if (usePcTime) {
-    rec.DataRozmowy = K5StampTime(Be32(r + 1), rej->K5SysTime, rej->PCSysTime);
+    rec.DataRozmowy = K5StampTime(LoadBe32(r, kK5RecTime), rej->K5SysTime, rej->PCSysTime);
   }
 
   rec.NumerLinii = p;
-  std::uint8_t owner = static_cast<std::uint8_t>((r[6] >> 4) & 0x07);
-  rec.NumerNaglowka = static_cast<std::uint8_t>(r[6] & 0x0F);
-  rec.LicznikDzwonkow = static_cast<std::uint8_t>(r[7] & 0x3F);
-  rec.CzasTrwania = static_cast<std::uint16_t>(Be16(r + 8));
-  rec.LicznikTTX = static_cast<std::uint16_t>(Be16(r + 10));
-  rec.CenaRozmowy = Be24(r + 12);
+  std::uint8_t owner = static_cast<std::uint8_t>((r[kK5RecSource] & kK5OwnerMask) >> kK5OwnerShift);
+  rec.NumerNaglowka = static_cast<std::uint8_t>(r[kK5RecSource] & kK5HeaderMask);
+  rec.LicznikDzwonkow = static_cast<std::uint8_t>(r[kK5RecRings] & kK5RingMask);
+  rec.CzasTrwania = LoadBe16(r, kK5RecDuration);
+  rec.LicznikTTX = LoadBe16(r, kK5RecPulses);
+  rec.CenaRozmowy = LoadBe24(r, kK5RecCharge);
 
   // The four numbers of the digit stream.
   BoundedText ext(16), dialled(kDialledMax), account(16), ddi(16);
   BoundedText* dest[4] = {&ext, &dialled, &account, &ddi};
   int cursor = 0;
-  for (int n = 0; n < 4; ++n) ReadNumber(r, cursor, kLastDigitFlag[n], *dest[n]);
+  for (int n = 0; n < 4; ++n) ReadNumber(r, cursor, kK5LastDigitFlag[n], *dest[n]);
   rec.NumerAbonenta.SetRaw(ext.View());
   rec.KodKonta.SetRaw(account.View());
   rec.NumerDDI_MSN.SetRaw(ddi.View());
@@ -287,11 +275,11 @@ int K5DecodeCallRecord(std::uint8_t inst, TRozRecEx& rec, bool usePcTime, bool k
 
   {
     std::uint16_t v = rec.CzasTrwania;
-    if (Correct16(v, timeCorr)) rec.CzasTrwania = v; else result = -1;
+    if (Correct16(v, timeCorr)) rec.CzasTrwania = v; else result = kK5RecordUnusable;
     v = rec.LicznikTTX;
-    if (Correct16(v, pulseCorr)) rec.LicznikTTX = v; else result = -1;
+    if (Correct16(v, pulseCorr)) rec.LicznikTTX = v; else result = kK5RecordUnusable;
     std::int64_t m = rec.CenaRozmowy;
-    if (Correct64(m, chargeCorr)) rec.CenaRozmowy = m; else result = -1;
+    if (Correct64(m, chargeCorr)) rec.CenaRozmowy = m; else result = kK5RecordUnusable;
   }
   if (rec.CenaRozmowy > 0)
     rec.RozmRozliczona = static_cast<std::uint8_t>(rec.RozmRozliczona | kRozmKeepCost);
@@ -348,11 +336,11 @@ int K5DecodeCallRecord(std::uint8_t inst, TRozRecEx& rec, bool usePcTime, bool k
   else
     rec.NumerWybrany.SetRaw(text);
 
-  if (keepLastCall && rec.TypRozmowy < 8 && result == 1) block->LastCall[p] = rec;
+  if (keepLastCall && rec.TypRozmowy < 8 && result == kK5RecordDecoded) block->LastCall[p] = rec;
 
   if (rec.TypRozmowy == kK5TypTransfer) {
     TRozRecEx& last = block->LastCall[p];
-    if (!keepLastCall || last.TypRozmowy == 255) return -1;
+    if (!keepLastCall || last.TypRozmowy == 255) return kK5RecordUnusable;
     // The line table comes from a file: its strings are copied by their (clamped) contents.
     rec.Transfer = 1;
     rec.NumerDDI_MSN.SetRaw(last.NumerDDI_MSN.Raw());
@@ -377,7 +365,7 @@ int K5DecodeCallRecord(std::uint8_t inst, TRozRecEx& rec, bool usePcTime, bool k
     rej->BufRozSet = true;
 
     last.NumerAbonenta.SetRaw(rec.NumerAbonenta.Raw());
-    result = 1;
+    result = kK5RecordDecoded;
   }
   return result;
 }
@@ -386,7 +374,7 @@ bool K5StoreDataFrame(std::uint8_t inst, const TK5Event& event, TRozRecEx& recor
                       const std::string& fileName) {
   ClearRozRec(record);
   if (K5EventClass(event.B[0]) != TK5EventClass::DataFrame) return false;
-  const std::size_t n = event.B[0] & 0x1F;
+  const std::size_t n = event.B[0] & kK5ClassValueMask;
   if (n == 0) return false;
   const TRejInst* rej = K5RejInst(inst);
   if (rej != nullptr && (rej->Smdr == 2 || rej->Smdr == 3))
@@ -412,24 +400,9 @@ std::string K5SystemEventText(std::uint8_t code) {
 void K5SystemEvent(std::uint8_t inst, const TK5Event& event, TRozRecEx& record) {
   ClearRozRec(record);
   if (K5EventClass(event.B[0]) != TK5EventClass::SystemEvent) return;
-  const std::string text = K5SystemEventText(event.B[0] & 0x1F);
+  const std::string text = K5SystemEventText(event.B[0] & kK5ClassValueMask);
   if (text.empty()) return;
   WriteOvlLog(text, K5EventTime(inst, event));
-}
-
-int K5PopEvent(std::uint8_t inst, TRozRecEx& record) {
-  TRejInst* rej = K5RejInst(inst);
-  if (rej == nullptr) return -1;
-  TEmu& e = rej->Emu;
-  if (e.BCnt == 0 && e.WaitCn != 0) K5SmdrResume(inst);
-  if (e.BCnt == 0) return -1;
-  TK5Event ev;
-  std::memcpy(ev.B, e.BDt[e.BRd & 15], kK5EventSize);
-  e.BRd = static_cast<std::uint8_t>((e.BRd + 1) & 15);
-  --e.BCnt;
-  K5EventToRecord(ev, record);
-  const int r = K5DecodeCallRecord(inst, record, true, true);
-  return r == 1 ? 0 : r == -1 ? -2 : -1;
 }
 
 char K5InstanceLetter(std::uint8_t inst) {

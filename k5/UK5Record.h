@@ -34,12 +34,50 @@ enum class TK5EventClass : std::uint8_t {
 };
 TK5EventClass K5EventClass(std::uint8_t byte0);
 
-// Call-record layout.
-inline constexpr std::uint8_t kK5CallBit = 0x80;       // byte 0
-inline constexpr std::uint8_t kK5TransferBit = 0x40;   // byte 0
-inline constexpr std::uint8_t kK5TimeStampBit = 0x80;  // byte 6
-inline constexpr int kK5DigitNibbles = 34;             // bytes 15-31
-inline constexpr std::uint8_t kK5NoNumber = 15;        // nibble of an absent number
+// The low five bits of byte 0 of a data frame (its byte count) and of a system event (its code).
+inline constexpr std::uint8_t kK5ClassValueMask = 0x1F;
+
+// ---- The call record's fields (bit 7 of byte 0 set), named once for the decoder here and for
+// the SMDR decoder, which writes records of the same form. Multi-byte fields are big-endian; bit
+// fields are mask and shift pairs.
+inline constexpr std::size_t kK5RecFlags = 0;           // class, transfer, type bits 1-0, flags
+inline constexpr std::uint8_t kK5CallBit = 0x80;
+inline constexpr std::uint8_t kK5TransferBit = 0x40;
+inline constexpr std::uint8_t kK5TypeLowMask = 0x30;    // call type bits 1-0
+inline constexpr int kK5TypeLowShift = 4;
+// The last-digit flags of numbers 1-4 (extension, dialled, account code, DDI/MSN).
+inline constexpr std::uint8_t kK5LastDigitFlag[4] = {0x08, 0x04, 0x02, 0x01};
+inline constexpr std::size_t kK5RecTime = 1;            // 4 bytes: the date form, or a stamp
+inline constexpr std::size_t kK5RecDurationBit16 = 4;   // byte 4 bit 0: duration bit 16 (SMDR)
+inline constexpr std::uint8_t kK5DurationBit16Mask = 0x01;
+inline constexpr std::size_t kK5RecPort = 5;            // port (line) number
+inline constexpr std::size_t kK5RecSource = 6;          // stamp flag, port owner, format header
+inline constexpr std::uint8_t kK5TimeStampBit = 0x80;
+inline constexpr std::uint8_t kK5OwnerMask = 0x70;
+inline constexpr int kK5OwnerShift = 4;
+inline constexpr std::uint8_t kK5HeaderMask = 0x0F;
+inline constexpr std::size_t kK5RecRings = 7;           // type bits 3-2, ring count
+inline constexpr std::uint8_t kK5TypeHighMask = 0xC0;
+inline constexpr int kK5TypeHighShift = 6;
+inline constexpr std::uint8_t kK5RingMask = 0x3F;
+inline constexpr std::size_t kK5RecDuration = 8;        // 16 bits, seconds
+inline constexpr std::size_t kK5RecPulses = 10;         // 16 bits, tariff pulses
+inline constexpr std::size_t kK5RecCharge = 12;         // 24 bits, ten-thousandths
+inline constexpr std::size_t kK5RecDigits = 15;         // 34 digit nibbles, high nibble first
+inline constexpr int kK5DigitNibbles = 34;
+inline constexpr std::uint8_t kK5NoNumber = 15;         // nibble of an absent number
+
+// The 4-bit call type: bits 1-0 in byte 0, bits 3-2 in byte 7.
+constexpr std::uint8_t K5RecordType(const std::uint8_t* r) {
+  return static_cast<std::uint8_t>(((r[kK5RecRings] & kK5TypeHighMask) >> kK5TypeHighShift) << 2 |
+                                   (r[kK5RecFlags] & kK5TypeLowMask) >> kK5TypeLowShift);
+}
+constexpr void K5SetRecordType(std::uint8_t* r, int t) {
+  r[kK5RecFlags] = static_cast<std::uint8_t>((r[kK5RecFlags] & ~kK5TypeLowMask) |
+                                             ((t & 3) << kK5TypeLowShift));
+  r[kK5RecRings] = static_cast<std::uint8_t>((r[kK5RecRings] & ~kK5TypeHighMask) |
+                                             (((t >> 2) & 3) << kK5TypeHighShift));
+}
 
 // Recorder call types that the decoder treats specially, and the types it turns them into.
 enum : std::uint8_t {
@@ -100,10 +138,14 @@ void ClearK5LineTable();
 // Zeroes the record and copies the event into RawSource.
 void K5EventToRecord(const TK5Event& event, TRozRecEx& record);
 
-// Decodes the call record held in record.RawSource for the instance (0-8): 0 when it is not a
-// call record (the record stays as it was), 1 decoded, -1 decoded but unusable (a correction
-// would drive a counter below zero, or a transfer found no earlier call of its line, or the
-// instance is out of range).
+// Results of K5DecodeCallRecord.
+inline constexpr int kK5NotCallRecord = 0;   // the record stays as it was
+inline constexpr int kK5RecordDecoded = 1;
+// Decoded but unusable: a correction would drive a counter below zero, a transfer found no
+// earlier call of its line, or the instance is out of range.
+inline constexpr int kK5RecordUnusable = -1;
+
+// Decodes the call record held in record.RawSource for the instance (0-8).
 int K5DecodeCallRecord(std::uint8_t inst, TRozRecEx& record, bool usePcTime, bool keepLastCall);
 
 // Clears the record; a data frame with bytes is stored (in the instance's data-frame buffer while
@@ -123,10 +165,6 @@ TDateTime K5EventTime(std::uint8_t inst, const TK5Event& event);
 // The same from explicit values: the record's age in whole seconds is the recorder-side age at
 // the read plus the PC time since the read, never below zero.
 TDateTime K5StampTime(std::uint32_t stamp, std::uint32_t k5SysTime, std::uint32_t pcSysTime);
-
-// Takes the oldest record of the instance's decoder ring and decodes it: 0 a record is ready,
-// -1 the ring is empty or the record is not a call record, -2 the record is unusable.
-int K5PopEvent(std::uint8_t inst, TRozRecEx& record);
 
 // The instance letter of the raw file names: the character of "N12345678" at the index.
 char K5InstanceLetter(std::uint8_t inst);

@@ -16,6 +16,7 @@
 #include "tests/support/K5Events.h"
 #include "k5/UK5Config.h"
 #include "k5/UK5Inst.h"
+#include "k5/UK5Smdr.h"
 #include "k5/URejInst.h"
 #include "tests/support/TestSupport.h"
 
@@ -108,7 +109,7 @@ TEST_F(K5Record, NotACallRecordLeavesTheRecordAlone) {
   rec.RawSource[0] = 0x7F;
   rec.Osoba.Set("x");
   const TRozRecEx before = rec;
-  EXPECT_EQ(K5DecodeCallRecord(kInst, rec, true, true), 0);
+  EXPECT_EQ(K5DecodeCallRecord(kInst, rec, true, true), kK5NotCallRecord);
   EXPECT_EQ(std::memcmp(&rec, &before, sizeof rec), 0);
 }
 
@@ -218,7 +219,7 @@ TEST_F(K5Record, DigitStream) {
     for (int k = 0; k < 34; ++k) K5SetNibble(ev.B, k, row.nibbles[k]);
     TRozRecEx rec;
     K5EventToRecord(ev, rec);
-    ASSERT_EQ(K5DecodeCallRecord(kInst, rec, true, true), 1) << row.name;
+    ASSERT_EQ(K5DecodeCallRecord(kInst, rec, true, true), kK5RecordDecoded) << row.name;
     EXPECT_EQ(rec.NumerAbonenta.Get(), row.numbers[0]) << row.name;
     // The dialled number of an outgoing call gets the (empty) outgoing prefix only.
     EXPECT_EQ(rec.NumerWybrany.Raw().substr(0, 31), std::string(row.numbers[1]).substr(0, 31))
@@ -408,7 +409,7 @@ TEST_F(K5Record, RecorderTimeStamps) {
   k.stamped = true;
   TRozRecEx rec;
   K5EventToRecord(BuildK5Event(k), rec);
-  EXPECT_EQ(K5DecodeCallRecord(kInst, rec, false, true), 1);
+  EXPECT_EQ(K5DecodeCallRecord(kInst, rec, false, true), kK5RecordDecoded);
   EXPECT_EQ(+rec.DataRozmowy, 0.0);
 }
 
@@ -561,7 +562,7 @@ TEST_F(K5RecordFiles, DataFrames) {
 
 TEST_F(K5Record, PopEvent) {
   TRozRecEx rec;
-  EXPECT_EQ(K5PopEvent(kInst, rec), -1);
+  EXPECT_EQ(K5PopEvent(kInst, rec), kK5PopNone);
   TEmu& e = K5RejInst(kInst)->Emu;
   K5Call ok;
   ok.numbers[0] = "12";
@@ -574,15 +575,15 @@ TEST_F(K5Record, PopEvent) {
     ++e.BCnt;
   }
   // The duration 0 with -1 correction is unusable; an empty slot is no call record.
-  EXPECT_EQ(K5PopEvent(kInst, rec), -2);
-  EXPECT_EQ(K5PopEvent(kInst, rec), -2);
-  EXPECT_EQ(K5PopEvent(kInst, rec), -1);
-  EXPECT_EQ(K5PopEvent(kInst, rec), -1);
+  EXPECT_EQ(K5PopEvent(kInst, rec), kK5PopUnusable);
+  EXPECT_EQ(K5PopEvent(kInst, rec), kK5PopUnusable);
+  EXPECT_EQ(K5PopEvent(kInst, rec), kK5PopNone);
+  EXPECT_EQ(K5PopEvent(kInst, rec), kK5PopNone);
   Port(0, [](TKonfigPort& p) { p.PortTimeCorr = 0; });
   std::memcpy(e.BDt[e.BWr], events[0].B, 32);
   e.BWr = static_cast<std::uint8_t>((e.BWr + 1) & 15);
   ++e.BCnt;
-  EXPECT_EQ(K5PopEvent(kInst, rec), 0);
+  EXPECT_EQ(K5PopEvent(kInst, rec), kK5PopReady);
   EXPECT_EQ(rec.NumerAbonenta.Get(), "12");
   EXPECT_EQ(e.BRd, e.BWr);
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/ByteOrder.h"
 #include "core/DateTime.h"
 #include "core/Paths.h"
 #include "core/UTypy.h"
@@ -53,8 +54,6 @@ constexpr std::uint8_t kDtDay = 0x20;
 constexpr std::uint8_t kDtHour = 0x10;
 constexpr std::uint8_t kDtMinute = 0x08;
 constexpr std::uint8_t kDtAll = 0xF8;
-
-constexpr std::uint8_t kLastDigitFlag[4] = {0x08, 0x04, 0x02, 0x01};
 
 bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
@@ -106,16 +105,18 @@ class LineView {
   const TSmdrLine& line_;
 };
 
-std::uint32_t Get16(const std::uint8_t* p) { return (std::uint32_t{p[0]} << 8) | p[1]; }
-void Put16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 8);
-  p[1] = static_cast<std::uint8_t>(v);
-}
+// The record under construction as a checked span, for its multi-byte fields.
+MutableByteSpan Rec(std::uint8_t* r) { return MutableByteSpan(r, kK5EventSize); }
+ByteSpan Rec(const std::uint8_t* r) { return ByteSpan(r, kK5EventSize); }
 
-std::uint32_t Duration(const std::uint8_t* r) { return ((r[4] & 1u) << 16) | Get16(r + 8); }
+// The 17-bit duration: bit 16 in byte 4 (the date form leaves it free), the rest in bytes 8-9.
+std::uint32_t Duration(const std::uint8_t* r) {
+  return ((r[kK5RecDurationBit16] & kK5DurationBit16Mask) << 16u) | LoadBe16(Rec(r), kK5RecDuration);
+}
 void PutDuration(std::uint8_t* r, std::uint32_t d) {
-  r[4] = static_cast<std::uint8_t>((r[4] & 0xFE) | ((d >> 16) & 1));
-  Put16(r + 8, d & 0xFFFF);
+  r[kK5RecDurationBit16] = static_cast<std::uint8_t>((r[kK5RecDurationBit16] & ~kK5DurationBit16Mask) |
+                                                     ((d >> 16) & kK5DurationBit16Mask));
+  (void)StoreBe16(Rec(r), kK5RecDuration, static_cast<std::uint16_t>(d));
 }
 
 // Date and time fields, from the tens and units characters, into the record's date form.
@@ -178,10 +179,10 @@ void PutNumber(std::uint8_t* r, const LineView& v, const std::uint8_t* nag, std:
   if (lastAt >= 0) {
     if (lastDigit <= 4) {
       K5SetNibble(r, lastAt, static_cast<std::uint8_t>(lastDigit + 10));
-      r[0] = static_cast<std::uint8_t>(r[0] & ~kLastDigitFlag[flag]);
+      r[kK5RecFlags] = static_cast<std::uint8_t>(r[kK5RecFlags] & ~kK5LastDigitFlag[flag]);
     } else {
       K5SetNibble(r, lastAt, static_cast<std::uint8_t>(lastDigit + 5));
-      r[0] = static_cast<std::uint8_t>(r[0] | kLastDigitFlag[flag]);
+      r[kK5RecFlags] = static_cast<std::uint8_t>(r[kK5RecFlags] | kK5LastDigitFlag[flag]);
     }
     return;
   }
@@ -215,9 +216,10 @@ bool MayEmit(int t, std::uint8_t state, const TEmu& e, const std::uint8_t* image
       if (!line || (e.PortS0 & kPortOutgoing) == 0 || (e.PortS0 & kPortMode) != 1) return false;
       if ((state & kStDuration) != 0 && Duration(r) == 0 && (e.PortS1 & kPortZeroTime) == 0)
         return false;
-      if ((state & kStPulses) != 0 && Get16(r + 10) == 0 && (e.PortS1 & kPortZeroPulses) == 0)
+      if ((state & kStPulses) != 0 && LoadBe16(Rec(r), kK5RecPulses) == 0 &&
+          (e.PortS1 & kPortZeroPulses) == 0)
         return false;
-      const std::uint32_t charge = (std::uint32_t{r[12]} << 16) | Get16(r + 13);
+      const std::uint32_t charge = LoadBe24(Rec(r), kK5RecCharge);
       if ((state & kStCharge) != 0 && charge == 0 && (e.PortS1 & kPortZeroCharge) == 0)
         return false;
       return true;
@@ -285,200 +287,234 @@ int K5SmdrRecordsPerLine(const std::uint8_t* image) {
   return n;
 }
 
+namespace {
+
+// Steps of the matcher, one per field group of a format header; each reads the line through the
+// header's positions and writes its part of the record in BufCrt. state gathers the NagSt flags.
+
+// The header fits the line: in use, permitted by the header test, the line long enough, and its
+// identification characters and texts as the header wants them.
+bool HeaderMatches(const TEmu& e, const std::uint8_t* nag, const TSmdrLine& line,
+                   const LineView& v, bool headerTest, int h) {
+  if ((nag[kNagStatus] & kNagAnalyse) == 0) return false;
+  if (headerTest && ((e.NgTst >> h) & 1) == 0) return false;
+  // A line of 256 characters has length 0 and is shorter than any minimum.
+  const std::uint8_t minChars = nag[kNagMinChars];
+  if (minChars > 0 && line.Len < minChars) return false;
+  for (int j = 0; j < 8; ++j) {
+    const int pos = v.ResolveAt(static_cast<std::uint8_t>(kNagIdChars + 2 * j));
+    if (pos == kNoPos) continue;
+    const bool same = v.At(pos) == nag[kNagIdChars + 1 + 2 * j];
+    if (same != (((nag[kNagIdCharAccept] >> j) & 1) != 0)) return false;
+  }
+  for (int k = 0; k < 2; ++k) {
+    const int pos = v.ResolveAt(static_cast<std::uint8_t>(kNagIdFieldPos0 + k));
+    if (pos == kNoPos) continue;
+    const std::uint8_t* text = nag + kNagIdFieldText + 8 * k;
+    for (int i = 0; i < 8 && text[i] != 0xFF; ++i)
+      if (v.At(pos + i) != text[i]) return false;
+  }
+  return true;
+}
+
+// A new record: the class bit, every field but the date and time cleared, no number digits.
+void StartRecord(TEmu& e, bool dateComposed, std::uint8_t& state) {
+  std::uint8_t* r = e.BufCrt;
+  r[kK5RecFlags] = kK5CallBit;
+  e.NagSt = 0;
+  state &= 0x0F;
+  e.PortS0 = e.PortS1 = 0;
+  if (dateComposed) e.DtCheck = 0;
+  std::memset(r + kK5RecPort, 0, kK5RecDigits - kK5RecPort);
+  std::memset(r + kK5RecDigits, 0xFF, kK5EventSize - kK5RecDigits);
+}
+
+// The line (port) identifier: the first port entry in use whose identifier is the line's text
+// gives the record its port and the entry's settings. False: the header names an identifier
+// longer than six characters and is skipped.
+bool MatchPort(TEmu& e, const std::uint8_t* image, const std::uint8_t* nag, const LineView& v,
+               std::uint8_t& state) {
+  const int linePos = v.ResolveAt(kNagNumerLiniiPos);
+  const std::uint8_t idLen = nag[kNagNumerLiniiLen];
+  if (linePos == kNoPos || idLen == 0) return true;
+  if (idLen > 6) return false;
+  for (int p = 0; p < 256; ++p) {
+    const std::uint8_t* entry = image + kK5PortTable + 8 * p;
+    if ((entry[0] & kPortKind) != 0 || (entry[0] & kPortMode) == 0) continue;
+    if ((entry[0] & kPortDirections) == 0) continue;
+    bool same = true;
+    for (int i = 0; i < idLen && same; ++i) same = entry[2 + i] == v.At(linePos + i);
+    if (!same) continue;
+    // Only the matched port's settings are kept: they decide the record's emission.
+    e.PortS0 = entry[0];
+    e.PortS1 = entry[1];
+    state |= kStLine;
+    e.BufCrt[kK5RecPort] = static_cast<std::uint8_t>(p);
+    return true;
+  }
+  return true;
+}
+
+void PutTransfer(std::uint8_t* r, const std::uint8_t* nag, const LineView& v) {
+  const int pos = v.ResolveAt(kNagTransferPos);
+  if (pos != kNoPos && v.At(pos) == nag[kNagTransferChar])
+    r[kK5RecFlags] = static_cast<std::uint8_t>(r[kK5RecFlags] | kK5TransferBit);
+}
+
+// Year, month, day, hour (with a 12-hour clock's afternoon mark) and minute into the date form.
+void PutDateTime(TEmu& e, const std::uint8_t* nag, const LineView& v) {
+  std::uint8_t* r = e.BufCrt;
+  if (int pos = v.ResolveAt(kNagRokPos); pos != kNoPos) {
+    PutYear(r, v.At(pos), v.At(pos + 1));
+    e.DtCheck |= kDtYear;
+  }
+  if (int pos = v.ResolveAt(kNagMiesiacPos); pos != kNoPos) {
+    PutMonth(r, v.At(pos), v.At(pos + 1));
+    e.DtCheck |= kDtMonth;
+  }
+  if (int pos = v.ResolveAt(kNagDzienPos); pos != kNoPos) {
+    PutDay(r, v.At(pos), v.At(pos + 1));
+    e.DtCheck |= kDtDay;
+  }
+  if (int pos = v.ResolveAt(kNagGodzinaPos); pos != kNoPos) {
+    auto hour = static_cast<std::uint8_t>(((v.At(pos) & 3) << 4) | (v.At(pos + 1) & 0x0F));
+    e.DtCheck |= kDtHour;
+    if (int pm = v.ResolveAt(kNagPmPos); pm != kNoPos) {
+      if (v.At(pm) == nag[kNagPmChar]) {
+        if ((hour >= 0x01 && hour <= 0x09) || hour == 0x10 || hour == 0x11) {
+          const int dec = (hour >> 4) * 10 + (hour & 0x0F) + 12;
+          hour = static_cast<std::uint8_t>(((dec / 10) << 4) | (dec % 10));
+        }
+      } else if (hour == 0x12) {
+        hour = 0;
+      }
+    }
+    PutHour(r, hour);
+  }
+  if (int pos = v.ResolveAt(kNagMinutaPos); pos != kNoPos) {
+    PutMinute(r, v.At(pos), v.At(pos + 1));
+    e.DtCheck |= kDtMinute;
+  }
+}
+
+// The four numbers share one cursor of the digit stream.
+void PutNumbers(std::uint8_t* r, const std::uint8_t* nag, const LineView& v) {
+  int cursor = 0;
+  PutNumber(r, v, nag, kNagNumerAbonentaPos, kNagNumerAbonentaLen, 0x0F, 0, cursor);
+  PutNumber(r, v, nag, kNagNumerWybranyPos, kNagNumerWybranyLen, 0x1F, 1, cursor);
+  PutNumber(r, v, nag, kNagKodKontaPos, kNagKodKontaLen, 0x0F, 2, cursor);
+  PutNumber(r, v, nag, kNagNumerDDIPos, kNagNumerDDILen, 0x0F, 3, cursor);
+}
+
+// Rings: tens, units, ringing minutes (12 rings), ringing seconds (one ring per 5 s).
+void AddRings(std::uint8_t* r, const LineView& v) {
+  int rings = 0;
+  if (int d = v.Digit(kNagDzwonkiTensPos); d >= 0) rings += d * 10;
+  if (int d = v.Digit(kNagDzwonkiUnitsPos); d >= 0) rings += d;
+  if (int d = v.Digit(kNagRingMinUnitsPos); d >= 0) rings += d * 12;
+  if (int d = v.Digit(kNagRingSecTensPos); d >= 0) rings += d * 2;
+  if (int d = v.Digit(kNagRingSecUnitsPos); d >= 5) rings += 1;
+  r[kK5RecRings] = static_cast<std::uint8_t>((r[kK5RecRings] & ~kK5RingMask) |
+                                             ((r[kK5RecRings] + rings) & kK5RingMask));
+}
+
+// The digits of a numeric field at their weights; each digit read sets the state bit.
+struct WeightedDigit {
+  std::uint8_t off;
+  std::uint32_t weight;
+};
+template <std::size_t N>
+std::uint32_t AddDigits(std::uint32_t value, const WeightedDigit (&digits)[N], const LineView& v,
+                        std::uint8_t bit, std::uint8_t& state) {
+  for (const WeightedDigit& d : digits) {
+    if (int x = v.Digit(d.off); x >= 0) {
+      value += static_cast<std::uint32_t>(x) * d.weight;
+      state |= bit;
+    }
+  }
+  return value;
+}
+
+void AddPulses(std::uint8_t* r, const LineView& v, std::uint8_t& state) {
+  static constexpr WeightedDigit kDigits[] = {{kNagImp10000Pos, 10000}, {kNagImp1000Pos, 1000},
+                                              {kNagImp100Pos, 100},     {kNagImpTensPos, 10},
+                                              {kNagImpUnitsPos, 1}};
+  const std::uint32_t pulses = AddDigits(LoadBe16(Rec(r), kK5RecPulses), kDigits, v, kStPulses, state);
+  (void)StoreBe16(Rec(r), kK5RecPulses, static_cast<std::uint16_t>(pulses));
+}
+
+// Duration in seconds, 17 bits; a start time to subtract means the field held the call's end
+// time, and one that passed midnight wraps.
+void AddDuration(std::uint8_t* r, const LineView& v, std::uint8_t& state) {
+  static constexpr WeightedDigit kDigits[] = {
+      {kNagCzasHourTensPos, 36000}, {kNagCzasHourUnitsPos, 3600}, {kNagCzasMinTensPos, 600},
+      {kNagCzasMinTenthsPos, 6},    {kNagCzasMinUnitsPos, 60},    {kNagCzasSec10000Pos, 10000},
+      {kNagCzasSec1000Pos, 1000},   {kNagCzasSec100Pos, 100},     {kNagCzasSecTensPos, 10},
+      {kNagCzasSecUnitsPos, 1}};
+  std::int64_t dur = AddDigits(Duration(r), kDigits, v, kStDuration, state);
+  const std::int64_t start = v.TwoDigits(kNagStartHourPos) * 3600LL +
+                             v.TwoDigits(kNagStartMinPos) * 60LL + v.TwoDigits(kNagStartSecPos);
+  if ((state & kStDuration) != 0 && start != 0) {
+    dur -= start;
+    if (dur < 0) dur += 86400;
+  }
+  PutDuration(r, static_cast<std::uint32_t>(dur) & 0x1FFFF);
+}
+
+// Charge in ten-thousandths, 24 bits.
+void AddCharge(std::uint8_t* r, const LineView& v, std::uint8_t& state) {
+  static constexpr WeightedDigit kDigits[] = {
+      {kNagCena1000Pos, 10000000}, {kNagCena100Pos, 1000000}, {kNagCena10Pos, 100000},
+      {kNagCena1Pos, 10000},       {kNagCenaGrTensPos, 1000}, {kNagCenaGrUnitsPos, 100},
+      {kNagCenaGrTenthsPos, 10},   {kNagCenaGrHundredthsPos, 1}};
+  const std::uint32_t charge = AddDigits(LoadBe24(Rec(r), kK5RecCharge), kDigits, v, kStCharge, state);
+  (void)StoreBe24(Rec(r), kK5RecCharge, charge);
+}
+
+// A header that registers a record gives it its call type, owner and header number, and queues
+// it when the port and the recorder's options let that type through.
+void Emit(TEmu& e, const std::uint8_t* image, std::uint8_t status, int h, std::uint8_t state) {
+  const int kind = status & kNagRegisterAsMask;
+  if (kind == 0) return;
+  const int t = kind - 1;
+  std::uint8_t* r = e.BufCrt;
+  K5SetRecordType(r, t);
+  r[kK5RecSource] = static_cast<std::uint8_t>((r[kK5RecSource] & kK5TimeStampBit) |
+                                              ((e.PortS1 >> 5) << kK5OwnerShift) | h);
+  if (MayEmit(t, state, e, image) && e.BCnt < kRing) {
+    std::memcpy(e.BDt[e.BWr & 15], r, kK5EventSize);
+    e.BWr = static_cast<std::uint8_t>((e.BWr + 1) & 15);
+    ++e.BCnt;
+  }
+}
+
+}  // namespace
+
 void K5SmdrParseLine(TEmu& e, const std::uint8_t* image, const TSmdrLine& line) {
   const bool headerTest = (image[kK5SmdrOptions] & kOptHeaderTest) != 0;
   const bool dateComposed = (image[kK5SmdrOptions] & kOptDateComposed) != 0;
-  std::uint8_t* r = e.BufCrt;
   std::uint8_t state = static_cast<std::uint8_t>(e.NagSt & 0xF0);
   for (int h = 0; h < kK5NagCount; ++h) {
     const std::uint8_t* nag = image + kK5SmdrFormats + kK5NagSize * h;
-    const std::uint8_t status = nag[kNagStatus];
-    if ((status & kNagAnalyse) == 0) continue;
-    if (headerTest && ((e.NgTst >> h) & 1) == 0) continue;
-    const std::uint8_t minChars = nag[kNagMinChars];
-    // A line of 256 characters has length 0 and is shorter than any minimum.
-    if (minChars > 0 && line.Len < minChars) continue;
     const LineView v(e, nag, line);
-
-    bool pass = true;
-    for (int j = 0; j < 8 && pass; ++j) {
-      const int pos = v.ResolveAt(static_cast<std::uint8_t>(kNagIdChars + 2 * j));
-      if (pos == kNoPos) continue;
-      const bool same = v.At(pos) == nag[kNagIdChars + 1 + 2 * j];
-      pass = same == (((nag[kNagIdCharAccept] >> j) & 1) != 0);
-    }
-    for (int k = 0; k < 2 && pass; ++k) {
-      const int pos = v.ResolveAt(static_cast<std::uint8_t>(kNagIdFieldPos0 + k));
-      if (pos == kNoPos) continue;
-      const std::uint8_t* text = nag + kNagIdFieldText + 8 * k;
-      for (int i = 0; i < 8 && text[i] != 0xFF && pass; ++i) pass = v.At(pos + i) == text[i];
-    }
-    if (!pass) continue;
-
-    if ((status & kNagInitBuffer) != 0) {
-      r[0] = kK5CallBit;
-      e.NagSt = 0;
-      state &= 0x0F;
-      e.PortS0 = e.PortS1 = 0;
-      if (dateComposed) e.DtCheck = 0;
-      std::memset(r + 5, 0, 10);
-      std::memset(r + 15, 0xFF, 17);
-    }
-
-    // The line (port) identifier.
-    const int linePos = v.ResolveAt(kNagNumerLiniiPos);
-    const std::uint8_t idLen = nag[kNagNumerLiniiLen];
-    if (linePos != kNoPos && idLen != 0) {
-      if (idLen > 6) continue;
-      for (int p = 0; p < 256; ++p) {
-        const std::uint8_t* entry = image + kK5PortTable + 8 * p;
-        if ((entry[0] & kPortKind) != 0 || (entry[0] & kPortMode) == 0) continue;
-        if ((entry[0] & kPortDirections) == 0) continue;
-        bool same = true;
-        for (int i = 0; i < idLen && same; ++i) same = entry[2 + i] == v.At(linePos + i);
-        if (!same) continue;
-        // Only the matched port's settings are kept: they decide the record's emission.
-        e.PortS0 = entry[0];
-        e.PortS1 = entry[1];
-        state |= kStLine;
-        r[5] = static_cast<std::uint8_t>(p);
-        break;
-      }
-    }
-
-    e.NgTst = static_cast<std::uint16_t>(nag[kNagNextTest] | (nag[kNagNextTest + 1] << 8));
-
-    const int trPos = v.ResolveAt(kNagTransferPos);
-    if (trPos != kNoPos && v.At(trPos) == nag[kNagTransferChar])
-      r[0] = static_cast<std::uint8_t>(r[0] | kK5TransferBit);
-
-    // Date and time.
-    if (int pos = v.ResolveAt(kNagRokPos); pos != kNoPos) {
-      PutYear(r, v.At(pos), v.At(pos + 1));
-      e.DtCheck |= kDtYear;
-    }
-    if (int pos = v.ResolveAt(kNagMiesiacPos); pos != kNoPos) {
-      PutMonth(r, v.At(pos), v.At(pos + 1));
-      e.DtCheck |= kDtMonth;
-    }
-    if (int pos = v.ResolveAt(kNagDzienPos); pos != kNoPos) {
-      PutDay(r, v.At(pos), v.At(pos + 1));
-      e.DtCheck |= kDtDay;
-    }
-    if (int pos = v.ResolveAt(kNagGodzinaPos); pos != kNoPos) {
-      auto hour = static_cast<std::uint8_t>(((v.At(pos) & 3) << 4) | (v.At(pos + 1) & 0x0F));
-      e.DtCheck |= kDtHour;
-      if (int pm = v.ResolveAt(kNagPmPos); pm != kNoPos) {
-        if (v.At(pm) == nag[kNagPmChar]) {
-          if ((hour >= 0x01 && hour <= 0x09) || hour == 0x10 || hour == 0x11) {
-            const int dec = (hour >> 4) * 10 + (hour & 0x0F) + 12;
-            hour = static_cast<std::uint8_t>(((dec / 10) << 4) | (dec % 10));
-          }
-        } else if (hour == 0x12) {
-          hour = 0;
-        }
-      }
-      PutHour(r, hour);
-    }
-    if (int pos = v.ResolveAt(kNagMinutaPos); pos != kNoPos) {
-      PutMinute(r, v.At(pos), v.At(pos + 1));
-      e.DtCheck |= kDtMinute;
-    }
-
-    // The four numbers share one cursor.
-    int cursor = 0;
-    PutNumber(r, v, nag, kNagNumerAbonentaPos, kNagNumerAbonentaLen, 0x0F, 0, cursor);
-    PutNumber(r, v, nag, kNagNumerWybranyPos, kNagNumerWybranyLen, 0x1F, 1, cursor);
-    PutNumber(r, v, nag, kNagKodKontaPos, kNagKodKontaLen, 0x0F, 2, cursor);
-    PutNumber(r, v, nag, kNagNumerDDIPos, kNagNumerDDILen, 0x0F, 3, cursor);
-
-    // Rings: tens, units, ringing minutes (12 rings), ringing seconds (one ring per 5 s).
-    {
-      int rings = 0;
-      if (int d = v.Digit(kNagDzwonkiTensPos); d >= 0) rings += d * 10;
-      if (int d = v.Digit(kNagDzwonkiUnitsPos); d >= 0) rings += d;
-      if (int d = v.Digit(kNagRingMinUnitsPos); d >= 0) rings += d * 12;
-      if (int d = v.Digit(kNagRingSecTensPos); d >= 0) rings += d * 2;
-      if (int d = v.Digit(kNagRingSecUnitsPos); d >= 5) rings += 1;
-      r[7] = static_cast<std::uint8_t>((r[7] & 0xC0) | ((r[7] + rings) & 0x3F));
-    }
-
-    // Pulses.
-    {
-      std::uint32_t pulses = Get16(r + 10);
-      const struct { std::uint8_t off; std::uint32_t weight; } digits[] = {
-          {kNagImp10000Pos, 10000}, {kNagImp1000Pos, 1000}, {kNagImp100Pos, 100},
-          {kNagImpTensPos, 10}, {kNagImpUnitsPos, 1}};
-      for (const auto& d : digits) {
-        if (int x = v.Digit(d.off); x >= 0) {
-          pulses += static_cast<std::uint32_t>(x) * d.weight;
-          state |= kStPulses;
-        }
-      }
-      Put16(r + 10, pulses & 0xFFFF);
-    }
-
-    // Duration in seconds, 17 bits.
-    {
-      std::int64_t dur = Duration(r);
-      const struct { std::uint8_t off; std::int64_t weight; } digits[] = {
-          {kNagCzasHourTensPos, 36000}, {kNagCzasHourUnitsPos, 3600}, {kNagCzasMinTensPos, 600},
-          {kNagCzasMinTenthsPos, 6},    {kNagCzasMinUnitsPos, 60},    {kNagCzasSec10000Pos, 10000},
-          {kNagCzasSec1000Pos, 1000},   {kNagCzasSec100Pos, 100},     {kNagCzasSecTensPos, 10},
-          {kNagCzasSecUnitsPos, 1}};
-      for (const auto& d : digits) {
-        if (int x = v.Digit(d.off); x >= 0) {
-          dur += x * d.weight;
-          state |= kStDuration;
-        }
-      }
-      // A start time to subtract: the duration field held the end time of the call.
-      const std::int64_t start = v.TwoDigits(kNagStartHourPos) * 3600LL +
-                                 v.TwoDigits(kNagStartMinPos) * 60LL +
-                                 v.TwoDigits(kNagStartSecPos);
-      if ((state & kStDuration) != 0 && start != 0) {
-        dur -= start;
-        if (dur < 0) dur += 86400;
-      }
-      PutDuration(r, static_cast<std::uint32_t>(dur) & 0x1FFFF);
-    }
-
-    // Charge in ten-thousandths.
-    {
-      std::uint32_t charge = (std::uint32_t{r[12]} << 16) | Get16(r + 13);
-      const struct { std::uint8_t off; std::uint32_t weight; } digits[] = {
-          {kNagCena1000Pos, 10000000}, {kNagCena100Pos, 1000000}, {kNagCena10Pos, 100000},
-          {kNagCena1Pos, 10000},       {kNagCenaGrTensPos, 1000}, {kNagCenaGrUnitsPos, 100},
-          {kNagCenaGrTenthsPos, 10},   {kNagCenaGrHundredthsPos, 1}};
-      for (const auto& d : digits) {
-        if (int x = v.Digit(d.off); x >= 0) {
-          charge += static_cast<std::uint32_t>(x) * d.weight;
-          state |= kStCharge;
-        }
-      }
-      charge &= 0xFFFFFF;
-      r[12] = static_cast<std::uint8_t>(charge >> 16);
-      Put16(r + 13, charge & 0xFFFF);
-    }
-
+    if (!HeaderMatches(e, nag, line, v, headerTest, h)) continue;
+    const std::uint8_t status = nag[kNagStatus];
+    if ((status & kNagInitBuffer) != 0) StartRecord(e, dateComposed, state);
+    if (!MatchPort(e, image, nag, v, state)) continue;
+    e.NgTst = LoadLe16(ByteSpan(nag, kK5NagSize), kNagNextTest);
+    std::uint8_t* r = e.BufCrt;
+    PutTransfer(r, nag, v);
+    PutDateTime(e, nag, v);
+    PutNumbers(r, nag, v);
+    AddRings(r, v);
+    AddPulses(r, v, state);
+    AddDuration(r, v, state);
+    AddCharge(r, v, state);
     if ((e.DtCheck & kDtAll) != kDtAll) {
       e.DtCheck |= kDtAll;
       PutPcClock(r);
     }
-
-    const int kind = status & kNagRegisterAsMask;
-    if (kind > 0) {
-      const int t = kind - 1;
-      r[0] = static_cast<std::uint8_t>((r[0] & 0xCF) | ((t & 3) << 4));
-      r[7] = static_cast<std::uint8_t>((r[7] & 0x3F) | (((t >> 2) & 3) << 6));
-      r[6] = static_cast<std::uint8_t>((r[6] & 0x80) | ((e.PortS1 >> 5) << 4) | h);
-      if (MayEmit(t, state, e, image) && e.BCnt < kRing) {
-        std::memcpy(e.BDt[e.BWr & 15], r, kK5EventSize);
-        e.BWr = static_cast<std::uint8_t>((e.BWr + 1) & 15);
-        ++e.BCnt;
-      }
-    }
-
+    Emit(e, image, status, h, state);
     if ((status & kNagReleaseBuffer) != 0) {
       e.NagSt = static_cast<std::uint8_t>((state & 0xF0) | h);
       return;
@@ -522,6 +558,22 @@ std::size_t K5SmdrFeed(std::uint8_t inst, const std::uint8_t* data, std::size_t 
     }
   }
   return K5SmdrFeedImage(rej->Emu, image, data, count);
+}
+
+int K5PopEvent(std::uint8_t inst, TRozRecEx& record) {
+  TRejInst* rej = K5RejInst(inst);
+  if (rej == nullptr) return kK5PopNone;
+  TEmu& e = rej->Emu;
+  if (e.BCnt == 0 && e.WaitCn != 0) K5SmdrResume(inst);
+  if (e.BCnt == 0) return kK5PopNone;
+  TK5Event ev;
+  std::memcpy(ev.B, e.BDt[e.BRd & 15], kK5EventSize);
+  e.BRd = static_cast<std::uint8_t>((e.BRd + 1) & 15);
+  --e.BCnt;
+  K5EventToRecord(ev, record);
+  const int r = K5DecodeCallRecord(inst, record, true, true);
+  if (r == kK5RecordDecoded) return kK5PopReady;
+  return r == kK5RecordUnusable ? kK5PopUnusable : kK5PopNone;
 }
 
 void K5SmdrResume(std::uint8_t inst) {

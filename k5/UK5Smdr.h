@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/URozRecEx.h"
 #include "k5/URejInst.h"
 
 namespace orv {
@@ -23,6 +24,15 @@ struct TSmdrLine {
   std::uint8_t Start = 0;
   std::uint8_t Len = 0;
 };
+
+// Results of K5PopEvent.
+inline constexpr int kK5PopReady = 0;      // a call record is ready
+inline constexpr int kK5PopNone = -1;      // the ring is empty, or its record is no call record
+inline constexpr int kK5PopUnusable = -2;  // a record was taken but is unusable
+
+// Takes the oldest record of the instance's decoder ring (resuming waiting bytes first when it
+// is empty) and decodes it.
+int K5PopEvent(std::uint8_t inst, TRozRecEx& record);
 
 // Feeds received bytes to the instance's decoder (0-8). While the instance's ASCII registration
 // is on they are first appended to "K5@_SMDR" + instance letter + ".LOG" in the data folder.

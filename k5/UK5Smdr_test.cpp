@@ -137,8 +137,8 @@ class K5Smdr : public ::testing::Test {
     TRozRecEx r;
     while (true) {
       const int res = K5PopEvent(kInst, r);
-      if (res == -1) break;
-      if (res == 0) out.push_back(r);
+      if (res == kK5PopNone) break;
+      if (res == kK5PopReady) out.push_back(r);
     }
     return out;
   }
@@ -167,7 +167,7 @@ TEST_F(K5Smdr, TextLineAndRecorderRecordAgree) {
   TRozRecEx fromRecorder;
   ClearK5LineTable();
   K5EventToRecord(test::BuildK5Event(c), fromRecorder);
-  ASSERT_EQ(K5DecodeCallRecord(kInst, fromRecorder, true, true), 1);
+  ASSERT_EQ(K5DecodeCallRecord(kInst, fromRecorder, true, true), kK5RecordDecoded);
 
   EXPECT_EQ(std::memcmp(fromText[0].RawSource, fromRecorder.RawSource, 32), 0);
   EXPECT_EQ(std::memcmp(&fromText[0], &fromRecorder, sizeof fromRecorder), 0);
@@ -505,8 +505,8 @@ TEST_F(K5Smdr, ABurstLosesNothing) {
   TRozRecEx r;
   for (int guard = 0; guard < 1000; ++guard) {
     const int res = K5PopEvent(kInst, r);
-    if (res == -1) break;
-    ASSERT_EQ(res, 0);
+    if (res == kK5PopNone) break;
+    ASSERT_EQ(res, kK5PopReady);
     got.push_back(r);
   }
   ASSERT_EQ(got.size(), 80u);
@@ -569,7 +569,7 @@ TEST_F(K5Smdr, SampleFormatsDecodeEveryLine) {
     EXPECT_EQ(ring[0].B[6] & 15, i % 16) << line;
     EXPECT_EQ(ring[0].B[5], i % 16) << line;
     TRozRecEx r;
-    ASSERT_NE(K5PopEvent(kInst, r), -1);
+    ASSERT_NE(K5PopEvent(kInst, r), kK5PopNone);
   }
 }
 

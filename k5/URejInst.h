@@ -21,6 +21,9 @@
 namespace orv {
 
 class TTCPConnect;
+class TByteLink;
+class TK5UsbDriver;
+class TK5Link;
 
 // Handles of open links are file descriptors. The invalid handle of the original is all bits
 // one; the descriptor -1 is exactly that in two's complement, and no open call returns it.
@@ -112,6 +115,12 @@ struct TRejInst {
   std::uint16_t SmdrCnt = 0;  // under BufLock
   std::uint8_t SmdrData[kSmdrDataSize] = {};  // under BufLock
   std::shared_ptr<TTCPConnect> TCPConnect;
+  // The open COM port and USB driver (their handles above are tokens), and the instance's link,
+  // made from LinkKind by MakeK5Link and made again when the kind changes.
+  std::shared_ptr<TByteLink> ComPort;
+  std::shared_ptr<TK5UsbDriver> UsbPort;
+  std::shared_ptr<TK5Link> Link;
+  std::uint8_t LinkKindMade = 0xFF;
 
   std::mutex BufLock;
 };

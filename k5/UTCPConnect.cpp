@@ -1,7 +1,5 @@
 #include "k5/UTCPConnect.h"
 
-#include <cerrno>
-
 namespace orv {
 
 namespace {
@@ -21,40 +19,26 @@ bool ParsePort(const std::string& text, std::uint16_t& port) {
 }  // namespace
 
 bool TTCPConnect::Connect() {
-  if (socket_.Valid()) return true;
+  if (IsOpen()) return true;
   std::uint16_t port = 0;
   if (RemoteHost.empty() || !ParsePort(RemotePort, port)) return false;
-  TcpSocket s;
-  if (s.Connect(RemoteHost, port, kK5TcpConnectTimeoutMs) != 0) return false;
-  socket_ = std::move(s);
-  return true;
+  SetTarget(RemoteHost, port);
+  return Open();
 }
 
 long TTCPConnect::SendBuf(const void* data, std::size_t len) {
-  if (!socket_.Valid()) return -1;
-  if (!socket_.SendAll(data, len, kK5TcpSendTimeoutMs)) {
-    socket_.Close();
-    return -1;
-  }
-  return static_cast<long>(len);
+  const long n = Write(static_cast<const std::uint8_t*>(data), len);
+  return n >= 0 ? n : -1;
 }
 
 std::size_t TTCPConnect::PeekBuf(void* buf, std::size_t len) {
-  if (!socket_.Valid() || len == 0) return 0;
-  const ssize_t n = socket_.PeekNow(buf, len);
-  if (n > 0) return static_cast<std::size_t>(n);
-  if (n == -EAGAIN || n == -EWOULDBLOCK) return 0;
-  socket_.Close();  // the peer closed, or the socket failed
-  return 0;
+  const long n = Peek(static_cast<std::uint8_t*>(buf), len);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 std::size_t TTCPConnect::ReceiveBuf(void* buf, std::size_t len) {
-  if (!socket_.Valid() || len == 0) return 0;
-  const ssize_t n = socket_.RecvNow(buf, len);
-  if (n > 0) return static_cast<std::size_t>(n);
-  if (n == -EAGAIN || n == -EWOULDBLOCK) return 0;
-  socket_.Close();
-  return 0;
+  const long n = Read(static_cast<std::uint8_t*>(buf), len);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 }  // namespace orv

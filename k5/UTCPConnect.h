@@ -1,32 +1,35 @@
 #pragma once
 // The TCP client that a K5 instance keeps for its network module, its Lumo service and the
-// network recorder's text commands. A socket error never reaches the caller: it disconnects the
-// client, which then simply reads as not connected, so the next operation connects afresh.
+// network recorder's text commands: a TCP byte link whose host and port are the texts the
+// instance options give. A socket error never reaches the caller: it disconnects the client,
+// which then simply reads as not connected, so the next operation connects afresh.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "platform/Socket.h"
+#include "platform/TcpLink.h"
 
 namespace orv {
 
 inline constexpr std::uint32_t kK5TcpConnectTimeoutMs = 5000;
 inline constexpr std::uint32_t kK5TcpSendTimeoutMs = 5000;
 
-class TTCPConnect {
+class TTCPConnect final : public TTcpLink {
  public:
-  TTCPConnect() = default;
+  TTCPConnect() {
+    ConnectTimeoutMs = kK5TcpConnectTimeoutMs;
+    SendTimeoutMs = kK5TcpSendTimeoutMs;
+  }
   TTCPConnect(const TTCPConnect&) = delete;
   TTCPConnect& operator=(const TTCPConnect&) = delete;
 
   std::string RemoteHost;
   std::string RemotePort;  // decimal text, as the instance options give it
 
-  bool Connected() const { return socket_.Valid(); }
+  bool Connected() const { return IsOpen(); }
   // Connects to RemoteHost:RemotePort when not connected; the connected state afterwards.
   bool Connect();
-  void Disconnect() { socket_.Close(); }
-  int Fd() const { return socket_.Fd(); }
+  void Disconnect() { Close(); }
 
   // Sends all bytes; the count sent, or -1 after an error (the client is then disconnected).
   long SendBuf(const void* data, std::size_t len);
@@ -35,9 +38,6 @@ class TTCPConnect {
   std::size_t PeekBuf(void* buf, std::size_t len);
   // Takes up to len waiting bytes without waiting; 0 when none (errors disconnect).
   std::size_t ReceiveBuf(void* buf, std::size_t len);
-
- private:
-  TcpSocket socket_;
 };
 
 }  // namespace orv

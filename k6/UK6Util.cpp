@@ -4,11 +4,12 @@
 #include <cstring>
 #include <fstream>
 
+#include "core/ByteOrder.h"
 #include "core/DateTime.h"
 #include "core/ULogSys.h"
 #include "core/USystemStatus.h"
 #include "core/UTypy.h"
-#include "platform/SerialPort.h"
+#include "platform/SerialLink.h"
 
 namespace orv {
 namespace {
@@ -16,6 +17,12 @@ namespace {
 std::uint32_t Tick() { return static_cast<std::uint32_t>(TickMs()); }
 // Milliseconds from then to now on the 32-bit tick, compared unsigned.
 std::uint32_t Since(std::uint32_t then) { return Tick() - then; }
+
+// The fixed RTP header: 12 bytes, then 4 for each CSRC word that the low nibble of byte 0 counts.
+constexpr std::uint16_t kRtpHeaderSize = 12;
+constexpr std::uint8_t kRtpCsrcCountMask = 0x0F;
+constexpr std::size_t kRtpSequenceAt = 2;
+constexpr std::size_t kRtpStampAt = 4;
 
 bool IsCard(std::uint8_t c) { return c < kCardSlots; }
 bool IsSystem(std::uint8_t b, std::uint8_t c) { return b == 1 && c >= kSystemStream && c < kSubStreams; }
@@ -26,6 +33,20 @@ std::string TextOf(const TRoDec& d, std::size_t n) {
 }
 
 }  // namespace
+
+std::unique_ptr<TByteLink> MakeK6SerialLink(const std::string& path) {
+  TSerialLinkOptions o;
+  o.path = path;
+  o.settings.baud = 921600;
+  o.settings.dataBits = 8;
+  o.settings.parity = SerialParity::None;
+  o.settings.stopBits = 1;
+  o.settings.rtsCts = false;
+  // As the unit's port was set up: 1 ms per byte plus 1 ms at most.
+  o.writeBaseMs = 1;
+  o.writePerByteMs = 1;
+  return std::make_unique<TSerialLink>(std::move(o));
+}
 
 TK6CommCore::TK6CommCore()
     : roBufInp(std::make_unique<std::uint8_t[]>(65536)),
@@ -75,7 +96,7 @@ bool TK6CommCore::CommandTarget(std::uint8_t RChan, std::uint8_t& Stream, std::u
 
 void TK6CommCore::RecOn(std::uint8_t RChan) {
   std::uint8_t s, ch;
-  if (CommandTarget(RChan, s, ch)) SendCommand(s, 0x81, ch, 0, nullptr);
+  if (CommandTarget(RChan, s, ch)) SendCommand(s, kK6CmdRecOn, ch, 0, nullptr);
   InterRecOn[RChan] = true;
   InterRecTmOut[RChan] = Tick();
 }
@@ -198,8 +219,7 @@ bool TK6CommCore::OpenLink() {
   Stage(kStageOpenStart);
   bool ok = false;
   if (Mode == kK6ModeUsb) {
-    link_ = LinkFactory ? LinkFactory()
-                        : std::make_unique<TK6SerialLink>(SerialPortPath(USBnPort, Folder()));
+    link_ = LinkFactory ? LinkFactory() : MakeK6SerialLink(SerialPortPath(USBnPort, Folder()));
     if (link_ && link_->Open()) {
       Conn = true;
       ok = true;
@@ -236,11 +256,11 @@ void TK6CommCore::AfterConnect() {
     WDogSystTmOut = now;
     for (auto& t : WDogCardTmOut) t = 0;
     if (Conn) {
-      for (std::uint8_t s = 0; s < kCardSlots; ++s) SendCommand(s, 0xC0, 0, 0, nullptr);
-      SendCommand(kSystemStream, 0xA8, 0, 1, &Instance);
-      SendCommand(kSystemStream, 0xAB, 0, 0, nullptr);
-      SendCommand(kSystemStream, 0xC1, 0, 0, nullptr);
-      for (std::uint8_t s = 0; s < kCardSlots; ++s) SendCommand(s, 0xC1, 0, 0, nullptr);
+      for (std::uint8_t s = 0; s < kCardSlots; ++s) SendCommand(s, kK6CmdStop, 0, 0, nullptr);
+      SendCommand(kSystemStream, kK6CmdInstance, 0, 1, &Instance);
+      SendCommand(kSystemStream, kK6CmdWatchdog, 0, 0, nullptr);
+      SendCommand(kSystemStream, kK6CmdStart, 0, 0, nullptr);
+      for (std::uint8_t s = 0; s < kCardSlots; ++s) SendCommand(s, kK6CmdStart, 0, 0, nullptr);
     }
   }
   if (CardStat) statusPollTime_ = now;
@@ -252,19 +272,23 @@ void TK6CommCore::AfterConnect() {
   Stage(kStageAfterEnd);
 }
 
-void TK6CommCore::Reconnect() {
-  CloseLink();
-  (void)LinkSleep(kK6ReconnectPauseMs);
+// The reconnect sequence. A link that is still open is closed first and given a second's pause;
+// a closed one (the retries while not connected) is opened at once.
+bool TK6CommCore::Reconnect() {
+  if (Conn) {
+    CloseLink();
+    (void)LinkSleep(kK6ReconnectPauseMs);
+  }
   wdogReqTime_ = Tick();
   WDogSystTmOut = wdogReqTime_;
   ++Watchdog2Count;
   IncModuleWatchdog2Count(Instance);
   ResetLinkCounters();
-  if (OpenLink()) {
-    ResetOutBuf();
-    ResetProtocols();
-    AfterConnect();
-  }
+  if (!OpenLink()) return false;
+  ResetOutBuf();
+  ResetProtocols();
+  AfterConnect();
+  return true;
 }
 
 int TK6CommCore::RestartUsb(bool all) {
@@ -330,22 +354,12 @@ bool TK6CommCore::Pass() {
     Stage(kStageNotConnected);
     if (LinkTerminated()) return false;
     (void)LinkSleep(100);
-    if (WatchDog && Since(WDogSystTmOut) > failCount_ * kK6ReconnectStepMs) {
-      wdogReqTime_ = Tick();
-      WDogSystTmOut = wdogReqTime_;
-      ++Watchdog2Count;
-      IncModuleWatchdog2Count(Instance);
-      ResetLinkCounters();
-      if (OpenLink()) {
-        ResetOutBuf();
-        ResetProtocols();
-        AfterConnect();
-      } else {
-        if (failCount_ < 14) ++failCount_;
-        if (failCount_ == 10) Event(kEventUsbFtdiReset, static_cast<std::uint32_t>(RestartUsb(false)), 0, "");
-        if (failCount_ == 13)
-          Event(kEventUsbAllReset, static_cast<std::uint32_t>(RestartUsb(RestartAllUsbDevices)), 0, "");
-      }
+    if (WatchDog && Since(WDogSystTmOut) > failCount_ * kK6ReconnectStepMs && !Reconnect()) {
+      if (failCount_ < kK6MaxFailCount) ++failCount_;
+      if (failCount_ == kK6FtdiRestartCount)
+        Event(kEventUsbFtdiReset, static_cast<std::uint32_t>(RestartUsb(false)), 0, "");
+      if (failCount_ == kK6AllUsbRestartCount)
+        Event(kEventUsbAllReset, static_cast<std::uint32_t>(RestartUsb(RestartAllUsbDevices)), 0, "");
     }
     return true;
   }
@@ -363,7 +377,7 @@ bool TK6CommCore::Pass() {
   }
   if (n) {
     if (link_->Write(chunk, n) != static_cast<long>(n)) {
-      Reconnect();
+      (void)Reconnect();
       return true;
     }
     if (OnWriteData) OnWriteData(static_cast<std::uint16_t>(n));
@@ -373,7 +387,7 @@ bool TK6CommCore::Pass() {
   // Take what waits.
   const long waiting = link_->Waiting();
   if (waiting < 0) {
-    Reconnect();
+    (void)Reconnect();
     return true;
   }
   long got = 0;
@@ -386,7 +400,7 @@ bool TK6CommCore::Pass() {
     }
     got = link_->Read(roBufInp.get(), want);
     if (got < 0) {
-      Reconnect();
+      (void)Reconnect();
       return true;
     }
   }
@@ -405,31 +419,31 @@ bool TK6CommCore::Pass() {
       syst0 = FldSystState[0];
       for (int s = 0; s < kCardSlots; ++s) card0[s] = FldCardState[s][0];
     }
-    if (FlgSystState == TBool3::bTrue && (syst0 & 0x80) == 0)
-      SendCommand(kSystemStream, 0xC1, 0, 0, nullptr);
+    if (FlgSystState == TBool3::bTrue && (syst0 & kK6SystemRunningBit) == 0)
+      SendCommand(kSystemStream, kK6CmdStart, 0, 0, nullptr);
     auto polled = [this](int s) {
       return InstConf.chCardCnt[s] > 0 && InstConf.chCardTyp[s] != kCardKindContinued;
     };
     for (std::uint8_t s = 0; s < kCardSlots; ++s)
-      if (polled(s) && FlgCardState[s] == TBool3::bTrue && (card0[s] & 0x40) == 0)
-        SendCommand(s, 0xC1, 0, 0, nullptr);
+      if (polled(s) && FlgCardState[s] == TBool3::bTrue && (card0[s] & kK6CardRunningBit) == 0)
+        SendCommand(s, kK6CmdStart, 0, 0, nullptr);
     FlgSystState = TBool3::bFalse;
     for (auto& f : FlgCardState) f = TBool3::bFalse;
-    SendCommand(kSystemStream, 0xC8, 0, 0, nullptr);
+    SendCommand(kSystemStream, kK6CmdState, 0, 0, nullptr);
     for (std::uint8_t s = 0; s < kCardSlots; ++s)
-      if (polled(s)) SendCommand(s, 0xC8, 0, 0, nullptr);
+      if (polled(s)) SendCommand(s, kK6CmdState, 0, 0, nullptr);
     statusPollTime_ = Tick();
   }
   Stage(kStageStatus);
 
   // Watchdog request, and calls whose SIP time-out has passed.
   if (WatchDog && Since(wdogReqTime_) > kK6WatchdogPeriodMs) {
-    SendCommand(kSystemStream, 0xAB, 0, 0, nullptr);
+    SendCommand(kSystemStream, kK6CmdWatchdog, 0, 0, nullptr);
     wdogReqTime_ = Tick();
   }
   if (SIPDecod && SIPDecod->Temporary() && (SIPDecod->GetDispCod() & kSipDispCallEnd)) {
     const std::uint8_t v = SIPDecod->GetDispChan();
-    SendCommand(kSystemStream, 0x26, v, 0, nullptr);
+    SendCommand(kSystemStream, kK6CmdVoipRelease, v, 0, nullptr);
     if (OnRecStop) OnRecStop(Instance, static_cast<std::uint8_t>(v + InstConf.chVoIPStr), true);
     SIPDecod->SIPClear(v);
     SIPDecod->ClrDispCod(255);
@@ -453,18 +467,26 @@ bool TK6CommCore::Pass() {
   Stage(kStagePassEnd);
 
   if (WatchDog && Since(WDogSystTmOut) > kK6WatchdogSilenceMs) {
-    Reconnect();
+    (void)Reconnect();
     if (!Conn) return true;
   }
 
   if (LinkTerminated()) {
     if (countdown_ == 5) {
-      for (std::uint8_t s = 0; s < kCardSlots; ++s) SendCommand(s, 0xC0, 0, 0, nullptr);
-      SendCommand(kSystemStream, 0xC0, 0, 0, nullptr);
+      for (std::uint8_t s = 0; s < kCardSlots; ++s) SendCommand(s, kK6CmdStop, 0, 0, nullptr);
+      SendCommand(kSystemStream, kK6CmdStop, 0, 0, nullptr);
     }
     if (--countdown_ == 0) return false;
   }
   return true;
+}
+
+void TK6CommCore::ReportLinkFault(const std::string& what) {
+  const std::string text = "K6 link of module " + std::to_string(Instance) + " ended by " + what;
+  if (OnLinkFault)
+    OnLinkFault(text);
+  else
+    std::fprintf(stderr, "%s; the link is closed\n", text.c_str());
 }
 
 void TK6CommCore::EndExecute() {
@@ -493,8 +515,7 @@ void TK6CommCore::WritePacketLog(const TGetDebugPath& path, const char* kind, co
   const TDateTime now = Now();
   std::uint8_t head[10];
   std::memcpy(head, &now, 8);
-  head[8] = static_cast<std::uint8_t>(d.roCount);
-  head[9] = static_cast<std::uint8_t>(d.roCount >> 8);
+  (void)StoreLe16(head, 8, d.roCount);
   (void)std::fwrite(head, 1, sizeof head, f);
   if (d.roCount) (void)std::fwrite(d.roData, 1, d.roCount, f);
   std::fclose(f);
@@ -505,18 +526,20 @@ void TK6CommCore::SipCommonStep(bool sipPacket, std::uint16_t port1, std::uint16
   const std::uint8_t v = sip.GetDispChan();
   const std::uint8_t code = sip.GetDispCod();
   if (code & kSipDispRtpPort1) {
-    const std::uint8_t p[2] = {static_cast<std::uint8_t>(port1 >> 8), static_cast<std::uint8_t>(port1)};
-    SendCommand(kSystemStream, 0x24, v, 2, p);
+    std::uint8_t p[2];
+    (void)StoreBe16(p, 0, port1);
+    SendCommand(kSystemStream, kK6CmdRtpPort1, v, 2, p);
     sip.ClrDispCod(kSipDispRtpPort1);
   }
   if (code & kSipDispRtpPort2) {
-    const std::uint8_t p[2] = {static_cast<std::uint8_t>(port2 >> 8), static_cast<std::uint8_t>(port2)};
-    SendCommand(kSystemStream, 0x25, v, 2, p);
+    std::uint8_t p[2];
+    (void)StoreBe16(p, 0, port2);
+    SendCommand(kSystemStream, kK6CmdRtpPort2, v, 2, p);
     sip.ClrDispCod(kSipDispRtpPort2);
   }
   if (!sipPacket) return;
   if ((code & kSipDispCallEnd) && sip.GetCallActivity(v)) {
-    SendCommand(kSystemStream, 0x26, v, 0, nullptr);
+    SendCommand(kSystemStream, kK6CmdVoipRelease, v, 0, nullptr);
     if (OnRecStop) OnRecStop(Instance, static_cast<std::uint8_t>(v + InstConf.chVoIPStr), true);
     sip.SIPClear(v);
     sip.ClrDispCod(kSipDispCallEnd);
@@ -529,13 +552,13 @@ void TK6CommCore::SipCommonStep(bool sipPacket, std::uint16_t port1, std::uint16
 
 void TK6CommCore::RtpStep(const TRoDec& d, bool tx) {
   const std::uint16_t n = d.roCount;
-  if (n < 12) return;
-  const std::uint16_t h = static_cast<std::uint16_t>(12 + 4 * (d.roData[0] & 0x0F));
+  if (n < kRtpHeaderSize) return;
+  const std::uint16_t h = static_cast<std::uint16_t>(kRtpHeaderSize + 4 * (d.roData[0] & kRtpCsrcCountMask));
   if (n < h) return;  // shorter than its own header
   if (!SIPDecod) return;
-  const std::uint16_t sequ = static_cast<std::uint16_t>(d.roData[2] << 8 | d.roData[3]);
-  const std::uint32_t stamp = std::uint32_t(d.roData[4]) << 24 | std::uint32_t(d.roData[5]) << 16 |
-                              std::uint32_t(d.roData[6]) << 8 | d.roData[7];
+  const ByteSpan packet(d.roData, n);
+  const std::uint16_t sequ = LoadBe16(packet, kRtpSequenceAt);
+  const std::uint32_t stamp = LoadBe32(packet, kRtpStampAt);
   const bool sync = SIPDecod->RTPCheckSync(d.roData + h, static_cast<std::uint16_t>(n - h), d.roChan,
                                            d.roData[1], sequ, stamp, tx);
   if (SIPDecod->GetDispCod() & kSipDispCallStart) {
@@ -594,7 +617,7 @@ void TK6CommCore::DChannelEnd(const TRoDec& d, std::uint8_t c, bool tx, bool mar
 void TK6CommCore::LevelStep(const TRoDec& d, std::uint8_t c, std::uint8_t ch) {
   std::array<std::uint16_t, 8> lev{};
   if (d.roCount < 16) return;
-  for (int i = 0; i < 8; ++i) lev[i] = static_cast<std::uint16_t>(d.roData[2 * i] << 8 | d.roData[2 * i + 1]);
+  for (std::size_t i = 0; i < lev.size(); ++i) lev[i] = LoadBe16(ByteSpan(d.roData, d.roCount), 2 * i);
   std::string version, serial;
   {
     std::lock_guard lock(FieldLock);
@@ -620,8 +643,8 @@ void TK6CommCore::LevelStep(const TRoDec& d, std::uint8_t c, std::uint8_t ch) {
       if (Since(CheckLevTime[c][i]) <= kK6LevelFreezeMs) continue;
       std::uint8_t sn[8] = {};
       std::memcpy(sn, serial.data(), serial.size() < 8 ? serial.size() : 8);
-      SendCommand(c, 0xA0, 0, 8, sn);
-      SendCommand(c, 0xAF, 0, 0, nullptr);
+      SendCommand(c, kK6CmdUnlock, 0, 8, sn);
+      SendCommand(c, kK6CmdReset, 0, 0, nullptr);
       Event(kEventCardReset, Instance, c, FromAnsi(serial));
       CheckLevTime[c][i] = 0;
       break;
@@ -650,29 +673,90 @@ void TK6CommCore::StateStep(const TRoDec& d, std::uint8_t c, bool card) {
   }
 }
 
-void TK6CommCore::DispatchReply(const TRoDec& d, std::uint8_t b, std::uint8_t c) {
-  const bool card = IsCard(c);
-  const bool system = IsSystem(b, c);
-  const bool answerCard = card && b == 1;
-  const std::uint8_t ch = card ? static_cast<std::uint8_t>(InstConf.chCardStr[c] + d.roChan) : 0;
-  const std::uint16_t n = d.roCount;
-  const bool dCard = card && (InstConf.chCardTyp[c] == kCardKindDPair || InstConf.chCardTyp[c] == kCardKindDWhole) &&
-                     d.roChan < InstConf.chCardCnt[c];
-  const std::uint32_t now = Tick();
+// Where a reply came from, as the table's "from" column reads it: a card sub-stream 0-4 (the
+// answers also need the frame out of an envelope), a system sub-stream 5 and up, or 7.
+struct TK6Origin {
+  bool card;        // any frame of card slot c (the events)
+  bool answerCard;  // a card frame out of an envelope (the answers)
+  bool system;      // a system sub-stream
+  bool system7;     // sub-stream 7
+  std::uint8_t ch;  // the unit channel of a card frame
+};
 
+void TK6CommCore::DispatchReply(const TRoDec& d, std::uint8_t b, std::uint8_t c) {
+  TK6Origin o{};
+  o.card = IsCard(c);
+  o.answerCard = o.card && b == 1;
+  o.system = IsSystem(b, c);
+  o.system7 = IsSystem7(b, c);
+  o.ch = o.card ? static_cast<std::uint8_t>(InstConf.chCardStr[c] + d.roChan) : 0;
+  switch (kK6ReplyFamily[d.roRozk]) {
+    case TK6Family::Line: LineReply(d, o); break;
+    case TK6Family::Capture: CaptureReply(d); break;
+    case TK6Family::Packet: PacketReply(d); break;
+    case TK6Family::DChannel: DChannelReply(d, c); break;
+    case TK6Family::Level:
+      if (o.card) LevelStep(d, c, o.ch);
+      break;
+    case TK6Family::Answer: AnswerReply(d, c, o); break;
+    case TK6Family::Run: RunReply(d, c, o); break;
+    case TK6Family::Envelope:
+    case TK6Family::None: break;  // an envelope inside a sub-stream, or a code not acted on
+  }
+}
+
+void TK6CommCore::LineReply(const TRoDec& d, const TK6Origin& o) {
+  if (!o.card) return;
+  const std::uint8_t ch = o.ch;
   switch (d.roRozk) {
-    case 0x1B:
-      if (card && OnChange) OnChange(Instance, ch);
+    case kK6RepLineChange:
+      if (OnChange) OnChange(Instance, ch);
       break;
-    case 0x1D:
-      if (card && n == 1 && OnDtmf) OnDtmf(Instance, ch, static_cast<char>(d.roData[0]));
+    case kK6RepDtmf:
+      if (d.roCount == 1 && OnDtmf) OnDtmf(Instance, ch, static_cast<char>(d.roData[0]));
       break;
-    case 0x34: FlgGrabRTPRx = true; break;
-    case 0x35: FlgGrabRTPTx = true; break;
-    case 0x36: FlgGrabRTPClr = true; break;
-    case 0x50:
-    case 0x51: {
-      const bool tx = d.roRozk == 0x51;
+    case kK6RepBChanOn:
+    case kK6RepBChanOff:
+      if (OnIsdn_B_Chan) OnIsdn_B_Chan(Instance, ch, d.roRozk == kK6RepBChanOn);
+      break;
+    case kK6RepRecStopped:
+      if (OnRecStop) OnRecStop(Instance, ch, false);
+      break;
+    case kK6RepRecStarted:
+      if (OnRecStart) OnRecStart(Instance, ch);
+      break;
+    case kK6RepHookOff:
+    case kK6RepHookOn:
+      if (OnHook) OnHook(Instance, ch, d.roRozk == kK6RepHookOn);
+      break;
+    case kK6RepRingOn:
+    case kK6RepRingOff:
+      if (OnRing) OnRing(Instance, ch, d.roRozk == kK6RepRingOn);
+      break;
+    case kK6RepBusyOff:
+    case kK6RepBusyOn:
+      if (OnBusy) OnBusy(Instance, ch, d.roRozk == kK6RepBusyOn);
+      break;
+    default: break;
+  }
+}
+
+void TK6CommCore::CaptureReply(const TRoDec& d) {
+  switch (d.roRozk) {
+    case kK6RepRtpPort1: FlgGrabRTPRx = true; break;
+    case kK6RepRtpPort2: FlgGrabRTPTx = true; break;
+    case kK6RepVoipRelease: FlgGrabRTPClr = true; break;
+    default: break;
+  }
+}
+
+void TK6CommCore::PacketReply(const TRoDec& d) {
+  const std::uint16_t n = d.roCount;
+  // The codes come in pairs: the first direction even, the second odd.
+  const bool tx = (d.roRozk & 1) != 0;
+  switch (d.roRozk) {
+    case kK6RepSipRx:
+    case kK6RepSipTx:
       if (OnReadSIP) OnReadSIP(tx, Instance, d.roChan, d.roData, n);
       WritePacketLog(OnGetSIPDeb, tx ? "SIP_Tx_" : "SIP_Rx_", d);
       if (SIPDecod && SIPDecod->AddData(d.roData, kSipMaxPacket, n, tx)) {
@@ -681,83 +765,61 @@ void TK6CommCore::DispatchReply(const TRoDec& d, std::uint8_t b, std::uint8_t c)
       }
       (tx ? FlgReadSIPTx : FlgReadSIPRx) = true;
       break;
-    }
-    case 0x54:
-    case 0x55: {
-      const bool tx = d.roRozk == 0x55;
+    case kK6RepRtpRx:
+    case kK6RepRtpTx:
       if (OnReadRTP) OnReadRTP(tx, Instance, d.roChan, d.roData, n);
       WritePacketLog(OnGetRTPDeb, tx ? "RTP_Tx_" : "RTP_Rx_", d);
       RtpStep(d, tx);
       (tx ? FlgReadRTPTx : FlgReadRTPRx) = true;
       break;
-    }
-    case 0x56:
-    case 0x57: {
-      const bool tx = d.roRozk == 0x57;
+    case kK6RepUnassRtpRx:
+    case kK6RepUnassRtpTx:
       if (OnUnassRTP) OnUnassRTP(tx, Instance, d.roChan, d.roData, n);
       if (SIPDecod && SIPDecod->RTPAddLostInfo(d.roData, kSipMaxPacket, n, tx))
         SipCommonStep(false, SIPDecod->GetDispRTPRxPort(), SIPDecod->GetDispRTPTxPort());
       break;
-    }
-    case 0x5E:
-    case 0x5F: {
-      const bool tx = d.roRozk == 0x5F;
+    case kK6RepRawRx:
+    case kK6RepRawTx:
       if (OnReadRAW) OnReadRAW(tx, Instance, d.roChan, d.roData, n);
       WritePacketLog(OnGetLANDeb, tx ? "LAN_Tx_" : "LAN_Rx_", d);
       (tx ? FlgSystRAWTx : FlgSystRAWRx) = true;
       break;
-    }
-    case 0x70:
-    case 0x71:
-      if (dCard) DChannelPiece(d, c, d.roRozk == 0x71);
+    default: break;
+  }
+}
+
+void TK6CommCore::DChannelReply(const TRoDec& d, std::uint8_t c) {
+  // Only a card with D-channels, and only its own channels.
+  if (!IsCard(c)) return;
+  const std::uint8_t kind = InstConf.chCardTyp[c];
+  if ((kind != kCardKindDPair && kind != kCardKindDWhole) || d.roChan >= InstConf.chCardCnt[c])
+    return;
+  const bool tx = (d.roRozk & 1) != 0;
+  if (d.roRozk == kK6RepDPieceRx || d.roRozk == kK6RepDPieceTx)
+    DChannelPiece(d, c, tx);
+  else
+    DChannelEnd(d, c, tx, d.roRozk == kK6RepDEndMarkedRx || d.roRozk == kK6RepDEndMarkedTx);
+}
+
+void TK6CommCore::AnswerReply(const TRoDec& d, std::uint8_t c, const TK6Origin& o) {
+  const std::uint16_t n = d.roCount;
+  switch (d.roRozk) {
+    case kK6RepUnlocked:
+      if (o.answerCard) FlgCardUnlock[c] = true;
+      else if (o.system) FlgSystUnlock = true;
       break;
-    case 0x72:
-    case 0x73:
-    case 0x74:
-    case 0x75:
-      if (dCard) DChannelEnd(d, c, (d.roRozk & 1) != 0, d.roRozk >= 0x74);
+    case kK6RepConfigWritten:
+      if (o.answerCard) FlgWrCardConf[c] = true;
+      else if (o.system7) FlgWrSystConf[d.roChan & 3] = true;
       break;
-    case 0x7C:
-    case 0x7D:
-      if (card && OnIsdn_B_Chan) OnIsdn_B_Chan(Instance, ch, d.roRozk == 0x7C);
-      break;
-    case 0x7F:
-      if (card) LevelStep(d, c, ch);
-      break;
-    case 0x90:
-      if (card && OnRecStop) OnRecStop(Instance, ch, false);
-      break;
-    case 0x91:
-      if (card && OnRecStart) OnRecStart(Instance, ch);
-      break;
-    case 0x98:
-    case 0x99:
-      if (card && OnHook) OnHook(Instance, ch, d.roRozk == 0x99);
-      break;
-    case 0x9A:
-    case 0x9B:
-      if (card && OnRing) OnRing(Instance, ch, d.roRozk == 0x9A);
-      break;
-    case 0x9C:
-    case 0x9D:
-      if (card && OnBusy) OnBusy(Instance, ch, d.roRozk == 0x9D);
-      break;
-    case 0xB0:
-      if (answerCard) FlgCardUnlock[c] = true;
-      else if (system) FlgSystUnlock = true;
-      break;
-    case 0xB1:
-      if (answerCard) FlgWrCardConf[c] = true;
-      else if (IsSystem7(b, c)) FlgWrSystConf[d.roChan & 3] = true;
-      break;
-    case 0xB2:
-      if (answerCard && n == 32) {
+    case kK6RepConfigRead:
+      if (o.answerCard && n == 32) {
         {
           std::lock_guard lock(FieldLock);
           std::memcpy(CardConfig[c], d.roData, 32);
         }
         FlgRdCardConf[c] = true;
-      } else if (IsSystem7(b, c) && n == 2048) {
+      } else if (o.system7 && n == 2048) {
         {
           std::lock_guard lock(FieldLock);
           std::memcpy(SystConfig[d.roChan & 3], d.roData, 2048);
@@ -765,32 +827,32 @@ void TK6CommCore::DispatchReply(const TRoDec& d, std::uint8_t b, std::uint8_t c)
         FlgRdSystConf[d.roChan & 3] = true;
       }
       break;
-    case 0xB3:
+    case kK6RepChannelType:
       if (n == 30) {
         std::lock_guard lock(FieldLock);
         (void)FldChType.SetRaw(TextOf(d, 30));
       }
       break;
-    case 0xB4:
+    case kK6RepVersion:
       if (n == 6) {
         std::lock_guard lock(FieldLock);
         (void)FldCaVers.SetRaw(TextOf(d, 6));
       }
       break;
-    case 0xB5:
-      if (n == 8 && (answerCard || system)) {
+    case kK6RepSerial:
+      if (n == 8 && (o.answerCard || o.system)) {
         std::lock_guard lock(FieldLock);
-        (void)(answerCard ? FldCardSerial[c] : FldSystSerial).SetRaw(TextOf(d, 8));
+        (void)(o.answerCard ? FldCardSerial[c] : FldSystSerial).SetRaw(TextOf(d, 8));
       }
       break;
-    case 0xB6:
-      if (n == 8 && answerCard) {
+    case kK6RepParams:
+      if (n == 8 && o.answerCard) {
         {
           std::lock_guard lock(FieldLock);
           std::memcpy(FldCardParam[c], d.roData, 8);
         }
         FlgCardParam[c] = true;
-      } else if (n == 8 && system) {
+      } else if (n == 8 && o.system) {
         {
           std::lock_guard lock(FieldLock);
           std::memcpy(FldSystParam, d.roData, 8);
@@ -798,43 +860,49 @@ void TK6CommCore::DispatchReply(const TRoDec& d, std::uint8_t b, std::uint8_t c)
         FlgSystParam = true;
       }
       break;
-    case 0xB8: FlgSystNum = true; break;
-    case 0xBB:
-      if (answerCard) {
+    case kK6RepInstance: FlgSystNum = true; break;
+    default: break;
+  }
+}
+
+void TK6CommCore::RunReply(const TRoDec& d, std::uint8_t c, const TK6Origin& o) {
+  const std::uint32_t now = Tick();
+  switch (d.roRozk) {
+    case kK6RepWatchdog:
+      if (o.answerCard) {
         FlgCardWDog[c] = true;
         WDogCardTmOut[c] = now;
-      } else if (system) {
+      } else if (o.system) {
         FlgSystWDog = true;
         WDogSystTmOut = now;
         WDogSystLast = now;
         if (OnWatchDog) OnWatchDog(Instance);
       }
       break;
-    case 0xD0:
-    case 0xD1: {
-      const TBool3 v = d.roRozk == 0xD1 ? TBool3::bTrue : TBool3::bFalse;
-      if (answerCard) FlgCardRun[c] = v;
-      else if (system) FlgSystRun = v;
+    case kK6RepStopped:
+    case kK6RepRunning: {
+      const TBool3 v = d.roRozk == kK6RepRunning ? TBool3::bTrue : TBool3::bFalse;
+      if (o.answerCard) FlgCardRun[c] = v;
+      else if (o.system) FlgSystRun = v;
       break;
     }
-    case 0xD6:
+    case kK6RepCardBusy:
       if (d.roChan < kCardSlots) {
         FlgCardBusy[d.roChan] = true;
         TimCardBusy[d.roChan] = now + 100;
       }
       break;
-    case 0xD7:
+    case kK6RepCardReady:
       if (d.roChan < kCardSlots) {
         FlgCardBusy[d.roChan] = false;
         TimCardBusy[d.roChan] = 0;
       }
       break;
-    case 0xD8:
-      if (answerCard) StateStep(d, c, true);
-      else if (system) StateStep(d, c, false);
+    case kK6RepState:
+      if (o.answerCard) StateStep(d, c, true);
+      else if (o.system) StateStep(d, c, false);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -843,12 +911,15 @@ void TK6CommCore::DispatchReply(const TRoDec& d, std::uint8_t b, std::uint8_t c)
 TK6Comm::~TK6Comm() { Stop(); }
 
 void TK6Comm::Execute() {
+  // Nothing may leave the thread; what ends the loop is reported and the link closed.
   try {
     BeginExecute();
     while (Pass()) {
     }
+  } catch (const std::exception& e) {
+    ReportLinkFault(e.what());
   } catch (...) {
-    // Nothing may leave the thread; the link is closed below in any case.
+    ReportLinkFault("unknown exception");
   }
   EndExecute();
 }

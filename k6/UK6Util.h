@@ -14,10 +14,11 @@
 
 #include "core/ShortString.h"
 #include "core/USyncBuf.h"
-#include "k6/UK6ByteLink.h"
+#include "k6/UK6Codes.h"
 #include "k6/UK6Conf.h"
 #include "k6/UK6SipIf.h"
 #include "k6/UK6Stream.h"
+#include "platform/ByteLink.h"
 #include "platform/TThread.h"
 #include "platform/UsbReset.h"
 
@@ -55,10 +56,26 @@ enum : std::uint32_t {
   kStageCountersStart = 65536, kStageCountersEnd = 131072,
 };
 
+// The reconnection failure count: it grows to 14; at 10 the units' own USB serial devices are
+// restarted (after the 9th failure in a row), at 13 every USB device of the machine (or the
+// units' own again, by the setting).
+inline constexpr std::uint8_t kK6MaxFailCount = 14;
+inline constexpr std::uint8_t kK6FtdiRestartCount = 10;
+inline constexpr std::uint8_t kK6AllUsbRestartCount = 13;
+
+// Bits of the first state byte that say a unit runs; the status poll starts it again otherwise.
+inline constexpr std::uint8_t kK6SystemRunningBit = 0x80;
+inline constexpr std::uint8_t kK6CardRunningBit = 0x40;
+
 // Event numbers the link reports.
 inline constexpr std::uint8_t kEventUsbFtdiReset = 50;
 inline constexpr std::uint8_t kEventUsbAllReset = 51;
 inline constexpr std::uint8_t kEventCardReset = 112;
+
+// A K6 unit's virtual COM port as a byte link: 921,600 baud, 8N1, no flow control.
+std::unique_ptr<TByteLink> MakeK6SerialLink(const std::string& path);
+
+struct TK6Origin;
 
 class TK6CommCore : public TK6ReplySink {
  public:
@@ -81,13 +98,15 @@ class TK6CommCore : public TK6ReplySink {
   // the process's data folder.
   std::string WorkFolder;
   // Opens the byte link; by default the unit's serial port (port map, USBnPort).
-  std::function<std::unique_ptr<TK6ByteLink>()> LinkFactory;
+  std::function<std::unique_ptr<TByteLink>()> LinkFactory;
   // USB device restarts when the unit stays unreachable; none: the restarts report -1.
   UsbReset* UsbRestart = nullptr;
   // Restart every USB device of the machine at the 12th failure, not only the units' own.
   bool RestartAllUsbDevices = false;
   // Coded events; by default the event log.
   std::function<void(std::uint8_t, std::uint32_t, std::uint16_t, const std::string&)> OnSystemEvent;
+  // What ended the link thread unexpectedly (an exception); by default standard error.
+  std::function<void(const std::string&)> OnLinkFault;
   // The SIP decoder of this unit; none on a unit without VoIP.
   std::unique_ptr<TSIPDecodIf> SIPDecod;
   // The module's after-connect flag (kept by the channel handlers): 0 periodic step every
@@ -132,9 +151,10 @@ class TK6CommCore : public TK6ReplySink {
   std::atomic<std::uint32_t> StageFlags{0};
   std::atomic<std::uint32_t> BufferFullCount{0};
   std::atomic<std::uint32_t> Watchdog2Count{0};
-  std::uint32_t TcpError = 0;
-  bool TcpReconnect = false;
-  std::uint8_t TcpDisable = 10;
+  // Kept for the LAN side and its owner, read from other threads.
+  std::atomic<std::uint32_t> TcpError{0};
+  std::atomic<bool> TcpReconnect{false};
+  std::atomic<std::uint8_t> TcpDisable{10};
 
   // Answers of the unit, polled by the synchronous operations on other threads.
   std::atomic<bool> FlgGrabRTPRx{false}, FlgGrabRTPTx{false}, FlgGrabRTPClr{false};
@@ -210,6 +230,8 @@ class TK6CommCore : public TK6ReplySink {
   void ResetDChansBufs();
   void ResetAudioOuts();
   void ResetDChanOuts();
+  // Reports what ended the loop (called by the thread's one catch).
+  void ReportLinkFault(const std::string& what);
 
   // The reply dispatch (called by the decoder).
   void DispatchReply(const TRoDec& d, std::uint8_t b, std::uint8_t c) override;
@@ -229,7 +251,7 @@ class TK6CommCore : public TK6ReplySink {
   void CloseLink();
   void AfterConnect();
   void ResetLinkCounters();
-  void Reconnect();
+  bool Reconnect();
   void LoadSerialCache();
   void Stage(std::uint32_t bit);
   std::string Folder() const;
@@ -242,10 +264,17 @@ class TK6CommCore : public TK6ReplySink {
   void LevelStep(const TRoDec& d, std::uint8_t c, std::uint8_t ch);
   void StateStep(const TRoDec& d, std::uint8_t c, bool card);
   void RtpStep(const TRoDec& d, bool tx);
+  // The reply families of the dispatch.
+  void LineReply(const TRoDec& d, const TK6Origin& o);
+  void CaptureReply(const TRoDec& d);
+  void PacketReply(const TRoDec& d);
+  void DChannelReply(const TRoDec& d, std::uint8_t c);
+  void AnswerReply(const TRoDec& d, std::uint8_t c, const TK6Origin& o);
+  void RunReply(const TRoDec& d, std::uint8_t c, const TK6Origin& o);
 
   TK6OutRing out_;
   TK6StreamDecoder dec_{*this};
-  std::unique_ptr<TK6ByteLink> link_;
+  std::unique_ptr<TByteLink> link_;
   std::unique_ptr<std::uint8_t[]> roBufInp;
   std::unique_ptr<std::uint8_t[]> BufDRxChans, BufDTxChans;  // 256 x 4,096 each
   std::uint16_t BufDRxChansCnt[256] = {};

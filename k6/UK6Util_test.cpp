@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,7 @@ struct Fixture {
       if (answerWatchdog) {
         if (!watch_) watch_ = std::make_unique<CommandParser>(core.InstConf);
         for (const auto& c : watch_->Parse(PeekSent()))
-          if (c.stream == 5 && c.rozk == 0xAB) core.loop->Feed(WatchdogAnswer());
+          if (c.stream == 5 && c.code == 0xAB) core.loop->Feed(WatchdogAnswer());
       }
       ASSERT_TRUE(core.Pass());
       cs.clock.Advance(step);
@@ -99,14 +100,14 @@ struct Fixture {
     return b;
   }
   std::size_t peeked_ = 0;
-  std::unique_ptr<CommandParser> watch_;  // one parser: its buffers are large
+  std::unique_ptr<CommandParser> watch_;  // one reader: it keeps a frame cut between looks
 };
 
 std::string Names(const std::vector<SentCommand>& cmds) {
   std::string s;
   for (const auto& c : cmds) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%s%d:%02X", s.empty() ? "" : " ", c.stream, c.rozk);
+    std::snprintf(buf, sizeof buf, "%s%d:%02X", s.empty() ? "" : " ", c.stream, c.code);
     s += buf;
   }
   return s;
@@ -114,7 +115,7 @@ std::string Names(const std::vector<SentCommand>& cmds) {
 
 int CountOf(const std::vector<SentCommand>& cmds, int stream, int rozk) {
   int n = 0;
-  for (const auto& c : cmds) n += c.stream == stream && c.rozk == rozk;
+  for (const auto& c : cmds) n += c.stream == stream && c.code == rozk;
   return n;
 }
 
@@ -215,22 +216,40 @@ TEST(K6Link, WatchdogAndStatusPeriods) {
   EXPECT_EQ(f.core.Watchdog2Count, 0u);
 }
 
-TEST(K6Link, StatusPollRestartsWhatIsNotRunning) {
-  Fixture f;
-  f.core.CardStat = true;
-  f.core.BeginExecute();
-  f.RunFor(1600);
-  (void)f.Sent();
-  // The system reports "not running" (bit 0x80 clear), card 2 "running" (bit 0x40 set), card 0
-  // "not running".
-  f.core.loop->Feed(Reply(7, 0xD8, 0, {0x00, 0, 0, 0}));
-  f.core.loop->Feed(Reply(2, 0xD8, 0, {0x40, 0, 0}));
-  f.core.loop->Feed(Reply(0, 0xD8, 0, {0x00, 0, 0}));
-  f.RunFor(1600);
-  const auto sent = f.Sent();
-  EXPECT_EQ(CountOf(sent, 5, 0xC1), 1);
-  EXPECT_EQ(CountOf(sent, 0, 0xC1), 1);
-  EXPECT_EQ(CountOf(sent, 2, 0xC1), 0);
+TEST(K6Link, StatusPollStartsOnlyWhatIsNotRunning) {
+  struct Report {
+    std::uint8_t stream;
+    std::uint8_t state0;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Report> reports;
+    std::map<int, int> starts;  // by stream: start commands after the next poll
+  } const cases[] = {
+      // Bit 0x80 of the system's first byte, bit 0x40 of a card's, say it runs.
+      {"system and card 0 stopped, card 2 running",
+       {{7, 0x00}, {2, 0x40}, {0, 0x00}},
+       {{5, 1}, {0, 1}, {2, 0}, {1, 0}}},
+      {"everything running",
+       {{7, 0x80}, {0, 0x40}, {1, 0x40}, {2, 0x40}, {3, 0x40}},
+       {{5, 0}, {0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.core.CardStat = true;
+    f.core.BeginExecute();
+    f.RunFor(1600);
+    (void)f.Sent();
+    for (const Report& r : c.reports) {
+      const Bytes state = r.stream == 7 ? Bytes{r.state0, 0, 0, 0} : Bytes{r.state0, 0, 0};
+      f.core.loop->Feed(Reply(r.stream, 0xD8, 0, state, f.core.InstConf.roSubProt[r.stream]));
+    }
+    f.RunFor(1600);
+    const auto sent = f.Sent();
+    for (const auto& [stream, n] : c.starts) EXPECT_EQ(CountOf(sent, stream, 0xC1), n) << stream;
+    EXPECT_EQ(CountOf(sent, 5, 0xC8), 1);  // and asked for its state again
+  }
 }
 
 TEST(K6Link, SilenceReconnectsAndReplaysTheBurst) {
@@ -322,6 +341,27 @@ TEST(K6Link, BackOffAndUsbRestartsAtTheirFailureCounts) {
   }
 }
 
+TEST(K6Link, UsbRestartsComeAfterTheNinthAndTwelfthFailedReopening) {
+  Fixture f;
+  RecordingUsb usb;
+  f.core.UsbRestart = &usb;
+  f.core.WatchDog = true;
+  f.core.loop->openOk = false;
+  // When each event comes: the failed reopenings so far (the first open at start-up is none).
+  std::vector<std::pair<int, int>> at;
+  f.core.OnSystemEvent = [&](std::uint8_t no, std::uint32_t, std::uint16_t, const std::string&) {
+    at.emplace_back(no, f.core.loop->opens - 1);
+  };
+  f.core.BeginExecute();
+  while (f.core.loop->opens < 20) ASSERT_TRUE(f.core.Pass());
+  EXPECT_EQ(at, (std::vector<std::pair<int, int>>{{kEventUsbFtdiReset, 9}, {kEventUsbAllReset, 12}}));
+  EXPECT_EQ(usb.calls.size(), 2u);
+  // A reopening that succeeds starts the count again: the next run of failures restarts anew.
+  f.core.loop->openOk = true;
+  while (!f.core.Conn) ASSERT_TRUE(f.core.Pass());
+  EXPECT_EQ(f.core.ReconnectFailures(), 1);
+}
+
 TEST(K6Link, NoRestartInterfaceReportsMinusOne) {
   Fixture f;
   f.core.WatchDog = true;
@@ -345,6 +385,21 @@ TEST(K6Link, WithoutWatchdogALostLinkStaysClosed) {
   f.RunFor(120'000, 100);
   EXPECT_EQ(f.core.loop->opens, opens);
   EXPECT_FALSE(f.core.Conn);
+}
+
+TEST(K6LinkConcurrency, WhatEndsTheThreadIsReportedAndTheLinkClosed) {
+  TK6Comm comm;
+  comm.Instance = 6;
+  comm.Mode = kK6ModeUsb;
+  comm.LinkFactory = []() -> std::unique_ptr<TByteLink> { throw std::runtime_error("port table gone"); };
+  std::string fault;
+  comm.OnLinkFault = [&](const std::string& text) { fault = text; };
+  ASSERT_TRUE(comm.Start());
+  ASSERT_TRUE(comm.WaitFor(5000));
+  EXPECT_NE(fault.find("module 6"), std::string::npos) << fault;
+  EXPECT_NE(fault.find("port table gone"), std::string::npos) << fault;
+  EXPECT_FALSE(comm.Run);
+  EXPECT_FALSE(comm.Conn);
 }
 
 TEST(K6Link, TerminateWhileNotConnectedEndsAtOnce) {
@@ -565,6 +620,22 @@ TEST(K6Dispatch, AnswersOfTheSynchronousOperations) {
   EXPECT_EQ(hooks, 1);
 }
 
+TEST(K6Dispatch, CardBusyPausesPlaybackForATenthOfASecond) {
+  DispatchFixture f;
+  const auto t = static_cast<std::uint32_t>(f.cs.clock.TickMs());
+  // From any stream, the channel byte naming the card.
+  f.Feed(Reply(7, 0xD6, 2));
+  EXPECT_TRUE(f.core.FlgCardBusy[2]);
+  EXPECT_EQ(f.core.TimCardBusy[2].load(), t + 100);
+  EXPECT_FALSE(f.core.FlgCardBusy[1]);
+  f.Feed(Reply(1, 0xD7, 2, {}, 8));
+  EXPECT_FALSE(f.core.FlgCardBusy[2]);
+  EXPECT_EQ(f.core.TimCardBusy[2].load(), 0u);
+  // A channel byte that names no card slot touches nothing.
+  f.Feed(Reply(7, 0xD6, 5));
+  for (int s = 0; s < kCardSlots; ++s) EXPECT_FALSE(f.core.FlgCardBusy[s]) << s;
+}
+
 TEST(K6Dispatch, DChannelAssembly) {
   DispatchFixture f;
   std::vector<int> data;
@@ -628,7 +699,7 @@ struct LevelFixture : DispatchFixture {
   int resets() {
     EXPECT_TRUE(core.Pass());  // what the last report queued goes out
     int n = 0;
-    for (const auto& c : Sent()) n += c.stream == 0 && c.rozk == 0xAF;
+    for (const auto& c : Sent()) n += c.stream == 0 && c.code == 0xAF;
     return n;
   }
   explicit LevelFixture(const char* version) {
@@ -736,21 +807,34 @@ class FakeSip final : public TSIPDecodIf {
   bool GetCallActivity(std::uint8_t) override { return active; }
   void SIPClear(std::uint8_t) override { ++clears; }
   const std::uint8_t* Sumas(std::uint8_t) override { return mix; }
-  bool Temporary() override { return false; }
+  bool Temporary() override { return temporary; }
+  bool temporary = false;
   int lastLen = -1, lastPay = -1, lastSequ = -1;
   std::uint32_t lastStamp = 0;
 };
 
-TEST(K6Dispatch, SipPacketsDriveCaptureAndCallEvents) {
-  DispatchFixture f;
-  auto sip = std::make_unique<FakeSip>();
-  FakeSip& s = *sip;
-  f.core.SIPDecod = std::move(sip);
-  f.core.InstConf.chVoIPStr = 24;
+// A unit with a SIP decoder stand-in and VoIP lines from channel 24; the recording events it
+// raises, as text.
+struct SipFixture : DispatchFixture {
+  SipFixture() {
+    auto sip = std::make_unique<FakeSip>();
+    fake = sip.get();
+    core.SIPDecod = std::move(sip);
+    core.InstConf.chVoIPStr = 24;
+    core.OnRecStart = [this](std::uint8_t, std::uint8_t ch) { ev.push_back("start " + std::to_string(ch)); };
+    core.OnRecStop = [this](std::uint8_t, std::uint8_t ch, bool c) {
+      ev.push_back("stop " + std::to_string(ch) + " " + std::to_string(c));
+    };
+    (void)Sent();
+  }
+  FakeSip* fake;
   std::vector<std::string> ev;
-  f.core.OnRecStart = [&](std::uint8_t, std::uint8_t ch) { ev.push_back("start " + std::to_string(ch)); };
-  f.core.OnRecStop = [&](std::uint8_t, std::uint8_t ch, bool c) { ev.push_back("stop " + std::to_string(ch) + " " + std::to_string(c)); };
-  (void)f.Sent();
+};
+
+TEST(K6Dispatch, SipPacketsDriveCaptureAndCallEvents) {
+  SipFixture f;
+  FakeSip& s = *f.fake;
+  std::vector<std::string>& ev = f.ev;
   s.chan = 2;
   s.cod = kSipDispRtpPort1 | kSipDispRtpPort2 | kSipDispCallStart;
   f.Feed(Reply(7, 0x50, 2, {'I', 'N', 'V'}));
@@ -771,6 +855,35 @@ TEST(K6Dispatch, SipPacketsDriveCaptureAndCallEvents) {
   EXPECT_EQ(Names(f.Sent()), "5:26");
   EXPECT_EQ(s.clears, 1);
   EXPECT_EQ(ev.back(), "stop 26 1");
+}
+
+TEST(K6Link, SipCallWhoseTimeOutPassedIsReleased) {
+  SipFixture f;
+  FakeSip& s = *f.fake;
+  std::vector<std::string>& ev = f.ev;
+  // A call whose time-out has not passed stays.
+  s.chan = 3;
+  s.cod = kSipDispCallEnd | kSipDispRtpPort1;
+  ASSERT_TRUE(f.core.Pass());
+  ASSERT_TRUE(f.core.Pass());
+  EXPECT_TRUE(f.Sent().empty());
+  EXPECT_TRUE(ev.empty());
+  // Once it has, the link releases the VoIP channel, ends the recording as a call end and
+  // clears every display bit.
+  s.temporary = true;
+  ASSERT_TRUE(f.core.Pass());
+  ASSERT_TRUE(f.core.Pass());
+  const auto sent = f.Sent();
+  ASSERT_EQ(Names(sent), "5:26");
+  EXPECT_EQ(sent[0].chan, 3);
+  EXPECT_EQ(ev, std::vector<std::string>{"stop 27 1"});
+  EXPECT_EQ(s.clears, 1);
+  EXPECT_EQ(s.cod, 0);
+  // Without the call-end bit a time-out report does nothing.
+  s.cod = kSipDispRtpPort2;
+  ASSERT_TRUE(f.core.Pass());
+  EXPECT_TRUE(f.Sent().empty());
+  EXPECT_EQ(s.clears, 1);
 }
 
 TEST(K6Dispatch, RtpPacketsPassTheHeaderFieldsAndMixedAudio) {

@@ -297,8 +297,14 @@ TEST_F(LumoEngineTest, SerialBytesReachTheRingAndTheRawLog) {
   ASSERT_TRUE(WaitUntil([&] { return ring.Count() == data.size(); }));
   cl.Line("DATAGET" + std::to_string(data.size()));
   EXPECT_EQ(cl.Bytes(data.size()), data);
-  const auto raw = test::ReadFile(dir.path() + "Lumo_0.log");
-  EXPECT_EQ(std::string(raw.begin(), raw.end()), data);
+  // The raw log is written beside the ring, not before it: give it its moment.
+  std::string raw;
+  EXPECT_TRUE(WaitUntil([&] {
+    const auto bytes = test::ReadFile(dir.path() + "Lumo_0.log");
+    raw.assign(bytes.begin(), bytes.end());
+    return raw == data;
+  }));
+  EXPECT_EQ(raw, data);
   engine.reset();
   ::close(master);
   ::close(slave);

@@ -2,12 +2,13 @@
 # Installs what is missing, builds the normal, address/undefined-sanitizer and thread-sanitizer
 # configurations, starts the test services and runs every test.
 #   ORV_CONFIGS="normal asan tsan"   which configurations to build and test
+#   ORV_JOBS=4                       build and test jobs (default: every core)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 "$root/scripts/install-deps.sh"
 
-jobs=$(nproc)
+jobs=${ORV_JOBS:-$(nproc)}
 configs=${ORV_CONFIGS:-normal asan tsan}
 state="$root/build/services"
 mkdir -p "$state"
@@ -39,6 +40,15 @@ for c in $configs; do
   echo "== $c: test"
   if ! (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 600 "${filter[@]}" --no-tests=ignore); then
     status=1
+  fi
+  # ctest runs each test in a process of its own; a test that leaves something changed (the
+  # working folder, a global) only shows when its program runs whole, so each runs once so too.
+  if [ "$c" = normal ]; then
+    echo "== $c: each test program once whole"
+    if ! (cd "$dir" && ls orv_*_tests | xargs -P "$jobs" -I{} sh -c \
+          './{} --gtest_brief=1 >{}.whole.log 2>&1 || { echo "{} failed when run whole:"; tail -n 40 {}.whole.log; exit 1; }'); then
+      status=1
+    fi
   fi
 done
 exit $status

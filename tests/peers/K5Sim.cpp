@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include "core/DateTime.h"
@@ -191,6 +192,10 @@ std::vector<std::uint8_t> K5SimRecorder::Handle(const std::vector<std::uint8_t>&
       return Reply(b1, cmd, nullptr, 0);
     case 0x74:
     case 0x75:
+      if (cmd == 0x75 && !streaming_) {
+        streamStart_ = TickMs();
+        streamSent_ = 0;
+      }
       streaming_ = cmd == 0x75;
       return Reply(b1, cmd, nullptr, 0);
     case 0x7A:
@@ -272,6 +277,46 @@ std::size_t K5SimRecorder::RecordCount() const {
 bool K5SimRecorder::Beeper() const {
   std::lock_guard<std::mutex> l(mutex_);
   return beeper_;
+}
+
+void K5SimRecorder::SetStreamPace(std::uint32_t bytesPerSecond) {
+  std::lock_guard<std::mutex> l(mutex_);
+  streamPace_ = bytesPerSecond;
+}
+
+std::size_t K5SimRecorder::StreamedBytes() const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return streamTotal_;
+}
+
+std::vector<std::uint8_t> K5SimRecorder::TakeStream() {
+  std::lock_guard<std::mutex> l(mutex_);
+  if (!streaming_) return {};
+  std::size_t allowed = SIZE_MAX;
+  if (streamPace_ != 0) {
+    const std::uint64_t now = TickMs();
+    const std::uint64_t due = std::uint64_t{streamPace_} * (now >= streamStart_ ? now - streamStart_ : 0) / 1000;
+    allowed = due > streamSent_ ? static_cast<std::size_t>(due - streamSent_) : 0;
+  }
+  std::vector<std::uint8_t> out;
+  while (out.size() < allowed) {
+    if (streamPending_.empty()) {
+      // The next data-frame record of the buffer; another kind of record stops the stream.
+      if (records_.empty() || (records_.front()[0] >> 5) != 1) break;
+      const auto& rec = records_.front();
+      const std::size_t n = std::min<std::size_t>(rec[0] & 0x1F, 31);
+      streamPending_.assign(rec.begin() + 1, rec.begin() + 1 + static_cast<long>(n));
+      records_.pop_front();
+      ++firstPos_;
+      continue;
+    }
+    const std::size_t take = std::min(allowed - out.size(), streamPending_.size());
+    out.insert(out.end(), streamPending_.begin(), streamPending_.begin() + static_cast<long>(take));
+    streamPending_.erase(streamPending_.begin(), streamPending_.begin() + static_cast<long>(take));
+  }
+  streamSent_ += out.size();
+  streamTotal_ += out.size();
+  return out;
 }
 
 bool K5SimRecorder::Streaming() const {
@@ -531,6 +576,10 @@ class SimUsbDevice final : public IDevice {
       }
       case 6: {
         if (out == nullptr || outLen < 1) return false;
+        if (s_->reply.empty()) {
+          const auto stream = s_->recorder->TakeStream();
+          s_->reply.insert(s_->reply.end(), stream.begin(), stream.end());
+        }
         std::size_t n = 0;
         if (TickMs() >= s_->readyAt)
           n = std::min({s_->chunk, s_->reply.size(), outLen - 1, std::size_t{52}});
@@ -578,7 +627,7 @@ void K5Sim::Stop() {
   stop_.store(true);
   if (serialThread_.joinable()) serialThread_.join();
   if (tcpThread_.joinable()) tcpThread_.join();
-  if (modem_ && !path_.empty()) SetSimulatedModemLines(path_, nullptr);
+  if (line_ && line_->Modem() && !path_.empty()) SetSimulatedModemLines(path_, nullptr);
   if (master_ >= 0) ::close(master_);
   if (slaveHold_ >= 0) ::close(slaveHold_);
   if (listener_ >= 0) ::close(listener_);
@@ -619,36 +668,40 @@ bool K5Sim::StartSerial(bool modem, K5SimModemOptions options) {
   }
   const int flags = ::fcntl(master_, F_GETFL);
   (void)::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
-  modem_ = modem;
-  modemOptions_ = std::move(options);
+  line_ = std::make_shared<K5SimLine>(recorder_, modem, std::move(options));
   if (modem) {
     // A pseudo-terminal carries no modem lines: the simulated modem answers the server's line
-    // query for its device itself. Its DSR and CTS are always up; carrier detect after CONNECT.
-    SetSimulatedModemLines(path_, [this] {
-      return kSerialLineDsr | kSerialLineCts | (carrier_.load() ? kSerialLineCd : 0u);
-    });
+    // query for its device itself.
+    auto line = line_;
+    SetSimulatedModemLines(path_, [line] { return line->Lines(); });
   }
-  dataMode_.store(!modem);
   stop_.store(false);
   serialThread_ = std::thread([this] { SerialLoop(); });
   return true;
 }
 
+std::shared_ptr<K5SimLine> K5Sim::StartLine(bool modem, K5SimModemOptions options) {
+  line_ = std::make_shared<K5SimLine>(recorder_, modem, std::move(options));
+  return line_;
+}
+
+bool K5Sim::Carrier() const { return line_ && line_->Carrier(); }
+
 void K5Sim::HangUp() {
-  carrier_.store(false);
-  dataMode_.store(false);
+  if (line_) line_->HangUp();
 }
 
 std::vector<std::string> K5Sim::ModemCommands() const {
-  std::lock_guard<std::mutex> l(mutex_);
-  return modemCommands_;
+  return line_ ? line_->Commands() : std::vector<std::string>{};
 }
 
 void K5Sim::SerialLoop() {
-  std::string line;
+  const std::shared_ptr<K5SimLine> line = line_;
   while (!stop_.load()) {
     pollfd p{master_, POLLIN, 0};
     const int r = ::poll(&p, 1, 20);
+    const std::vector<std::uint8_t> unasked = line->Unasked();
+    if (!unasked.empty()) Send(master_, unasked);
     if (r <= 0 || (p.revents & POLLIN) == 0) {
       if (r > 0) SleepMs(5);  // a hang-up without data: do not spin on it
       continue;
@@ -659,48 +712,83 @@ void K5Sim::SerialLoop() {
       SleepMs(5);
       continue;
     }
-    if (dataMode_.load()) {
-      const auto reply = recorder_->Feed(buf, static_cast<std::size_t>(n));
-      if (!reply.empty()) {
-        SleepMs(recorder_->DelayMs());
-        Send(master_, reply);
-      }
-      continue;
-    }
-    // The modem's command state: lines ended by CR.
-    for (ssize_t i = 0; i < n; ++i) {
-      const char c = static_cast<char>(buf[i]);
-      if (c == '\n') continue;
-      if (c != '\r') {
-        line += c;
-        continue;
-      }
-      const std::string cmd = line;
-      line.clear();
-      {
-        std::lock_guard<std::mutex> l(mutex_);
-        modemCommands_.push_back(cmd);
-      }
-      if (modemOptions_.silent) continue;
-      std::string upper = cmd;
-      for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-      if (upper.rfind("ATD", 0) == 0) {
-        const std::string& a = modemOptions_.dialAnswer;
-        Send(master_, std::vector<std::uint8_t>(a.begin(), a.end()));
-        if (a.find("CONNECT") != std::string::npos) {
-          carrier_.store(true);
-          dataMode_.store(true);
-          break;
-        }
-      } else if (upper.rfind("AT", 0) == 0) {
-        const std::string ok = upper == "ATI1" ? "K5 SIM MODEM\r\nOK\r\n" : "OK\r\n";
-        Send(master_, std::vector<std::uint8_t>(ok.begin(), ok.end()));
-      } else if (!upper.empty()) {
-        const std::string err = "ERROR\r\n";
-        Send(master_, std::vector<std::uint8_t>(err.begin(), err.end()));
-      }
+    const auto reply = line->Feed(buf, static_cast<std::size_t>(n));
+    if (!reply.empty()) {
+      SleepMs(recorder_->DelayMs());
+      Send(master_, reply);
     }
   }
+}
+
+// ---- The serial line
+
+K5SimLine::K5SimLine(std::shared_ptr<K5SimRecorder> recorder, bool modem,
+                     K5SimModemOptions options)
+    : recorder_(std::move(recorder)), modem_(modem), options_(std::move(options)) {
+  dataMode_.store(!modem);
+}
+
+void K5SimLine::HangUp() {
+  carrier_.store(false);
+  dataMode_.store(false);
+}
+
+std::vector<std::string> K5SimLine::Commands() const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return commands_;
+}
+
+std::uint32_t K5SimLine::Lines() const {
+  if (!modem_) return 0;
+  // Its DSR and CTS are always up; carrier detect after CONNECT.
+  return kSerialLineDsr | kSerialLineCts | (carrier_.load() ? kSerialLineCd : 0u);
+}
+
+std::vector<std::uint8_t> K5SimLine::Unasked() {
+  return dataMode_.load() ? recorder_->TakeStream() : std::vector<std::uint8_t>{};
+}
+
+std::vector<std::uint8_t> K5SimLine::Feed(const std::uint8_t* data, std::size_t len) {
+  if (dataMode_.load()) return recorder_->Feed(data, len);
+  // The modem's command state: lines ended by CR.
+  std::vector<std::uint8_t> out;
+  auto say = [&](const std::string& text) { out.insert(out.end(), text.begin(), text.end()); };
+  for (std::size_t i = 0; i < len; ++i) {
+    const char c = static_cast<char>(data[i]);
+    if (c == '\n') continue;
+    std::string cmd;
+    {
+      std::lock_guard<std::mutex> l(mutex_);
+      if (c != '\r') {
+        line_ += c;
+        continue;
+      }
+      cmd = line_;
+      line_.clear();
+      commands_.push_back(cmd);
+    }
+    if (options_.silent) continue;
+    std::string upper = cmd;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (upper.rfind("ATD", 0) == 0) {
+      say(options_.dialAnswer);
+      if (options_.dialAnswer.find("CONNECT") != std::string::npos) {
+        carrier_.store(true);
+        dataMode_.store(true);
+        // What follows the dial line in the same write is already the recorder's.
+        if (i + 1 < len) {
+          const auto rest = recorder_->Feed(data + i + 1, len - i - 1);
+          out.insert(out.end(), rest.begin(), rest.end());
+        }
+        break;
+      }
+    } else if (upper.rfind("AT", 0) == 0) {
+      say(upper == "ATI1" ? "K5 SIM MODEM\r\nOK\r\n" : "OK\r\n");
+    } else if (!upper.empty()) {
+      say("ERROR\r\n");
+    }
+  }
+  return out;
 }
 
 bool K5Sim::StartTcp(std::uint16_t port) {
@@ -756,6 +844,10 @@ void K5Sim::ServeTcp(int fd) {
   enum { Unknown, Frames, Lines } mode = Unknown;
   std::string line;
   while (!stop_.load()) {
+    if (mode == Frames) {
+      const auto stream = recorder_->TakeStream();
+      if (!stream.empty()) Send(fd, stream);
+    }
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 20) <= 0) continue;
     std::uint8_t buf[512];

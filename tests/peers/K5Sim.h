@@ -1,10 +1,12 @@
 #pragma once
 // A simulated K5 recorder. The recorder itself (K5SimRecorder) is fed request bytes and gives
 // reply bytes, holding a configuration image, status and identity blocks, a record buffer, the
-// beeper and the data-stream switch. K5Sim serves it over a pseudo-terminal (the serial cable,
-// optionally behind a simulated AT modem), over TCP on loopback (which also answers the Lumo
-// service's DATACNT/DATAGET lines and the IP module's settings page) and as the USB driver
-// "\\.\Quelda_1". On request it misbehaves: drops, delays, cuts or corrupts its replies.
+// beeper and the data stream, which hands the record buffer over as raw bytes at a set pace
+// once the stream-on command came. K5Sim serves it over a pseudo-terminal or a loop link in the
+// test's process (the serial cable, optionally behind a simulated AT modem: K5SimLine), over
+// TCP on loopback (which also answers the Lumo service's DATACNT/DATAGET lines and the IP
+// module's settings page) and as the USB driver "\\.\Quelda_1". On request it misbehaves:
+// drops, delays, cuts or corrupts its replies.
 //
 // Written from the frame's description on its own, sharing no code with the server's link, so
 // that each checks the other.
@@ -62,6 +64,17 @@ class K5SimRecorder {
   std::size_t RecordCount() const;
   bool Beeper() const;
   bool Streaming() const;
+
+  // ---- Data stream: after the stream-on command (0x75) the recorder hands over its record
+  // buffer as the exchange's raw data line: the bytes of each data-frame record, in order, each
+  // record leaving the buffer once its bytes are out. They flow at bytesPerSecond of the process
+  // clock (0: at once), until the stream-off command (0x74).
+  void SetStreamPace(std::uint32_t bytesPerSecond);
+  // The stream bytes due now; empty while the stream is off or nothing is due. The transports
+  // ask for them as they serve.
+  std::vector<std::uint8_t> TakeStream();
+  // Stream bytes handed over so far.
+  std::size_t StreamedBytes() const;
   void SetSequence(std::uint8_t next);
 
   // Every complete request frame received, as it came over the wire.
@@ -116,6 +129,11 @@ class K5SimRecorder {
   std::uint32_t firstPos_ = 0;
   bool beeper_ = false;
   bool streaming_ = false;
+  std::uint32_t streamPace_ = 0;
+  std::uint64_t streamStart_ = 0;  // process-clock tick of the stream-on command
+  std::size_t streamSent_ = 0;     // bytes since then
+  std::size_t streamTotal_ = 0;
+  std::vector<std::uint8_t> streamPending_;  // bytes of the record being handed over
   std::uint8_t seq_ = 0x40;
   K5SimFault fault_ = K5SimFault::None;
   int faultCount_ = 0;
@@ -146,8 +164,36 @@ class K5SimRecorder {
 
 // The recorder's modem as the PC's modem sees it.
 struct K5SimModemOptions {
-  std::string dialAnswer = "CONNECT 57600\r\n";  // e.g. "BUSY\r\n", "NO CARRIER\r\n"
+  std::string dialAnswer = "CONNECT 57600\r\n";  // e.g. "BUSY\r\n", "NO CARRIER\r\n"; "" never
   bool silent = false;                           // answers nothing at all
+};
+
+// The recorder's serial line as the PC sees it: the cable straight to the recorder, or a modem
+// that takes AT commands until a dial connects and then carries the recorder's bytes. Fed what
+// the PC writes, it gives what goes back; the pseudo-terminal and the tests' loop links both
+// serve it.
+class K5SimLine {
+ public:
+  K5SimLine(std::shared_ptr<K5SimRecorder> recorder, bool modem, K5SimModemOptions options);
+  std::vector<std::uint8_t> Feed(const std::uint8_t* data, std::size_t len);
+  // What the recorder sends unasked (its data stream) once the line carries its bytes.
+  std::vector<std::uint8_t> Unasked();
+  bool Carrier() const { return carrier_.load(); }
+  void HangUp();
+  std::vector<std::string> Commands() const;
+  // The modem's status lines as the PC's port reads them (kSerialLine* bits); a cable has none.
+  std::uint32_t Lines() const;
+  bool Modem() const { return modem_; }
+
+ private:
+  std::shared_ptr<K5SimRecorder> recorder_;
+  const bool modem_;
+  const K5SimModemOptions options_;
+  std::atomic<bool> carrier_{false};
+  std::atomic<bool> dataMode_{false};
+  mutable std::mutex mutex_;  // the command line and the commands
+  std::string line_;
+  std::vector<std::string> commands_;
 };
 
 class K5Sim {
@@ -162,8 +208,10 @@ class K5Sim {
   // Serves on a pseudo-terminal; with modem, AT commands first, frames after CONNECT.
   bool StartSerial(bool modem = false, K5SimModemOptions options = {});
   std::string DevicePath() const { return path_; }
+  // The serial line without a pseudo-terminal, for a loop link in the test's own process.
+  std::shared_ptr<K5SimLine> StartLine(bool modem = false, K5SimModemOptions options = {});
   // The carrier-detect line of the simulated modem.
-  bool Carrier() const { return carrier_.load(); }
+  bool Carrier() const;
   void HangUp();
   std::vector<std::string> ModemCommands() const;
 
@@ -199,18 +247,14 @@ class K5Sim {
   int master_ = -1;
   int slaveHold_ = -1;
   std::string path_;
-  bool modem_ = false;
-  K5SimModemOptions modemOptions_;
-  std::atomic<bool> carrier_{false};
-  std::atomic<bool> dataMode_{false};
+  std::shared_ptr<K5SimLine> line_;
   std::thread serialThread_;
 
   int listener_ = -1;
   std::uint16_t tcpPort_ = 0;
   std::thread tcpThread_;
 
-  mutable std::mutex mutex_;  // modem commands, Lumo data and lines, the module page
-  std::vector<std::string> modemCommands_;
+  mutable std::mutex mutex_;  // Lumo data and lines, the module page
   std::deque<std::uint8_t> lumoData_;
   std::vector<std::string> lumoLines_;
   std::vector<std::string> modulePage_;

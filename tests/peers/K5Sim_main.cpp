@@ -1,6 +1,9 @@
 // A simulated K5 recorder, for running the server by hand: serves on a pseudo-terminal (with or
 // without the AT modem in front) and on TCP, and prints where, until it is stopped.
-//   K5Sim [-tcp=PORT] [-serial] [-modem] [-image=FILE] [-records=N]
+//   K5Sim [-tcp=PORT] [-serial] [-modem] [-image=FILE] [-records=N] [-stream=TEXTFILE] [-pace=N]
+// -stream puts the file's bytes in the record buffer as data frames, which the data stream hands
+// over at N bytes a second (0: at once) after the stream-on command.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -24,6 +27,8 @@ int main(int argc, char** argv) {
   bool serial = false, modem = false;
   std::string image;
   long records = 0;
+  std::string stream;
+  long pace = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("-tcp=", 0) == 0) tcp = std::strtol(a.c_str() + 5, nullptr, 10);
@@ -31,8 +36,12 @@ int main(int argc, char** argv) {
     else if (a == "-modem") serial = modem = true;
     else if (a.rfind("-image=", 0) == 0) image = a.substr(7);
     else if (a.rfind("-records=", 0) == 0) records = std::strtol(a.c_str() + 9, nullptr, 10);
+    else if (a.rfind("-stream=", 0) == 0) stream = a.substr(8);
+    else if (a.rfind("-pace=", 0) == 0) pace = std::strtol(a.c_str() + 6, nullptr, 10);
     else {
-      std::fprintf(stderr, "usage: K5Sim [-tcp=PORT] [-serial] [-modem] [-image=FILE] [-records=N]\n");
+      std::fprintf(stderr,
+                   "usage: K5Sim [-tcp=PORT] [-serial] [-modem] [-image=FILE] [-records=N] "
+                   "[-stream=TEXTFILE] [-pace=N]\n");
       return 2;
     }
   }
@@ -48,6 +57,18 @@ int main(int argc, char** argv) {
     rec[1] = static_cast<std::uint8_t>(r);
     sim.Recorder().AddRecord(rec);
   }
+  if (!stream.empty()) {
+    std::ifstream f(stream, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(f), {}};
+    for (std::size_t at = 0; at < text.size(); at += 31) {
+      const std::string piece = text.substr(at, 31);
+      std::array<std::uint8_t, 32> rec{};
+      rec[0] = static_cast<std::uint8_t>(0x20 | piece.size());
+      std::copy(piece.begin(), piece.end(), rec.begin() + 1);
+      sim.Recorder().AddRecord(rec);
+    }
+  }
+  sim.Recorder().SetStreamPace(static_cast<std::uint32_t>(pace < 0 ? 0 : pace));
   if (serial) {
     if (!sim.StartSerial(modem)) {
       std::fprintf(stderr, "K5Sim: no pseudo-terminal\n");

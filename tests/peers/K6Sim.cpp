@@ -71,7 +71,17 @@ std::uint8_t K6SimALaw(std::int16_t sample) {
   return a == kStart ? 0x55 : a;  // 0xD5 would start a frame
 }
 
-K6Sim::K6Sim(K6SimOptions options) : opt_(std::move(options)) {}
+namespace {
+
+std::array<std::uint8_t, 5> CommandProtocols(const K6SimOptions& o) {
+  std::array<std::uint8_t, 5> p{};
+  for (std::size_t s = 0; s < p.size(); ++s) p[s] = o.cards[s].cmdProt;
+  return p;
+}
+
+}  // namespace
+
+K6Sim::K6Sim(K6SimOptions options) : opt_(std::move(options)), reader_(CommandProtocols(opt_)) {}
 
 K6Sim::~K6Sim() { Stop(); }
 
@@ -298,7 +308,9 @@ void K6Sim::Serve() {
     for (;;) {
       const ssize_t n = ::read(master_, buf, sizeof buf);
       if (n <= 0) break;
-      HandleInput(buf, static_cast<std::size_t>(n));  // a silent unit hears, but never answers
+      // A silent unit hears, but never answers.
+      for (const K6SimCommand& c : reader_.Feed(buf, static_cast<std::size_t>(n)))
+        HandleCommand(c.stream, c.code, c.chan, c.data);
     }
     StreamAudio(RealMs());
     {
@@ -326,7 +338,8 @@ void K6Sim::Serve() {
   }
 }
 
-void K6Sim::HandleInput(const std::uint8_t* data, std::size_t len) {
+std::vector<K6SimCommand> K6SimCommandReader::Feed(const std::uint8_t* data, std::size_t len) {
+  std::vector<K6SimCommand> out;
   input_.insert(input_.end(), data, data + len);
   std::size_t pos = 0;
   while (pos < input_.size()) {
@@ -344,16 +357,18 @@ void K6Sim::HandleInput(const std::uint8_t* data, std::size_t len) {
     std::vector<std::uint8_t> body(input_.begin() + pos + 3 + cl, input_.begin() + pos + 3 + cl + n);
     pos += 3 + cl + n;
     if (code == 0xF0)
-      ParseInner(chan & 0x1F, body);
+      Inner(chan & 0x1F, body, out);
     else
-      HandleCommand(kSystemStream, code, chan, body);
+      out.push_back({kSystemStream, code, chan, std::move(body)});
   }
   input_.erase(input_.begin(), input_.begin() + pos);
+  return out;
 }
 
-void K6Sim::ParseInner(std::uint8_t stream, const std::vector<std::uint8_t>& in) {
+void K6SimCommandReader::Inner(std::uint8_t stream, const std::vector<std::uint8_t>& in,
+                               std::vector<K6SimCommand>& out) const {
   if (stream >= 5) return;
-  const std::uint8_t prot = opt_.cards[stream].cmdProt;
+  const std::uint8_t prot = prot_[stream];
   std::size_t pos = 0;
   while (pos < in.size()) {
     if (in[pos] != kStart) {
@@ -375,9 +390,9 @@ void K6Sim::ParseInner(std::uint8_t stream, const std::vector<std::uint8_t>& in)
     const std::size_t cl = GetCount(&in[p + 2], in.size() - p - 2, n);
     if (cl == 0 || in.size() - p - 2 - cl < n) return;
     const std::uint8_t code = in[p], chan = in[p + 1];
-    std::vector<std::uint8_t> body(in.begin() + p + 2 + cl, in.begin() + p + 2 + cl + n);
+    out.push_back({stream, code, chan,
+                   std::vector<std::uint8_t>(in.begin() + p + 2 + cl, in.begin() + p + 2 + cl + n)});
     pos = p + 2 + cl + n;
-    HandleCommand(stream, code, chan, body);
   }
 }
 

@@ -52,6 +52,27 @@ struct K6SimCommand {
   std::vector<std::uint8_t> data;
 };
 
+// The server's command stream as a unit reads it, written from the stream's description apart
+// from the server's decoder: frames on the main stream are for the system (stream 5); envelopes
+// carry the frames of card streams 0-4 in each card's command protocol (8: a mask byte 0 after
+// the start byte; a frame with any other mask is playback audio and is passed over).
+class K6SimCommandReader {
+ public:
+  explicit K6SimCommandReader(const std::array<std::uint8_t, 5>& cmdProt) : prot_(cmdProt) {}
+  // Bytes in; the commands they complete out. A frame cut at the end waits for the next call.
+  std::vector<K6SimCommand> Feed(const std::uint8_t* data, std::size_t len);
+  std::vector<K6SimCommand> Feed(const std::vector<std::uint8_t>& bytes) {
+    return Feed(bytes.data(), bytes.size());
+  }
+
+ private:
+  void Inner(std::uint8_t stream, const std::vector<std::uint8_t>& in,
+             std::vector<K6SimCommand>& out) const;
+
+  std::array<std::uint8_t, 5> prot_;
+  std::vector<std::uint8_t> input_;  // main-stream bytes not yet read
+};
+
 class K6Sim {
  public:
   explicit K6Sim(K6SimOptions options = {});
@@ -108,10 +129,8 @@ class K6Sim {
   };
 
   void Serve();
-  void HandleInput(const std::uint8_t* data, std::size_t len);
   void HandleCommand(std::uint8_t stream, std::uint8_t code, std::uint8_t chan,
                      const std::vector<std::uint8_t>& data);
-  void ParseInner(std::uint8_t stream, const std::vector<std::uint8_t>& inner);
   void Reply(std::uint8_t stream, std::uint8_t code, std::uint8_t chan,
              const std::vector<std::uint8_t>& data = {});
   void CardEvent(std::uint8_t ch, std::uint8_t code, const std::vector<std::uint8_t>& data = {});
@@ -138,7 +157,7 @@ class K6Sim {
   std::vector<K6SimCommand> commands_;
   Source sources_[32];
   std::vector<std::uint8_t> pending_;  // events queued by the test, sent by the serving thread
-  std::vector<std::uint8_t> input_;    // main-stream bytes not yet parsed
+  K6SimCommandReader reader_;
   std::uint64_t audioStartMs_ = 0;
   std::uint64_t audioSamplesDone_ = 0;
 };

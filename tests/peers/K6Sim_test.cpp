@@ -60,7 +60,7 @@ struct SimFixture {
     core.InstConf = ConfOf(opt);
     core.realSleepMs = 1;
     const std::string path = sim.DevicePath();
-    core.LinkFactory = [path] { return std::make_unique<TK6SerialLink>(path); };
+    core.LinkFactory = [path] { return MakeK6SerialLink(path); };
     core.OnSystemEvent = [this](std::uint8_t no, std::uint32_t p0, std::uint16_t, const std::string&) {
       events.emplace_back(no, p0);
     };
@@ -171,6 +171,8 @@ TEST(K6SimLink, StopSequence) {
   f.core.WatchDog = true;
   f.core.BeginExecute();
   f.RunFor(300, 9);
+  // The unit reads in its own time: let the start-up burst arrive before forgetting it.
+  ASSERT_TRUE(f.sim.WaitForCommand(3, 0xC1, 1, 2000));
   f.sim.ClearCommands();
   f.core.terminated = true;
   int passes = 0;
@@ -305,7 +307,7 @@ TEST(K6SimLink, RealLinkThreadRunsAndStops) {
   comm->CardStat = true;
   comm->InstConf = ConfOf(K6SimOptions{});
   const std::string path = sim.DevicePath();
-  comm->LinkFactory = [path] { return std::make_unique<TK6SerialLink>(path); };
+  comm->LinkFactory = [path] { return MakeK6SerialLink(path); };
   std::atomic<int> watchdogs{0};
   comm->OnWatchDog = [&](std::uint8_t) { ++watchdogs; };
   ASSERT_TRUE(comm->Start());
@@ -333,7 +335,7 @@ TEST(K6LinkConcurrency, OtherThreadsSendAndPollWhileTheLinkRuns) {
   comm->CardStat = true;
   comm->InstConf = ConfOf(o);
   const std::string path = sim.DevicePath();
-  comm->LinkFactory = [path] { return std::make_unique<TK6SerialLink>(path); };
+  comm->LinkFactory = [path] { return MakeK6SerialLink(path); };
   std::atomic<long> audio{0};
   comm->OnAudio = [&](std::uint8_t, std::uint8_t ch) {
     std::uint8_t b[256];

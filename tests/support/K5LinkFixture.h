@@ -1,6 +1,7 @@
 #pragma once
 // What the K5 link tests share: a data folder whose ports.map points COM 3 at the simulated
-// recorder's pseudo-terminal, fresh instance records, and a wait that steps a manual clock.
+// recorder (over a loop link in this process, or its pseudo-terminal), fresh instance records,
+// and a wait that steps a manual clock.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -10,18 +11,23 @@
 #include <memory>
 #include <vector>
 
+#include "k5/UK5Boot.h"
 #include "k5/UK5Command.h"
 #include "k5/UK5Frame.h"
 #include "k5/UK5Inst.h"
 #include "k5/UK5Link.h"
 #include "k5/URejInst.h"
 #include "core/UTypy.h"
+#include "platform/SerialLink.h"
 #include "tests/peers/K5Sim.h"
+#include "tests/support/LoopLink.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv::test {
 
 inline constexpr std::uint8_t kComNr = 3;
+// The device COM 3 names when it leads to a loop link: no such file exists.
+inline constexpr char kLoopDevice[] = "/dev/k5-loop-link";
 
 class K5LinkFixture : public ::testing::Test {
  protected:
@@ -34,7 +40,9 @@ class K5LinkFixture : public ::testing::Test {
 
   void TearDown() override {
     for (std::uint8_t i = 0; i < kK5InstCount; ++i) K5CloseLinks(i);
-    SetK5WaitHook(nullptr);
+    SetLinkWaitHook(nullptr);
+    SetK5ComPortHook(nullptr);
+    SetK5FirmwareFolder("");
     sim_.Stop();
     FreeK5InstanceStates();
     clock_.reset();
@@ -50,11 +58,36 @@ class K5LinkFixture : public ::testing::Test {
     SetKind(inst, kLinkUsb);
   }
 
+  // The cable (or the PC modem) to the simulated recorder over its pseudo-terminal, in real time.
   void UseSerial(std::uint8_t inst, bool modem = false, peers::K5SimModemOptions options = {},
                  peers::K5Sim* sim = nullptr) {
     if (sim == nullptr) sim = &sim_;
     ASSERT_TRUE(sim->StartSerial(modem, options));
-    WriteText(dir_ / "ports.map", "3=" + sim->DevicePath() + "\n");
+    SetSerialKind(inst, sim->DevicePath(), modem);
+  }
+
+  // The same over a loop link in this process, on the manual clock: COM 3 leads to the simulated
+  // recorder's line; any other port number is a real device (absent here).
+  void UseLoop(std::uint8_t inst, bool modem = false, peers::K5SimModemOptions options = {},
+               peers::K5Sim* sim = nullptr) {
+    if (sim == nullptr) sim = &sim_;
+    const std::shared_ptr<peers::K5SimLine> line = sim->StartLine(modem, std::move(options));
+    loop_ = std::make_shared<LoopState>();
+    loop_->peer = [line](const std::uint8_t* d, std::size_t n) { return line->Feed(d, n); };
+    loop_->unasked = [line] { return line->Unasked(); };
+    loop_->delayMs = [rec = &sim->Recorder()] { return rec->DelayMs(); };
+    if (modem) loop_->lines = [line] { return line->Lines(); };
+    SetK5ComPortHook([loop = loop_](std::uint8_t, const TSerialLinkOptions& o)
+                         -> std::unique_ptr<TByteLink> {
+      if (o.path == kLoopDevice) return std::make_unique<LoopLink>(loop);
+      return std::make_unique<TSerialLink>(o);
+    });
+    SetSerialKind(inst, kLoopDevice, modem);
+    UseManualTime();
+  }
+
+  void SetSerialKind(std::uint8_t inst, const std::string& device, bool modem) {
+    WriteText(dir_ / "ports.map", "3=" + device + "\n");
     ASSERT_TRUE(UpdateK5InstRec(inst, [&](TK5InstRec& r) {
       r.ComNr = kComNr;
       r.LinkKind = modem ? kLinkPcModem : kLinkSerial;
@@ -78,8 +111,9 @@ class K5LinkFixture : public ::testing::Test {
   // Time-outs pass on a manual clock: a wait that finds nothing within a short real look
   // (enough for a peer in this process to answer) moves the clock by the whole wait.
   void UseManualTime() {
+    if (clock_) return;
     clock_ = std::make_unique<ManualClock>();
-    SetK5WaitHook([this](int fd, std::uint32_t ms) {
+    SetLinkWaitHook([this](int fd, std::uint32_t ms) {
       waits_.push_back(ms);
       if (fd >= 0) {
         pollfd p{fd, POLLIN, 0};
@@ -97,6 +131,7 @@ class K5LinkFixture : public ::testing::Test {
   peers::K5Sim sim_;
   std::unique_ptr<ManualClock> clock_;
   std::vector<std::uint32_t> waits_;
+  std::shared_ptr<LoopState> loop_;  // of UseLoop
 };
 
 inline std::vector<std::uint8_t> Bytes(std::initializer_list<int> v) {

@@ -1,6 +1,6 @@
 #pragma once
-// Test pieces for the K6 link: a manual clock, a loop byte link the test feeds and reads, a link
-// core whose sleeps step the manual clock, and a parser of the command stream the link sent.
+// Test pieces for the K6 link: a manual clock, a link core whose sleeps step the manual clock over
+// a loop byte link the test feeds and reads, and a reader of the command stream the link sent.
 // Header only: used by the link's tests and the simulated unit's tests.
 #include <atomic>
 #include <chrono>
@@ -12,6 +12,8 @@
 
 #include "core/DateTime.h"
 #include "k6/UK6Util.h"
+#include "tests/peers/K6Sim.h"
+#include "tests/support/LoopLink.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv::k6test {
@@ -21,73 +23,13 @@ struct ClockScope {
   test::ManualClock clock{46000.0 + 1'000'000 / 86400000.0, 1'000'000};
 };
 
-// What the loop link shares with the test after the core took the link object.
-struct LoopState {
-  std::mutex m;
-  bool openOk = true;
-  bool failWrite = false;
-  bool failRead = false;
-  int opens = 0;
-  int closes = 0;
-  std::vector<std::uint8_t> sent;
-  std::deque<std::uint8_t> incoming;
-
-  void Feed(const std::vector<std::uint8_t>& b) {
-    std::lock_guard l(m);
-    incoming.insert(incoming.end(), b.begin(), b.end());
-  }
-  std::vector<std::uint8_t> TakeSent() {
-    std::lock_guard l(m);
-    auto out = std::move(sent);
-    sent.clear();
-    return out;
-  }
-};
-
-class LoopLink final : public TK6ByteLink {
- public:
-  explicit LoopLink(std::shared_ptr<LoopState> s) : s_(std::move(s)) {}
-  bool Open() override {
-    std::lock_guard l(s_->m);
-    ++s_->opens;
-    return s_->openOk;
-  }
-  void Close() override {
-    std::lock_guard l(s_->m);
-    ++s_->closes;
-  }
-  long Write(const std::uint8_t* data, std::size_t len) override {
-    std::lock_guard l(s_->m);
-    if (s_->failWrite) return -5;
-    s_->sent.insert(s_->sent.end(), data, data + len);
-    return static_cast<long>(len);
-  }
-  long Waiting() override {
-    std::lock_guard l(s_->m);
-    if (s_->failRead) return -5;
-    return static_cast<long>(s_->incoming.size());
-  }
-  long Read(std::uint8_t* data, std::size_t len) override {
-    std::lock_guard l(s_->m);
-    std::size_t n = 0;
-    while (n < len && !s_->incoming.empty()) {
-      data[n++] = s_->incoming.front();
-      s_->incoming.pop_front();
-    }
-    return static_cast<long>(n);
-  }
-
- private:
-  std::shared_ptr<LoopState> s_;
-};
-
 // A link core run by the test: its sleeps advance the manual clock.
 class SteppedCore final : public TK6CommCore {
  public:
   explicit SteppedCore(test::ManualClock& clock) : clock_(clock) {
-    LinkFactory = [this] { return std::make_unique<LoopLink>(loop); };
+    LinkFactory = [this] { return std::make_unique<test::LoopLink>(loop); };
   }
-  std::shared_ptr<LoopState> loop = std::make_shared<LoopState>();
+  std::shared_ptr<test::LoopState> loop = std::make_shared<test::LoopState>();
   bool terminated = false;
   // Also sleep this long in real time per sleep, for a peer that answers in real time.
   std::uint32_t realSleepMs = 0;
@@ -105,35 +47,22 @@ class SteppedCore final : public TK6CommCore {
 };
 
 // One command as the unit sees it: the stream it is for and the frame.
-struct SentCommand {
-  std::uint8_t stream, rozk, chan;
-  std::vector<std::uint8_t> data;
-};
+using SentCommand = peers::K6SimCommand;
 
-// Splits a command stream the server sent into commands: main-stream frames are for the system
-// (stream 5), envelopes carry card commands in protocol 0 or 8.
-class CommandParser final : public TK6ReplySink {
+// Reads a command stream the server sent as the simulated unit does, with its own reader, not
+// the server's decoder: so a framing mistake on the server's side shows.
+class CommandParser {
  public:
-  explicit CommandParser(const TInstConf& conf) : dec_(*this) {
-    TInstConf c = conf;
-    for (int s = 0; s < kCardSlots; ++s) c.roSubProt[s] = conf.ouSubProt[s] == 8 ? 8 : 0;
-    dec_.SetLayout(c);
-    dec_.ResetProtocols();
-  }
-  std::vector<SentCommand> Parse(const std::vector<std::uint8_t>& bytes) {
-    out_.clear();
-    dec_.DecodeMain(bytes.data(), bytes.size());
-    return out_;
-  }
-  void DispatchReply(const TRoDec& d, std::uint8_t b, std::uint8_t c) override {
-    out_.push_back({b ? c : std::uint8_t(5), d.roRozk, d.roChan,
-                    std::vector<std::uint8_t>(d.roData, d.roData + d.roCount)});
-  }
-  void AudioBlock(std::uint8_t, const std::uint8_t*) override {}
+  explicit CommandParser(const TInstConf& conf) : reader_(Protocols(conf)) {}
+  std::vector<SentCommand> Parse(const std::vector<std::uint8_t>& bytes) { return reader_.Feed(bytes); }
 
  private:
-  TK6StreamDecoder dec_;
-  std::vector<SentCommand> out_;
+  static std::array<std::uint8_t, 5> Protocols(const TInstConf& conf) {
+    std::array<std::uint8_t, 5> p{};
+    for (int s = 0; s < kCardSlots; ++s) p[s] = conf.ouSubProt[s];
+    return p;
+  }
+  peers::K6SimCommandReader reader_;
 };
 
 }  // namespace orv::k6test
