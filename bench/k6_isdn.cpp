@@ -63,7 +63,9 @@ enum class TraceTo { Off, Buffer, Files };
 
 void BM_DecodeLapdFrame(benchmark::State& state) {
   const TraceTo to = static_cast<TraceTo>(state.range(0));
-  state.SetLabel(to == TraceTo::Off ? "trace off" : to == TraceTo::Buffer ? "trace buffer" : "trace files");
+  state.SetLabel(to == TraceTo::Off      ? "trace off"
+                 : to == TraceTo::Buffer ? "trace buffer"
+                                         : "trace files");
   orv::InitSystemStatus();
   orv::ClearRecordingState();
   orv::ClearChannelState();
@@ -87,10 +89,11 @@ void BM_DecodeLapdFrame(benchmark::State& state) {
     const std::uint8_t module = static_cast<std::uint8_t>(line + 1);
     const std::uint16_t carrier = static_cast<std::uint16_t>(line * 32 + 16);
     const bool trace = to == TraceTo::Buffer;
-    benchmark::DoNotOptimize(orv::DecodeLapdFrame(frames[i], static_cast<std::uint8_t>(i & 1), trace,
-                                                  module, carrier, true, false, true));
+    benchmark::DoNotOptimize(orv::DecodeLapdFrame(frames[i], static_cast<std::uint8_t>(i & 1),
+                                                  trace, module, carrier, true, false, true));
     // A client reading the trace empties the buffer now and then.
-    if (trace && orv::IsdnTraceBufferLength() > 3000) benchmark::DoNotOptimize(orv::TakeIsdnTraceBuffer(4096));
+    if (trace && orv::IsdnTraceBufferLength() > 3000)
+      benchmark::DoNotOptimize(orv::TakeIsdnTraceBuffer(4096));
     if (++i == frames.size()) {
       i = 0;
       line = (line + 1) % 8;

@@ -55,17 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool ready = (Setup(), true);
   (void)ready;
   if (size < 3) {
-    (void)DecodeLapdFrame(std::span<const std::uint8_t>(data, size), 0, true, 1, 1, false, true, true);
+    (void)DecodeLapdFrame(std::span<const std::uint8_t>(data, size), 0, true, 1, 1, false, true,
+                          true);
     return 0;
   }
   const std::uint8_t flags = data[0];
   const std::uint8_t direction = flags & 3;  // 2 and 3 are refused
   const bool trace = flags & 4;
   const bool pri = flags & 8, bri = flags & 16, unitRecords = flags & 32;
-  const std::uint8_t module = (data[1] & 0x80) ? (data[1] & 0x0F) : static_cast<std::uint8_t>((data[1] & 7) + 1);
-  const std::uint16_t carrier = (data[2] & 0x80)
-                                    ? static_cast<std::uint16_t>((data[2] & 0x7F) * 3)
-                                    : static_cast<std::uint16_t>((module - 1) * 32 + (data[2] & 31) + 1);
+  const std::uint8_t module =
+      (data[1] & 0x80) ? (data[1] & 0x0F) : static_cast<std::uint8_t>((data[1] & 7) + 1);
+  const std::uint16_t carrier =
+      (data[2] & 0x80) ? static_cast<std::uint16_t>((data[2] & 0x7F) * 3)
+                       : static_cast<std::uint16_t>((module - 1) * 32 + (data[2] & 31) + 1);
   std::size_t at = 3;
   while (at < size) {
     const std::uint8_t len = data[at++];
