@@ -1,5 +1,7 @@
 #include "server/UClientListener.h"
 
+#include <cstdio>
+#include <exception>
 #include <mutex>
 
 #include "platform/TThread.h"
@@ -32,7 +34,16 @@ class TClientListener::AcceptThread final : public TThread {
     while (!Terminated()) {
       TcpSocket connection = socket.Accept(kAcceptPollMs);
       if (!connection.Valid()) continue;
-      if (const ClientSessionHandler handler = Handler()) handler(std::move(connection));
+      const ClientSessionHandler handler = Handler();
+      if (!handler) continue;  // no sessions: the connection closes here
+      // A handler that fails loses its own connection, never the listener.
+      try {
+        handler(std::move(connection));
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "client session handler failed: %s\n", e.what());
+      } catch (...) {
+        std::fprintf(stderr, "client session handler failed\n");
+      }
     }
   }
 };
