@@ -3,7 +3,6 @@
 #include "server/USaveSettings.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -30,6 +29,8 @@ namespace {
 
 using test::CountContaining;
 using test::EngineRun;
+using test::Mode;
+using test::Size;
 
 struct SettingsFile {
   const char* name;
@@ -41,17 +42,6 @@ constexpr SettingsFile kNine[] = {
     {"Rozlicz.K5P", 107298},    {"Rejestr.K5P", 657072},   {"NumerGrp.K5P", 39168},
     {"UserGrp.K5P", 2012672},   {"RulesGrp.K5P", 5120},    {"SipTab.K5P", 14344},
 };
-
-std::uintmax_t Size(const std::string& path) {
-  std::error_code ec;
-  const auto n = std::filesystem::file_size(path, ec);
-  return ec ? 0 : n;
-}
-
-unsigned Mode(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
-}
 
 void RemoveNine(const EngineRun& engine) {
   for (const SettingsFile& f : kNine) std::filesystem::remove(engine / f.name);

@@ -3,7 +3,6 @@
 #include "server/UServer.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
@@ -34,17 +33,8 @@ namespace orv {
 namespace {
 
 using test::EngineRun;
-
-std::uintmax_t Size(const std::string& path) {
-  std::error_code ec;
-  const auto n = std::filesystem::file_size(path, ec);
-  return ec ? 0 : n;
-}
-
-unsigned Mode(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
-}
+using test::Mode;
+using test::Size;
 
 // Writes a settings file as the server saves it (with its store copy).
 void SaveRecord(const std::string& path, const void* data, std::size_t len) {

@@ -4,6 +4,8 @@
 // and the working folder restored. The engine settings are made quiet after the start: no engine
 // kind enabled and every priority setting one that changes nothing, so a test that starts
 // recording neither renices nor reschedules the test program unless it asks to.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -72,6 +74,17 @@ class EngineRun {
   EngineStart result_ = EngineStart::Stopped;
   bool down_ = false;
 };
+
+// A file's size in bytes (0 when it is missing) and its permission bits (0 when missing).
+inline std::uintmax_t Size(const std::string& path) {
+  std::error_code ec;
+  const auto n = std::filesystem::file_size(path, ec);
+  return ec ? 0 : n;
+}
+inline unsigned Mode(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
 
 // How many of the lines contain the text.
 inline int CountContaining(const std::vector<std::string>& lines, const std::string& text) {
