@@ -33,13 +33,6 @@ void ResetRunCounters() {
   SetClientSessionPasses(0);
 }
 
-// Rozlicz.K5P, or, when it does not load, the profiles the block holds (zeros at a first start)
-// saved as Rozlicz.K5P, so the file exists from the first start on.
-void LoadOrCreateProfiles(const std::string& folder) {
-  if (LoadProfiles(folder + kProfilesFile)) return;
-  (void)SaveProfiles(folder + kProfilesFile);
-}
-
 }  // namespace
 
 TServer::TServer() {
@@ -55,7 +48,7 @@ TServer::TServer() {
   ApplyRecordingFolderDefaults(folder);
   (void)LoadBillingSettings(folder + "Profil.K5P");
   (void)LoadOrConvertNetUsers(folder);
-  LoadOrCreateProfiles(folder);
+  (void)LoadOrConvertProfiles(folder);
   (void)LoadK5InstTable(folder);
   // The number groups and the accounts are loaded under one hold of the groups lock in the
   // original; each load takes it here, which no other thread can observe at this point.
