@@ -53,13 +53,14 @@ bool ShareCopyMode(std::uint8_t exportMode) {
 
 // The target of a store in mode Store: the day file of the first recordings folder that is set,
 // writable and has more free room than the image.
-int OpenDayTarget(TDateTime date, std::uint64_t imageBytes) {
+int OpenDayTarget(TDateTime date, std::uint64_t imageBytes, std::string& path) {
   for (int f = 0; f < 3; ++f) {
     const std::string folder = RecordingFolder(f);
     if (folder.empty()) continue;
     TDriveSpace drive;
     if (!QueryDriveSpace(folder, drive) || drive.ReadOnly || drive.FreeBytes <= imageBytes) continue;
-    const int fd = OpenOrCreate(Resolved(DayRecordingFileName(date, f)));
+    path = Resolved(DayRecordingFileName(date, f));
+    const int fd = OpenOrCreate(path);
     if (fd >= 0) return fd;
   }
   return -1;
@@ -150,19 +151,27 @@ StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording,
       BuildWavHeader(header.Format, plan.Available, std::span<std::uint8_t, kWavMaxHeaderBytes>(wav));
   const std::uint64_t imageBytes = headerBytes + static_cast<std::uint64_t>(plan.Available);
 
-  std::string exportDay;
+  std::string targetPath;
   UniqueFd target;
   if (mode == StoreMode::Store) {
-    target.Reset(OpenDayTarget(date, imageBytes));
+    target.Reset(OpenDayTarget(date, imageBytes, targetPath));
   } else if (!GetExportDir().empty()) {
-    exportDay = Resolved(RemoteDayRecordingFileName(date));
-    target.Reset(OpenOrCreate(exportDay));
+    targetPath = Resolved(RemoteDayRecordingFileName(date));
+    target.Reset(OpenOrCreate(targetPath));
   }
   if (!target.ok()) return fail(kLogDayFileCreateFailed);
 
   struct stat st {};
   if (::fstat(target.get(), &st) != 0) return fail(kLogDayFileWriteFailed);
   const std::uint64_t offset = static_cast<std::uint64_t>(st.st_size);
+  // Nothing of a broken image stays: the day file ends where it ended before, and a day file that
+  // this store created goes again.
+  auto cutBack = [&] {
+    if (offset == 0)
+      RemoveFile(targetPath);
+    else
+      (void)::ftruncate(target.get(), static_cast<off_t>(offset));
+  };
 
   UniqueFd shared;
   if (shareCopy) {
@@ -186,8 +195,7 @@ StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording,
 
   if (!put(std::span<const std::uint8_t>(wav.data(), headerBytes)) ||
       !CopyRingAudio(src.get(), plan, put)) {
-    // Nothing of a broken image stays: the day file ends where it ended before.
-    (void)::ftruncate(target.get(), static_cast<off_t>(offset));
+    cutBack();
     if (shared.ok()) {
       shared.Close();
       RemoveFile(sharedFirst);
@@ -203,7 +211,7 @@ StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording,
   StoreResult result = StoreResult::Stored;
   if (mode == StoreMode::Export) {
     if (!AppendRegisterRecord(Resolved(RemoteDayCallFileName(date)), call)) {
-      (void)::ftruncate(target.get(), static_cast<off_t>(offset));
+      cutBack();
       return fail(kLogExportCallFailed);
     }
     NoAudio(call);

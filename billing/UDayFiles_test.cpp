@@ -342,6 +342,27 @@ TEST_F(DayFilesTest, WriteErrorCutsTheDayFileBack) {
   EXPECT_NE(LogSys().find(kLogDayFileWriteFailed), std::string::npos);
 }
 
+TEST_F(DayFilesTest, FailedStoreLeavesNoDayFileItCreated) {
+  const std::string ring = Ring("g.tk6");
+  WriteRing(ring, 0, PatternBytes(4000));
+  const int fd = ::open(ring.c_str(), O_RDWR);
+  regtest::WriteRingHeader(fd, kRecFileSizeLimit, 18 + 900000, 18 + 900000, 0, 0, 0);
+  ::close(fd);
+  TRozRecEx call = Call("201", kLateCall, 1);
+  EXPECT_EQ(StoreCallRecording(call, Slot(7, ring, kLateCall, 0), StoreMode::Store),
+            StoreResult::Failed);
+  EXPECT_FALSE(fs::exists(main / "Rec_2024_03_03.K6Q"));
+
+  // In export mode the image goes again when its record cannot be written.
+  WriteRing(ring, 0, PatternBytes(4000));
+  fs::create_directory(exportDir / "RemRoz_2024_03_03.XR6");
+  EXPECT_EQ(StoreCallRecording(call, Slot(7, ring, kLateCall, 0), StoreMode::Export),
+            StoreResult::Failed);
+  EXPECT_FALSE(fs::exists(exportDir / "RemRec_2024_03_03.K6Q"));
+  EXPECT_TRUE(fs::exists(ring));
+  EXPECT_NE(LogSys().find(kLogExportCallFailed), std::string::npos);
+}
+
 TEST_F(DayFilesTest, SharedCopyIsRenamedToTheImagesPosition) {
   SetAutoExportMode(1);
   const Bytes filler = PatternBytes(0x123);
