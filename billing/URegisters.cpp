@@ -52,7 +52,7 @@ bool ForEachRecordBlock(int fd, Visit visit) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
   const std::uint64_t count = static_cast<std::uint64_t>(st.st_size) / kRecordBytes;
-  std::vector<std::uint8_t> block(kScanRecords * kRecordBytes);
+  std::vector<std::uint8_t> block((count < kScanRecords ? count : kScanRecords) * kRecordBytes);
   for (std::uint64_t first = 0; first < count; first += kScanRecords) {
     const std::uint64_t n = count - first < kScanRecords ? count - first : kScanRecords;
     const std::size_t bytes = static_cast<std::size_t>(n * kRecordBytes);

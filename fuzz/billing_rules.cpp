@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view all(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::size_t nl = all.find('\n');
   const std::string_view text = all.substr(0, nl);
-  const std::string_view other = nl == std::string_view::npos ? std::string_view() : all.substr(nl + 1);
+  const std::string otherText(nl == std::string_view::npos ? std::string_view("") : all.substr(nl + 1));
+  const std::string_view other = otherText;
   switch (data[0] % 3) {
     case 0: {
       (void)MatchValueList(text, other);
