@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -25,6 +24,7 @@
 #include "core/URecordingSettings.h"
 #include "core/USettingsStore.h"
 #include "core/UTypy.h"
+#include "tests/support/RegisterKit.h"
 
 namespace {
 
@@ -48,18 +48,6 @@ Scratch& Folder() {
 constexpr orv::TDateTime kFirstDay = 45292;  // 2024-01-01
 constexpr int kDays = 365;
 
-void WriteHeader(int fd, std::uint32_t used, std::uint32_t writePos, std::uint8_t wrapped) {
-  std::uint8_t h[18] = {};
-  const std::uint32_t size = orv::kRecFileSizeLimit, total = orv::kRecFileAudioSize;
-  std::memcpy(h, &size, 4);
-  std::memcpy(h + 4, &used, 4);
-  std::memcpy(h + 8, &writePos, 4);
-  h[12] = wrapped;
-  std::memcpy(h + 13, &total, 4);
-  h[17] = 0;
-  (void)orv::PwriteFully(fd, h, sizeof h, 0);
-}
-
 // A full, wrapped A-law ring of real bytes.
 const std::string& MasterRing() {
   static const std::string path = [] {
@@ -71,7 +59,8 @@ const std::string& MasterRing() {
       const std::size_t n = std::min<std::uint64_t>(block.size(), orv::kRecFileSizeLimit - at);
       (void)orv::PwriteFully(fd, block.data(), n, at);
     }
-    WriteHeader(fd, orv::kRecFileSizeLimit, 32500018, 1);
+    orv::regtest::WriteRingHeader(fd, orv::kRecFileSizeLimit, orv::kRecFileSizeLimit, 32500018, 1,
+                                  orv::kRecFileAudioSize, 0);
     ::close(fd);
     return p;
   }();
@@ -92,10 +81,7 @@ void BM_StoreFullRing(benchmark::State& state) {
   orv::SetAutoExportMode(0);
   orv::SetRingCopyPauseMs(0);
   const std::string master = MasterRing(), ring = buffer + "Ch01.tk6";
-  orv::TRecordingSlot slot{};
-  slot.Used = 1;
-  slot.Channel = 1;
-  slot.FileName.Set(ring);
+  const orv::TRecordingSlot slot = orv::regtest::Slot(1, ring, kFirstDay + 0.5, 0);
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove(rec + "Rec_2024_01_01.K6Q");

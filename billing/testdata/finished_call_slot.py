@@ -1,17 +1,23 @@
-# Independent reader of a finished-call queue entry (7,225 bytes): the entry's own fields and a
-# selection of the call record, the finished-recording slot and the mail request inside it, each
-# read at its absolute offset with Python's struct module.
+# Independent reader of a finished-call queue entry (7,225 bytes): the entry's own fields, a
+# selection of the call record, every field of the finished-recording slot inside it and the mail
+# request, each read at its absolute offset with Python's struct module. The slot's offset table
+# and the field reading are those of the slot reader (k6/testdata/recording_slot.py), placed at
+# the slot's offset in the entry.
 #
 #   finished_call_slot.py PATH   prints NAME=VALUE lines in offset order
-import struct
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'k6',
+                                'testdata'))
+import recording_slot  # noqa: E402
 
 SIZE = 7225
 CALL = 9           # TRozRecEx, 512 bytes
 RECORDING = 521    # TRecordingSlot, 3,628 bytes
 MAIL = 4150        # TMailRequest, 3,075 bytes
 
-# name: (absolute offset, kind); kinds: B byte, H word, i Int32, I Cardinal, d double, sN string[N]
+# name: (absolute offset, kind); kinds as in the slot reader, and I Cardinal
 FIELDS = {
     'Used': (0, 'B'),
     'Queued': (1, 'd'),
@@ -23,31 +29,17 @@ FIELDS = {
     'Call.RecSize': (CALL + 211, 'I'),
     'Call.Channel': (CALL + 417, 'H'),
     'Call.IdRecord': (CALL + 443, 's64'),
-    'Recording.Used': (RECORDING + 0, 'B'),
-    'Recording.PairingNumber': (RECORDING + 1, 'i'),
-    'Recording.Channel': (RECORDING + 5, 'H'),
-    'Recording.FileName': (RECORDING + 35, 's255'),
-    'Recording.RecordedSamples': (RECORDING + 291, 'i'),
-    'Recording.Signal.CallId': (RECORDING + 3463, 's64'),
-    'Recording.ShareCount': (RECORDING + 3614, 'B'),
-    'Recording.RecSize': (RECORDING + 3623, 'i'),
-    'Recording.SourceSlot': (RECORDING + 3627, 'B'),
     'MailFlag': (4149, 'B'),
-    'Mail.DoEMail': (MAIL + 0, 's255'),
-    'Mail.Host': (MAIL + 2816, 's255'),
-    'Mail.Authentication': (MAIL + 3072, 'B'),
-    'Mail.Port': (MAIL + 3073, 'H'),
 }
-NUM = {'B': '<B', 'H': '<H', 'i': '<i', 'I': '<I', 'd': '<d'}
+for name, (off, kind) in recording_slot.FIELDS.items():
+    FIELDS['Recording.' + name] = (RECORDING + off, kind)
+for i, name in enumerate(recording_slot.MAIL):
+    FIELDS['Mail.' + name] = (MAIL + 256 * i, 's255')
+FIELDS['Mail.Authentication'] = (MAIL + 3072, 'B')
+FIELDS['Mail.Port'] = (MAIL + 3073, 'H')
 
-data = open(sys.argv[1], 'rb').read()
-assert len(data) == SIZE, len(data)
-for name, (off, kind) in sorted(FIELDS.items(), key=lambda f: f[1][0]):
-    if kind[0] == 's':
-        n = min(data[off], int(kind[1:]))
-        value = data[off + 1:off + 1 + n].decode('cp1250')
-    else:
-        value = struct.unpack_from(NUM[kind], data, off)[0]
-        if kind == 'd':
-            value = repr(value)
-    print('%s=%s' % (name, value))
+if __name__ == '__main__':
+    recording_slot.SIZE = SIZE
+    recording_slot.FIELDS = FIELDS
+    recording_slot.NUM['I'] = '<I'
+    recording_slot.read(sys.argv[1])
