@@ -511,6 +511,8 @@ OperandKind CheckOperand(std::string& op, std::int32_t& ivalue, float& fvalue,
                          std::uint16_t ch) {
   ivalue = 0;
   fvalue = 0;
+  const OperandDepthGuard depth;
+  if (!depth.Ok()) return OperandKind::Invalid;
   const std::string s = op;  // the operand as given; `op` is what the caller gets back
   sv inner;
   const auto typedInt = [&](sv part) { return Typed(part, ch) == OperandKind::Integer; };

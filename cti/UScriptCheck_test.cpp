@@ -348,6 +348,16 @@ TEST_F(ScriptCheckTest, OperandKinds) {
   EXPECT_EQ(f, 2.5f);
 }
 
+TEST_F(ScriptCheckTest, DeepNestingEndsAtTheBound) {
+  std::string op;
+  for (int i = 0; i < 2000; ++i) op += "cti_ext_connect{";
+  op += "'x'" + std::string(2000, '}');
+  std::int32_t i = 0;
+  float f = 0;
+  EXPECT_EQ(CheckOperand(op, i, f, kCh), OperandKind::Invalid);
+  EXPECT_EQ(Check("var1=" + op), CheckResult::Fail);
+}
+
 TEST_F(ScriptCheckTest, AProgramStopsAtItsFirstFailingLine) {
   const std::vector<std::string> program = {"label=a", "hook_on", "bad line", "worse line"};
   const TProgramCheck r = CheckProgramLines(program, kCh);

@@ -888,6 +888,8 @@ OperandType EvalOperand(std::string& operand, std::int32_t& ivalue, float& fvalu
                         std::uint16_t channel) {
   ivalue = 0;
   fvalue = 0;
+  const OperandDepthGuard depth;
+  if (!depth.Ok()) return OperandType::Unknown;
   Out o{operand, ivalue, fvalue};
   const sv op = operand;
   if (!op.empty() && IsLower(op[0])) {

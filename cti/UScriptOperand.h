@@ -17,6 +17,27 @@
 
 namespace orv {
 
+// How deep braced operands may nest inside one another; each level is a call of the evaluator or
+// of the checker, so an outsized line must not take the stack.
+inline constexpr int kMaxOperandDepth = 32;
+
+// Counts the nesting of the calling thread while it lives; Ok() while within the bound.
+class OperandDepthGuard {
+ public:
+  OperandDepthGuard() : ok_(++Depth() <= kMaxOperandDepth) {}
+  ~OperandDepthGuard() { --Depth(); }
+  OperandDepthGuard(const OperandDepthGuard&) = delete;
+  OperandDepthGuard& operator=(const OperandDepthGuard&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  static int& Depth() {
+    thread_local int depth = 0;
+    return depth;
+  }
+  const bool ok_;
+};
+
 // What EvalOperand found.
 enum class OperandType : int {
   Integer = 0,      // in the integer result
@@ -28,6 +49,7 @@ enum class OperandType : int {
 
 // Evaluates one operand for the channel. Forms are tried in the order of the language; the first
 // that matches decides. A braced form whose inner value is no integer in its range does not match.
+// Operands nested deeper than kMaxOperandDepth (lines come from clients) are Unknown.
 OperandType EvalOperand(std::string& operand, std::int32_t& ivalue, float& fvalue,
                         std::uint16_t channel);
 

@@ -228,6 +228,18 @@ TEST_F(ScriptOperandTest, TextAndNumberForms) {
   }
 }
 
+// Lines come from clients: an operand nested beyond the bound is unknown, not a blown stack.
+TEST_F(ScriptOperandTest, DeepNestingEndsAtTheBound) {
+  const auto nested = [](int levels) {
+    std::string op;
+    for (int i = 0; i < levels; ++i) op += "cti_ext_state{";
+    return op + "'101'" + std::string(static_cast<std::size_t>(levels), '}');
+  };
+  // Within the bound the form is taken (no plug-in: value 0).
+  EXPECT_EQ(Evaluate(nested(1)).type, OperandType::Integer);
+  EXPECT_EQ(Evaluate(nested(2000)).type, OperandType::Unknown);
+}
+
 TEST_F(ScriptOperandTest, LineAndPortStates) {
   struct Case {
     std::uint8_t p7;
