@@ -52,19 +52,9 @@ bool BracedPart(sv s, sv name, sv& inner) {
          ExtractBraced(s, inner);
 }
 
-constexpr sv kEventNames[] = {"loop",     "noloop",      "busy",     "alert", "ialerting",
-                              "iconnect", "idisconnect", "irelease", "icase", "info33",
-                              "info25"};
-constexpr std::uint32_t kEventBits[] = {0x1,  0x2,  0x4,   0x8,   0x10, 0x20,
-                                        0x40, 0x80, 0x100, 0x200, 0x400};
-
-// The "is_event_"/"gl_event_" name's bit, or 0.
+// The bit of a "is_event_"/"gl_event_" name, or 0.
 std::uint32_t EventBit(sv s, sv prefix) {
-  if (!StartsWith(s, prefix)) return 0;
-  const sv rest = s.substr(prefix.size());
-  for (std::size_t i = 0; i < std::size(kEventNames); ++i)
-    if (rest == kEventNames[i]) return kEventBits[i];
-  return 0;
+  return StartsWith(s, prefix) ? LineEventBit(s.substr(prefix.size())) : 0;
 }
 
 bool IsEventName(sv s, sv prefix) { return EventBit(s, prefix) != 0; }

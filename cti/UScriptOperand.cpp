@@ -51,16 +51,6 @@ struct Name {
   std::int32_t arg;
 };
 
-// Line-event bits of a channel, by the names after "is_event_" and "gl_event_".
-struct EventBit {
-  sv name;
-  std::uint32_t bit;
-};
-constexpr EventBit kEventBits[] = {
-    {"loop", 0x1},       {"noloop", 0x2},    {"busy", 0x4},         {"alert", 0x8},
-    {"ialerting", 0x10}, {"iconnect", 0x20}, {"idisconnect", 0x40}, {"irelease", 0x80},
-    {"icase", 0x100},    {"info33", 0x200},  {"info25", 0x400}};
-
 constexpr Name kNamesUnsorted[] = {
     {"chanel", Form::Chanel, 0},
     {"dtmf_cnt", Form::DtmfCnt, 0},
@@ -114,17 +104,6 @@ constexpr Name kNamesUnsorted[] = {
     {"is_pause", Form::IsPause, 0},
     {"is_find", Form::IsFind, 0},
     {"is_sql", Form::IsSql, 0},
-    {"is_event_loop", Form::IsEvent, 0x1},
-    {"is_event_noloop", Form::IsEvent, 0x2},
-    {"is_event_busy", Form::IsEvent, 0x4},
-    {"is_event_alert", Form::IsEvent, 0x8},
-    {"is_event_ialerting", Form::IsEvent, 0x10},
-    {"is_event_iconnect", Form::IsEvent, 0x20},
-    {"is_event_idisconnect", Form::IsEvent, 0x40},
-    {"is_event_irelease", Form::IsEvent, 0x80},
-    {"is_event_icase", Form::IsEvent, 0x100},
-    {"is_event_info33", Form::IsEvent, 0x200},
-    {"is_event_info25", Form::IsEvent, 0x400},
     {"is_cti", Form::IsCti, 0},
     {"play_autostop", Form::PlayAutostop, 0},
     {"email_s_auth", Form::EmailAuth, 0},
@@ -264,17 +243,6 @@ constexpr BracedName kBracedNames[] = {
     {"cti_ext_state", BracedForm::CtiExtState, 0},
     {"cti_co_state", BracedForm::CtiCoState, 0},
     {"gl_bool", BracedForm::GlBool, 0},
-    {"gl_event_loop", BracedForm::GlEvent, 0x1},
-    {"gl_event_noloop", BracedForm::GlEvent, 0x2},
-    {"gl_event_busy", BracedForm::GlEvent, 0x4},
-    {"gl_event_alert", BracedForm::GlEvent, 0x8},
-    {"gl_event_ialerting", BracedForm::GlEvent, 0x10},
-    {"gl_event_iconnect", BracedForm::GlEvent, 0x20},
-    {"gl_event_idisconnect", BracedForm::GlEvent, 0x40},
-    {"gl_event_irelease", BracedForm::GlEvent, 0x80},
-    {"gl_event_icase", BracedForm::GlEvent, 0x100},
-    {"gl_event_info33", BracedForm::GlEvent, 0x200},
-    {"gl_event_info25", BracedForm::GlEvent, 0x400},
     {"isdn_inc", BracedForm::IsdnInc, 0},
     {"isdn_isconnect", BracedForm::IsdnIsConnect, 0},
     {"gl_record", BracedForm::GlPhone, kGlRecord},
@@ -836,6 +804,12 @@ std::string AnsiForm(sv s) { return IsAscii(s) ? std::string(s) : ToAnsi(s); }
 
 }  // namespace
 
+std::uint32_t LineEventBit(std::string_view name) {
+  for (const TLineEventName& e : kLineEventNames)
+    if (e.name == name) return e.bit;
+  return 0;
+}
+
 bool ExtractBraced(std::string_view text, std::string_view& inner) {
   const std::size_t open = text.find('{');
   const std::size_t close = text.find('}');
@@ -895,6 +869,10 @@ OperandType EvalOperand(std::string& operand, std::int32_t& ivalue, float& fvalu
   if (!op.empty() && IsLower(op[0])) {
     if (const Name* n = FindName(op)) {
       if (EvalName(*n, channel, o)) return o.type;
+    } else if (StartsWith(op, "is_event_")) {
+      if (const std::uint32_t bit = LineEventBit(op.substr(9)))
+        if (EvalName(Name{op, Form::IsEvent, static_cast<std::int32_t>(bit)}, channel, o))
+          return o.type;
     }
     if (op.size() >= 4 && IsDigit(op.back())) {
       const sv head = op.substr(0, op.size() - 1);
@@ -907,6 +885,11 @@ OperandType EvalOperand(std::string& operand, std::int32_t& ivalue, float& fvalu
     }
     if (const std::size_t brace = op.find('{'); brace != sv::npos) {
       const sv head = op.substr(0, brace);
+      const std::uint32_t bit = StartsWith(head, "gl_event_") ? LineEventBit(head.substr(9)) : 0;
+      if (bit != 0) {
+        if (EvalBraced({head, BracedForm::GlEvent, static_cast<std::int32_t>(bit)}, op, channel, o))
+          return o.type;
+      }
       for (const BracedName& b : kBracedNames) {
         if (head != b.name) continue;
         if (EvalBraced(b, op, channel, o)) return o.type;

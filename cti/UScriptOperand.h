@@ -61,6 +61,19 @@ bool ExtractBraced(std::string_view text, std::string_view& inner);
 // precision); otherwise Unknown with both outputs 0.
 OperandType ParseNumber(std::string_view text, std::int32_t& ivalue, float& fvalue);
 
+// The line-event bits of a channel by their names, as they follow "is_event_" (this channel) and
+// "gl_event_" (a braced channel).
+struct TLineEventName {
+  std::string_view name;
+  std::uint32_t bit;
+};
+inline constexpr TLineEventName kLineEventNames[] = {
+    {"loop", 0x1},       {"noloop", 0x2},    {"busy", 0x4},         {"alert", 0x8},
+    {"ialerting", 0x10}, {"iconnect", 0x20}, {"idisconnect", 0x40}, {"irelease", 0x80},
+    {"icase", 0x100},    {"info33", 0x200},  {"info25", 0x400}};
+// The bit of a name of that list, or 0.
+std::uint32_t LineEventBit(std::string_view name);
+
 // The named constants of the language (key codes, exchange and CTI requests, CSTA codes, relay
 // actions, "true", "false"); false for any other name.
 bool ScriptConstant(std::string_view name, std::int32_t& value);

@@ -126,29 +126,45 @@ int NextResult(const std::string& entry) {
   return r;
 }
 
+// The fields the extension and the line records share.
+template <class Info>
+void FillParty(Info& x, const Party& p) {
+  std::memset(&x, 0, sizeof x);
+  Put(x.abNr, p.name);
+  Put(x.connId, p.connId);
+  x.ctiId = p.ctiId;
+  x.calls = static_cast<unsigned char>(p.calls);
+  x.onHook = static_cast<unsigned char>(p.hook);
+  x.onRing = static_cast<unsigned char>(p.ring);
+  x.onConn = static_cast<unsigned char>(p.conn);
+  Put(x.numb, p.numb);
+}
 void Fill(AbInfo& a, const Party& p) {
-  std::memset(&a, 0, sizeof a);
-  Put(a.abNr, p.name);
-  Put(a.connId, p.connId);
-  a.ctiId = p.ctiId;
-  a.calls = static_cast<unsigned char>(p.calls);
-  a.onHook = static_cast<unsigned char>(p.hook);
-  a.onRing = static_cast<unsigned char>(p.ring);
-  a.onConn = static_cast<unsigned char>(p.conn);
-  Put(a.numb, p.numb);
+  FillParty(a, p);
   Put(a.ddi, p.ddi);
   a.onTime = p.time;
 }
-void Fill(LmInfo& l, const Party& p) {
-  std::memset(&l, 0, sizeof l);
-  Put(l.abNr, p.name);
-  Put(l.connId, p.connId);
-  l.ctiId = p.ctiId;
-  l.calls = static_cast<unsigned char>(p.calls);
-  l.onHook = static_cast<unsigned char>(p.hook);
-  l.onRing = static_cast<unsigned char>(p.ring);
-  l.onConn = static_cast<unsigned char>(p.conn);
-  Put(l.numb, p.numb);
+void Fill(LmInfo& l, const Party& p) { FillParty(l, p); }
+
+// CTIGetAbState and CTIGetLmState: mode 1 takes the next queued change, mode 0 the named state.
+template <class Info>
+std::int32_t StateQuery(const char* entry, unsigned char* name, void* info, std::uint8_t mode,
+                        std::deque<Party>& queue, const std::map<std::string, Party>& table) {
+  const std::string n = Text(name);
+  Log(std::string(entry) + " " + Shown(n) + " " + std::to_string(mode));
+  auto* out = static_cast<Info*>(info);
+  if (mode == 1) {
+    if (queue.empty()) return -1;
+    const Party p = queue.front();
+    queue.pop_front();
+    if (p.name == "\x01") return 1;
+    Fill(*out, p);
+    return 0;
+  }
+  const auto it = table.find(n);
+  if (it == table.end()) return -2;
+  Fill(*out, it->second);
+  return 0;
 }
 
 std::string Field(const std::string& w) {
@@ -304,42 +320,12 @@ std::int32_t CTIAbout() {
 
 std::int32_t CTIGetAbState(unsigned char* name, void* info, std::uint8_t mode) {
   std::lock_guard g(S().m);
-  const std::string n = Text(name);
-  Log("CTIGetAbState " + Shown(n) + " " + std::to_string(mode));
-  auto* a = static_cast<AbInfo*>(info);
-  if (mode == 1) {
-    auto& q = S().extQueue;
-    if (q.empty()) return -1;
-    const Party p = q.front();
-    q.pop_front();
-    if (p.name == "\x01") return 1;
-    Fill(*a, p);
-    return 0;
-  }
-  const auto it = S().ext.find(n);
-  if (it == S().ext.end()) return -2;
-  Fill(*a, it->second);
-  return 0;
+  return StateQuery<AbInfo>("CTIGetAbState", name, info, mode, S().extQueue, S().ext);
 }
 
 std::int32_t CTIGetLmState(unsigned char* name, void* info, std::uint8_t mode) {
   std::lock_guard g(S().m);
-  const std::string n = Text(name);
-  Log("CTIGetLmState " + Shown(n) + " " + std::to_string(mode));
-  auto* l = static_cast<LmInfo*>(info);
-  if (mode == 1) {
-    auto& q = S().lineQueue;
-    if (q.empty()) return -1;
-    const Party p = q.front();
-    q.pop_front();
-    if (p.name == "\x01") return 1;
-    Fill(*l, p);
-    return 0;
-  }
-  const auto it = S().line.find(n);
-  if (it == S().line.end()) return -2;
-  Fill(*l, it->second);
-  return 0;
+  return StateQuery<LmInfo>("CTIGetLmState", name, info, mode, S().lineQueue, S().line);
 }
 
 std::int32_t CTISetAbState(unsigned char* name, unsigned char* data, std::uint8_t code) {
