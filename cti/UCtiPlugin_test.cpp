@@ -164,12 +164,12 @@ TEST_F(CtiPluginTest, CallsPassTheirArgumentsAndResults) {
   EXPECT_EQ(a.AbNr.Get(), "101");
   EXPECT_EQ(a.Numb.Get(), "Łódź");
   EXPECT_EQ(a.Ddi.Get(), "200");
-  EXPECT_EQ(a.Cti_Id, 9);
+  EXPECT_EQ(std::int32_t{a.Cti_Id}, 9);  // packed: compared by value
   EXPECT_EQ(a.Calls, 3);
   EXPECT_EQ(a.OnHook, 1);
   EXPECT_EQ(a.OnRing, 1);
   EXPECT_EQ(a.OnConn, 0);
-  EXPECT_DOUBLE_EQ(a.OnTime, 44000.25);
+  EXPECT_DOUBLE_EQ(double{a.OnTime}, 44000.25);
   EXPECT_EQ(CallCTIGetAbState("999", a, 0), -2);
 
   TLmInfo l{};
