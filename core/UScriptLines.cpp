@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,18 +32,18 @@ Ref* Entry(std::uint16_t channel) { return ValidChannel(channel) ? &gLists[chann
 // last line without an end still counts, an end at the very end adds no empty line.
 Lines SplitLines(const std::string& ansi) {
   Lines out;
-  std::string cur;
-  for (std::size_t i = 0; i < ansi.size(); ++i) {
-    const char c = ansi[i];
-    if (c == '\r' || c == '\n') {
-      out.push_back(FromAnsi(cur));
-      cur.clear();
-      if (c == '\r' && i + 1 < ansi.size() && ansi[i + 1] == '\n') ++i;
-    } else {
-      cur += c;
+  const std::string_view text(ansi);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t end = text.find_first_of("\r\n", i);
+    if (end == std::string_view::npos) {
+      out.push_back(FromAnsi(text.substr(i)));
+      break;
     }
+    out.push_back(FromAnsi(text.substr(i, end - i)));
+    i = end + 1;
+    if (text[end] == '\r' && i < text.size() && text[i] == '\n') ++i;
   }
-  if (!cur.empty()) out.push_back(FromAnsi(cur));
   return out;
 }
 

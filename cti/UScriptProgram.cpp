@@ -1,5 +1,7 @@
 #include "cti/UScriptProgram.h"
 
+#include <sys/stat.h>
+
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -42,7 +44,13 @@ std::string ChannelProgramFileName(std::uint16_t channel) {
 }
 
 std::string ChannelProgramPath(std::uint16_t channel) {
-  return ResolveNameNoCase(GetProgramsDir(), ChannelProgramFileName(channel));
+  const std::string folder = GetProgramsDir();
+  const std::string name = ChannelProgramFileName(channel);
+  // The name as written is the usual case and needs no scan of a folder of 256 programs.
+  std::string exact = folder + name;
+  struct stat st {};
+  if (::stat(exact.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return exact;
+  return ResolveNameNoCase(folder, name);
 }
 
 std::string LowerAscii(std::string_view text) {
@@ -53,7 +61,7 @@ std::string LowerAscii(std::string_view text) {
 }
 
 bool NormaliseScriptLine(std::string& line) {
-  const std::string low = LowerAscii(line);
+  std::string low = LowerAscii(line);
   const std::size_t comment = low.find("//");
   for (std::size_t rule = 0; rule < 3; ++rule) {
     const std::string_view key = kCutKeywords[rule];
@@ -78,7 +86,7 @@ bool NormaliseScriptLine(std::string& line) {
     else RemoveBlanks(line, q1 + 1, line.size());
     RemoveBlanks(line, 0, q1 + 1);
   } else {
-    line = low;
+    line = std::move(low);
     RemoveAllBlanks(line);
   }
   return !line.empty() && !StartsWith(line, "//");
