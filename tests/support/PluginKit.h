@@ -19,8 +19,9 @@ namespace orv::test {
 // Copies a built plug-in into folder (ending in '/') as name.
 inline void InstallPlugin(const std::string& built, const std::string& folder,
                           const std::string& name) {
-  std::filesystem::copy_file(built, folder + name,
-                             std::filesystem::copy_options::overwrite_existing);
+  // A new file, never the old one rewritten: a process may still have the old one mapped.
+  std::filesystem::remove(folder + name);
+  std::filesystem::copy_file(built, folder + name);
 }
 
 // Control of a plug-in file that is loaded (or loads it: RTLD_NOLOAD is not used, so the copy is
