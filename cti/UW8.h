@@ -66,9 +66,5 @@ void SetCtiFailureCount(std::uint8_t v);
 // The channel (1-256, 0 none) whose script step runs.
 std::uint16_t GetCurrentScriptChannel();
 void SetCurrentScriptChannel(std::uint16_t channel);
-// Major version in the high four bits, minor in the low; the server copies the engine
-// information record's W8 version into it when it is created.
-std::uint8_t GetScriptEngineVersion();
-void SetScriptEngineVersion(std::uint8_t v);
 
 }  // namespace orv

@@ -11,6 +11,7 @@
 #include "core/USettingsUpgrade.h"
 #include "core/USystemStatus.h"
 #include "core/UTypy.h"
+#include "cti/UScriptCheck.h"
 #include "cti/UW8.h"
 #include "k5/UK5Boot.h"
 #include "k5/UK5Inst.h"

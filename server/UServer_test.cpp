@@ -19,6 +19,7 @@
 #include "core/USafeConfig.h"
 #include "core/USettingsUpgrade.h"
 #include "core/USystemStatus.h"
+#include "cti/UScriptCheck.h"
 #include "cti/UW8.h"
 #include "k5/UK5Inst.h"
 #include "platform/Socket.h"
