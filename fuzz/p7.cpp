@@ -19,30 +19,24 @@ using namespace orv;
 
 namespace {
 
-struct Answers {
-  const std::uint8_t* data = nullptr;
-  std::size_t size = 0;
-  std::size_t pos = 0;
-};
-
-// Hands out the input as replies: a length octet says how many octets the call returns.
+// Hands out the input as replies: a length octet says how many octets the call returns; the
+// input's end fails the call.
 class FuzzDriver final : public IDevice {
  public:
-  explicit FuzzDriver(Answers* a) : a_(a) {}
+  explicit FuzzDriver(ByteSpan* rest) : rest_(rest) {}
   bool Control(std::uint32_t, const std::uint8_t*, std::size_t, std::uint8_t* out,
                std::size_t outLen, std::size_t& returned) override {
     returned = 0;
-    if (a_->pos >= a_->size) return false;
-    std::size_t n = a_->data[a_->pos++] % (outLen + 1);
-    if (n > a_->size - a_->pos) n = a_->size - a_->pos;
-    std::memcpy(out, a_->data + a_->pos, n);
-    a_->pos += n;
+    if (rest_->empty()) return false;
+    const std::size_t n = std::min<std::size_t>((*rest_)[0] % (outLen + 1), rest_->size() - 1);
+    std::memcpy(out, rest_->data() + 1, n);
+    *rest_ = rest_->subspan(1 + n);
     returned = n;
     return true;
   }
 
  private:
-  Answers* a_;
+  ByteSpan* rest_;
 };
 
 void Ignore(std::uint8_t, std::uint32_t, std::uint16_t, const std::string&) {}
@@ -92,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  Answers a{data, size, 0};
-  RegisterDevice(kP7DeviceName, [&a] { return std::make_unique<FuzzDriver>(&a); });
+  ByteSpan rest(data, size);
+  RegisterDevice(kP7DeviceName, [&rest] { return std::make_unique<FuzzDriver>(&rest); });
   core.Begin();
   std::uint8_t buf[kP7ReadCapacity];
   const std::size_t cap = 8 + first % (sizeof buf - 7);

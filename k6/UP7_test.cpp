@@ -12,8 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/UChannelState.h"
-#include "core/URecFile.h"
 #include "core/URecordingControl.h"
 #include "core/URecordingSettings.h"
 #include "core/URecordingState.h"
@@ -22,6 +20,7 @@
 #include "k6/UP7Driver.h"
 #include "k6/URecordingSlots.h"
 #include "tests/peers/P7Sim.h"
+#include "tests/support/RecordingBlocks.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {
@@ -53,14 +52,13 @@ struct Events {
 void IgnoreRecordingEvent(std::uint8_t, std::uint32_t, std::uint16_t, const std::string&) {}
 
 // The shared blocks the P7 thread reads and writes are reset around each test, the recording
-// settings saved and restored whole; every K6 module runs with kind 'P', so a start opens a local
-// file at once. The simulated driver stands behind the device name.
+// settings saved and restored whole. The simulated driver stands behind the device name.
 class P7Test : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_.resize(kRecordingSettingsSize);
     ReadRecordingSettings(saved_.data());
-    ResetBlocks();
+    test::ResetRecordingBlocks();
     for (std::uint8_t m = 1; m <= kRecP7Modules; ++m) SetP7ModuleId(m, 0);
     SetRecBufferDir(buffer_.path());
     SetRecordingEventSink(&IgnoreRecordingEvent);
@@ -69,23 +67,10 @@ class P7Test : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (std::uint16_t ch = 1; ch <= 256; ++ch) {
-      const std::int64_t h = GetRecFileHandle(ch);
-      if (h > 0) (void)CloseRecFile(ch, h, false);
-    }
+    test::CloseOpenRecordingFiles();
     SetRecordingEventSink(nullptr);
-    ResetBlocks();
+    test::ResetRecordingBlocks();
     WriteRecordingSettings(saved_.data());
-  }
-
-  static void ResetBlocks() {
-    InitSystemStatus();
-    ClearRecordingState();
-    for (std::uint8_t m = 1; m <= 8; ++m) SetModuleActiveKind(m, kModuleKindLocal);
-    ClearRecordingControl();
-    ClearChannelState();
-    ClearRecordingSlotsUsed();
-    StopRecMonitor();
   }
 
   // A module known, active, its line 0 on channel first + 1.
