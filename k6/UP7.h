@@ -102,10 +102,13 @@ class TP7FrameFinder {
  public:
   // Puts one octet last in the window; true when the window now holds a checked frame.
   bool Push(std::uint8_t octet) {
-    for (std::size_t i = 0; i + 1 < kP7FrameSize; ++i) window_[i] = window_[i + 1];
-    window_[kP7FrameSize - 1] = octet;
-    return window_[0] == kP7FrameStart &&
-           window_[kP7FrameSize - 1] == P7CheckOctet(ByteSpan(window_, kP7FrameSize - 1));
+    // The window is kept twice over, so it lies whole from its oldest octet on: the new octet
+    // replaces the oldest in both copies, and no octet moves.
+    ring_[oldest_] = ring_[oldest_ + kP7FrameSize] = octet;
+    oldest_ = oldest_ + 1 == kP7FrameSize ? 0 : oldest_ + 1;
+    const std::uint8_t* w = ring_ + oldest_;
+    return w[0] == kP7FrameStart &&
+           w[kP7FrameSize - 1] == P7CheckOctet(ByteSpan(w, kP7FrameSize - 1));
   }
   // Calls onFrame with each checked frame of the octets, in order; the count of frames.
   template <typename OnFrame>
@@ -118,11 +121,13 @@ class TP7FrameFinder {
       }
     return frames;
   }
-  ByteSpan Window() const { return ByteSpan(window_, kP7FrameSize); }
+  // The last seven octets, oldest first.
+  ByteSpan Window() const { return ByteSpan(ring_ + oldest_, kP7FrameSize); }
   void Reset() { *this = TP7FrameFinder(); }
 
  private:
-  std::uint8_t window_[kP7FrameSize] = {};
+  std::uint8_t ring_[2 * kP7FrameSize] = {};
+  std::size_t oldest_ = 0;
 };
 
 // One pass of the P7 thread after another, on the process clock.
