@@ -1,5 +1,7 @@
 #include "k6/UP7.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -213,6 +215,7 @@ void TP7Core::Pass() {
 // ---- TP7
 
 void TP7::Execute() {
+  tid_.store(::gettid(), std::memory_order_release);
   Core.Begin();
   try {
     while (!Terminated()) {

@@ -8,6 +8,9 @@
 //
 // TP7Core does the work of one pass and owns no thread: the tests feed it octets and step the
 // manual clock. TP7 is the thin thread around it.
+#include <sys/types.h>
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -196,6 +199,9 @@ class TP7 final : public TThread {
   }
   ~TP7() override { Stop(); }
 
+  // The kernel's id of the running thread, for the engine's priorities; 0 before it runs.
+  pid_t Tid() const { return tid_.load(std::memory_order_acquire); }
+
   // Set up before Start; the thread alone touches it while it runs.
   TP7Core Core;
 
@@ -204,6 +210,7 @@ class TP7 final : public TThread {
 
  private:
   std::uint32_t pollMs_;
+  std::atomic<pid_t> tid_{0};
 };
 
 }  // namespace orv
