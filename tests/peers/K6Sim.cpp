@@ -495,7 +495,9 @@ void K6Sim::HandleCommand(std::uint8_t stream, std::uint8_t code, std::uint8_t c
         Reply(stream, 0xB2, 0, std::vector<std::uint8_t>(32, static_cast<std::uint8_t>(s)));
       }
       break;
-    case 0xA3: Reply(stream, 0xB3, chan, text(system ? "VOIP" : (opt_.cards[s].kind == 0x21 ? "ISDN BRA" : opt_.cards[s].kind == 0x31 ? "ISDN PRA" : "ANAL"), 30)); break;
+    case 0xA3:
+      if (opt_.typeAnswers >= 0 && typesGiven_++ >= opt_.typeAnswers) break;
+      Reply(stream, 0xB3, chan, text(system ? "VOIP" : (opt_.cards[s].kind == 0x21 ? "ISDN BRA" : opt_.cards[s].kind == 0x31 ? "ISDN PRA" : "ANAL"), 30)); break;
     case 0xA4: Reply(stream, 0xB4, 0, text(system ? opt_.systVersion : opt_.cardVersion[s], 6)); break;
     case 0xA5: Reply(stream, 0xB5, 0, text(system ? opt_.systSerial : opt_.cardSerial[s], 8)); break;
     case 0xA6: Reply(stream, 0xB6, 0, {opt_.paramsKind, 6, 2, 1, 0, 0, 0, 0}); break;

@@ -47,6 +47,8 @@ struct K6SimOptions {
   std::uint8_t paramsKind = 'A';
   // How many unlocks the unit grants (-1: every one with the right serial number).
   int unlocksGranted = -1;
+  // How many channel-type questions the unit answers (-1: all).
+  int typeAnswers = -1;
 };
 
 struct K6SimCommand {
@@ -173,6 +175,7 @@ class K6Sim {
   std::array<std::vector<std::uint8_t>, 4> blocks_;  // under m_
   bool unlocked_ = false;                            // serving thread only
   int unlocksGiven_ = 0;
+  int typesGiven_ = 0;
   std::atomic<int> resets_{0};
   std::uint64_t audioStartMs_ = 0;
   std::uint64_t audioSamplesDone_ = 0;
