@@ -430,8 +430,16 @@ TEST(K6UnitLan, SerialNumberOverTheLan) {
   comm.LanLocalAddress = "127.0.0.1";
   comm.LanLocalPort = 0;
   EXPECT_EQ(comm.RdSerialLAN("127.0.0.1", lan.Port()), "K6S00001");
+  // A deaf unit: the 2.5 s pass on a manual clock, 10 ms for each real millisecond.
   lan.SetDeaf(true);
+  test::ManualClock clock(46000.0, 1'000'000);
+  SetLinkWaitHook([&](int, std::uint32_t ms) {
+    clock.Advance(ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 0;
+  });
   EXPECT_EQ(comm.RdSerialLAN("127.0.0.1", lan.Port()), "");
+  SetLinkWaitHook(nullptr);
 }
 
 // The real link thread in LAN mode against the unit's LAN side: it connects, keeps the watchdog
