@@ -489,3 +489,73 @@ TEST(K6UnitLan, LinkThreadRunsTheUnitOverDatagrams) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+// The LAN link thread and its receiver at work while other threads queue line commands, ask for
+// playback slots and the link figures, swap the monitor handler that raw frames raise, and run
+// the inventory, which hands a new layout to the link thread.
+TEST(K6LanConcurrency, OperationsWhileTheLinkRuns) {
+  peers::K6SimOptions o;
+  o.streamAll = true;
+  peers::K6SimLan lan(o);
+  ASSERT_TRUE(lan.Start());
+  TK6Comm comm;
+  comm.Instance = 5;
+  comm.Mode = kK6ModeLan;
+  (void)comm.Ip.SetRaw("127.0.0.1");
+  comm.UdpPort = lan.Port();
+  comm.LanLocalAddress = "127.0.0.1";
+  comm.LanLocalPort = 0;
+  test::TempDir dir;
+  comm.WorkFolder = dir.path();
+  comm.WatchDog = true;
+  std::atomic<int> raised{0};
+  ASSERT_TRUE(comm.Start());
+  for (int i = 0; i < 1000 && !comm.Run; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(comm.Run);
+  std::atomic<bool> stop{false};
+  // Raw LAN frames from the unit, in its system stream.
+  std::thread unit([&] {
+    const Bytes raw{0xD5, 0xF0, 0x07, 0x07, 0xD5, 0x5E, 0x00, 0x03, 1, 2, 3};
+    while (!stop) {
+      lan.Unit().SendRaw(raw);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  std::thread swapper([&] {
+    for (int i = 0; !stop; ++i) {
+      if (i & 1)
+        comm.OnReadRAW = [&raised](bool, std::uint8_t, std::uint8_t, const std::uint8_t*, std::uint16_t) { ++raised; };
+      else
+        comm.OnReadRAW = nullptr;
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+  });
+  std::thread commands([&] {
+    std::uint8_t s, slot;
+    for (int i = 0; !stop; ++i) {
+      comm.RecOn(static_cast<std::uint8_t>(i % 32));
+      comm.HookOff(static_cast<std::uint8_t>(i % 32));
+      (void)comm.GetStreamAndSlot(static_cast<std::uint8_t>(i % 32), s, slot);
+      (void)comm.ReadErrQuality();
+      (void)comm.ReadTim();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  TInstConf info{};
+  std::string serial;
+  EXPECT_TRUE(comm.CheckSystem(info, serial));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  stop = true;
+  unit.join();
+  swapper.join();
+  commands.join();
+  EXPECT_TRUE(comm.StopLink(5000));
+  EXPECT_GT(raised.load(), 0);
+  EXPECT_GT(lan.Unit().CountCommands(0, 0x81), 0);
+}
+
+}  // namespace
+}  // namespace orv
