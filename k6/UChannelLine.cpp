@@ -154,28 +154,31 @@ void K6Dtmf(std::uint16_t channel, const std::string& digits) {
   if (TK6Comm* c = LinkOf(channel, uc)) c->Dtmf(uc, digits);
 }
 
-void SetK6RtpCapture(std::uint8_t unit, std::uint8_t on, TK6MonitorHandler handler) {
+namespace {
+
+// Attaches the monitor handler after emptying its queue, or detaches it and then empties the queue.
+void SwitchCapture(std::uint8_t unit, std::uint8_t on, TK6MonitorHandler handler,
+                   TEventSlot<TK6CommCore::TReadNETEvent> TK6CommCore::*event,
+                   TBufPacket16& (*queue)()) {
   TK6Comm* c = LinkOfUnit(unit);
   if (!c) return;
   if (on == 1) {
-    RtpMonitorQueue().Reset();
-    c->OnReadRTP = std::move(handler);
+    queue().Reset();
+    (c->*event) = std::move(handler);
   } else {
-    c->OnReadRTP = nullptr;
-    RtpMonitorQueue().Reset();
+    (c->*event) = nullptr;
+    queue().Reset();
   }
 }
 
+}  // namespace
+
+void SetK6RtpCapture(std::uint8_t unit, std::uint8_t on, TK6MonitorHandler handler) {
+  SwitchCapture(unit, on, std::move(handler), &TK6CommCore::OnReadRTP, &RtpMonitorQueue);
+}
+
 void SetK6SipCapture(std::uint8_t unit, std::uint8_t on, TK6MonitorHandler handler) {
-  TK6Comm* c = LinkOfUnit(unit);
-  if (!c) return;
-  if (on == 1) {
-    SipMonitorQueue().Reset();
-    c->OnReadSIP = std::move(handler);
-  } else {
-    c->OnReadSIP = nullptr;
-    SipMonitorQueue().Reset();
-  }
+  SwitchCapture(unit, on, std::move(handler), &TK6CommCore::OnReadSIP, &SipMonitorQueue);
 }
 
 void SetK6RawCapture(std::uint8_t unit, std::uint8_t on, TK6MonitorHandler handler) {

@@ -14,6 +14,7 @@
 #include "core/USystemStatus.h"
 #include "k6/UChannelRecording.h"
 #include "tests/peers/K6Sim.h"
+#include "tests/support/K6UnitKit.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {
@@ -30,20 +31,8 @@ std::string Python(const std::vector<std::string>& args) {
 // The settings and state blocks are saved and put back around each test.
 class K6InstancesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_.resize(kRecordingSettingsSize);
-    ReadRecordingSettings(saved_.data());
-    InitSystemStatus();
-    ClearRecordingState();
-  }
-  void TearDown() override {
-    SetUnitRecordCommands(nullptr, nullptr);
-    for (std::uint8_t m = 1; m <= 8; ++m) SetModuleComm(m, nullptr);
-    ClearRecordingState();
-    InitSystemStatus();
-    WriteRecordingSettings(saved_.data());
-  }
-  std::vector<char> saved_;
+  void TearDown() override { SetUnitRecordCommands(nullptr, nullptr); }
+  k6test::RecordingBlocksScope blocks_;
   test::TempDir dir_;
 };
 
@@ -169,14 +158,7 @@ TEST_F(K6InstancesTest, ImportThenExportLeavesTheUnitsBlocksAsTheyWere) {
   // The waits for answers step a manual clock, 10 ms for each real millisecond, so the time-outs
   // of a silent unit pass quickly.
   test::ManualClock clock(46000.0, 1'000'000);
-  SetLinkWaitHook([&](int, std::uint32_t ms) {
-    clock.Advance(ms);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return 0;
-  });
-  struct Unhook {
-    ~Unhook() { SetLinkWaitHook(nullptr); }
-  } unhook;
+  k6test::FastWaits fast(clock);
   // The unit's own block 1 has a card mode and bytes no setting carries.
   Bytes b1 = sim.ConfigBlock(1);
   b1[6] = 2;

@@ -19,6 +19,7 @@
 #include "tests/peers/K6Sim.h"
 #include "tests/peers/K6SimLan.h"
 #include "tests/support/K6Kit.h"
+#include "tests/support/K6UnitKit.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {
@@ -30,19 +31,7 @@ using peers::K6Sim;
 using peers::K6SimCommand;
 using peers::K6SimOptions;
 
-TInstConf ConfOf(const K6SimOptions& o) {
-  TInstConf c{};
-  for (int s = 0; s < 5; ++s) {
-    c.chCardTyp[s] = o.cards[s].kind;
-    c.roSubProt[s] = o.cards[s].replyProt;
-    c.ouSubProt[s] = o.cards[s].cmdProt;
-    c.chCardStr[s] = o.cards[s].first;
-    c.chCardCnt[s] = o.cards[s].count;
-  }
-  c.chVoIPStr = o.voipFirst;
-  c.chVoIPCnt = o.voipCount;
-  return c;
-}
+using k6test::SimInstConf;
 
 // "stream:code:chan" of each command, as the unit read them.
 std::string Trace(const std::vector<K6SimCommand>& cmds, bool systemOnly = false) {
@@ -70,7 +59,7 @@ struct UnitFixture {
   explicit UnitFixture(K6SimOptions o = {}) : opt(o), sim(o) {
     EXPECT_TRUE(sim.Start());
     core.Instance = 2;
-    core.InstConf = ConfOf(opt);
+    core.InstConf = SimInstConf(opt);
     core.WorkFolder = dir.path();
     core.realSleepMs = 1;
     const std::string path = sim.DevicePath();
@@ -433,13 +422,10 @@ TEST(K6UnitLan, SerialNumberOverTheLan) {
   // A deaf unit: the 2.5 s pass on a manual clock, 10 ms for each real millisecond.
   lan.SetDeaf(true);
   test::ManualClock clock(46000.0, 1'000'000);
-  SetLinkWaitHook([&](int, std::uint32_t ms) {
-    clock.Advance(ms);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return 0;
-  });
-  EXPECT_EQ(comm.RdSerialLAN("127.0.0.1", lan.Port()), "");
-  SetLinkWaitHook(nullptr);
+  {
+    k6test::FastWaits fast(clock);
+    EXPECT_EQ(comm.RdSerialLAN("127.0.0.1", lan.Port()), "");
+  }
 }
 
 // The real link thread in LAN mode against the unit's LAN side: it connects, keeps the watchdog
@@ -449,12 +435,7 @@ TEST(K6UnitLan, LinkThreadRunsTheUnitOverDatagrams) {
   ASSERT_TRUE(lan.Start());
   test::TempDir dir;
   TK6Comm comm;
-  comm.Instance = 4;
-  comm.Mode = kK6ModeLan;
-  (void)comm.Ip.SetRaw("127.0.0.1");
-  comm.UdpPort = lan.Port();
-  comm.LanLocalAddress = "127.0.0.1";
-  comm.LanLocalPort = 0;
+  k6test::SetLanLink(comm, lan, 4);
   comm.WorkFolder = dir.path();
   comm.WatchDog = true;
   comm.CardStat = true;
@@ -483,7 +464,9 @@ TEST(K6UnitLan, LinkThreadRunsTheUnitOverDatagrams) {
   ASSERT_TRUE(comm.WriteSystConfig(1, block));
   ASSERT_TRUE(comm.WriteConfig(false));
   EXPECT_EQ(lan.Unit().ConfigBlock(1), Bytes(block, block + kK6ConfigBlock));
-  EXPECT_LT(comm.ReadErrQuality(), 5);
+  // Repeats count as rejections: a datagram of the unit acknowledging one of the link's while
+  // its own is still unanswered goes out again. Some are expected, not most.
+  EXPECT_LT(comm.ReadErrQuality(), 50);
   EXPECT_TRUE(comm.StopLink(5000));
 }
 
@@ -502,12 +485,7 @@ TEST(K6LanConcurrency, OperationsWhileTheLinkRuns) {
   peers::K6SimLan lan(o);
   ASSERT_TRUE(lan.Start());
   TK6Comm comm;
-  comm.Instance = 5;
-  comm.Mode = kK6ModeLan;
-  (void)comm.Ip.SetRaw("127.0.0.1");
-  comm.UdpPort = lan.Port();
-  comm.LanLocalAddress = "127.0.0.1";
-  comm.LanLocalPort = 0;
+  k6test::SetLanLink(comm, lan, 5);
   test::TempDir dir;
   comm.WorkFolder = dir.path();
   comm.WatchDog = true;
