@@ -131,8 +131,11 @@ void TK6CommCore::ResetOutBuf() {
 }
 
 void TK6CommCore::ResetProtocols() {
-  InstConf.roSubProt[kSystemReplyStream] = 0;
-  InstConf.chCardTyp[kSystemReplyStream] = 0xF3;
+  {
+    std::lock_guard lock(ConfLock);  // other threads copy the layout
+    InstConf.roSubProt[kSystemReplyStream] = 0;
+    InstConf.chCardTyp[kSystemReplyStream] = 0xF3;
+  }
   dec_.SetLayout(InstConf);
   dec_.ResetProtocols();
 }
@@ -163,6 +166,7 @@ void TK6CommCore::ResetAudioOuts() {
     ++totalChan_;
     if (u > 0 && !BufAudio[u - 1] && totalChan_ > 1) granul_ = true;
   }
+  std::lock_guard lock(ConfLock);
   InstConf.TotalChan = static_cast<std::uint8_t>(totalChan_ > 255 ? 255 : totalChan_);
   InstConf.Granul = granul_ ? 1 : 0;
 }
