@@ -537,3 +537,48 @@ TEST(K6LanConcurrency, OperationsWhileTheLinkRuns) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+// The link over a unit whose datagrams go astray in each of the ways the simulated unit offers:
+// the configuration blocks still come across whole.
+TEST(K6UnitLan, DatagramFaultsAreMadeGood) {
+  struct Case {
+    const char* name;
+    peers::K6SimLanFaults faults;
+  };
+  auto with = [](auto set) {
+    peers::K6SimLanFaults f;
+    set(f);
+    return f;
+  };
+  const Case cases[] = {
+      {"dropped", with([](auto& f) { f.dropNext = 3; })},
+      {"lost at random both ways", with([](auto& f) { f.dropPermille = 30; })},
+      {"duplicated", with([](auto& f) { f.duplicate = true; })},
+      {"reordered", with([](auto& f) { f.reorder = true; })},
+      {"acknowledged late", with([](auto& f) { f.lateAckMs = 15; })},
+      {"numbered from the future", with([](auto& f) { f.futureJump = 100; })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    peers::K6SimLan lan;
+    ASSERT_TRUE(lan.Start());
+    TK6Comm comm;
+    k6test::SetLanLink(comm, lan, 6);
+    ASSERT_TRUE(comm.Start());
+    for (int i = 0; i < 1000 && !comm.Run; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    lan.SetFaults(c.faults);
+    EXPECT_TRUE(comm.ReadConfig(true));
+    std::uint8_t block[kK6ConfigBlock];
+    for (std::uint8_t b = 0; b < 4; ++b) {
+      ASSERT_TRUE(comm.ReadSystConfig(b, block));
+      EXPECT_EQ(Bytes(block, block + kK6ConfigBlock), lan.Unit().ConfigBlock(b)) << int(b);
+    }
+    EXPECT_TRUE(comm.StopLink(5000));
+  }
+}
+
+}  // namespace
+}  // namespace orv
