@@ -98,7 +98,10 @@ void TK6MgProtocol::Pump(bool force, std::uint16_t ack) {
 }
 
 void TK6MgProtocol::PumpLocked(bool force, std::uint16_t ack) {
-  const std::uint16_t a = ack != 0 ? ack : COMM_ReqNr;
+  // The link's own datagrams acknowledge the unit's datagram taken last, as the receiver's do. (The
+  // number expected next would equal the unit's datagram on its way, and a unit that takes it for
+  // an acknowledgement drops that datagram if it was lost.)
+  const std::uint16_t a = ack != 0 ? ack : (haveTaken_ && COMM_ReqNr != 0 ? lastTaken_ : COMM_ReqNr);
   if (COMM_Send.Busy) {
     if (COMM_Send.Retry > 0) {
       --COMM_Send.Retry;
@@ -143,6 +146,12 @@ void TK6MgProtocol::MarkWaitStart() {
   COMM_ReqTim = Tick();
 }
 
+bool TK6MgProtocol::BehindLastTaken(std::uint16_t seq) const {
+  // Distance back from the last number taken, in the numbering 1-65,535 that skips 0.
+  const unsigned back = (unsigned(lastTaken_) + 65535u - seq) % 65535u;
+  return seq != 0 && back < kMgRepeatWindow;
+}
+
 TMgReceived TK6MgProtocol::Receive(const std::uint8_t* data, std::size_t len) {
   TMgDatagram d;
   if (ParseMgDatagram(ByteSpan(data, len), d) != TMgParse::Ok) return TMgReceived::Ignored;
@@ -160,6 +169,14 @@ TMgReceived TK6MgProtocol::Receive(const std::uint8_t* data, std::size_t len) {
     }
     ++COMM_ReqBad;
     ++stats_->Packet_Err;
+  } else if (COMM_ReqNr == 0 && haveTaken_ && BehindLastTaken(d.Seq)) {
+    // Resynchronised, any number is taken but those just taken: such a datagram is the unit's
+    // late copy of what is already in the stream, and taking it twice would corrupt the stream.
+    PumpLocked(true, d.Seq);
+    COMM_ReqNr = NextMgNumber(d.Seq);
+    COMM_ReqBad = 0;
+    ++stats_->Packet_Err;
+    result = TMgReceived::Repeat;
   } else if (!d.Payload.empty() && !StorePayload(d.Payload)) {
     // No room: not acknowledged and not counted as taken, so the unit sends it again.
     result = TMgReceived::RingFull;
@@ -167,6 +184,8 @@ TMgReceived TK6MgProtocol::Receive(const std::uint8_t* data, std::size_t len) {
     ++stats_->Packet_Err;
   } else {
     result = TMgReceived::Accepted;
+    haveTaken_ = true;
+    lastTaken_ = d.Seq;
     COMM_ReqNr = d.Seq;
     PumpLocked(true, 0);
     COMM_ReqBad = 0;
@@ -212,6 +231,7 @@ void TK6MgProtocol::ResetLinkCounters() {
     COMM_LocNr = 1;
     COMM_ReqNr = 0;
     COMM_ReqBad = 0;
+    haveTaken_ = false;
     COMM_Send = TUDPSend{};  // the datagram pointed into the ring being emptied
     BufOutRd = BufOutWr = 0;
     BufOutCn = 0;

@@ -29,6 +29,8 @@ inline constexpr std::uint32_t kMgOutRingSize = 65536;
 inline constexpr std::uint8_t kMgRetries = 10;
 inline constexpr std::uint8_t kMgMaxRejects = 5;       // the sixth rejection resynchronises
 inline constexpr std::uint32_t kMgResyncWaitMs = 3000;
+// Numbers this close behind the last one taken are copies, also when any number is taken.
+inline constexpr unsigned kMgRepeatWindow = 32;
 
 // The datagram head; every 16-bit field little-endian.
 #pragma pack(push, 1)
@@ -113,7 +115,8 @@ class TK6MgProtocol {
   std::uint32_t OutPending();
   // Sends what is due: the outstanding datagram again while resends are left, else the next
   // chunk of at most 1,400 bytes, else (force) an empty datagram. The acknowledgement written is
-  // ack when not 0, else the number expected next.
+  // ack when not 0, else the number of the unit's datagram taken last (0 before any, and while
+  // any number is taken).
   void Pump(bool force, std::uint16_t ack);
 
   // The receiver's handling of one datagram (any bytes, any length).
@@ -144,6 +147,7 @@ class TK6MgProtocol {
   void SendFrame(std::uint16_t ack);   // MgSendFrame, CriticTx held
   void CompleteSend();                 // MgCompleteSend, CriticTx held
   void PumpLocked(bool force, std::uint16_t ack);
+  bool BehindLastTaken(std::uint16_t seq) const;
   bool StorePayload(ByteSpan payload);  // takes CriticRx; false when the ring is full
 
   SendFn send_;
@@ -159,6 +163,9 @@ class TK6MgProtocol {
   std::uint16_t COMM_ReqNr = 0;
   std::uint8_t COMM_ReqBad = 0;
   std::uint32_t COMM_ReqTim = 0;
+  // The number of the datagram taken last (none since the reset: any number is new).
+  bool haveTaken_ = false;
+  std::uint16_t lastTaken_ = 0;
   std::uint32_t Packet_Time = 0;
   // Receive ring: 256 slots of 2,046 payload bytes and a 16-bit length.
   std::unique_ptr<std::uint8_t[]> UDPRxs;

@@ -150,6 +150,19 @@ TEST(MgDatagramLayer, CasesOverLoopback) {
          ASSERT_TRUE(a);
          EXPECT_EQ(a->ack, 300);
        }},
+      {"resynchronised, the datagram taken last is still a repeat and is not stored twice",
+       [](Loopback& l) {
+         l.Send(Mg(7, 0, {1, 2}));
+         ASSERT_TRUE(l.Next());
+         for (int i = 0; i < 6; ++i) l.Send(Mg(20, 0));
+         EXPECT_TRUE(Eventually([&] { return l.ReqNr() == 0; }));
+         l.Send(Mg(7, 0, {1, 2}));
+         auto a = l.Next();
+         ASSERT_TRUE(a);
+         EXPECT_EQ(a->ack, 7);
+         EXPECT_TRUE(Eventually([&] { return l.ReqNr() == 8; }));
+         EXPECT_EQ(l.link->Waiting(), 2);
+       }},
       {"an empty datagram is acknowledged and counted but stores nothing",
        [](Loopback& l) {
          l.Send(Mg(3, 0));
@@ -178,6 +191,21 @@ TEST(MgDatagramLayer, CasesOverLoopback) {
          EXPECT_EQ(sizes, (std::vector<std::uint16_t>{1400, 1400, 200}));
          EXPECT_EQ(got, data);
          EXPECT_TRUE(Eventually([&] { return l.link->Protocol().OutPending() == 0; }));
+       }},
+      {"the link's own datagrams acknowledge the unit's datagram taken last",
+       [](Loopback& l) {
+         l.Send(Mg(41, 0));
+         auto a = l.Next();
+         ASSERT_TRUE(a);
+         l.Send(Mg(42, a->seq));  // completes the link's acknowledgement
+         ASSERT_TRUE(l.Next());
+         EXPECT_TRUE(Eventually([&] { return l.ReqNr() == 43; }));
+         const Bytes data = Pattern(5);
+         ASSERT_EQ(l.link->Write(data.data(), data.size()), 5);
+         l.link->Pump();
+         auto d = l.Next();
+         ASSERT_TRUE(d);
+         EXPECT_EQ(d->ack, 42);  // not 43, the number the unit's next datagram will carry
        }},
       {"an unanswered datagram is sent ten more times, then given up",
        [](Loopback& l) {

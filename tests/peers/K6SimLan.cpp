@@ -161,7 +161,12 @@ void K6SimLan::OnDatagram(const std::uint8_t* d, std::size_t n, std::uint64_t no
     // A repeat of one taken: the acknowledgement went astray; give it again if it carried bytes.
     if (seq == lastTaken_) {
       ++repeats_;
-      if (len > 0) SendOwn(seq, now);
+      // Acknowledged again, but not more often than every few milliseconds: each answer is a
+      // repeat of the unit's own datagram too.
+      if (len > 0 && now - lastReAckMs_ >= 5) {
+        lastReAckMs_ = now;
+        SendOwn(seq, now);
+      }
     }
     if (++bad_ > 5) {
       bad_ = 0;

@@ -93,6 +93,7 @@ class K6SimLan {
   int retries_ = 0;
   std::uint64_t sentAtMs_ = 0;
   bool ackDue_ = false;
+  std::uint64_t lastReAckMs_ = 0;
   std::deque<Outgoing> wire_;          // own datagrams on their way (late, held)
   std::vector<std::uint8_t> held_;     // reordering: the datagram held back
   int emitted_ = 0;
