@@ -141,7 +141,7 @@ void K6SimLan::SendOwn(std::uint16_t ack, std::uint64_t now) {
   d[5] = static_cast<std::uint8_t>(ack >> 8);
   d[6] = static_cast<std::uint8_t>(pending_.size());
   d[7] = static_cast<std::uint8_t>(pending_.size() >> 8);
-  std::memcpy(d.data() + 8, pending_.data(), pending_.size());
+  if (!pending_.empty()) std::memcpy(d.data() + 8, pending_.data(), pending_.size());
   sentAtMs_ = now;
   ackDue_ = false;
   Emit(std::move(d), now);
