@@ -47,6 +47,4 @@ std::unique_ptr<IEngineThread> MakeStandInEngineThread(EngineKind kind) {
   return nullptr;
 }
 
-void PrepareK6Instances() {}
-
 }  // namespace orv
