@@ -1,6 +1,7 @@
 #include "k5/UCallQueue.h"
 
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <mutex>
@@ -36,6 +37,25 @@ struct BilMonitor {
 BilMonitor g_bil;  // under MonitorBuffersLock
 
 constexpr std::uint16_t kChannels = 256;
+
+std::atomic<PairingRecordingAction> g_cut{nullptr};
+std::atomic<PairingRecordingAction> g_off{nullptr};
+
+void Cut(std::uint16_t c) {
+  if (PairingRecordingAction f = g_cut.load()) {
+    f(c);
+  } else {
+    ChannelRecBreak(c);
+  }
+}
+
+void Off(std::uint16_t c) {
+  if (PairingRecordingAction f = g_off.load()) {
+    f(c);
+  } else {
+    ChannelRecOff(c);
+  }
+}
 
 // Control modes the stages act on.
 constexpr std::uint8_t kCmRecOffOnMatch = 13;
@@ -320,6 +340,11 @@ std::int32_t NextPairingNumberLocked() {
   return n;
 }
 
+void SetPairingRecordingActions(PairingRecordingAction cut, PairingRecordingAction off) {
+  g_cut.store(cut);
+  g_off.store(off);
+}
+
 void SetPairingCounter(std::uint16_t value) {
   Lock g(CallQueueLock());
   g_counter = value == 0 ? 1 : value;
@@ -370,21 +395,21 @@ bool PairLiveChannel(TPendingCallSlot& e) {
       case Row::C:
       case Row::D:
         if (ch.control == kCmRecOffOnMatch) {
-          ChannelRecOff(c);
+          Off(c);
         } else if (AnyOf(ch.control, {kCmK5LineSmdr, kCmIsdnSmdr, kCmMultiIsdn})) {
-          ChannelRecBreak(c);
+          Cut(c);
         } else if (row != Row::D && ch.control == kCmAuto &&
                    (Has(ch.type, "ANAL") || Has(ch.type, "ISDN"))) {
-          ChannelRecBreak(c);
+          Cut(c);
         }
         break;
       case Row::E:
       case Row::F:
-        ChannelRecBreak(c);
+        Cut(c);
         StampIsdnCall(c, Now());
         break;
       default:
-        ChannelRecBreak(c);
+        Cut(c);
         break;
     }
     return false;
@@ -425,7 +450,7 @@ bool PairLostLiveChannel(TPendingCallSlot& e) {
   }
   if (best == 0 || bestDistance >= kLostCallMaxSeconds) return true;
   Pair(e, best);
-  ChannelRecBreak(best);
+  Cut(best);
   SetSignalTime(best, Now());
   return false;
 }
@@ -559,7 +584,7 @@ void BreakJoinedCalls() {
       const bool byLine = record.NumerLinii == GetChannelK5Line(c) && AnyOf(pm, {1, 6});
       const bool byCti = AnyOf(pm, {3, 6}) && Same(lineName, GetChannelCtiLine(c));
       if (!(byLine || byCti) || GetChannelRecordingActive(c) == 0) continue;
-      ChannelRecBreak(c);
+      Cut(c);
       Lock g(CallQueueLock());
       TPendingCallSlot& s = g_slots[i];
       // The slot may have been taken and reused while the lock was free.

@@ -107,6 +107,11 @@ bool PairFinishedRecording(TPendingCallSlot& entry);
 bool PairLostLiveChannel(TPendingCallSlot& entry);
 bool PairLostRecording(TPendingCallSlot& entry);
 
+// Where the stages send the cuts (ChannelRecBreak) and stops (ChannelRecOff) of matched
+// channels; nullptr restores those two. Tests watch the actions this way.
+using PairingRecordingAction = void (*)(std::uint16_t channel);
+void SetPairingRecordingActions(PairingRecordingAction cut, PairingRecordingAction off);
+
 // ---- Enrichment the collector applies before QueueCallRecord ---------------------------------
 
 // Puts a group name into the first empty Grupa entry; false when all eight are used.
