@@ -68,6 +68,8 @@ Options OptionsOf(std::uint8_t inst) {
   return o;
 }
 
+constexpr std::uint8_t kK5ModuleBlock = kK5ExtModules / 32;  // blocks 130 and 131
+
 bool RecorderKind(std::uint8_t kind) {
   return kind == kLinkSerial || kind == kLinkUsb || kind == kLinkPcModem || kind == kLinkNetwork;
 }
@@ -413,8 +415,13 @@ int ReadLineStates(std::uint8_t inst, std::uint8_t (&states)[256], bool (*mapped
   if (r == nullptr) return -1;
   if (!r->K5AT_StatusReady) {
     std::vector<std::uint8_t> image(kK5MemSize);
-    if (!K5ReadConfig(inst, image.data(), 130) || !K5ReadConfig(inst, image.data(), 131))
+    if (!K5ReadConfig(inst, image.data(), kK5ModuleBlock) ||
+        !K5ReadConfig(inst, image.data(), kK5ModuleBlock + 1))
       return -1;
+    // The two blocks hold the extension-module table the states are mapped by: the instance's
+    // image takes them, so the mapping is the recorder's own.
+    for (std::uint8_t b = kK5ModuleBlock; b <= kK5ModuleBlock + 1; ++b)
+      (void)K5WriteImageBlock(inst, b, image.data() + 32 * b);
     r->K5AT_StatusReady = true;
   }
   std::uint8_t s[64];

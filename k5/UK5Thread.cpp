@@ -57,6 +57,11 @@ bool K5EngineRunning() { return g_running.load(); }
 TK5::TK5(TK5Options options) : options_(std::move(options)) {
   if (!options_.recOn) options_.recOn = [](std::uint16_t c) { ChannelRecOn(c); };
   if (!options_.recOff) options_.recOff = [](std::uint16_t c) { ChannelRecOff(c); };
+  if (!options_.event) {
+    options_.event = [](std::uint8_t no, std::uint32_t inst) {
+      ReportSystemEvent(no, inst, 0, std::string());
+    };
+  }
 }
 
 TK5::~TK5() {
@@ -154,7 +159,7 @@ void TK5::LineStates(std::uint8_t inst) {
   const int rc = ReadLineStates(inst, states, &mapped);
   SetK5LinkState(rc);
   if (rc != 0) return;
-  ReportSystemEvent(kEventK5Answered, inst, 0, std::string());
+  options_.event(kEventK5Answered, inst);
   // Only the ports this recorder's modules map are its own: another instance's stay.
   std::uint8_t table[256];
   for (int p = 0; p < 256; ++p) {
@@ -211,12 +216,12 @@ void TK5::Instance(std::uint8_t inst, std::uint8_t mode) {
       SetK5LinkState(state);
       if (state == 0) {
         if (SpecialTimeBilling()) record_.DataRozmowy = Now() - record_.CzasTrwania * kOneSecond;
-        ReportSystemEvent(kEventK5Answered, inst, 0, std::string());
+        options_.event(kEventK5Answered, inst);
         Deliver(inst, record_);
       } else {
         if (state != -1 && source) (void)OpenRecordSource(inst);
         if (state < -1 && state != kK5LinkNoCti && state != kK5LinkFetching)
-          ReportSystemEvent(kEventK5NoAnswer, inst, 0, std::string());
+          options_.event(kEventK5NoAnswer, inst);
       }
     }
   }

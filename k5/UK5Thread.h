@@ -52,6 +52,8 @@ struct TK5Options {
   // Start and stop a channel's recording; ChannelRecOn and ChannelRecOff when empty.
   std::function<void(std::uint16_t)> recOn;
   std::function<void(std::uint16_t)> recOff;
+  // Where the collector's system events go (No, instance); ReportSystemEvent when empty.
+  std::function<void(std::uint8_t, std::uint32_t)> event;
   std::uint32_t cycleMs = kK5CycleMs;
 };
 

@@ -3,6 +3,7 @@
 // recording settings, status, channel state, dynamic groups, recording and pending slots, the text
 // settings and a manual clock. Cuts and stops of the pairing are recorded instead of reaching the
 // record layer.
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -46,7 +47,10 @@ class PairingActions {
 
 class CallQueueWorld {
  public:
-  CallQueueWorld() : settings_(kRecordingSettingsSize), text_(TextSettings()) {
+  // manualClock: a stepped clock for the test's life (sockets in real time want the system one).
+  explicit CallQueueWorld(bool manualClock = true)
+      : settings_(kRecordingSettingsSize), text_(TextSettings()) {
+    if (manualClock) clock_ = std::make_unique<ManualClock>(EncodeDateTime(2024, 5, 6, 12, 0, 0));
     ReadRecordingSettings(settings_.data());
     const std::vector<std::uint8_t> zero(kRecordingSettingsSize, 0);
     WriteRecordingSettings(zero.data());
@@ -63,7 +67,7 @@ class CallQueueWorld {
   CallQueueWorld(const CallQueueWorld&) = delete;
   CallQueueWorld& operator=(const CallQueueWorld&) = delete;
 
-  ManualClock& Clock() { return clock_; }
+  ManualClock& Clock() { return *clock_; }
 
   // A channel as the stages see it: settings, recording flag and the live call.
   struct Channel {
@@ -100,7 +104,7 @@ class CallQueueWorld {
 
   std::vector<std::uint8_t> settings_;
   TTextSettings text_;
-  ManualClock clock_{EncodeDateTime(2024, 5, 6, 12, 0, 0)};
+  std::unique_ptr<ManualClock> clock_;
 };
 
 }  // namespace orv::test
