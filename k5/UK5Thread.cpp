@@ -128,6 +128,8 @@ void TK5::Begin() {
 
 void TK5::Cycle() {
   for (std::uint8_t i = 1; i <= kInstances; ++i) {
+    // A stop asked for meanwhile need not wait for the other instances' time-outs.
+    if (Terminated()) return;
     const std::uint8_t mode = GetRecorderProfile(i);
     if (BaseMode(mode) == 0) continue;
     Instance(i, mode);

@@ -27,6 +27,10 @@
 #include "tests/support/K5Events.h"
 #include "tests/support/K5LinkFixture.h"
 #include "tests/support/K5SmdrSample.h"
+#include "tests/support/LumoKit.h"
+#include "lumo/ULumoCnf.h"
+#include "lumo/ULumoEngine.h"
+#include "lumo/ULumoRing.h"
 
 namespace orv::test {
 namespace {
@@ -509,6 +513,59 @@ TEST_F(K5Collector, ALumoServiceIsAskedForAtMost256BytesAtATime) {
   ASSERT_EQ(q.size(), 13u);  // the twelfth line is a transfer: its two parts
   EXPECT_EQ(q[0].Record.NumerAbonenta.Raw(), "200");
   EXPECT_EQ(q[12].Record.NumerWybrany.Raw(), "=>211");
+}
+
+// The same call lines from a file and from a running Lumo service queue the same records.
+TEST_F(K5Collector, LumoAndAFileGiveTheSameRecords) {
+  TempDir lumoDir;
+  TLumoRing ring;
+  TLumoCnf c;
+  LumoCnfDefaults(c, lumoDir.path());
+  c.Source = kSourceTcpServer;  // nothing collects: the test fills the ring itself
+  c.Port = 0;
+  ASSERT_TRUE(SaveLumoCnf(lumoDir.path() + "Lumo1.K5P", c));
+  TLumoEngineOptions o;
+  o.programDir = lumoDir.path();
+  o.startupDir = lumoDir.path();
+  o.timings = FastTimings();
+  o.changeFolder = false;
+  TLumoEngine engine(ring, o);
+  ASSERT_EQ(engine.Start(), 0);
+  ASSERT_TRUE(UpdateK5InstRec(6, [&](TK5InstRec& r) {
+    r.LinkKind = kLinkFile;
+    r.FileMode = kFileModeLumo;
+    r.LumoHost.SetRaw("127.0.0.1");
+    r.LumoPort = engine.ListenPort();
+  }));
+  const std::string text = Lines(0, 11);
+  ASSERT_TRUE(ring.WriteWhole(text.data(), static_cast<std::uint32_t>(text.size())));
+  const std::string file = dir_.path() + "smdr.txt";
+  WriteText(file, text);
+  FileSource(4, kFileModeFile, file, "", 0);
+  UseSmdrSample(4);
+  UseSmdrSample(6);
+  SetRecorderProfile(4, 1);
+  TK5& k5 = Collector();
+  k5.Begin();
+  RunCycles(k5, 14);
+  std::vector<TPendingCallSlot> fromFile = Queued();
+  ASSERT_EQ(fromFile.size(), 11u);
+  ClearPendingCallSlotsUsed();
+  SetRecorderProfile(4, 0);
+  SetRecorderProfile(6, 1);
+  RunCycles(k5, 14);
+  k5.Finish();
+  std::vector<TPendingCallSlot> fromLumo = Queued();
+  ASSERT_EQ(fromLumo.size(), 11u);
+  for (std::size_t i = 0; i < fromFile.size(); ++i) {
+    SCOPED_TRACE(i);
+    TRozRecEx a = fromFile[i].Record, b = fromLumo[i].Record;
+    EXPECT_EQ(a.Profil, 4);
+    EXPECT_EQ(b.Profil, 6);
+    a.Profil = b.Profil = 0;
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+  }
+  EXPECT_EQ(ring.Count(), 0u);
 }
 
 TEST_F(K5Collector, ADecoderPluginDecodesFileData) {
