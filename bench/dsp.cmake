@@ -6,3 +6,8 @@ find_library(SPANDSP_LIBRARY spandsp)
 if(GSM_LIBRARY AND SPANDSP_LIBRARY)
   orv_bench(dsp ${CMAKE_SOURCE_DIR}/bench/dsp.cpp DEPS orv_dsp ${GSM_LIBRARY} ${SPANDSP_LIBRARY})
 endif()
+# Instructions per sample under callgrind: bench/dsp_instructions.sh runs this driver.
+if(GSM_LIBRARY AND SPANDSP_LIBRARY)
+  add_executable(bench_dsp_instructions ${CMAKE_SOURCE_DIR}/bench/dsp_instructions.cpp)
+  target_link_libraries(bench_dsp_instructions PRIVATE orv_dsp ${SPANDSP_LIBRARY})
+endif()

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "k6/dsp/CallerId.h"
+#include "k6/dsp/CpuDispatch.h"
+#include "tests/support/DspReferenceSignals.h"
 #include "tests/support/DspSignals.h"
 #include "k6/dsp/Dtmf.h"
 #include "k6/dsp/G711.h"
@@ -37,48 +39,20 @@ const Speech& SpeechSignal() {
   return s;
 }
 
-// Keypad digits of 100 ms with 100 ms pauses, repeated to 10 s.
-const Samples& DtmfSignal() {
-  static const Samples s = [] {
-    dtmf_tx_state_t* tx = dtmf_tx_init(nullptr);
-    dtmf_tx_set_timing(tx, 100, 100);
-    Samples out;
-    std::int16_t buf[160];
-    while (out.size() < 80000) {
-      dtmf_tx_put(tx, "123A456B789C*0#D", -1);
-      int n;
-      while ((n = dtmf_tx(tx, buf, 160)) > 0) out.insert(out.end(), buf, buf + n);
-    }
-    dtmf_tx_free(tx);
-    out.resize(80000);
-    for (auto& x : out) x = orv::ALawToLinear16(orv::LinearToALaw(x));
-    return out;
-  }();
-  return s;
-}
+// The plain (non-AVX2) builds while it lives, as a server without AVX2 runs them.
+class PlainPath {
+ public:
+  PlainPath() : was_(orv::dsp::PlainPathForced().load()) { orv::dsp::ForcePlainPath(true); }
+  ~PlainPath() { orv::dsp::ForcePlainPath(was_); }
+  PlainPath(const PlainPath&) = delete;
+  PlainPath& operator=(const PlainPath&) = delete;
 
-// One caller-ID transmission (number and name) followed by silence: 1.5 s.
-const Samples& ClipSignal() {
-  static const Samples s = [] {
-    adsi_tx_state_t* tx = adsi_tx_init(nullptr, ADSI_STANDARD_CLIP);
-    std::uint8_t msg[256];
-    int len = adsi_add_field(tx, msg, -1, CLIP_MDMF_CALLERID, nullptr, 0);
-    len = adsi_add_field(tx, msg, len, CLIP_CALLER_NUMBER,
-                         reinterpret_cast<const std::uint8_t*>("0123456789"), 10);
-    len = adsi_add_field(tx, msg, len, CLIP_CALLER_NAME,
-                         reinterpret_cast<const std::uint8_t*>("Kowalski"), 8);
-    adsi_tx_put_message(tx, msg, len);
-    Samples out(800, 0);
-    std::int16_t buf[160];
-    int n;
-    while ((n = adsi_tx(tx, buf, 160)) > 0) out.insert(out.end(), buf, buf + n);
-    adsi_tx_free(tx);
-    out.resize(12000, 0);
-    for (auto& x : out) x = orv::ALawToLinearItu(orv::LinearToALaw(x));
-    return out;
-  }();
-  return s;
-}
+ private:
+  bool was_;
+};
+
+const Samples& DtmfSignal() { return orv::test::DtmfKeypadSignal(); }
+const Samples& ClipSignal() { return orv::test::ClipMessageSignal(); }
 
 // ---- GSM 06.10 ---------------------------------------------------------------------------------
 
@@ -184,6 +158,12 @@ void BM_Dtmf_OrvantaGuarded(benchmark::State& state) {
 }
 BENCHMARK(BM_Dtmf_OrvantaGuarded);
 
+void BM_Dtmf_OrvantaGuardedPlain(benchmark::State& state) {
+  PlainPath plain;
+  BM_Dtmf_OrvantaGuarded(state);
+}
+BENCHMARK(BM_Dtmf_OrvantaGuardedPlain);
+
 void BM_Dtmf_Spandsp(benchmark::State& state) {
   const auto& s = DtmfSignal();
   dtmf_rx_state_t* rx = dtmf_rx_init(nullptr, nullptr, nullptr);
@@ -213,6 +193,12 @@ void BM_CallerId_Orvanta(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * alaw.size());
 }
 BENCHMARK(BM_CallerId_Orvanta);
+
+void BM_CallerId_OrvantaPlain(benchmark::State& state) {
+  PlainPath plain;
+  BM_CallerId_Orvanta(state);
+}
+BENCHMARK(BM_CallerId_OrvantaPlain);
 
 void PutMsg(void*, const std::uint8_t*, int) {}
 

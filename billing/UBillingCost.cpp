@@ -1,5 +1,6 @@
 #include "billing/UBillingCost.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -15,8 +16,8 @@ namespace {
 constexpr double kMoneyScale = 10000.0;
 // Kept inside the range an int64 converts from exactly.
 constexpr double kMoneyLimit = 9.0e18;
-// Word fields.
-constexpr std::int64_t kMaxPulses = 65535;
+// The pulse fields are Words: a longer count is priced whole and stored capped.
+constexpr std::int64_t kMaxStoredPulses = 65535;
 // A call's Word duration spans at most one midnight: the periods of two days and one more piece
 // are the most a walk can need.
 constexpr int kMaxPieces = 2 * kPeriodCount + 1;
@@ -125,12 +126,13 @@ int ComputeCallCost(TRozRecEx& r, int side) {
   std::int64_t cost = side == 0 ? r.CenaRozmowy : r.CenaRozmowyB;
   std::int64_t pulses = 0;
   auto store = [&](float v) {
+    const auto stored = static_cast<std::uint16_t>(std::min(pulses, kMaxStoredPulses));
     if (side == 0) {
-      r.LicznikImp = static_cast<std::uint16_t>(pulses);
+      r.LicznikImp = stored;
       r.CenaRozmowy = cost;
       r.VAT = v;
     } else {
-      r.LicznikImpB = static_cast<std::uint16_t>(pulses);
+      r.LicznikImpB = stored;
       r.CenaRozmowyB = cost;
       r.VATB = v;
     }
@@ -191,7 +193,7 @@ int ComputeCallCost(TRozRecEx& r, int side) {
         } else if (k != 0) {
           add = WholeCount(secs / k) + (finalPiece ? 1 : 0);
         }
-        pulses = std::min(kMaxPulses, pulses + std::min(kMaxPulses, add));
+        pulses += add;  // at most 10^9 + 1 a piece, over a bounded number of pieces
         break;
       }
       case 1:

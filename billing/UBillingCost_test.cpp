@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -369,6 +370,31 @@ TEST_F(BillingCostTest, TheWalkEndsWhateverThePeriods) {
       EXPECT_EQ(BillCall(r), 0);
       EXPECT_EQ(+r.CenaRozmowy, 65535LL * 10000 / 60) << i << " " << FormatLongTime(start);
     }
+  }
+}
+
+// A long call on a short period counts more pulses than the Word field holds: the call is priced
+// by the whole count, and only the stored count stops at 65,535.
+TEST_F(BillingCostTest, PulsesBeyondTheWordFieldArePricedWhole) {
+  const struct {
+    const char* name;
+    float period;
+    std::uint16_t seconds;
+    std::int64_t pulses;
+  } cases[] = {
+      {"65,534 s on 1 s: the last count that fits", 1.0f, 65534, 65535},
+      {"65,535 s on 1 s: one beyond", 1.0f, 65535, 65536},
+      {"15 hours on 0.5 s, across midnight", 0.5f, 54000, 108001},
+      {"18 hours on 0.25 s", 0.25f, 64800, 259201},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    billtest::SetFlatTariff(Trf(), 0, 0, c.period, 0.25f);
+    Install();
+    TRozRecEx r = Call(kMonday10, c.seconds);
+    EXPECT_EQ(BillCall(r), 0) << c.name;
+    EXPECT_EQ(+r.CenaRozmowy, c.pulses * 2500) << c.name;
+    EXPECT_EQ(+r.LicznikImp, std::min<std::int64_t>(c.pulses, 65535)) << c.name;
   }
 }
 

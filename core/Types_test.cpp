@@ -97,6 +97,66 @@ TEST(DateTime, KnownDays) {
   EXPECT_EQ(FormatLongTime(EncodeDateTime(2021, 3, 4, 5, 6, 7)), "05:06:07");
 }
 
+// Near midnight a fraction that rounds up to a whole day carries into the next day (also before
+// the epoch, where the fraction counts away from zero); the last millisecond stays in its day.
+TEST(DateTime, RoundingNearMidnightCarriesIntoTheNextDay) {
+  struct Case {
+    const char* name;
+    TDateTime t;
+    int y, m, d, hh, mm, ss, ms;
+  } cases[] = {
+      {"last millisecond", 45000 + 86399999 / 86400000.0, 2023, 3, 15, 23, 59, 59, 999},
+      {"0.6 ms before midnight", 45000 + 86399999.4 / 86400000.0, 2023, 3, 15, 23, 59, 59, 999},
+      {"0.4 ms before midnight", 45000 + 86399999.6 / 86400000.0, 2023, 3, 16, 0, 0, 0, 0},
+      {"end of February of a leap year", 36585 + 86399999.7 / 86400000.0, 2000, 3, 1, 0, 0, 0, 0},
+      {"end of a year", 44196 + 86399999.8 / 86400000.0, 2021, 1, 1, 0, 0, 0, 0},
+      {"before the epoch, 0.4 ms before its midnight", -1 - 86399999.6 / 86400000.0, 1899, 12, 28,
+       0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const DateParts p = DecodeDateTime(c.t);
+    EXPECT_EQ(p.year, c.y) << c.name;
+    EXPECT_EQ(p.month, c.m) << c.name;
+    EXPECT_EQ(p.day, c.d) << c.name;
+    EXPECT_EQ(p.hour, c.hh) << c.name;
+    EXPECT_EQ(p.minute, c.mm) << c.name;
+    EXPECT_EQ(p.second, c.ss) << c.name;
+    EXPECT_EQ(p.millisecond, c.ms) << c.name;
+  }
+  EXPECT_EQ(FormatShortDate(45000 + 86399999.6 / 86400000.0), "2023-03-16");
+  EXPECT_EQ(FormatLongTime(45000 + 86399999.6 / 86400000.0), "00:00:00");
+}
+
+// Before 30 December 1899 the whole part counts days back and the fraction is the time of day,
+// counted away from zero: -1.25 is 29 December 1899 at 06:00.
+TEST(DateTime, DaysBefore1899) {
+  struct Case {
+    int y, m, d, hh, mm, ss;
+    double value;
+  } cases[] = {
+      {1899, 12, 30, 6, 0, 0, 0.25},  // the epoch's own day: the fraction is positive
+      {1899, 12, 29, 0, 0, 0, -1.0},
+      {1899, 12, 29, 6, 0, 0, -1.25},
+      {1899, 12, 29, 18, 0, 0, -1.75},
+      {1899, 1, 1, 12, 0, 0, -363.5},
+      {1800, 1, 1, 0, 0, 0, -36522.0},
+      {1600, 3, 1, 0, 0, 0, -109511.0},
+      {1, 1, 1, 0, 0, 0, -693593.0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EncodeDateTime(c.y, c.m, c.d, c.hh, c.mm, c.ss), c.value) << c.y << "-" << c.m << "-" << c.d;
+    const DateParts p = DecodeDateTime(c.value);
+    EXPECT_EQ(p.year, c.y) << c.value;
+    EXPECT_EQ(p.month, c.m) << c.value;
+    EXPECT_EQ(p.day, c.d) << c.value;
+    EXPECT_EQ(p.hour, c.hh) << c.value;
+    EXPECT_EQ(p.minute, c.mm) << c.value;
+    EXPECT_EQ(p.second, c.ss) << c.value;
+  }
+  EXPECT_EQ(FormatShortDate(-1.25), "1899-12-29");
+  EXPECT_EQ(FormatLongTime(-1.25), "06:00:00");
+}
+
 TEST(DateTime, UnixLocalRoundTrip) {
   const std::time_t t = 1700000000;
   EXPECT_EQ(ToUnixLocal(FromUnixLocal(t)), t);

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -20,15 +21,17 @@ namespace {
 
 using test::SmtpSink;
 
+// An event's parameters and the text it must give.
+struct EventTextCase {
+  std::uint8_t no;
+  std::uint32_t p0;
+  std::uint16_t p1;
+  const char* p2;
+  const char* want;
+};
+
 TEST(SystemEventText, TextsOfTheEvents) {
-  struct Case {
-    std::uint8_t no;
-    std::uint32_t p0;
-    std::uint16_t p1;
-    const char* p2;
-    const char* want;
-  };
-  const Case cases[] = {
+  const EventTextCase cases[] = {
       {1, 0, 0, "", "Uruchomienie usługi systemowej \"Orvanta\"."},
       {2, 0, 0, "", "Zatrzymanie usługi systemowej \"Orvanta\"."},
       {3, 5, 0, "", "Uruchomienie systemu ( K6 P7 )."},
@@ -53,7 +56,105 @@ TEST(SystemEventText, TextsOfTheEvents) {
        "Nie można utworzyć pliku nagrania { /bufor/Ch03.tk6 : No such file or directory }."},
       {200, 1, 1, "x", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(SystemEventText(c.no, c.p0, c.p1, c.p2), c.want) << int(c.no);
+  for (const auto& c : cases) EXPECT_EQ(SystemEventText(c.no, c.p0, c.p1, c.p2), c.want) << int(c.no);
+}
+
+// Every event the log knows, once, with its whole text.
+TEST(SystemEventText, EveryEventHasItsText) {
+  const EventTextCase cases[] = {
+      {1, 0, 0, "", "Uruchomienie usługi systemowej \"Orvanta\"."},
+      {2, 0, 0, "", "Zatrzymanie usługi systemowej \"Orvanta\"."},
+      {3, 10, 0, "", "Uruchomienie systemu ( K5 W8 )."},
+      {4, 0, 0, "", "Zatrzymanie systemu."},
+      {16, 0x7F000001u, 1024, "", "Zdalne podłączenie do usługi ( 127.0.0.1:1024 )."},
+      {17, 0xC0A80A0Bu, 5001, "", "Zmiana konfiguracji systemu z ( 192.168.10.11:5001 )."},
+      {18, 0x0A000001u, 0, "", "Koniec zdalnego połączenia z usługą ( 10.0.0.1:0 )."},
+      {32, 0xFFFFFFFFu, 7, "", "Odczyt rejestracji z ( 255.255.255.255:7 )."},
+      {48, 8, 1, "", "Brak komunikacji z modułem nagrywania ( 8 )."},
+      {49, 8, 0, "", "Odzyskana komunikacja z modułem nagrywania ( 8 )."},
+      {50, 0, 0, "", "Reset drivera USB = 0."},
+      {51, 31, 0, "", "Reset podsystemu USB = 31."},
+      {56, 1, 0, "", "Brak komunikacji z modułem billingu ( 1 )."},
+      {57, 1, 0, "", "Odzyskana komunikacja z modułem billingu ( 1 )."},
+      {58, 0, 0, "", "Brak komunikacji z modułem kontroli linii."},
+      {59, 0, 0, "", "Odzyskana komunikacja z modułem kontroli linii."},
+      {64, 0, 0, "", "Brak komunikacji z podsystemem CTI ( TAPI )."},
+      {65, 0, 0, "", "Odzyskana komunikacja z podsystemem CTI ( TAPI )."},
+      {72, 0, 0, "Can't connect", "Błąd komunikacji z bazą danych { Can't connect }."},
+      {73, 0, 0, "", "Odzyskana komunikacja z bazą danych."},
+      {76, 12, 1, "linia 5", "Błąd wykonania skryptu { linia 5 }."},
+      {80, 0, 0, "", "Brak nagrań. Minęło 60 minut od chwili zarejestrowania ostatniego nagrania."},
+      {81, 0, 0, "", "Zarejestrowano nagranie."},
+      {82, 0, 0, "", "Brak billingu. Minęło 60 minut od chwili zarejestrowania ostatniej rozmowy."},
+      {83, 0, 0, "", "Zarejestrowano rozmowę."},
+      {84, 256, 1, "", "Brak sygnalizacji kanału \"D\" ISDN w łączu ( 256 ) kierunek ( tx )."},
+      {85, 1, 0, "", "Odzyskana sygnalizacja kanału \"D\" ISDN w łączu ( 1 ) kierunek ( rx )."},
+      {86, 2, 0, "", "Brak sygnalizacji \"SIP\" dla nagrywarki VoIP ( 2 ) kierunek ( rx )."},
+      {87, 2, 1, "", "Odzyskana sygnaizacja \"SIP\" dla nagrywarki VoIP ( 2 ) kierunek ( tx )."},
+      {88, 3, 1, "", "Brak synchronizacji nagrywarki PRI z traktem ( 3 ) kierunek ( tx )."},
+      {89, 3, 0, "", "Odzyskana synchronizacja nagrywarki PRI z traktem ( 3 ) kierunek ( rx )."},
+      {90, 4, 0, "", "Brak synchronizacji nagrywarki VoIP z ethernetem ( 4 )."},
+      {91, 4, 0, "", "Odzyskana synchronizacja nagrywarki VoIP z ethernetem ( 4 )."},
+      {96, 2, 0, "", "Brak wolnej przestrzeni na dysku w obszarze bufora nagrań."},
+      {97, 1, 0, "", "Odzyskano wolną przestrzeń na dysku w obszarze bazy nagrań."},
+      {112, 8, 0, "", "Zresetowano kartę w module nagrywania ( 8 ) dla strumienia ( 0 ) o numerze seryjnym [  ]."},
+  };
+  static_assert(std::size(cases) == 36);
+  for (const auto& c : cases) EXPECT_EQ(SystemEventText(c.no, c.p0, c.p1, c.p2), c.want) << int(c.no);
+}
+
+// The twelve lost/restored pairs: a restoration without a loss is dropped, a loss is logged once
+// until its restoration, and each subject (module, instance, channel and direction, disk area)
+// keeps a flag of its own.
+TEST(SystemLogPairs, EachPairPassesOnlyOnAChange) {
+  struct Subject {
+    std::uint32_t p0;
+    std::uint16_t p1;
+  };
+  struct Case {
+    const char* name;
+    std::uint8_t lost;
+    Subject one;
+    bool twoSubjects;  // false: the pair has one flag, whatever the parameters
+    Subject other;
+  };
+  const Case cases[] = {
+      {"K6 module", 48, {1, 0}, true, {8, 0}},
+      {"K5 instance", 56, {1, 0}, true, {8, 0}},
+      {"line control", 58, {0, 0}, false, {5, 1}},
+      {"CTI", 64, {0, 0}, false, {5, 1}},
+      {"database", 72, {0, 0}, false, {5, 1}},
+      {"no recording", 80, {0, 0}, false, {5, 1}},
+      {"no billing", 82, {0, 0}, false, {5, 1}},
+      {"D channel", 84, {256, 0}, true, {256, 1}},
+      {"SIP", 86, {1, 1}, true, {1, 0}},
+      {"PRI sync", 88, {8, 0}, true, {8, 1}},
+      {"Ethernet sync", 90, {1, 0}, true, {2, 0}},
+      {"disk space", 96, {3, 0}, true, {1, 0}},
+  };
+  test::TempDir dir;
+  SetTextSettingDefaults(MutableTextSettings(), dir.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLogSysThread t({.PaceMs = 60000, .MailTimeoutMs = 1000});
+    const std::uint8_t restored = c.lost + 1;
+    auto report = [&](std::uint8_t no, Subject s) { t.Add_Raport(no, s.p0, s.p1, "x"); };
+    report(restored, c.one);
+    EXPECT_EQ(t.QueuedEvents(), 0u) << "restored without a loss";
+    report(c.lost, c.one);
+    report(c.lost, c.one);
+    EXPECT_EQ(t.QueuedEvents(), 1u) << "lost, lost again";
+    report(c.lost, c.other);
+    EXPECT_EQ(t.QueuedEvents(), c.twoSubjects ? 2u : 1u) << "lost, another subject";
+    report(restored, c.one);
+    report(restored, c.one);
+    EXPECT_EQ(t.QueuedEvents(), c.twoSubjects ? 3u : 2u) << "restored, restored again";
+    report(restored, c.other);
+    EXPECT_EQ(t.QueuedEvents(), c.twoSubjects ? 4u : 2u) << "the other subject restored";
+    report(c.lost, c.one);
+    EXPECT_EQ(t.QueuedEvents(), c.twoSubjects ? 5u : 3u) << "lost anew";
+  }
+  SetTextSettingDefaults(MutableTextSettings(), dir.path());
 }
 
 // Each test gets its own settings, log file and fixed clock; the log is stopped at its end.

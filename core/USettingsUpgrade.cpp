@@ -470,4 +470,107 @@ NetUsersOrigin LoadOrConvertNetUsers(const std::string& dataFolder) {
   return NetUsersOrigin::Converted;
 }
 
+// ---- Billing profiles ---------------------------------------------------------------------
+
+namespace {
+
+// Where the old image keeps the parts of plan entry e.
+constexpr std::size_t kOldPlanPart = 365;            // 16 x 365: the plan part, as in the entry
+constexpr std::size_t kOldOperatorPart = 5840;       // 16 x 101: the operator part
+constexpr std::size_t kOldOperatorPartSize = 101;
+constexpr std::size_t kOldTransferCallMode = 7456;
+constexpr std::size_t kOldLocalCallMode = 7457;
+constexpr std::size_t kOldClipDigits = 7458;         // 16 x 7
+constexpr std::size_t kOldCorrections = 7570;        // 16 x 272: 8 "from", then 8 "to" texts
+constexpr std::size_t kOldCorrectionSet = 272;
+
+TDateTime OldDate(const LegacyReader& r, std::size_t off) {
+  std::uint8_t b[sizeof(TDateTime)];
+  r.Copy(off, sizeof b, b);
+  TDateTime d;
+  std::memcpy(&d, b, sizeof d);
+  return d;
+}
+
+}  // namespace
+
+std::string OldBillingProfileFile(int profile) {
+  if (profile == 0) return "K5T.K5C";
+  if (profile < 1 || profile >= kBillingProfileCount) return {};
+  return "K5T.PF" + std::to_string(profile);
+}
+
+bool ConvertOldBillingProfile(std::span<const std::uint8_t> old, int profile,
+                              TProfiles& profiles) {
+  if (old.size() != kOldBillingProfileSize || profile < 0 || profile >= kBillingProfileCount)
+    return false;
+  const LegacyReader r(old);
+  TBillingProfile& to = profiles.Profile[profile];
+  for (int e = 0; e < kPlanEntryCount; ++e) {
+    TPlanEntry& p = to.Plans[e];
+    const std::size_t a = kOldPlanPart * static_cast<std::size_t>(e);
+    PutText(p.PlanName, r, a, 64);
+    PutText(p.PrefixTable, r, a + 65, 64);
+    PutText(p.TariffTable, r, a + 130, 64);
+    PutText(p.HolidayTable, r, a + 195, 64);
+    PutText(p.ClipTable, r, a + 260, 64);
+    PutText(p.LocalPrefix, r, a + 325, 6);
+    p.CutLocalPrefix = r.U8(a + 332);
+    PutText(p.LocalInsertDigits, r, a + 333, 6);
+    PutText(p.OtherInsertDigits, r, a + 340, 6);
+    p.PlanChangeDate1 = OldDate(r, a + 347);
+    p.NextPlan1 = r.U8(a + 355);
+    p.PlanChangeDate2 = OldDate(r, a + 356);
+    p.NextPlan2 = r.U8(a + 364);
+
+    PutText(p.ClipInsertDigits, r, kOldClipDigits + 7 * static_cast<std::size_t>(e), 6);
+    const std::size_t c = kOldCorrections + kOldCorrectionSet * static_cast<std::size_t>(e);
+    for (int k = 0; k < kPrefixCorrectionCount; ++k) {
+      PutText(p.PrefixCorrectionFrom[k], r, c + 17 * static_cast<std::size_t>(k), 16);
+      PutText(p.PrefixCorrectionTo[k], r, c + 136 + 17 * static_cast<std::size_t>(k), 16);
+    }
+
+    const std::size_t b = kOldOperatorPart + kOldOperatorPartSize * static_cast<std::size_t>(e);
+    PutText(p.OperatorName, r, b, 64);
+    p.OperatorPlan = r.U8(b + 65);
+    p.OperatorBillingMode = r.U8(b + 66);
+    PutText(p.OutgoingPrefix, r, b + 67, 6);
+    p.CutOutgoingPrefix = r.U8(b + 74);
+    PutText(p.OperatorPrefix, r, b + 75, 16);
+    p.CutOperatorPrefix = r.U8(b + 92);
+    PutText(p.LegacyOperatorPrefix, r, b + 93, 6);
+    p.LegacyOperatorSwitch = r.U8(b + 100);
+  }
+  to.TransferCallMode = r.U8(kOldTransferCallMode);
+  to.LocalCallMode = r.U8(kOldLocalCallMode);
+  return true;
+}
+
+ProfilesOrigin LoadOrConvertProfiles(const std::string& dataFolder) {
+  const std::string current = dataFolder + kProfilesFile;
+  if (LoadProfiles(current)) return ProfilesOrigin::Current;
+  // Into what the failed load left (zeros without a file or a good copy), one profile at a time.
+  const auto profiles = std::make_unique<TProfiles>();
+  ReadProfiles(profiles.get());
+  std::vector<std::uint8_t> old(kOldBillingProfileSize);
+  bool converted = false;
+  for (int p = 0; p < kBillingProfileCount; ++p) {
+    if (SafeConfigLoad(dataFolder + OldBillingProfileFile(p), old.data(),
+                       static_cast<std::int32_t>(old.size()))) {
+      converted = true;
+    } else {
+      std::fill(old.begin(), old.end(), 0);
+    }
+    (void)ConvertOldBillingProfile(old, p, *profiles);
+  }
+  WriteProfiles(profiles.get());
+  const bool saved = SaveProfiles(current);
+  if (converted) {
+    ShowMessageBox(kProfilesConvertedMessage, "Informacja", kMbIconInformation,
+                   kProfilesConvertedTimeoutMs, kIdOk);
+  }
+  if (!saved) return ProfilesOrigin::NotSaved;
+  return converted ? ProfilesOrigin::Converted : ProfilesOrigin::Defaults;
+}
+
 }  // namespace orv

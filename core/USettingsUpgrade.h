@@ -126,4 +126,38 @@ enum class NetUsersOrigin {
 // the legacy Net.K5P, converted, stored with WriteNetUsers and announced with a message box.
 NetUsersOrigin LoadOrConvertNetUsers(const std::string& dataFolder);
 
+// ---- Billing profiles ---------------------------------------------------------------------
+
+// The nine profile files of the older versions, one per billing profile: K5T.K5C for profile 0,
+// K5T.PF1 to K5T.PF8 for profiles 1-8. Each holds the profile's fields in another order: the 16
+// plan parts, the 16 operator parts, the two call modes, the 16 CLIP insert-digit texts and the
+// 16 prefix-correction sets, each an array of its own.
+inline constexpr std::size_t kOldBillingProfileSize = 11922;
+inline constexpr char kProfilesConvertedMessage[] =
+    "Dokonano konwersji konfiguracji rozliczania na nowy format.";
+inline constexpr std::uint32_t kProfilesConvertedTimeoutMs = 30000;
+
+// "K5T.K5C" for profile 0, "K5T.PF1" .. "K5T.PF8" for profiles 1-8; empty outside 0-8.
+std::string OldBillingProfileFile(int profile);
+
+// Copies the fields of an old profile image into profile p (0-8) of profiles, field by field;
+// texts keep at most their capacity and the bytes after them in the profile are left as they
+// were. False, changing nothing, when the image is not 11,922 bytes or p is out of range.
+[[nodiscard]] bool ConvertOldBillingProfile(std::span<const std::uint8_t> old, int profile,
+                                            TProfiles& profiles);
+
+enum class ProfilesOrigin {
+  Current,    // Rozlicz.K5P
+  Converted,  // from the old files (zeros where one is missing); Rozlicz.K5P written
+  Defaults,   // no old file either (a fresh installation): zeros, Rozlicz.K5P written
+  NotSaved,   // converted or zeros, but Rozlicz.K5P or its backup copy could not be written
+};
+
+// The server's start-up load of the billing profiles (dataFolder ends in '/'): Rozlicz.K5P, else
+// the nine old profile files, each converted into its profile (a file that cannot be read as
+// zeros), stored with WriteProfiles and saved as Rozlicz.K5P. The conversion is announced with a
+// message box when at least one old file was read; a fresh installation, which has nothing to
+// convert, gets its zeroed profiles and Rozlicz.K5P without holding the start-up for the box.
+ProfilesOrigin LoadOrConvertProfiles(const std::string& dataFolder);
+
 }  // namespace orv

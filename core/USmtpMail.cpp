@@ -307,8 +307,17 @@ bool SmtpSend(const SmtpServer& server, const MailMessage& msg, std::string* err
   curl_easy_setopt(c, CURLOPT_READFUNCTION, ReadUpload);
   curl_easy_setopt(c, CURLOPT_READDATA, &up);
   curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(payload.size()));
-  curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(server.RequireTls ? CURLUSESSL_ALL
-                                                                          : CURLUSESSL_TRY));
+  if (server.RequireTls) {
+    curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!server.CaFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, server.CaFile.c_str());
+  } else {
+    // Opportunistic: encrypted when offered, never refused for the certificate.
+    curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 0L);
+  }
   if (server.Authentication) {
     curl_easy_setopt(c, CURLOPT_USERNAME, server.Username.c_str());
     curl_easy_setopt(c, CURLOPT_PASSWORD, server.Password.c_str());

@@ -1,8 +1,11 @@
 #pragma once
 // Sending one e-mail over SMTP (libcurl): a plain-text body, recipients and at most one attached
 // file. Used by the event log and by the register's and the client server's mails.
-// Credentials never cross the network in clear when the server can do better: STARTTLS is used
-// whenever the server offers it, and can be required. Header values are stripped of CR and LF.
+// STARTTLS is used whenever the server offers it. Where TLS is only taken when offered, the
+// server's certificate is not checked: such a mail would otherwise go in plain text, which is no
+// safer, and servers with self-made certificates keep getting their mail. Where TLS is required,
+// the certificate is checked and a mail to a server that cannot show a trusted one is refused.
+// Header values are stripped of CR and LF.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -18,7 +21,8 @@ struct SmtpServer {
   std::string Username;
   std::string Password;
   bool Authentication = false;  // log in with Username and Password
-  bool RequireTls = false;      // refuse to send unless STARTTLS succeeds
+  bool RequireTls = false;      // refuse to send unless STARTTLS succeeds with a trusted certificate
+  std::string CaFile;           // certificates trusted when TLS is required; empty: the system's
   std::uint32_t ConnectTimeoutMs = 30000;
   std::uint32_t ReadTimeoutMs = 30000;  // longest silence of the server
   // When set and true, a transfer in progress ends at once (the shut-down of its thread).

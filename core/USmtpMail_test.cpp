@@ -169,6 +169,56 @@ TEST(SmtpMail, LoginIsUsedAndAWrongPasswordFails) {
   EXPECT_EQ(SmtpSink::Info(msgs[0])["env_login"], "konto");
 }
 
+// A server that offers STARTTLS with a certificate no authority signed. Without the TLS setting
+// the mail goes all the same, encrypted, login included; with it the certificate is checked, so
+// the mail is refused until the certificate is trusted.
+TEST(SmtpMail, StartTlsWithASelfSignedCertificate) {
+  SmtpSink sink("konto", "haslo", SmtpSink::Tls::StartTls);
+  ASSERT_GT(sink.port(), 0);
+  SmtpServer s;
+  s.Host = "127.0.0.1";
+  s.Port = static_cast<std::uint16_t>(sink.port());
+  s.Authentication = true;
+  s.Username = "konto";
+  s.Password = "haslo";
+  MailMessage m;
+  m.FromAddress = "konto@example.pl";
+  m.To = {"a@example.pl"};
+  std::string error;
+
+  m.Body = "opportunistic";
+  ASSERT_TRUE(SmtpSend(s, m, &error)) << error;
+
+  s.RequireTls = true;
+  m.Body = "refused";
+  EXPECT_FALSE(SmtpSend(s, m, &error));
+  EXPECT_FALSE(error.empty());
+
+  s.CaFile = sink.certificate();
+  m.Body = "trusted";
+  ASSERT_TRUE(SmtpSend(s, m, &error)) << error;
+
+  const auto msgs = sink.WaitMessages(2);
+  ASSERT_EQ(msgs.size(), 2u);
+  for (const auto& msg : msgs) {
+    auto info = SmtpSink::Info(msg);
+    EXPECT_EQ(info["env_tls"], "1") << msg;
+    EXPECT_EQ(info["env_login"], "konto") << msg;
+  }
+  EXPECT_EQ(SmtpSink::Info(msgs[0])["body_hex"], Hex("opportunistic\n"));
+  EXPECT_EQ(SmtpSink::Info(msgs[1])["body_hex"], Hex("trusted\n"));
+}
+
+// SendMail (the register's and the client server's mails) takes STARTTLS when offered too.
+TEST(SmtpMail, SendMailTakesStartTlsWhenOffered) {
+  SmtpSink sink("", "", SmtpSink::Tls::StartTls);
+  ASSERT_TRUE(SendMail("p@example.pl", "T", "B", "", "od@example.pl", "Od", "", "", "127.0.0.1",
+                       false, false, "", "", "", static_cast<std::uint16_t>(sink.port())));
+  const auto msgs = sink.WaitMessages(1);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(SmtpSink::Info(msgs[0])["env_tls"], "1");
+}
+
 TEST(SmtpMail, ServerDownOrRequiredTlsMissingFails) {
   test::TempDir dir;
   const std::string att = dir / "a.bin";

@@ -154,6 +154,36 @@ TEST_F(TextSettingsTest, ValueForms) {
   EXPECT_EQ(S().Backup.Path, sub + "/");
 }
 
+// Times at the bounds of a day: 00:00:00 and 23:59:59 are taken exactly; an hour of 24, a minute
+// or a second of 60 is refused (that day becomes 00:00:00, the days after keep their values).
+TEST_F(TextSettingsTest, TimesAtTheBoundsOfADay) {
+  struct Case {
+    const char* item;
+    bool ok;
+    TDateTime value;  // the day's value afterwards
+  };
+  const Case cases[] = {
+      {"00:00:00", true, 0.0},
+      {"23:59:59", true, 86399 / 86400.0},
+      {"12:00:00", true, 0.5},
+      {"24:00:00", false, 0.0},
+      {"23:60:00", false, 0.0},
+      {"23:59:60", false, 0.0},
+      {"99:99:99", false, 0.0},
+  };
+  for (const Case& c : cases) {
+    // the item on Tuesday, between two good days
+    const std::string line = std::string("backup_rec_days_on=01:00:00,") + c.item + ",02:00:00";
+    const std::string log = Load(line + "\n");
+    EXPECT_NE(log.find(c.ok ? line + "\t[OK]" : "Err: \"" + line + "\"."), std::string::npos)
+        << c.item;
+    EXPECT_EQ(S().Backup.Days_On[0], 3600 / 86400.0) << c.item;
+    EXPECT_EQ(S().Backup.Days_On[1], c.value) << c.item;
+    // reading stops at a bad item: Wednesday keeps its default
+    EXPECT_EQ(S().Backup.Days_On[2], c.ok ? 7200 / 86400.0 : 0.0) << c.item;
+  }
+}
+
 TEST_F(TextSettingsTest, FileSettingCreatesTheFileAndPercentNeedsItsSign) {
   const std::string file = dir_ / "Inny.log";
   Load("log_sys_file=" + file + "\nbackup_rec_disk_max=80%\nbackup_rec_path=/no/such\n");

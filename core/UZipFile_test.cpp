@@ -73,6 +73,50 @@ TEST_F(ZipBackupTest, MembersComeInMaskOrderAndPassStandardTools) {
   EXPECT_EQ(DecodeDateTime(zip.GetDateTime(0)).minute, 20);
 }
 
+// The members carry the backup's local date and time in their MS-DOS fields, read back by
+// Python's zipfile: seconds in steps of two (an odd second is stored one lower).
+TEST_F(ZipBackupTest, MembersCarryTheDateAndTimeOfTheBackup) {
+  clock.Set(EncodeDateTime(2024, 12, 31, 23, 59, 59));
+  test::WriteText(data / "A.K5P", "a");
+  ASSERT_TRUE(BackupConfiguration(data.path(), prompts.path(), programs.path()));
+  archive = data / "Rera_20241231235959.K5AA";
+  std::string out;
+  ASSERT_EQ(test::RunPythonFile(test::SourceDir() + "core/testdata/zip_list.py",
+                                {archive, "--times"}, &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "ok\nA.K5P 2024 12 31 23 59 58\n");
+  // The local header holds the same: time at offset 10, date at 12 (little-endian).
+  const auto bytes = test::ReadFile(archive);
+  ASSERT_GT(bytes.size(), 14u);
+  EXPECT_EQ(bytes[10] | bytes[11] << 8, 23 << 11 | 59 << 5 | 29);
+  EXPECT_EQ(bytes[12] | bytes[13] << 8, (2024 - 1980) << 9 | 12 << 5 | 31);
+}
+
+TEST(ZipFile, DosDateAndTimeFields) {
+  struct Case {
+    const char* name;
+    TDateTime t;
+    std::uint32_t dos;
+    TDateTime back;  // what the fields give back
+  } cases[] = {
+      {"first day of the format", EncodeDateTime(1980, 1, 1), 0x00210000u, EncodeDateTime(1980, 1, 1)},
+      {"last second of its last day", EncodeDateTime(2107, 12, 31, 23, 59, 59),
+       (127u << 9 | 12u << 5 | 31u) << 16 | (23u << 11 | 59u << 5 | 29u),
+       EncodeDateTime(2107, 12, 31, 23, 59, 58)},
+      {"even second kept", EncodeDateTime(2021, 6, 1, 10, 20, 30),
+       (41u << 9 | 6u << 5 | 1u) << 16 | (10u << 11 | 20u << 5 | 15u),
+       EncodeDateTime(2021, 6, 1, 10, 20, 30)},
+      {"half a millisecond before midnight rounds into the next day",
+       EncodeDateTime(2021, 2, 28) + 86399.9996 / 86400.0, (41u << 9 | 3u << 5 | 1u) << 16,
+       EncodeDateTime(2021, 3, 1)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DateTimeToDosDateTime(c.t), c.dos) << c.name;
+    EXPECT_EQ(DosDateTimeToDateTime(c.dos), c.back) << c.name;
+  }
+}
+
 TEST_F(ZipBackupTest, AnArchiveThatCannotBeWrittenIsReportedNotThrown) {
   std::filesystem::create_directory(archive);  // a folder where the archive should go
   EXPECT_FALSE(BackupConfiguration(data.path(), prompts.path(), programs.path()));

@@ -2,6 +2,7 @@
 // driver, the ASCII registration while recording runs, a source file, and the line protocol
 // against the simulated recorder's Lumo side and a scripted network recorder on loopback.
 #include "k5/UK5Data.h"
+#include "k5/UK5LinkKinds.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -203,6 +204,9 @@ TEST_F(K5Data, SourceFileThatCannotBeOpenedLeavesTheStreamOff) {
   const std::string path = dir_ / "smdr.txt";
   WriteText(path, "ABC");
   UseSourceFile(path);
+  // The link object is made first: the sanitizers' first check of a new object also needs a
+  // descriptor.
+  ASSERT_NE(K5InstanceLink(kInst), nullptr);
   // No descriptor left to open it with (root included): the limit is set to the lowest free one.
   const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(lowest, 0);

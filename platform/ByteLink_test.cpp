@@ -3,7 +3,6 @@
 // whose other end is gone.
 #include "platform/ByteLink.h"
 
-#include <pty.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,25 +14,12 @@
 #include "platform/SerialLink.h"
 #include "platform/Socket.h"
 #include "platform/TcpLink.h"
+#include "tests/support/PseudoTerminal.h"
 
 namespace orv {
 namespace {
 
-struct Pty {
-  int master = -1;
-  std::string path;
-  Pty() {
-    int slave = -1;
-    char name[256] = {};
-    if (::openpty(&master, &slave, name, nullptr, nullptr) == 0) {
-      path = name;
-      ::close(slave);
-    }
-  }
-  ~Pty() {
-    if (master >= 0) ::close(master);
-  }
-};
+using Pty = test::PseudoTerminal;
 
 std::string ReadAll(TByteLink& link, std::size_t want, std::uint32_t waitMs) {
   std::string out;

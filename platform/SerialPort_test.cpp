@@ -1,7 +1,6 @@
 #include "platform/SerialPort.h"
 
 #include <fcntl.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,26 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/PseudoTerminal.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {
 namespace {
 
-// A pseudo-terminal pair: the port opens the slave by its path, the test talks on the master.
-struct Pty {
-  int master = -1;
-  std::string slavePath;
-  Pty() {
-    int slave = -1;
-    char name[256] = {};
-    if (::openpty(&master, &slave, name, nullptr, nullptr) == 0) {
-      slavePath = name;
-      ::close(slave);  // the port opens it again by name
-    }
-  }
-  ~Pty() {
-    if (master >= 0) ::close(master);
-  }
+// The port opens the slave by its path, the test talks on the master.
+struct Pty : test::PseudoTerminal {
   std::vector<unsigned char> ReadMaster(std::size_t want) {
     std::vector<unsigned char> out;
     SerialPort m;
@@ -64,7 +51,7 @@ TEST(SerialPort, OpensAtTheLinkSpeedsAndFraming) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SerialPort port;
-    ASSERT_EQ(port.Open(pty.slavePath, c.s), 0);
+    ASSERT_EQ(port.Open(pty.path, c.s), 0);
     termios t{};
     ASSERT_EQ(::tcgetattr(port.Fd(), &t), 0);
     speed_t want;
@@ -91,11 +78,11 @@ TEST(SerialPort, RefusesWhatItCannotOpen) {
   Pty pty;
   SerialSettings odd;
   odd.baud = 12345;
-  EXPECT_EQ(port.Open(pty.slavePath, odd), -EINVAL);
+  EXPECT_EQ(port.Open(pty.path, odd), -EINVAL);
   EXPECT_FALSE(port.IsOpen());
   SerialSettings bits;
   bits.dataBits = 9;
-  EXPECT_EQ(port.Open(pty.slavePath, bits), -EINVAL);
+  EXPECT_EQ(port.Open(pty.path, bits), -EINVAL);
   unsigned char b;
   EXPECT_EQ(port.Read(&b, 1, 0), -EBADF);
   EXPECT_EQ(port.Write(&b, 1, 0), -EBADF);
@@ -106,7 +93,7 @@ TEST(SerialPort, RefusesWhatItCannotOpen) {
 TEST(SerialPort, MovesBinaryBytesBothWays) {
   Pty pty;
   SerialPort port;
-  ASSERT_EQ(port.Open(pty.slavePath, {}), 0);
+  ASSERT_EQ(port.Open(pty.path, {}), 0);
   // Every byte value, including the ones a cooked tty would eat (CR, ^C, ^S, 0xFF).
   std::vector<unsigned char> all(256 * 8);
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<unsigned char>(i * 7);
@@ -127,7 +114,7 @@ TEST(SerialPort, MovesBinaryBytesBothWays) {
 TEST(SerialPort, ReadWaitsAtMostItsTimeOut) {
   Pty pty;
   SerialPort port;
-  ASSERT_EQ(port.Open(pty.slavePath, {}), 0);
+  ASSERT_EQ(port.Open(pty.path, {}), 0);
   unsigned char b[4];
   EXPECT_EQ(port.Read(b, sizeof b, 0), 0);
   const auto t0 = std::chrono::steady_clock::now();
@@ -147,7 +134,7 @@ TEST(SerialPort, ReadWaitsAtMostItsTimeOut) {
 TEST(SerialPort, HangUpOfTheOtherSideIsAnError) {
   Pty pty;
   SerialPort port;
-  ASSERT_EQ(port.Open(pty.slavePath, {}), 0);
+  ASSERT_EQ(port.Open(pty.path, {}), 0);
   ::close(pty.master);
   pty.master = -1;
   unsigned char b[4];
@@ -158,7 +145,7 @@ TEST(SerialPort, HangUpOfTheOtherSideIsAnError) {
 TEST(SerialPort, ModemLinesOnADeviceWithoutThemIsAnErrorNotACrash) {
   Pty pty;
   SerialPort port;
-  ASSERT_EQ(port.Open(pty.slavePath, {}), 0);
+  ASSERT_EQ(port.Open(pty.path, {}), 0);
   std::uint32_t lines = 0xFFFF;
   const int r = port.ModemLines(lines);
   // A pseudo-terminal has no modem lines; a real port fills them.

@@ -22,7 +22,7 @@ TServer::TServer() {
   ApplyRecordingFolderDefaults(folder);
   (void)LoadBillingSettings(folder + "Profil.K5P");
   (void)LoadOrConvertNetUsers(folder);
-  (void)LoadProfiles(folder + "Rozlicz.K5P");
+  (void)LoadOrConvertProfiles(folder);
   (void)LoadK5InstTable(folder);
   // The number groups and the accounts are loaded under one hold of the groups lock in the
   // original; each load takes it here, which no other thread can observe at this point.

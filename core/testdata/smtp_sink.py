@@ -1,22 +1,29 @@
 """A loopback SMTP server for the mail tests: stores every message it accepts.
 
-Usage: smtp_sink.py FOLDER PORTFILE [LOGIN PASSWORD]
+Usage: smtp_sink.py [--starttls] FOLDER PORTFILE [LOGIN PASSWORD]
 Each message becomes FOLDER/NNNN.eml (the data as received) and FOLDER/NNNN.env (envelope lines
-"from=", "to=" and "login="), the .env written last. The chosen port is written to PORTFILE once
-the server listens. With LOGIN and PASSWORD the server requires that login.
+"from=", "to=", "login=" and "tls=" 1 or 0), the .env written last. The chosen port is written to
+PORTFILE once the server listens. With LOGIN and PASSWORD the server requires that login. With
+--starttls the server offers STARTTLS (without requiring it) with a self-signed certificate for
+127.0.0.1 that it makes first with openssl: FOLDER/cert.pem and FOLDER/key.pem.
 """
 import os
 import signal
 import socket
+import ssl
+import subprocess
 import sys
 import threading
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
 
-folder, portfile = sys.argv[1], sys.argv[2]
-login = sys.argv[3].encode() if len(sys.argv) > 4 else None
-password = sys.argv[4].encode() if len(sys.argv) > 4 else None
+args = sys.argv[1:]
+starttls = '--starttls' in args
+args = [a for a in args if a != '--starttls']
+folder, portfile = args[0], args[1]
+login = args[2].encode() if len(args) > 3 else None
+password = args[3].encode() if len(args) > 3 else None
 
 
 class Handler:
@@ -31,7 +38,8 @@ class Handler:
         login_used = getattr(session.auth_data, "login", b"") or b""
         who = login_used.decode()
         with open(base + ".tmp", "w") as f:
-            f.write("from=%s\nto=%s\nlogin=%s\n" % (envelope.mail_from, ",".join(envelope.rcpt_tos), who))
+            f.write("from=%s\nto=%s\nlogin=%s\ntls=%d\n" % (envelope.mail_from, ",".join(envelope.rcpt_tos),
+                                                          who, session.ssl is not None))
         os.rename(base + ".tmp", base + ".env")
         return "250 OK"
 
@@ -53,6 +61,15 @@ def free_port():
 kwargs = {}
 if login is not None:
     kwargs = dict(authenticator=authenticate, auth_required=True, auth_require_tls=False)
+if starttls:
+    cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                    "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out", cert,
+                    "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(cert, key)
+    kwargs["tls_context"] = context
 port = free_port()
 controller = Controller(Handler(), hostname="127.0.0.1", port=port, **kwargs)
 controller.start()

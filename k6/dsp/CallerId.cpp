@@ -1,5 +1,7 @@
 #include "k6/dsp/CallerId.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "k6/dsp/CpuDispatch.h"
@@ -15,6 +17,8 @@ constexpr std::int32_t kSpaceCoef[7] = {25, -14, -15, -112, -50, -159, -89};  //
 // Low-pass after the discriminator (x 1,024): L1..L6 weigh out[n-6]..out[n-1].
 constexpr std::int32_t kLowPassCoef[7] = {0, -8, 87, -418, 1142, -1922, 1937};
 constexpr std::int32_t kBinomial6[7] = {1, 6, 15, 20, 15, 6, 1};
+static_assert(kBinomial6[0] == kBinomial6[6] && kBinomial6[1] == kBinomial6[5] &&
+              kBinomial6[2] == kBinomial6[4]);
 
 constexpr int kStartThreshold = 512;  // an output below this may begin a start bit
 constexpr int kStartConfirm = -2;     // half a bit later the output must be this or lower
@@ -53,19 +57,20 @@ constexpr std::int32_t kBandPassLimit = 1 << 18;
 // The last six values of a filter signal while the demodulator runs: h[k] is the value of
 // sample n - 1 - k. Kept in locals for a run of samples, read from and written back to the
 // state's rings around it.
+template <typename T>
 struct History {
-  std::int32_t h[6];
+  T h[6];
 
   void Load(const std::int32_t* ring, int newest) {
-    for (int k = 0; k < 6; ++k) h[k] = ring[(newest - k) & 7];
+    for (int k = 0; k < 6; ++k) h[k] = static_cast<T>(ring[(newest - k) & 7]);
   }
   void Save(std::int32_t* ring, int newest) const {
     for (int k = 0; k < 6; ++k) {
       const int i = (newest - k) & 7;
-      ring[i] = ring[i + 8] = h[k];
+      ring[i] = ring[i + 8] = static_cast<std::int32_t>(h[k]);
     }
   }
-  void Push(std::int32_t v) {
+  void Push(T v) {
     for (int k = 5; k > 0; --k) h[k] = h[k - 1];
     h[0] = v;
   }
@@ -75,17 +80,19 @@ struct History {
 // (1 - z^-2)^3, so they share v[n] and its history.
 static_assert(kMarkCoef[0] == kSpaceCoef[0]);
 
+// The feedback products are taken in double precision, where they are exact (|y c| < 2^28 and
+// |out L| < 2^42), and so is the division by a power of two; truncating the exact quotient
+// towards zero is the integer division. Every value of the histories is an integer, held as a
+// double next to the coefficient it meets. The mark and space sections share one vector per
+// delay: lane 0 mark, lane 1 space, so both feedback sums come out of the same instructions.
 class Demodulator {
  public:
   explicit Demodulator(TCallerIdState& s) : s_(s), newest_(s.RingIndex & 7) {
     v_.Load(s.Mark.in, newest_);
-    History mark, space;
+    History<double> mark, space;
     mark.Load(s.Mark.out, newest_);
     space.Load(s.Space.out, newest_);
-    for (int k = 0; k < 6; ++k) {
-      ym_[k] = mark.h[k];
-      ys_[k] = space.h[k];
-    }
+    for (int k = 0; k < 6; ++k) y_[k] = _mm_set_pd(space.h[k], mark.h[k]);
     u_.Load(s.LowPass.in, newest_);
     low_.Load(s.LowPass.out, newest_);
   }
@@ -93,10 +100,10 @@ class Demodulator {
     s_.RingIndex = static_cast<std::uint8_t>(newest_);
     v_.Save(s_.Mark.in, newest_);
     v_.Save(s_.Space.in, newest_);
-    History mark, space;
+    History<double> mark, space;
     for (int k = 0; k < 6; ++k) {
-      mark.h[k] = ym_[k];
-      space.h[k] = ys_[k];
+      mark.h[k] = _mm_cvtsd_f64(y_[k]);
+      space.h[k] = _mm_cvtsd_f64(_mm_unpackhi_pd(y_[k], y_[k]));
     }
     mark.Save(s_.Mark.out, newest_);
     space.Save(s_.Space.out, newest_);
@@ -114,16 +121,15 @@ class Demodulator {
     const std::int32_t v = (x * kMarkCoef[0]) / 256;
     const std::int32_t numerator = v - 3 * v_.h[1] + 3 * v_.h[3] - v_.h[5];
     v_.Push(v);
-    // Both feedback sums at once: lanes 0..5 of ym_ and ys_ hold y[n-1-k] of the mark and space
-    // sections (lanes 6 and 7 stay 0); |y c| < 2^28.
-    const Lanes tm = (ym_ * kMarkFeedback) / 256;
-    const Lanes ts = (ys_ * kSpaceFeedback) / 256;
-    const std::int32_t m = LimitBandPass(numerator + SumLanes(tm));
-    const std::int32_t sp = LimitBandPass(numerator + SumLanes(ts));
-    ym_ = __builtin_shufflevector(ym_, ym_, 0, 0, 1, 2, 3, 4, 6, 7);
-    ys_ = __builtin_shufflevector(ys_, ys_, 0, 0, 1, 2, 3, 4, 6, 7);
-    ym_[0] = m;
-    ys_[0] = sp;
+    // y_[k] holds y[n-1-k], weighed by c_(6-k).
+    __m128i sum = _mm_cvttpd_epi32(_mm_mul_pd(y_[0], Feedback(6)));
+    for (int k = 1; k < 6; ++k)
+      sum = _mm_add_epi32(sum, _mm_cvttpd_epi32(_mm_mul_pd(y_[k], Feedback(6 - k))));
+    const std::int32_t m = LimitBandPass(numerator + _mm_cvtsi128_si32(sum));
+    const std::int32_t sp =
+        LimitBandPass(numerator + _mm_cvtsi128_si32(_mm_shuffle_epi32(sum, 1)));
+    for (int k = 5; k > 0; --k) y_[k] = y_[k - 1];
+    y_[0] = _mm_cvtepi32_pd(_mm_unpacklo_epi32(_mm_cvtsi32_si128(m), _mm_cvtsi32_si128(sp)));
     const std::int64_t mark = m;
     const std::int64_t space = sp;
     const std::int64_t u = ((mark * mark - space * space) / 65536) * 3;
@@ -136,32 +142,21 @@ class Demodulator {
       out = out < 0 ? -kBandPassLimit : kBandPassLimit;
     return out;
   }
-  using Lanes = std::int32_t __attribute__((vector_size(32)));
-  // c_i weighs y[n-7+i], which is lane 6 - i: lane k holds c_(6-k).
-  static constexpr Lanes kMarkFeedback = {
-      kMarkCoef[6], kMarkCoef[5], kMarkCoef[4], kMarkCoef[3], kMarkCoef[2], kMarkCoef[1], 0, 0};
-  static constexpr Lanes kSpaceFeedback = {kSpaceCoef[6],
-                                           kSpaceCoef[5],
-                                           kSpaceCoef[4],
-                                           kSpaceCoef[3],
-                                           kSpaceCoef[2],
-                                           kSpaceCoef[1],
-                                           0,
-                                           0};
-  static std::int32_t SumLanes(Lanes t) {
-    t += __builtin_shufflevector(t, t, 4, 5, 6, 7, 0, 1, 2, 3);
-    t += __builtin_shufflevector(t, t, 2, 3, 0, 1, 6, 7, 4, 5);
-    t += __builtin_shufflevector(t, t, 1, 0, 3, 2, 5, 4, 7, 6);
-    return t[0];
+  // c_i / 256 of the mark section in lane 0, of the space section in lane 1.
+  static __m128d Feedback(int i) {
+    return _mm_set_pd(kSpaceCoef[i] / 256.0, kMarkCoef[i] / 256.0);
   }
 
   // out[n] = u[n] + 6 u[n-1] + 15 u[n-2] + 20 u[n-3] + 15 u[n-4] + 6 u[n-5] + u[n-6]
   //          + sum for i = 1..6 of out[n-7+i] x L_i / 1,024, in 64 bits.
   std::int32_t LowPass(std::int32_t u) {
-    std::int32_t fir = u;  // at most 64 x 3 x 2^20
-    for (int k = 1; k <= 6; ++k) fir += kBinomial6[k] * u_.h[k - 1];
+    // At most 64 x 3 x 2^20: the symmetric taps are added first, in any order the same sum.
+    const std::int32_t* h = u_.h;
+    const std::int32_t fir = (u + h[5]) + kBinomial6[1] * (h[0] + h[4]) +
+                             kBinomial6[2] * (h[1] + h[3]) + kBinomial6[3] * h[2];
     std::int64_t y = fir;
-    for (int i = 1; i <= 6; ++i) y += (std::int64_t{low_.h[6 - i]} * kLowPassCoef[i]) / 1024;
+    for (int i = 1; i <= 6; ++i)
+      y += static_cast<std::int64_t>(low_.h[6 - i] * (kLowPassCoef[i] / 1024.0));
     const std::int32_t r = Clamp32(y);
     u_.Push(u);
     low_.Push(r);
@@ -170,9 +165,9 @@ class Demodulator {
 
   TCallerIdState& s_;
   int newest_;
-  History v_, u_, low_;
-  Lanes ym_ = {};
-  Lanes ys_ = {};
+  History<std::int32_t> v_, u_;
+  History<double> low_;
+  __m128d y_[6];
 };
 
 ORV_DSP_BODY void PushSearch(TCallerIdState& s, std::int32_t out) {

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <spandsp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/DspSignals.h"
+#include "k6/dsp/CpuDispatch.h"
 #include "k6/dsp/G711.h"
 
 namespace orv {
@@ -276,6 +279,119 @@ TEST(CallerId, NoiseAndSilenceGiveNothing) {
   EXPECT_EQ(silence.result, 0);
   const Outcome noise = Decode(ToALaw(orv::test::Noise(48000, 8000, 3)));
   EXPECT_EQ(noise.result, 0);
+}
+
+// The demodulator's three filters as written down, in integer arithmetic, apart from the
+// product's code: y[n] = v[n] - 3 v[n-2] + 3 v[n-4] - v[n-6] + sum of y[n-7+i] c_i / 256 with
+// v[n] = x c_0 / 256, held within 2^18; u = ((mark^2 - space^2) / 65,536) x 3; the low-pass output
+// the binomial sum of u plus sum of out[n-7+i] L_i / 1,024. Index k of each history is n - 1 - k.
+class ReferenceFilters {
+ public:
+  void Step(std::int16_t x) {
+    static constexpr std::int64_t kMark[7] = {25, -14, 98, -278, 472, -636, 591};
+    static constexpr std::int64_t kSpace[7] = {25, -14, -15, -112, -50, -159, -89};
+    static constexpr std::int64_t kLow[7] = {0, -8, 87, -418, 1142, -1922, 1937};
+    static constexpr std::int64_t kBinomial[7] = {1, 6, 15, 20, 15, 6, 1};
+    const std::int64_t v = x * kMark[0] / 256;
+    const std::int64_t numerator = v - 3 * v_[1] + 3 * v_[3] - v_[5];
+    std::int64_t m = numerator, sp = numerator;
+    for (int i = 1; i <= 6; ++i) {
+      m += mark_[6 - i] * kMark[i] / 256;
+      sp += space_[6 - i] * kSpace[i] / 256;
+    }
+    m = std::clamp<std::int64_t>(m, -(1 << 18), 1 << 18);
+    sp = std::clamp<std::int64_t>(sp, -(1 << 18), 1 << 18);
+    const std::int64_t u = std::clamp<std::int64_t>((m * m - sp * sp) / 65536 * 3, INT32_MIN, INT32_MAX);
+    std::int64_t out = kBinomial[0] * u;
+    for (int k = 1; k <= 6; ++k) out += kBinomial[k] * u_[k - 1];
+    for (int i = 1; i <= 6; ++i) out += low_[6 - i] * kLow[i] / 1024;
+    out = std::clamp<std::int64_t>(out, INT32_MIN, INT32_MAX);
+    Push(v_, v);
+    Push(mark_, m);
+    Push(space_, sp);
+    Push(u_, u);
+    Push(low_, out);
+  }
+  // The six newest values of each filter output in the state's rings agree with ours.
+  std::string Compare(const TCallerIdState& s) const {
+    const struct {
+      const char* name;
+      const std::int32_t* ring;
+      const std::int64_t* ours;
+    } rows[] = {{"mark", s.Mark.out, mark_}, {"space", s.Space.out, space_},
+                {"low-pass", s.LowPass.out, low_}};
+    for (const auto& r : rows)
+      for (int k = 0; k < 6; ++k)
+        if (r.ring[(s.RingIndex - k) & 7] != r.ours[k])
+          return std::string(r.name) + " n-" + std::to_string(k + 1) + ": " +
+                 std::to_string(r.ring[(s.RingIndex - k) & 7]) + " instead of " +
+                 std::to_string(r.ours[k]);
+    return {};
+  }
+
+ private:
+  static void Push(std::int64_t* h, std::int64_t value) {
+    for (int k = 5; k > 0; --k) h[k] = h[k - 1];
+    h[0] = value;
+  }
+  std::int64_t v_[6] = {}, mark_[6] = {}, space_[6] = {}, u_[6] = {}, low_[6] = {};
+};
+
+// Holds the dispatch to the plain builds, or lets it choose, for the life of the object.
+class PathChoice {
+ public:
+  explicit PathChoice(bool plain) : was_(dsp::PlainPathForced().load()) {
+    dsp::ForcePlainPath(plain);
+  }
+  ~PathChoice() { dsp::ForcePlainPath(was_); }
+  PathChoice(const PathChoice&) = delete;
+  PathChoice& operator=(const PathChoice&) = delete;
+
+ private:
+  bool was_;
+};
+
+// Every filter output of the demodulator, on both builds, against the written-down filters, on
+// signals from quiet to full scale (where the limits act); both builds leave the same state.
+TEST(CallerId, FilterOutputsMatchTheReferenceOnBothPaths) {
+  std::vector<std::pair<std::string, std::vector<std::int16_t>>> signals;
+  signals.push_back({"FSK message", [] {
+                       FskModulator m;
+                       m.Silence(300);
+                       m.Message(Msg(0x80, Cat({Param(2, "0123456789"), Param(7, "Nowak")})));
+                       std::vector<std::int16_t> v;
+                       for (auto b : m.ALaw()) v.push_back(ALawToLinearItu(b));
+                       return v;
+                     }()});
+  signals.push_back({"full-scale noise", orv::test::Noise(16000, 32767, 5)});
+  signals.push_back({"full-scale square", [] {
+                       std::vector<std::int16_t> v(16000);
+                       for (std::size_t i = 0; i < v.size(); ++i) v[i] = (i / 3) % 2 ? 32767 : -32768;
+                       return v;
+                     }()});
+  signals.push_back({"quiet tones", orv::test::TwoTones(16000, 1300, 40, 2100, 30)});
+  for (const auto& [name, samples] : signals) {
+    std::vector<std::unique_ptr<TCallerIdState>> states;
+    for (bool plain : {true, false}) {
+      PathChoice path(plain);
+      auto st = std::make_unique<TCallerIdState>();
+      CallerIdInit(*st);
+      ReferenceFilters ref;
+      const std::int16_t* p = samples.data();
+      int avail = static_cast<int>(samples.size());
+      while (avail > 0) {
+        const std::int16_t* before = p;
+        int ch = 0;
+        (void)FskDemodulate(*st, p, avail, ch);
+        if (p == before) break;
+        for (const std::int16_t* q = before; q < p; ++q) ref.Step(*q);
+        ASSERT_EQ(ref.Compare(*st), "") << name << (plain ? ", plain" : ", dispatched")
+                                        << ", after sample " << p - samples.data();
+      }
+      states.push_back(std::move(st));
+    }
+    EXPECT_EQ(std::memcmp(states[0].get(), states[1].get(), sizeof(TCallerIdState)), 0) << name;
+  }
 }
 
 }  // namespace

@@ -300,14 +300,80 @@ void DtmfGuardedInit(TDtmfGuardedState& state) {
     state.ToneCoef[i] = 2.0 * std::cos(kTwoPi * kToneFrequencies[i] / 8000.0);
 }
 
-// The 19 filters run as one array of 20 (the last a spare) so the compiler can do them four at
-// a time; each filter's arithmetic is exactly the one-filter recursion.
+// The 19 filters run as one array of 20 (the last a spare), in vectors of W filters: the plain
+// build in three groups of 8, 6 and 6 filters, each small enough to keep its states in the 16
+// registers for a whole run of samples; the AVX2 build in one group of five 4-filter vectors.
+// Each filter's arithmetic is exactly the one-filter recursion, in the same order, so both give
+// the same bits.
 namespace {
+
+constexpr int kGuardedFilters = 20;
+
+template <int W>
+struct LanesOf;
+template <>
+struct LanesOf<2> {
+  using type = double __attribute__((vector_size(16)));
+};
+template <>
+struct LanesOf<4> {
+  using type = double __attribute__((vector_size(32)));
+};
+
+// N vectors of W filters over a run of samples (each already scaled and copied into every lane),
+// their states in registers throughout. Three samples a round: the newest state, the one before
+// and the one being made take turns in three registers, so no state is copied.
+template <int W, int N>
+ORV_DSP_BODY void GoertzelRun(const double* c, double* s1, double* s2,
+                              const typename LanesOf<W>::type* x, std::size_t run) {
+  using V = typename LanesOf<W>::type;
+  V cv[N], a[N], b[N];
+  for (int g = 0; g < N; ++g) {
+    std::memcpy(&cv[g], c + W * g, sizeof(V));
+    std::memcpy(&a[g], s1 + W * g, sizeof(V));
+    std::memcpy(&b[g], s2 + W * g, sizeof(V));
+  }
+  std::size_t k = 0;
+  for (; k + 3 <= run; k += 3) {
+    for (int g = 0; g < N; ++g) {
+      const V t1 = cv[g] * a[g] - b[g] + x[k];
+      const V t2 = cv[g] * t1 - a[g] + x[k + 1];
+      const V t3 = cv[g] * t2 - t1 + x[k + 2];
+      a[g] = t3;
+      b[g] = t2;
+    }
+  }
+  for (; k < run; ++k) {
+    for (int g = 0; g < N; ++g) {
+      const V s0 = cv[g] * a[g] - b[g] + x[k];
+      b[g] = a[g];
+      a[g] = s0;
+    }
+  }
+  for (int g = 0; g < N; ++g) {
+    std::memcpy(s1 + W * g, &a[g], sizeof(V));
+    std::memcpy(s2 + W * g, &b[g], sizeof(V));
+  }
+}
+
+template <int W>
+ORV_DSP_BODY void GuardedRun(const double* c, double* s1, double* s2,
+                             const typename LanesOf<W>::type* x, std::size_t run) {
+  if constexpr (W == 4) {
+    GoertzelRun<4, 5>(c, s1, s2, x, run);
+  } else {
+    static_assert(W == 2);
+    GoertzelRun<2, 4>(c, s1, s2, x, run);
+    GoertzelRun<2, 3>(c + 8, s1 + 8, s2 + 8, x, run);
+    GoertzelRun<2, 3>(c + 14, s1 + 14, s2 + 14, x, run);
+  }
+}
+
+template <int W>
 ORV_DSP_BODY void GuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s, std::size_t n,
                               const TDspParams& params) {
   if (s.Count < 0 || s.Count >= kDtmfGuardedBlock) s.Count = 0;  // plain memory: keep it in range
-  constexpr int kAll = 20;
-  double c[kAll] = {}, s1[kAll] = {}, s2[kAll] = {};
+  alignas(32) double c[kGuardedFilters] = {}, s1[kGuardedFilters] = {}, s2[kGuardedFilters] = {};
   auto load = [&](int at, const double* cs, const double* a, const double* b, int m) {
     for (int i = 0; i < m; ++i) {
       c[at + i] = cs[i];
@@ -325,12 +391,16 @@ ORV_DSP_BODY void GuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s,
   load(8, s.GuardCoef, s.GuardS1, s.GuardS2, 8);
   load(16, s.ToneCoef, s.ToneS1, s.ToneS2, 3);
 
+  typename LanesOf<W>::type x[kDtmfGuardedBlock];
   std::size_t i = 0;
   while (i < n) {
     const std::size_t run =
         std::min<std::size_t>(n - i, static_cast<std::size_t>(kDtmfGuardedBlock - s.Count));
-    for (std::size_t k = 0; k < run; ++k)
-      Goertzel<kAll>(c, s1, s2, samples[i + k] * kGuardedInputScale);
+    for (std::size_t k = 0; k < run; ++k) {
+      const double v = samples[i + k] * kGuardedInputScale;
+      for (int l = 0; l < W; ++l) x[k][l] = v;
+    }
+    GuardedRun<W>(c, s1, s2, x, run);
     i += run;
     s.Count += static_cast<std::int32_t>(run);
     if (s.Count >= kDtmfGuardedBlock) {
@@ -342,7 +412,7 @@ ORV_DSP_BODY void GuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s,
       EndBlock<3>(s.ToneCoef, s.ToneS1, s.ToneS2, s.ToneEnergy);
       Confirm(s, EvaluateGuarded(s, params), params.sdigi);
       s.Count = 0;
-      for (int f = 0; f < kAll; ++f) s1[f] = s2[f] = 0;
+      for (int f = 0; f < kGuardedFilters; ++f) s1[f] = s2[f] = 0;
     }
   }
   save(0, s.S1, s.S2, 8);
@@ -351,11 +421,11 @@ ORV_DSP_BODY void GuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s,
 }
 ORV_DSP_AVX2 void GuardedFeedAvx2(const std::int16_t* samples, TDtmfGuardedState& s, std::size_t n,
                                   const TDspParams& params) {
-  GuardedFeed(samples, s, n, params);
+  GuardedFeed<4>(samples, s, n, params);
 }
 void GuardedFeedPlain(const std::int16_t* samples, TDtmfGuardedState& s, std::size_t n,
                       const TDspParams& params) {
-  GuardedFeed(samples, s, n, params);
+  GuardedFeed<2>(samples, s, n, params);
 }
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/DspSignals.h"
+#include "k6/dsp/CpuDispatch.h"
 #include "k6/dsp/G711.h"
 
 namespace orv {
@@ -236,6 +237,55 @@ TEST(DtmfGuarded, GuardToneNextToARowSuppressesTheDigit) {
   Samples clean = Digit('1', 240 * 6, 4000);
   Append(clean, Quiet(480));
   EXPECT_EQ(RunGuarded(clean), "1");
+}
+
+// The 19 filters of each 240-sample block as the one-filter recursion gives them, beside the
+// energies the detector keeps, on both builds; both builds leave the same state, whatever the
+// feeding blocks.
+TEST(DtmfGuarded, EnergiesAreTheOneFilterRecursionOnBothPaths) {
+  Samples s = SpandspDigits("159D*", 80, 60);
+  Append(s, orv::test::Noise(2400, 30000, 9));
+  std::vector<std::unique_ptr<TDtmfGuardedState>> states;
+  for (bool plain : {true, false}) {
+    const bool was = dsp::PlainPathForced().load();
+    dsp::ForcePlainPath(plain);
+    auto st = std::make_unique<TDtmfGuardedState>();
+    DtmfGuardedInit(*st);
+    std::string digits;
+    std::size_t fed = 0;
+    for (std::size_t len : {1u, 7u, 160u, 239u, 240u, 241u, 500u}) {  // runs across block ends
+      for (std::size_t end = std::min(s.size(), fed + 3 * len); fed < end;) {
+        const std::size_t n = std::min(len, end - fed);
+        const std::size_t blocksBefore = fed / 240;
+        DtmfGuardedFeed(s.data() + fed, *st, n, kDefaultDspParams);
+        fed += n;
+        if (fed / 240 == blocksBefore) continue;
+        // the block that ended last: samples [240 b, 240 b + 240)
+        const std::size_t b = fed / 240 - 1;
+        const double* coef[3] = {st->Coef, st->GuardCoef, st->ToneCoef};
+        const double* energy[3] = {st->Energy, st->GuardEnergy, st->ToneEnergy};
+        for (int set = 0; set < 3; ++set) {
+          for (int f = 0; f < (set == 2 ? 3 : 8); ++f) {
+            double s1 = 0, s2 = 0;
+            const double c = coef[set][f];
+            for (std::size_t i = 240 * b; i < 240 * b + 240; ++i) {
+              const double s0 = c * s1 - s2 + s[i] / 128.0;
+              s2 = s1;
+              s1 = s0;
+            }
+            const double e = s1 * s1 + s2 * s2 - c * s1 * s2;
+            ASSERT_EQ(energy[set][f], e) << (plain ? "plain" : "dispatched") << ", block " << b
+                                         << ", set " << set << ", filter " << f;
+          }
+        }
+      }
+      digits.append(st->Digits.View());
+      st->Digits.Clear();
+    }
+    dsp::ForcePlainPath(was);
+    states.push_back(std::move(st));
+  }
+  EXPECT_EQ(std::memcmp(states[0].get(), states[1].get(), sizeof(TDtmfGuardedState)), 0);
 }
 
 TEST(DtmfGuarded, SdigiSetsTheBlocksNeeded) {

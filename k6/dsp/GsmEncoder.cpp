@@ -587,18 +587,20 @@ void NormaliseLevel(TGsmEncoderState& state) {
   if (peak > 0 && peak < kPeakLimit && mean > kQuietMean && mean < kLoudMean)
     g = 32767.0f / static_cast<float>(peak) / 2.0f;
 
-  float total = 0.0f;
+  // The average of the history and the product are taken in double precision: 16 single
+  // gains add up exactly there (so 16 equal gains average to that gain), and x k is rounded once.
+  double total = 0.0;
   for (float h : state.GainHistory) total += h;
-  const float a = total / static_cast<float>(kGsmGainHistory);
-  const float k = a < g ? a : g;
+  const double a = total / kGsmGainHistory;
+  const double k = a < g ? a : static_cast<double>(g);
 
-  if (k > 1.0f && g > 1.0f) {
-    // Round to nearest, ties to even: adding and taking away 1.5 x 2^23 leaves no fraction bits
-    // in single precision. Exact for |x k| < 2^22 (here at most 16,384) and far cheaper than a
+  if (k > 1.0 && g > 1.0f) {
+    // Round to nearest, ties to even: adding and taking away 1.5 x 2^52 leaves no fraction bits
+    // in double precision. Exact for |x k| < 2^51 (here at most 16,384) and far cheaper than a
     // library call per sample.
-    constexpr float kRound = 12582912.0f;
+    constexpr double kRound = 6755399441055744.0;
     for (int i = 0; i < kGsmFrameSamples; ++i) {
-      const float scaled = static_cast<float>(x[i]) * k + kRound;
+      const double scaled = static_cast<double>(x[i]) * k + kRound;
       x[i] = static_cast<std::int16_t>(scaled - kRound);
     }
   }

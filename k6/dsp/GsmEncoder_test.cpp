@@ -3,7 +3,10 @@
 #include <gsm.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -271,13 +274,33 @@ TEST(GsmEncoder, NormaliseLevelCases) {
     std::int16_t in[160];
     std::memcpy(in, st->Linear, sizeof in);
     NormaliseLevel(*st);
-    const float k = std::min(c.history, c.stored);
+    const double k = std::min<double>(c.history, c.stored);
     for (int i = 0; i < 160; ++i) {
       const auto want = c.scaled ? static_cast<std::int16_t>(std::nearbyint(in[i] * k)) : in[i];
       EXPECT_EQ(st->Linear[i], want) << c.name << " sample " << i;
     }
     EXPECT_FLOAT_EQ(st->GainHistory[15], c.stored) << c.name;
     EXPECT_FLOAT_EQ(st->GainHistory[0], c.history) << c.name;
+  }
+}
+
+// Sixteen frames of one gain average to exactly that gain, whatever the peak: a sum taken in
+// single precision would come out a little low for some (4,864 gives 3.3683176, not 3.3683183),
+// and the frame would be scaled by the wrong factor.
+TEST(GsmEncoder, SixteenEqualGainsAverageToThatGain) {
+  for (int peak : {4864, 8000, 1000, 3001, 4099, 5555, 7777, 9999, 12345, 16382}) {
+    const float g = 32767.0f / static_cast<float>(peak) / 2.0f;
+    auto st = std::make_unique<TGsmEncoderState>();
+    GsmEncoderReset(*st);
+    for (float& h : st->GainHistory) h = g;
+    FillFrame(*st, peak, 100);
+    std::int16_t in[160];
+    std::memcpy(in, st->Linear, sizeof in);
+    NormaliseLevel(*st);
+    for (int i = 0; i < 160; ++i) {
+      const auto want = static_cast<std::int16_t>(std::nearbyint(in[i] * static_cast<double>(g)));
+      ASSERT_EQ(st->Linear[i], want) << "peak " << peak << " sample " << i;
+    }
   }
 }
 
@@ -323,6 +346,90 @@ TEST(GsmEncoder, ModeTwoIsNormalisedEncoding) {
   EXPECT_TRUE(anyScaled);
   LibGsm ref;
   ExpectSameBlocks(ours, ref.Encode(normalised), "normalised speech");
+}
+
+// The normalisation as written down, kept apart from the product's code: the history summed and
+// each sample scaled in extended precision, rounded to the nearest integer, ties to even.
+class ReferenceNormaliser {
+ public:
+  void Apply(std::int16_t* x) {
+    int peak = 0;
+    long sum = 0;
+    for (int i = 0; i < 160; ++i) {
+      peak = std::max(peak, std::abs(x[i]));
+      sum += std::abs(x[i]);
+    }
+    const long mean = sum / 160;
+    float g = 1.0f;
+    if (peak > 0 && peak < 16383 && mean > 8 && mean < 8191)
+      g = 32767.0f / static_cast<float>(peak) / 2.0f;
+    long double a = 0;
+    for (float h : history_) a += h;
+    a /= 16;
+    const long double k = std::min<long double>(a, g);
+    if (k > 1 && g > 1)
+      for (int i = 0; i < 160; ++i) x[i] = static_cast<std::int16_t>(std::nearbyintl(x[i] * k));
+    std::rotate(history_.begin(), history_.begin() + 1, history_.end());
+    history_.back() = g;
+  }
+
+ private:
+  std::array<float, 16> history_{};
+};
+
+// Modes 2 and 3 on the reference signals: mode 2's blocks are libgsm's encoding of the reference
+// normalisation, mode 3's bytes its A-law compression.
+TEST(GsmEncoder, NormalisingModesMatchTheReference) {
+  auto signals = ReferenceSignals();
+  // Quiet and middle-level material, where the normalisation does most.
+  signals.push_back({"quiet speech-like", orv::test::SpeechLike(8000 * 6, 400, 11)});
+  signals.push_back({"speech-like at 1,500", orv::test::SpeechLike(8000 * 6, 1500, 12)});
+  signals.push_back({"quiet 1 kHz tone", orv::test::Tone(8000 * 2, 1000, 700)});
+  signals.push_back({"quiet DTMF pair", orv::test::TwoTones(8000 * 2, 697, 900, 1209, 900)});
+  signals.push_back({"rising noise", [] {
+                       std::vector<std::int16_t> v;
+                       for (int k = 4; k < 14; ++k)
+                         orv::test::Append(v, orv::test::Noise(1600, 1 << k, 30 + k));
+                       return v;
+                     }()});
+  int scaledSignals = 0;
+  for (const auto& c : signals) {
+    std::vector<std::uint8_t> alaw(c.s.size());
+    std::vector<std::int16_t> normalised(c.s.size());
+    ReferenceNormaliser ref;
+    for (std::size_t f = 0; f < c.s.size(); f += 160) {
+      for (std::size_t i = f; i < f + 160; ++i) {
+        alaw[i] = LinearToALaw(c.s[i]);
+        normalised[i] = ALawToLinear16(alaw[i]);
+      }
+      ref.Apply(&normalised[f]);
+    }
+    bool scaled = false;
+    for (std::size_t i = 0; i < alaw.size(); ++i) scaled |= normalised[i] != ALawToLinear16(alaw[i]);
+    scaledSignals += scaled;
+
+    auto two = std::make_unique<TGsmEncoderState>();
+    auto three = std::make_unique<TGsmEncoderState>();
+    GsmEncoderReset(*two);
+    GsmEncoderReset(*three);
+    std::vector<Block> ours;
+    for (std::size_t f = 0; f < alaw.size(); f += 160) {
+      std::memcpy(two->Input, &alaw[f], 160);
+      if (GsmEncodeFrame(*two, kGsmModeNormaliseEncode) == kGsmBlockReady) {
+        Block b;
+        std::memcpy(b.data(), two->Output, b.size());
+        ours.push_back(b);
+      }
+      std::memcpy(three->Input, &alaw[f], 160);
+      ASSERT_EQ(GsmEncodeFrame(*three, kGsmModeNormaliseALaw), kGsmNoBlock);
+      for (std::size_t i = 0; i < 160; ++i)
+        ASSERT_EQ(three->Input[i], LinearToALaw(normalised[f + i]))
+            << c.name << ": mode 3, frame " << f / 160 << " sample " << i;
+    }
+    LibGsm lib;
+    ExpectSameBlocks(ours, lib.Encode(normalised), c.name + ", mode 2");
+  }
+  EXPECT_GE(scaledSignals, 8);  // the comparison saw the normalisation at work
 }
 
 // A WAV image of our blocks with the 60-byte GSM 6.10 WAVE header plays through sox.

@@ -17,6 +17,21 @@ struct KeyReaderSim::State {
 
 namespace {
 
+// The check the readers' memory is written with, as the makers write it, apart from the product's
+// CRC code: the reflected CRC-32 register (polynomial 0xEDB88320) run bit by bit over bytes 0 to
+// 251 from the makers' seed, not complemented at the end; stored most significant byte first.
+constexpr std::uint32_t kMakersSeed = 0x5A17C3E9;
+constexpr std::size_t kCheckedBytes = 252;
+
+std::uint32_t MakersMemoryCheck(const std::uint8_t* m) {
+  std::uint32_t r = kMakersSeed;
+  for (std::size_t i = 0; i < kCheckedBytes; ++i) {
+    r ^= m[i];
+    for (int bit = 0; bit < 8; ++bit) r = (r >> 1) ^ (0xEDB88320u & (0u - (r & 1u)));
+  }
+  return r;
+}
+
 std::array<std::uint8_t, 8> ParseHex(const std::string& hex) {
   std::array<std::uint8_t, 8> b{};
   for (std::size_t i = 0; i < 8 && 2 * i + 1 < hex.size(); ++i)
@@ -96,12 +111,19 @@ void KeyReaderSim::SetMemory(const std::array<std::string, 4>& installerIds, boo
     std::memcpy(m.data() + kReaderInstallerIdsOffset + 8 * i, id.data(), 8);
   }
   if (markerOk) m[kReaderMarkerAddress + 7] = 'C';
-  std::uint32_t check = ReaderMemoryCheck(m.data());
+  std::uint32_t check = MakersMemoryCheck(m.data());
   if (!checkOk) check ^= 1;
   m[252] = static_cast<std::uint8_t>(check >> 24);
   m[253] = static_cast<std::uint8_t>(check >> 16);
   m[254] = static_cast<std::uint8_t>(check >> 8);
   m[255] = static_cast<std::uint8_t>(check);
+}
+
+std::uint32_t KeyReaderSim::StoredCheck() const {
+  std::lock_guard l(state_->mutex);
+  const auto& m = state_->memory;
+  return static_cast<std::uint32_t>(m[252]) << 24 | static_cast<std::uint32_t>(m[253]) << 16 |
+         static_cast<std::uint32_t>(m[254]) << 8 | m[255];
 }
 
 int KeyReaderSim::Requests(std::uint8_t code) const {

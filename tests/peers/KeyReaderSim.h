@@ -26,6 +26,8 @@ class KeyReaderSim {
   // "C" marker at address 176 (unless markerOk is false).
   void SetMemory(const std::array<std::string, 4>& installerIds, bool checkOk = true,
                  bool markerOk = true);
+  // The check value in bytes 252-255 of the memory image.
+  std::uint32_t StoredCheck() const;
   // How many requests of a code arrived.
   int Requests(std::uint8_t code) const;
 

@@ -1,6 +1,7 @@
 #pragma once
 // Test fixture: a real SMTP server (Debian's python3-aiosmtpd) on a free loopback port, started
-// for the test and stopped at its end, keeping every message it receives.
+// for the test and stopped at its end, keeping every message it receives. It can offer STARTTLS
+// with a self-signed certificate made at its start (openssl).
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -23,10 +24,15 @@ namespace orv::test {
 
 class SmtpSink {
  public:
+  enum class Tls { None, StartTls };
+
   // With a login and password the server requires them.
-  explicit SmtpSink(const std::string& login = "", const std::string& password = "") {
+  explicit SmtpSink(const std::string& login = "", const std::string& password = "",
+                    Tls tls = Tls::None) {
     const std::string script = SourceDir() + "core/testdata/smtp_sink.py";
-    std::vector<std::string> args = {"/usr/bin/python3", script, dir_.path(), dir_ / "port"};
+    std::vector<std::string> args = {"/usr/bin/python3", script};
+    if (tls == Tls::StartTls) args.push_back("--starttls");
+    args.insert(args.end(), {dir_.path(), dir_ / "port"});
     if (!login.empty()) {
       args.push_back(login);
       args.push_back(password);
@@ -50,6 +56,8 @@ class SmtpSink {
   SmtpSink& operator=(const SmtpSink&) = delete;
 
   int port() const { return port_; }
+  // The server's self-signed certificate (with Tls::StartTls).
+  std::string certificate() const { return dir_ / "cert.pem"; }
 
   // The stored messages, oldest first, waiting up to timeoutMs for at least `count` of them.
   std::vector<std::string> WaitMessages(std::size_t count, int timeoutMs = 10000) const {
@@ -66,7 +74,7 @@ class SmtpSink {
     return found;
   }
 
-  // Envelope ("from", "to", "login") and the parsed message ("from", "to", "subject", "date",
+  // Envelope ("from", "to", "login", "tls") and the parsed message ("from", "to", "subject", "date",
   // "body_hex", "body_charset", "attach_name", "attach_hex"); envelope keys are prefixed "env_".
   static std::map<std::string, std::string> Info(const std::string& base) {
     std::map<std::string, std::string> m;

@@ -1,0 +1,93 @@
+// Runs one signal-processing routine over its signal, for an instruction count under callgrind
+// (bench/dsp_instructions.sh runs them all and prints instructions per sample):
+//   dsp_instructions ROUTINE [PASSES]
+// ROUTINE: dtmf-fixed, dtmf-float, dtmf-guarded, dtmf-spandsp, callerid, callerid-spandsp.
+// The work is done in RunRoutine alone, so that callgrind can count it apart from the set-up
+// (--toggle-collect). ORV_DSP_PLAIN=1 runs our plain (non-AVX2) builds.
+#include <spandsp.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "k6/dsp/CallerId.h"
+#include "k6/dsp/Dtmf.h"
+#include "k6/dsp/G711.h"
+#include "tests/support/DspReferenceSignals.h"
+
+namespace {
+
+using Samples = std::vector<std::int16_t>;
+
+struct Work {
+  std::string routine;
+  int passes;
+  const Samples* dtmf;
+  const Samples* clip;
+  std::vector<std::uint8_t> clipALaw;
+  long sink = 0;
+};
+
+void PutMsg(void*, const std::uint8_t*, int) {}
+
+__attribute__((noinline)) void RunRoutine(Work& w) {
+  const Samples& d = *w.dtmf;
+  const Samples& c = *w.clip;
+  for (int pass = 0; pass < w.passes; ++pass) {
+    if (w.routine == "dtmf-fixed") {
+      orv::TDtmfFixedState st;
+      orv::DtmfFixedInit(st);
+      std::size_t offset = 0;
+      while (offset + 160 <= d.size()) w.sink += orv::DtmfFixedBlock(d.data(), d.size(), st, offset);
+    } else if (w.routine == "dtmf-float") {
+      auto st = std::make_unique<orv::TDtmfFloatState>();
+      orv::DtmfFloatInit(*st);
+      for (std::size_t i = 0; i + 160 <= d.size(); i += 160) orv::DtmfFloatFeed(&d[i], *st, 160);
+      w.sink += st->Digits.Len;
+    } else if (w.routine == "dtmf-guarded") {
+      auto st = std::make_unique<orv::TDtmfGuardedState>();
+      orv::DtmfGuardedInit(*st);
+      for (std::size_t i = 0; i + 160 <= d.size(); i += 160)
+        orv::DtmfGuardedFeed(&d[i], *st, 160, orv::kDefaultDspParams);
+      w.sink += st->Digits.Len;
+    } else if (w.routine == "dtmf-spandsp") {
+      dtmf_rx_state_t* rx = dtmf_rx_init(nullptr, nullptr, nullptr);
+      for (std::size_t i = 0; i + 160 <= d.size(); i += 160) dtmf_rx(rx, &d[i], 160);
+      char digits[256];
+      w.sink += dtmf_rx_get(rx, digits, sizeof digits - 1);
+      dtmf_rx_free(rx);
+    } else if (w.routine == "callerid") {
+      auto st = std::make_unique<orv::TCallerIdState>();
+      orv::CallerIdInit(*st);
+      const auto& a = w.clipALaw;
+      for (std::size_t i = 0; i < a.size(); i += 256)
+        w.sink += orv::CallerIdFeed(*st, &a[i], static_cast<std::ptrdiff_t>(std::min<std::size_t>(256, a.size() - i)));
+    } else if (w.routine == "callerid-spandsp") {
+      adsi_rx_state_t* rx = adsi_rx_init(nullptr, ADSI_STANDARD_CLIP, PutMsg, nullptr);
+      for (std::size_t i = 0; i + 160 <= c.size(); i += 160) adsi_rx(rx, &c[i], 160);
+      adsi_rx_free(rx);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s ROUTINE [PASSES]\n", argv[0]);
+    return 2;
+  }
+  Work w;
+  w.routine = argv[1];
+  w.passes = argc > 2 ? std::atoi(argv[2]) : 1;
+  w.dtmf = &orv::test::DtmfKeypadSignal();
+  w.clip = &orv::test::ClipMessageSignal();
+  for (auto x : *w.clip) w.clipALaw.push_back(orv::LinearToALaw(x));
+  const bool isDtmf = w.routine.rfind("dtmf", 0) == 0;
+  const std::size_t samples = (isDtmf ? w.dtmf->size() : w.clip->size()) * static_cast<std::size_t>(w.passes);
+  RunRoutine(w);
+  std::printf("samples=%zu sink=%ld\n", samples, w.sink);
+  return 0;
+}
