@@ -12,7 +12,7 @@ using namespace orv;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // 64 bytes of blocks 1-2, 32 of block 17, then three bytes per module (running, ports, first).
   std::uint8_t in[64 + 32 + 48] = {};
-  std::memcpy(in, data, size < sizeof in ? size : sizeof in);
+  if (size > 0) std::memcpy(in, data, size < sizeof in ? size : sizeof in);
   TK5ExtModuleMap modules[16];
   for (int m = 0; m < 16; ++m) {
     const std::uint8_t* e = in + 96 + 3 * m;

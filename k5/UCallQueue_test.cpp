@@ -116,14 +116,14 @@ TEST_F(CallQueue, LiveChannelRows) {
     SetJoinedCallsEnabled(1);
     TPendingCallSlot e = Entry(c.record);
     EXPECT_EQ(PairLiveChannel(e), !c.paired);
-    EXPECT_EQ(e.PairingNumber, c.paired ? kPairingMatched : kPairingNoChannel);
-    EXPECT_EQ(e.Record.Channel, c.paired ? 3 : 0);
+    EXPECT_EQ(+e.PairingNumber, c.paired ? kPairingMatched : kPairingNoChannel);
+    EXPECT_EQ(+e.Record.Channel, c.paired ? 3 : 0);
     EXPECT_EQ(PairingActions::Take(), c.actions);
     if (c.watched) {
       EXPECT_NEAR(e.TransferDeadline, Now() + 20 * kOneSecond, 1e-9);
       EXPECT_EQ(e.Joined, 1);
     } else {
-      EXPECT_EQ(e.TransferDeadline, 0.0);
+      EXPECT_EQ(+e.TransferDeadline, 0.0);
       EXPECT_EQ(e.Joined, 0);
     }
   }
@@ -136,7 +136,7 @@ TEST_F(CallQueue, TheFirstMatchingChannelWinsAndIsdnCallsAreStamped) {
   SetSignalCallSlot(4, (2 << 5) | 7);
   TPendingCallSlot e = Entry({kTypOutgoing, 0, "", "", "0221234567"});
   EXPECT_FALSE(PairLiveChannel(e));
-  EXPECT_EQ(e.Record.Channel, 4);
+  EXPECT_EQ(+e.Record.Channel, 4);
   EXPECT_EQ(PairingActions::Take(), (Actions{{'B', 4}}));
   EXPECT_EQ(GetSignalTime(4), Now());
   EXPECT_EQ(GetSignalTime(9), 0.0);
@@ -163,8 +163,8 @@ TEST_F(CallQueue, FinishedRecordingsPairByTheirOwnDataWithoutCutting) {
   Store(s);
   TPendingCallSlot e = Entry({kTypOutgoing, 7});
   EXPECT_FALSE(PairFinishedRecording(e));
-  EXPECT_EQ(e.Record.Channel, 5);
-  EXPECT_EQ(e.PairingNumber, kPairingMatched);
+  EXPECT_EQ(+e.Record.Channel, 5);
+  EXPECT_EQ(+e.PairingNumber, kPairingMatched);
   EXPECT_TRUE(PairingActions::Take().empty());
 
   // H applies only to live channels; a channel switched off since is skipped.
@@ -205,7 +205,7 @@ TEST_F(CallQueue, LostCallsTakeTheNearestChannelBelowThirtySeconds) {
     SetSignalTime(5, e.StartEstimate + c.seconds5 * kOneSecond);
     SetSignalTime(9, e.StartEstimate - c.seconds9 * kOneSecond);
     EXPECT_EQ(PairLostLiveChannel(e), c.expected == 0);
-    EXPECT_EQ(e.Record.Channel, c.expected);
+    EXPECT_EQ(+e.Record.Channel, c.expected);
     if (c.expected != 0) {
       EXPECT_EQ(PairingActions::Take(), (Actions{{'B', c.expected}}));
       EXPECT_EQ(GetSignalTime(static_cast<std::uint16_t>(c.expected)), Now());
@@ -225,7 +225,7 @@ TEST_F(CallQueue, LostMatchingStaysAwayFromChannelsThatCouldCarryTheRecordOrInte
   TPendingCallSlot e = Entry({kTypOutgoing, 4, "", "", "600700800"});
   SetSignalTime(5, e.StartEstimate);
   EXPECT_FALSE(PairLostLiveChannel(e));
-  EXPECT_EQ(e.PairingNumber, kPairingNoChannel);
+  EXPECT_EQ(+e.PairingNumber, kPairingNoChannel);
 }
 
 TEST_F(CallQueue, LostRecordingsPairWithoutCutting) {
@@ -237,7 +237,7 @@ TEST_F(CallQueue, LostRecordingsPairWithoutCutting) {
   s.StartTime = e.StartEstimate + 29 * kOneSecond;
   Store(s);
   EXPECT_FALSE(PairLostRecording(e));
-  EXPECT_EQ(e.Record.Channel, 7);
+  EXPECT_EQ(+e.Record.Channel, 7);
   EXPECT_TRUE(PairingActions::Take().empty());
 }
 
@@ -352,9 +352,9 @@ TEST_F(CallQueue, QueueingFillsTheEntryAndRefusesWhenFull) {
   TPendingCallSlot s;
   ASSERT_TRUE(ReadPendingCallSlot(0, s));
   EXPECT_EQ(s.State, kPendingWaiting);
-  EXPECT_EQ(s.PairingNumber, kPairingMatched);
+  EXPECT_EQ(+s.PairingNumber, kPairingMatched);
   EXPECT_EQ(s.Record.Profil, 4);
-  EXPECT_EQ(s.Record.Channel, 3);
+  EXPECT_EQ(+s.Record.Channel, 3);
   EXPECT_NEAR(s.WaitDeadline, Now() + 30 * kOneSecond, 1e-9);
   EXPECT_NEAR(s.StartEstimate, Now() - 90 * kOneSecond, 1e-9);
   CallQueueWorld::SetChannel(3, {});
@@ -428,7 +428,7 @@ TEST_F(CallQueue, DynamicGroupsCountTheirUses) {
   AddDynamicGroups(r);
   EXPECT_EQ(r.Grupa[0].Raw(), "VIP");
   EXPECT_EQ(r.Grupa[1].Raw(), "Kampania");
-  EXPECT_EQ(r.IdRozmowcy, 77u);
+  EXPECT_EQ(+r.IdRozmowcy, 77u);
   EXPECT_EQ(GetDynGroupTtl(0), 1);
   EXPECT_EQ(GetDynGroupState(1), 2);
   EXPECT_EQ(GetDynGroupRecordId(1), 5005);

@@ -144,7 +144,7 @@ TEST_F(K5Collector, RecorderRecordsAreConfirmedLoggedDecodedAndQueued) {
   ASSERT_EQ(q.size(), 2u);
   EXPECT_EQ(q[0].Record.NumerAbonenta.Raw(), "W201");
   EXPECT_EQ(q[0].Record.NumerWybrany.Raw(), "0221234567");
-  EXPECT_EQ(q[0].Record.CzasTrwania, 95);
+  EXPECT_EQ(+q[0].Record.CzasTrwania, 95);
   EXPECT_EQ(q[0].Record.Profil, 3);
   EXPECT_EQ(q[1].Record.NumerAbonenta.Raw(), "W305");
   EXPECT_EQ(GetCallsTotal(), 2u);
@@ -580,7 +580,7 @@ TEST_F(K5Collector, ADecoderPluginDecodesFileData) {
   const std::vector<TPendingCallSlot> q = Queued();
   ASSERT_EQ(q.size(), 2u);
   EXPECT_EQ(q[0].Record.NumerAbonenta.Raw(), "201");
-  EXPECT_EQ(q[1].Record.CzasTrwania, 12);
+  EXPECT_EQ(+q[1].Record.CzasTrwania, 12);
   void* h = ::dlopen((dir_.path() + "dekoder.xll").c_str(), RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(h, nullptr);
   auto setup = reinterpret_cast<void (*)(char*, int, int*)>(::dlsym(h, "XllTestSetup"));
