@@ -1,20 +1,111 @@
 #pragma once
-// The finished-call queue: 256 slots of 7,225 bytes under CallQueueLock. Until the register
-// housekeeping is built, only the slot size and the used flag are known here.
+// The finished-call queue: 256 entries of 7,225 bytes, each a call joined with its recording (or
+// found to have none), under CallQueueLock (shared with the recording slots and the pending call
+// records, held only to search and copy). QueueFinishedCall is its only writer; the register
+// housekeeping handles the oldest entry once the clock has reached its queued time, then zeroes it.
+//
+// A full queue loses nothing: QueueFinishedCall says so and the caller keeps the call where it
+// came from (its recording slot or pending call-record slot) for a later tick.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "core/DateTime.h"
+#include "core/URozRecEx.h"
+#include "k6/URecordingSlots.h"
 
 namespace orv {
 
 inline constexpr std::size_t kFinishedCallSlotSize = 7225;
 inline constexpr int kFinishedCallSlots = 256;
 
+#pragma pack(push, 1)
 struct TFinishedCallSlot {
-  std::uint8_t Raw[kFinishedCallSlotSize];  // byte 0 is the used flag
+  std::uint8_t Used;          // 0 free, 1 holds a call
+  TDateTime Queued;           // handled once the clock has reached it
+  TRozRecEx Call;
+  TRecordingSlot Recording;   // all zero when the call has no recording
+  std::uint8_t MailFlag;      // 1 when a notification mail is to be sent
+  TMailRequest Mail;
 };
+#pragma pack(pop)
 static_assert(sizeof(TFinishedCallSlot) == kFinishedCallSlotSize);
+static_assert(alignof(TFinishedCallSlot) == 1);
+static_assert(offsetof(TFinishedCallSlot, Used) == 0);
+static_assert(offsetof(TFinishedCallSlot, Queued) == 1);
+static_assert(offsetof(TFinishedCallSlot, Call) == 9);
+static_assert(offsetof(TFinishedCallSlot, Recording) == 521);
+static_assert(offsetof(TFinishedCallSlot, MailFlag) == 4149);
+static_assert(offsetof(TFinishedCallSlot, Mail) == 4150);
 
+// NumerWybrany of a call record built for a recording without call data: three blanks, the word,
+// three blanks.
+inline constexpr char kRecordingPlaceholder[] = "   nagranie   ";
+
+// The signalling record kinds with a meaning here (TSignalRecord::Reserved).
+inline constexpr std::uint8_t kSignalKindExtension = 1;  // numbers straight from the signalling
+inline constexpr std::uint8_t kSignalKindDrop = 2;       // the call is not to be registered
+
+// A slot with every byte zero.
+TFinishedCallSlot ZeroFinishedCallSlot();
+
+// Frees every entry (start-up, before any thread runs; tests).
 void ClearFinishedCallSlotsUsed();
+// Used entries; the caller holds CallQueueLock.
 int CountUsedFinishedCallSlots();
+
+// The settings QueueFinishedCall reads, read before CallQueueLock is taken.
+struct TQueueSettings {
+  std::uint8_t IsdnVoipData = 0;  // "Clip" of the recording's channel: call data from ISDN/VoIP
+  std::uint8_t AnalogClip = 0;    // "AClip" of the recording's channel: analogue caller ID
+  std::string ChannelNumber;      // "FNum" of the recording's channel
+  std::uint8_t DdiDigits = 0;     // N_in
+  std::uint8_t CallingDigits = 0; // N_out
+  std::string DefaultDdi;
+  std::string DefaultCalling;
+  std::string IncomingRules[8];
+  std::string OutgoingRules[8];
+  bool PackDtmf = false;
+  std::uint8_t CaseInfo1 = 0;     // the case-information bytes of the call's Channel
+  std::uint8_t CaseInfo2 = 0;
+};
+// The settings as they stand now for this call and recording.
+TQueueSettings ReadQueueSettings(const TRozRecEx& call, const TRecordingSlot& recording);
+
+// Completes a copy of the call from the recording: its signalling identifier, numbers and type from
+// the ISDN/VoIP signalling record or from analogue caller ID where the call record has none of its
+// own, and the end code of an outgoing call not connected. False when the signalling record says
+// the call is not to be registered (kind 2). Pure.
+[[nodiscard]] bool MergeRecordingIntoCall(TRozRecEx& call, const TRecordingSlot& recording,
+                                          const TQueueSettings& settings);
+
+enum class QueueResult : std::uint8_t {
+  Queued,   // in the queue; one more registration counted
+  Full,     // all 256 entries in use: nothing changed, the caller keeps the call and retries
+  Dropped,  // the signalling says the call is not registered: the recording's file was deleted
+};
+
+// Merges the recording into a copy of the call and stores it in the first free entry with now as
+// its queued time. The mail goes with it: the recording's own request when the recording carries
+// one, else the given request when mailFlag is set. recording all zero: no recording.
+[[nodiscard]] QueueResult QueueFinishedCall(const TRozRecEx& call, const TRecordingSlot& recording,
+                                            const TMailRequest& mail, std::uint8_t mailFlag);
+
+// The call record of a recording that has no call data.
+TRozRecEx BuildRecordingCallRecord(const TRecordingSlot& recording);
+
+// Deletes the recording's local file when the recording is in use.
+void DeleteFinishedRecordingFile(const TRecordingSlot& recording);
+
+// ---- for the register housekeeping ----------------------------------------------------------
+
+// Entry 0-255 itself; the caller holds CallQueueLock over every access.
+TFinishedCallSlot& FinishedCallSlotAt(int index);
+// Under CallQueueLock: the used entry with the smallest queued time (the first of equals), copied
+// to out when the clock (now) has reached it. Its index, or -1 (out zeroed) when none is due. The
+// entry stays in the queue until ClearFinishedCallSlot.
+int FindOldestFinishedCall(TDateTime now, TFinishedCallSlot& out);
+// Zeroes entry 0-255 under CallQueueLock.
+void ClearFinishedCallSlot(int index);
 
 }  // namespace orv

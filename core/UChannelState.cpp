@@ -405,6 +405,11 @@ bool ReadSignalRecord(std::uint16_t c, TSignalCall& out) {
   std::memcpy(&out, Bytes() + SignalOff(c), sizeof out);
   return true;
 }
+void WriteSignalRecord(std::uint16_t c, const TSignalCall& record) {
+  if (!ChannelOk(c)) return;
+  std::lock_guard lock(ChannelStateLock());
+  std::memcpy(Bytes() + SignalOff(c), &record, sizeof record);
+}
 
 #define ORV_SIGNAL_ORD(Name, Field, T)                                             \
   T GetSignal##Name(std::uint16_t c) {                                             \

@@ -373,6 +373,8 @@ void SetScriptSemaphore(std::uint16_t number, std::uint8_t v);
 // Signalling record of the channel's current ISDN or SIP call.
 void ClearSignalRecord(std::uint16_t channel);
 bool ReadSignalRecord(std::uint16_t channel, TSignalCall& out);
+// Writes the whole record in one hold of the lock, so a reader never sees half of a call.
+void WriteSignalRecord(std::uint16_t channel, const TSignalCall& record);
 std::uint8_t GetSignalReserved(std::uint16_t channel);
 void SetSignalReserved(std::uint16_t channel, std::uint8_t v);
 std::uint8_t GetSignalTei(std::uint16_t channel);

@@ -317,6 +317,18 @@ TEST_F(ChannelStateTest, SignalRecordClearAndRead) {
   EXPECT_EQ(GetSignalTei(11), 7);  // the neighbour keeps its record
   EXPECT_FALSE(ReadSignalRecord(0, rec));
   EXPECT_FALSE(ReadSignalRecord(257, rec));
+
+  // A whole record goes in as it is; a channel out of range is refused.
+  TSignalCall whole{};
+  whole.Tei = 64;
+  whole.Crv = 300;
+  whole.CalledNumber.Set("2345");
+  WriteSignalRecord(10, whole);
+  WriteSignalRecord(257, whole);
+  EXPECT_EQ(GetSignalTei(10), 64);
+  EXPECT_EQ(GetSignalCrv(10), 300);
+  EXPECT_EQ(GetSignalCalledNumber(10), "2345");
+  EXPECT_EQ(GetSignalTei(11), 7);
 }
 
 TEST_F(ChannelStateTest, ScriptCallNumberPackedForm) {

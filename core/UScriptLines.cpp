@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <memory>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/Ansi.h"
@@ -17,59 +19,101 @@ namespace {
 
 using Guard = std::lock_guard<std::mutex>;
 using Lines = std::vector<std::string>;
+using Ref = std::shared_ptr<const Lines>;
 
-// Under ScriptLinesLock(). The table owns the lists; what start-up leaves behind is freed at exit.
-std::unique_ptr<Lines> gLists[kChannelCount];
+// Under ScriptLinesLock(). A list is never changed in place once it is in the table: a change
+// makes a new list and puts it in place of the old one, so whoever holds a reference (a step of
+// the engine) keeps reading the list it took. The last holder frees a list, outside the lock.
+Ref gLists[kChannelCount];
 
-std::unique_ptr<Lines>* Entry(std::uint16_t channel) {
-  return ValidChannel(channel) ? &gLists[channel - 1] : nullptr;
-}
+Ref* Entry(std::uint16_t channel) { return ValidChannel(channel) ? &gLists[channel - 1] : nullptr; }
 
 // Splits text into lines as the script files are written: CR LF, LF or a lone CR ends a line; a
 // last line without an end still counts, an end at the very end adds no empty line.
 Lines SplitLines(const std::string& ansi) {
   Lines out;
-  std::string cur;
-  for (std::size_t i = 0; i < ansi.size(); ++i) {
-    const char c = ansi[i];
-    if (c == '\r' || c == '\n') {
-      out.push_back(FromAnsi(cur));
-      cur.clear();
-      if (c == '\r' && i + 1 < ansi.size() && ansi[i + 1] == '\n') ++i;
-    } else {
-      cur += c;
+  const std::string_view text(ansi);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t end = text.find_first_of("\r\n", i);
+    if (end == std::string_view::npos) {
+      out.push_back(FromAnsi(text.substr(i)));
+      break;
     }
+    out.push_back(FromAnsi(text.substr(i, end - i)));
+    i = end + 1;
+    if (text[end] == '\r' && i < text.size() && text[i] == '\n') ++i;
   }
-  if (!cur.empty()) out.push_back(FromAnsi(cur));
   return out;
+}
+
+// Replaces the channel's list by a changed copy when edit accepts the current one. The copy is
+// made outside the lock; when the list changed meanwhile the edit is tried again on the new one.
+template <class Edit>
+bool ChangeLines(std::uint16_t channel, Edit edit) {
+  auto* e = Entry(channel);
+  if (!e) return false;
+  for (;;) {
+    Ref cur;
+    {
+      Guard g(ScriptLinesLock());
+      cur = *e;
+    }
+    if (!cur) return false;
+    auto next = std::make_shared<Lines>(*cur);
+    if (!edit(*next)) return false;
+    Ref old;
+    {
+      Guard g(ScriptLinesLock());
+      if (*e != cur) continue;
+      old = std::exchange(*e, std::move(next));
+    }
+    return true;
+  }
 }
 
 }  // namespace
 
-bool CreateScriptLines(std::uint16_t channel) {
-  auto* e = Entry(channel);
-  if (!e) return false;
-  auto fresh = std::make_unique<Lines>();
-  std::unique_ptr<Lines> old;
-  {
-    Guard g(ScriptLinesLock());
-    old = std::move(*e);
-    *e = std::move(fresh);
-  }
-  return true;  // `old` is freed here, outside the lock
+bool CreateScriptLines(std::uint16_t channel) { return ReplaceScriptLines(channel, {}); }
+
+bool ReadScriptLinesFile(const std::string& path, std::vector<std::string>& out) {
+  std::string text;
+  const bool ok = ReadWholeFile(path, text);
+  out = SplitLines(text);
+  return ok;
 }
 
 bool LoadScriptLines(std::uint16_t channel, const std::string& path) {
   auto* e = Entry(channel);
   if (!e) return false;
   // The file is read before the lock is taken: the engine's steps never wait for a disk.
-  std::string text;
-  if (!ReadWholeFile(path, text)) return false;
-  Lines lines = SplitLines(text);
+  Lines lines;
+  if (!ReadScriptLinesFile(path, lines)) return false;
+  Ref fresh = std::make_shared<const Lines>(std::move(lines));
+  Ref old;
   Guard g(ScriptLinesLock());
   if (!*e) return false;
-  (*e)->swap(lines);
+  old = std::exchange(*e, std::move(fresh));
   return true;
+}
+
+bool ReplaceScriptLines(std::uint16_t channel, std::vector<std::string> lines) {
+  auto* e = Entry(channel);
+  if (!e) return false;
+  Ref fresh = std::make_shared<const Lines>(std::move(lines));
+  Ref old;
+  {
+    Guard g(ScriptLinesLock());
+    old = std::exchange(*e, std::move(fresh));
+  }
+  return true;  // `old` is freed here, outside the lock, unless a step still holds it
+}
+
+TScriptLinesRef GetScriptLinesRef(std::uint16_t channel) {
+  auto* e = Entry(channel);
+  if (!e) return nullptr;
+  Guard g(ScriptLinesLock());
+  return *e;
 }
 
 std::string GetScriptLine(std::uint16_t channel, std::size_t line) {
@@ -81,22 +125,19 @@ std::string GetScriptLine(std::uint16_t channel, std::size_t line) {
 }
 
 bool SetScriptLine(std::uint16_t channel, std::size_t line, const std::string& text) {
-  auto* e = Entry(channel);
-  if (!e) return false;
-  std::string copy = text;
-  Guard g(ScriptLinesLock());
-  if (!*e || line >= (*e)->size()) return false;
-  (**e)[line].swap(copy);
-  return true;
+  return ChangeLines(channel, [&](Lines& l) {
+    if (line >= l.size()) return false;
+    l[line] = text;
+    return true;
+  });
 }
 
 bool DeleteScriptLine(std::uint16_t channel, std::size_t line) {
-  auto* e = Entry(channel);
-  if (!e) return false;
-  Guard g(ScriptLinesLock());
-  if (!*e || line >= (*e)->size()) return false;
-  (*e)->erase((*e)->begin() + static_cast<std::ptrdiff_t>(line));
-  return true;
+  return ChangeLines(channel, [&](Lines& l) {
+    if (line >= l.size()) return false;
+    l.erase(l.begin() + static_cast<std::ptrdiff_t>(line));
+    return true;
+  });
 }
 
 std::size_t GetScriptLineCount(std::uint16_t channel) {
@@ -116,10 +157,11 @@ bool HasScriptLines(std::uint16_t channel) {
 void FreeScriptLines(std::uint16_t channel) {
   auto* e = Entry(channel);
   if (!e) return;
-  std::unique_ptr<Lines> old;
+  Ref old;
   {
     Guard g(ScriptLinesLock());
     old = std::move(*e);
+    e->reset();
   }
 }
 

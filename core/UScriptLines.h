@@ -8,7 +8,9 @@
 // thread: getters give an empty line and a count of 0, changes are refused (false).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace orv {
 
@@ -26,5 +28,17 @@ std::size_t GetScriptLineCount(std::uint16_t channel);
 bool HasScriptLines(std::uint16_t channel);
 // Empties the table entry, then frees the list; nothing happens for an empty entry.
 void FreeScriptLines(std::uint16_t channel);
+
+// A whole program at one moment. The engine's step holds one while it reads the lines, so a reload
+// from another thread, which replaces the list whole, never frees or changes a line the step reads:
+// the step sees the old program or the new one, never a mix. Null for a channel without a list.
+using TScriptLinesRef = std::shared_ptr<const std::vector<std::string>>;
+TScriptLinesRef GetScriptLinesRef(std::uint16_t channel);
+// Puts the lines in place of the channel's list, whole, in one hold of the lock (a channel
+// without a list gets one). False only for a channel out of range.
+bool ReplaceScriptLines(std::uint16_t channel, std::vector<std::string> lines);
+// Reads a program file into lines as LoadScriptLines does, touching no list. False when the file
+// cannot be read whole; out then holds what could be read (normally nothing).
+bool ReadScriptLinesFile(const std::string& path, std::vector<std::string>& out);
 
 }  // namespace orv

@@ -115,6 +115,27 @@ TEST_F(ScriptLinesTest, MissingListAndOutOfRangeLines) {
   EXPECT_EQ(GetScriptLine(5, 0), "x");
 }
 
+TEST_F(ScriptLinesTest, AHeldProgramStaysAsItWasTaken) {
+  ASSERT_TRUE(ReplaceScriptLines(9, {"a", "b", "c"}));
+  const TScriptLinesRef held = GetScriptLinesRef(9);
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(SetScriptLine(9, 0, "x"));
+  ASSERT_TRUE(DeleteScriptLine(9, 1));
+  ASSERT_TRUE(ReplaceScriptLines(9, {"new"}));
+  FreeScriptLines(9);
+  EXPECT_EQ(*held, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_FALSE(GetScriptLinesRef(9));
+  EXPECT_FALSE(GetScriptLinesRef(0));
+  EXPECT_FALSE(ReplaceScriptLines(257, {}));
+  // The file reader on its own: what LoadScriptLines would put in place.
+  test::WriteText(dir_ / "p", "one\rtwo\n");
+  std::vector<std::string> lines;
+  EXPECT_TRUE(ReadScriptLinesFile(dir_ / "p", lines));
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two"}));
+  EXPECT_FALSE(ReadScriptLinesFile(dir_ / "missing", lines));
+  EXPECT_TRUE(lines.empty());
+}
+
 TEST(ScriptLinesConcurrency, ReloadBetweenEngineSteps) {
   test::TempDir dir;
   test::WriteText(dir / "long", std::string("line\r\n") + "line\r\n" + "line\r\n" + "line\r\n");

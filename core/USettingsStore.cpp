@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cassert>
 #include <cstring>
+#include <memory>
 
 #include "core/USafeConfig.h"
 
@@ -181,6 +182,26 @@ std::string GetAccountLogin(std::uint16_t slot) {
   if (!ValidSlot(slot)) return {};
   return GetLocked(GroupsLock(), g_groups.Accounts[slot].Login);
 }
+int AddAccountToFirstFreeSlot(const TKontoD& account) {
+  TKontoD copy;
+  std::memcpy(&copy, &account, sizeof copy);
+  static constexpr std::uint8_t kFree[16] = {};
+  Lock l(GroupsLock());
+  for (int slot = 0; slot < kAccountSlots; ++slot) {
+    if (std::memcmp(g_groups.Accounts[slot].KeyNr, kFree, sizeof kFree) != 0) continue;
+    std::memcpy(&g_groups.Accounts[slot], &copy, sizeof copy);
+    return slot;
+  }
+  return -1;
+}
+bool RemoveAccountSlot(std::uint16_t slot) {
+  if (!ValidSlot(slot)) return false;
+  Lock l(GroupsLock());
+  std::memmove(&g_groups.Accounts[slot], &g_groups.Accounts[slot + 1],
+               sizeof(TKontoD) * (kAccountSlots - 1 - slot));
+  std::memset(&g_groups.Accounts[kAccountSlots - 1], 0, sizeof(TKontoD));
+  return true;
+}
 std::string GetAccountGroup(std::uint16_t slot, int m) {
   if (!ValidSlot(slot) || !ValidMember(m)) return {};
   return GetLocked(GroupsLock(), g_groups.Accounts[slot].Group[m]);
@@ -230,6 +251,20 @@ bool SaveAccounts(const std::string& folder) {
 }
 bool SaveRules(const std::string& folder) {
   return SavePart(folder + "RulesGrp.K5P", g_groups.Rules, kRulesGrpFileSize);
+}
+
+bool SaveGroupFiles(const std::string& folder) {
+  // 2 MB: on the heap. The lock is held for the copy only, never while a file is written.
+  auto copy = std::make_unique<TGroups>();
+  {
+    Lock l(GroupsLock());
+    std::memcpy(copy.get(), &g_groups, sizeof(TGroups));
+  }
+  bool held =
+      SafeConfigSaveJournalled(folder + "NumerGrp.K5P", copy->NumberGroups, kNumerGrpFileSize);
+  held &= SafeConfigSaveJournalled(folder + "UserGrp.K5P", copy->Accounts, kUserGrpFileSize);
+  held &= SafeConfigSaveJournalled(folder + "RulesGrp.K5P", copy->Rules, kRulesGrpFileSize);
+  return held;
 }
 
 // ---- SIP table

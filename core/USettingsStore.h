@@ -154,6 +154,12 @@ void WriteAccount(std::uint16_t slot, const TKontoD& account);
 // it while another thread writes the slot.)
 std::array<std::uint8_t, 16> GetAccountKeyPtr(std::uint16_t slot);
 std::string GetAccountLogin(std::uint16_t slot);
+// Stores the account in the first slot whose key is all zero, in one hold of GroupsLock, so two
+// adders never take the same slot. Returns the slot, or -1 when every slot is taken.
+int AddAccountToFirstFreeSlot(const TKontoD& account);
+// Removes a slot in one hold of GroupsLock: every later slot moves down one place and slot 511 is
+// cleared, so no reader ever sees an account twice or misses one. False for a slot from 512.
+bool RemoveAccountSlot(std::uint16_t slot);
 std::string GetAccountGroup(std::uint16_t slot, int m);
 void SetAccountGroup(std::uint16_t slot, int m, const std::string& v);
 
@@ -174,6 +180,9 @@ bool LoadRules(const std::string& folder);
 bool SaveNumberGroups(const std::string& folder);
 bool SaveAccounts(const std::string& folder);
 bool SaveRules(const std::string& folder);
+// The three group files written from one copy of the groups block, taken in one hold of
+// GroupsLock and written after it is released. True when every file and its store copy held.
+bool SaveGroupFiles(const std::string& folder);
 
 // ---- SIP table ----------------------------------------------------------------------------
 

@@ -1,18 +1,45 @@
 #include "server/UServer.h"
 
+#include <cmath>
+
 #include "core/UChannelState.h"
+#include "core/UMessage.h"
 #include "core/UNetUsers.h"
 #include "core/URecordingSettings.h"
+#include "core/URecordingState.h"
 #include "core/USettingsStore.h"
 #include "core/USettingsUpgrade.h"
+#include "core/USystemStatus.h"
 #include "core/UTypy.h"
+#include "cti/UScriptCheck.h"
+#include "cti/UW8.h"
 #include "k5/UK5Boot.h"
 #include "k5/UK5Inst.h"
+#include "server/UClientListener.h"
+#include "server/UEngineControl.h"
+#include "server/UEngineStandIns.h"
+#include "server/UKeyReaderOutputs.h"
 
 namespace orv {
+namespace {
+
+void ResetRunCounters() {
+  SetK6LoopCount(0);
+  SetK5LoopCount(0);
+  SetP7LoopCount(0);
+  SetW8LoopCount(0);
+  SetServerTimerEntered(0);
+  SetServerTimerFinished(0);
+  SetClientLinesReceived(0);
+  SetClientSessionPasses(0);
+}
+
+}  // namespace
 
 TServer::TServer() {
   const std::string folder = GetDataFolder();
+  SetKeyReaderOutputs(0, 0, 0);
+  ResetRunCounters();
   // A damaged record buffer found by the link's integrity check is dumped from the recorder's
   // flash for the maker's analysis.
   RegisterK5FlashDump();
@@ -29,10 +56,57 @@ TServer::TServer() {
   (void)LoadNumberGroups(folder);
   (void)LoadAccounts(folder);
   (void)LoadRules(folder);
+  (void)LoadLoginGroup(folder + kLoginGroupFileName);
   (void)LoadSipTable(folder + "SipTab.K5P");
-  (void)LoadLoginGroup(folder + "LoginGrp.K5P");
+
+  // A port that cannot be bound is said once; the first timer retries the bind.
+  if (GetNetServerEnabled() != 0 && !BindListener())
+    (void)ShowMessageBox(kListenerBusyMessage, "Błąd", kMbIconError, kServerMessageTimeoutMs,
+                         kIdOk);
+
+  // The database connection objects exist from the start-up's blob-stream step on.
+  timer1Enabled_.store(true);
+  runTimeTotal_.store(Now());
+  PrepareK6Instances();
+  const TDateTime today = std::floor(Now());
+  SetLastCleanupDate(today);
+  SetAutoArchiveDate(today);
+  SetScriptEngineVersion(GetScriptLanguageVersion());
+  {
+    std::lock_guard l(AlarmsLock);
+    Alarm_Wr = 0;
+    Alarm_Rd = 0;
+  }
+  if (GetAutostart() != 0) (void)StartRecording(0);
 }
 
-TServer::~TServer() = default;
+TServer::~TServer() {
+  timer1Enabled_.store(false);
+  if (GetNetServerEnabled() != 0) DeactivateListener();
+  std::lock_guard l(listenerLock_);
+  TCPServer1.reset();
+}
+
+bool TServer::BindListener() {
+  if (GetNetServerEnabled() == 0) return false;
+  std::lock_guard l(listenerLock_);
+  if (!TCPServer1) TCPServer1 = std::make_unique<TClientListener>();
+  return TCPServer1->Activate(kListenerAddress, GetNetServerPort()) == 0;
+}
+
+bool TServer::ListenerActive() const {
+  std::lock_guard l(listenerLock_);
+  return TCPServer1 && TCPServer1->Active();
+}
+
+std::uint16_t TServer::ListenerPort() const {
+  std::lock_guard l(listenerLock_);
+  return TCPServer1 ? TCPServer1->Port() : 0;
+}
+
+void TServer::DeactivateListener() {
+  std::lock_guard l(listenerLock_);
+  if (TCPServer1) TCPServer1->Deactivate();
+}
 
 }  // namespace orv

@@ -1,7 +1,25 @@
 #pragma once
 // The server's data module: created by the start-up after the system window, freed first at
-// shut-down. Its creation loads the configuration files.
+// shut-down. Its creation switches the key reader's outputs off, loads and converts the settings
+// files, puts defaults into missing folders, binds the client listener, prepares the K6 instances
+// and starts recording when Autostart is on. Its timers drive the housekeeping (the timers' own
+// work is added to Timer1Timer and its siblings).
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/DateTime.h"
+
 namespace orv {
+
+class TClientListener;
+
+inline constexpr char kListenerBusyMessage[] = "Błąd uruchomienia serwera TCP, zajęty port.";
+inline constexpr std::uint32_t kServerMessageTimeoutMs = 30000;
+inline constexpr int kAlarmRingSize = 16;
 
 class TServer {
  public:
@@ -9,6 +27,40 @@ class TServer {
   ~TServer();  // DataModuleDestroy
   TServer(const TServer&) = delete;
   TServer& operator=(const TServer&) = delete;
+
+  // Remote-desktop pointer position and scale, used by the session's remote-desktop commands
+  // (one session at a time drives them).
+  std::atomic<std::int32_t> RX{0}, RY{0};
+  std::atomic<float> XCor{0}, YCor{0};
+
+  // The ring of alarm, reset and ready lines, with its write and read indexes (0-15); the timers
+  // write it and the sessions read it, each under AlarmsLock.
+  std::mutex AlarmsLock;
+  std::array<std::string, kAlarmRingSize> Alarms;
+  std::uint8_t Alarm_Wr = 0;
+  std::uint8_t Alarm_Rd = 0;
+
+  // Time of the last status report; the creation time at first.
+  TDateTime GetRunTimeTotal() const { return runTimeTotal_.load(); }
+  void SetRunTimeTotal(TDateTime t) { runTimeTotal_.store(t); }
+
+  // Timer 1 runs from the end of the creation until the destruction begins.
+  bool Timer1Enabled() const { return timer1Enabled_.load(); }
+
+  // The client listener: binds the configured port when the TCP server switch is on and it is
+  // not bound yet (the first timer retries a failed bind with this). True when it is bound.
+  bool BindListener();
+  bool ListenerActive() const;
+  // The bound port, 0 when not bound.
+  std::uint16_t ListenerPort() const;
+  // Stops accepting; sessions in progress are left to end by themselves.
+  void DeactivateListener();
+
+ private:
+  std::atomic<TDateTime> runTimeTotal_{0};
+  std::atomic<bool> timer1Enabled_{false};
+  mutable std::mutex listenerLock_;
+  std::unique_ptr<TClientListener> TCPServer1;
 };
 
 }  // namespace orv

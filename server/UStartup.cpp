@@ -13,6 +13,7 @@
 
 #include "billing/UBlobStream.h"
 #include "billing/UFinishedCalls.h"
+#include "billing/USqlDatabase.h"
 #include "core/Paths.h"
 #include "core/UIsdnCallTable.h"
 #include "core/ULogSys.h"
@@ -29,6 +30,7 @@
 #include "k5/URejInst.h"
 #include "k6/UK6Globals.h"
 #include "k6/URecordingSlots.h"
+#include "server/UEngineControl.h"
 #include "server/UServer.h"
 
 namespace orv {
@@ -42,6 +44,7 @@ std::atomic<Phase> g_phase{Phase::Idle};
 std::atomic<bool> g_stop{false};
 std::atomic<TServer*> g_server{nullptr};
 EngineFrontEnd* g_frontEnd = nullptr;  // start-up and shut-down thread only
+bool g_tablesReady = false;             // the first step ran; same thread
 
 // Event 96 "no free space on the disk" names its area: 3 is the data folder.
 constexpr std::uint32_t kAreaDataFolder = 3;
@@ -153,12 +156,17 @@ EngineStart EngineStartup(const EngineOptions& options) {
   };
   step("InitGlobalState", [&] {
     InitGlobalState(options.programFolder);
+    g_tablesReady = true;
     // A save killed half-way left its temporary file behind; nothing else removes it.
     (void)RemoveStaleTempFiles(GetDataFolder());
   });
   step("CreateSyncSections", [] { CreateSyncSections(); });
   step("BuildPortNames", [] { BuildPortNames(); });
-  step("CreateRecordingBlobStream", [] { CreateRecordingBlobStream(); });
+  step("CreateRecordingBlobStream", [] {
+    CreateRecordingBlobStream();
+    // The finished-call output's database connection and query, beside the stream it writes.
+    CreateSqlObjects();
+  });
   step("LumoNetPolInit", [&] { fe.LumoNetPolInit(); });
   step("MorvelInit", [] { MorvelInit(); });
   step("LoadTextSettings", [] { LoadTextSettings(); });
@@ -195,9 +203,13 @@ void EngineShutdown() {
   delete g_server.exchange(nullptr);
   TraceStep("FreeSysSet");
   fe.FreeSysSet();
+  // The window's Stop ends the engine threads when there is a window; without one this does, so
+  // no engine thread outlives the tables it works on.
+  if (g_tablesReady) StopRecording();
   TraceStep("UnloadSmsPlugin");
   UnloadSmsPlugin();
   TraceStep("FreeRecordingBlobStream");
+  FreeSqlObjects();
   FreeRecordingBlobStream();
   TraceStep("LumoNetPolDone");
   fe.LumoNetPolDone();
@@ -211,6 +223,7 @@ void EngineShutdown() {
   StopSystemLog();
 
   g_frontEnd = nullptr;
+  g_tablesReady = false;
   g_stop.store(false);
   SetMessageBoxesStopping(false);
   g_phase.store(Phase::Idle);

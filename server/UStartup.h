@@ -46,14 +46,16 @@ enum class EngineStart {
 };
 
 // The start-up, in order: InitGlobalState, CreateSyncSections, BuildPortNames,
-// CreateRecordingBlobStream, LumoNetPolInit, MorvelInit, LoadTextSettings, StartSystemLog,
-// CreateSysSet, CreateServer (which loads and converts the configuration files), and event 1.
+// CreateRecordingBlobStream (with the database connection objects), LumoNetPolInit, MorvelInit,
+// LoadTextSettings, StartSystemLog, CreateSysSet, CreateServer (which loads and converts the
+// configuration files and starts recording when Autostart is on), and event 1.
 // On the way it removes the temporary files that an earlier run killed during a save left in
 // the data folder, and says once (standard error, event log) when the data folder is read-only
 // or its disk is full; the start-up goes on all the same.
 [[nodiscard]] EngineStart EngineStartup(const EngineOptions& options = {});
 
-// The shut-down, in order: FreeServer, FreeSysSet, UnloadSmsPlugin, FreeRecordingBlobStream,
+// The shut-down, in order: FreeServer, FreeSysSet (after which recording is stopped, window or
+// not), UnloadSmsPlugin, FreeRecordingBlobStream (with the database connection objects),
 // LumoNetPolDone, MorvelDone, FreeSyncSections, event 2, StopSystemLog. Runs once after a
 // start-up (also one that a stop ended early); otherwise does nothing. Called while the start-up
 // still runs (from a handler inside one of its message boxes) it only records the stop: the

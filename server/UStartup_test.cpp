@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "billing/USqlDatabase.h"
 #include "core/Ansi.h"
 #include "core/UMessage.h"
 #include "core/UMonitorQueues.h"
@@ -93,6 +94,9 @@ TEST_F(Engine, StartsAndStopsInOrderWithoutTheWindows) {
   ASSERT_EQ(EngineStartup({program_, nullptr}), EngineStart::Started);
   EXPECT_EQ(Trace(), kStartUp);
   EXPECT_NE(Server(), nullptr);
+  // The finished-call output's database connection and query live from the start-up on.
+  EXPECT_NE(SqlConnection(), nullptr);
+  EXPECT_NE(SqlQuery(), nullptr);
   EXPECT_EQ(GetDataFolder(), program_);
   EXPECT_FALSE(std::filesystem::exists(program_ + "Profil.K5P.tmp~"));
   EXPECT_EQ(EngineStartup({program_, nullptr}), EngineStart::AlreadyStarted);
@@ -100,6 +104,8 @@ TEST_F(Engine, StartsAndStopsInOrderWithoutTheWindows) {
   EngineShutdown();
   EXPECT_EQ(Trace(), Joined(kStartUp, kShutDown));
   EXPECT_EQ(Server(), nullptr);
+  EXPECT_EQ(SqlConnection(), nullptr);
+  EXPECT_EQ(SqlQuery(), nullptr);
   EngineShutdown();
   EXPECT_EQ(Trace(), Joined(kStartUp, kShutDown)) << "the shut-down runs once";
   // Events 1 and 2 reached the event log, which stopped last.

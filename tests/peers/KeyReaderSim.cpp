@@ -9,6 +9,8 @@ namespace orv::sim {
 
 struct KeyReaderSim::State {
   mutable std::mutex mutex;
+  std::vector<std::uint8_t> log;  // the command byte of every request
+  bool outputs[3] = {};
   std::optional<std::array<std::uint8_t, 8>> key;
   bool failing = false;
   std::array<std::uint8_t, kReaderMemorySize> memory{};
@@ -48,10 +50,13 @@ class Device : public IDevice {
     std::lock_guard l(s_->mutex);
     if (code != kDeviceControlCode || inLen != 5) return false;
     ++s_->requests[in[0]];
+    s_->log.push_back(in[0]);
     if (s_->failing) return false;
     switch (static_cast<KeyReaderRequest>(in[0])) {
-      case KeyReaderRequest::Open:
-      case KeyReaderRequest::Close:
+      case KeyReaderRequest::Open:   // also output 1 on
+      case KeyReaderRequest::Close:  // also output 1 off
+        s_->outputs[0] = in[0] == 1;
+        return true;
       case KeyReaderRequest::QueryStart:
         return true;
       case KeyReaderRequest::QueryId: {
@@ -71,6 +76,11 @@ class Device : public IDevice {
         returned = n;
         return true;
       }
+    }
+    // The switched outputs 2 and 3: 24/25 and 26/27 switch them on and off.
+    if (in[0] >= 24 && in[0] <= 27) {
+      s_->outputs[in[0] <= 25 ? 1 : 2] = (in[0] & 1) == 0;
+      return true;
     }
     return false;
   }
@@ -130,6 +140,16 @@ int KeyReaderSim::Requests(std::uint8_t code) const {
   std::lock_guard l(state_->mutex);
   const auto it = state_->requests.find(code);
   return it == state_->requests.end() ? 0 : it->second;
+}
+
+std::vector<std::uint8_t> KeyReaderSim::RequestLog() const {
+  std::lock_guard l(state_->mutex);
+  return state_->log;
+}
+
+bool KeyReaderSim::Output(int n) const {
+  std::lock_guard l(state_->mutex);
+  return n >= 1 && n <= 3 && state_->outputs[n - 1];
 }
 
 }  // namespace orv::sim

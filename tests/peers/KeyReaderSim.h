@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orv::sim {
 
@@ -30,6 +31,10 @@ class KeyReaderSim {
   std::uint32_t StoredCheck() const;
   // How many requests of a code arrived.
   int Requests(std::uint8_t code) const;
+  // The command byte of every request, in the order they arrived.
+  std::vector<std::uint8_t> RequestLog() const;
+  // Switched output n (1-3) as the last command left it.
+  bool Output(int n) const;
 
   struct State;
 

@@ -1,0 +1,341 @@
+#include "billing/UDayFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "billing/UDriveSpace.h"
+#include "billing/URecordingImage.h"
+#include "billing/URegisters.h"
+#include "core/Paths.h"
+#include "core/UFiles.h"
+#include "core/URecordingSettings.h"
+#include "core/USettingsStore.h"
+#include "k6/UChannelRecording.h"
+#include "k6/URecNames.h"
+#include "k6/UWavForm.h"
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+
+void NoAudio(TRozRecEx& call) {
+  call.RecSize = kRecSizeDeleted;
+  call.RecPos = 0;
+  call.RecPosEx = 0;
+}
+
+void RemoveFile(const std::string& path) {
+  if (!path.empty()) ::unlink(path.c_str());
+}
+
+// The file `path` names in its folder, as it exists there letter case aside.
+std::string Resolved(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ResolveNameNoCase("", path);
+  return ResolveNameNoCase(path.substr(0, slash + 1), path.substr(slash + 1));
+}
+
+int OpenOrCreate(const std::string& path) {
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+}
+
+bool ShareCopyMode(std::uint8_t exportMode) {
+  return exportMode == 1 || exportMode == 5 || exportMode == 7;
+}
+
+// The target of a store in mode Store: the day file of the first recordings folder that is set,
+// writable and has more free room than the image.
+int OpenDayTarget(TDateTime date, std::uint64_t imageBytes, std::string& path) {
+  for (int f = 0; f < 3; ++f) {
+    const std::string folder = RecordingFolder(f);
+    if (folder.empty()) continue;
+    TDriveSpace drive;
+    if (!QueryDriveSpace(folder, drive) || drive.ReadOnly || drive.FreeBytes <= imageBytes) continue;
+    path = Resolved(DayRecordingFileName(date, f));
+    const int fd = OpenOrCreate(path);
+    if (fd >= 0) return fd;
+  }
+  return -1;
+}
+
+bool IsDigits(std::string_view s) {
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+int Number(std::string_view digits) {
+  int n = 0;
+  for (char c : digits) n = n * 10 + (c - '0');
+  return n;
+}
+
+bool ParseHex64(std::string_view s, std::uint64_t& out) {
+  out = 0;
+  for (char c : s) {
+    int v;
+    if (c >= '0' && c <= '9') v = c - '0';
+    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    else return false;
+    out = out << 4 | static_cast<std::uint64_t>(v);
+  }
+  return true;
+}
+
+bool IsDayFileName(std::string_view n) {
+  auto ci = [&](std::size_t at, std::string_view what) {
+    for (std::size_t i = 0; i < what.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(n[at + i])) != what[i]) return false;
+    return true;
+  };
+  return n.size() == 18 && ci(0, "rec_") && n[8] == '_' && n[11] == '_' && ci(14, ".k6q");
+}
+
+}  // namespace
+
+std::string RecordingFolder(int folder) {
+  switch (folder) {
+    case 0: return GetRecMainDir();
+    case 1: return GetRecSpare1Dir();
+    case 2: return GetRecSpare2Dir();
+    default: return {};
+  }
+}
+
+StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording, StoreMode mode) {
+  if (recording.Used == 0) return StoreResult::NoRecording;
+  const std::uint16_t channel = recording.Channel;
+  const std::string local = recording.FileName.Get();
+
+  const std::uint8_t minSeconds = GetChannelMinCallTime(channel);
+  const std::int32_t samples = recording.RecordedSamples;
+  if (mode == StoreMode::Drop || (minSeconds != 0 && samples / 8000 < minSeconds)) {
+    NoAudio(call);
+    std::lock_guard lock(CallRegisterLock());
+    RemoveFile(local);
+    return StoreResult::Dropped;
+  }
+
+  const TDateTime date = call.DataRozmowy;
+  const bool shareCopy = mode == StoreMode::Store && ShareCopyMode(GetAutoExportMode());
+  const std::string sharedFirst = shareCopy ? SharedRecordingWavName(call, channel) : std::string();
+  const std::uint8_t controlMode = GetChannelControlMode(channel);
+
+  std::unique_lock lock(CallRegisterLock());
+  // Every way out of the copy below that keeps no audio.
+  auto fail = [&](const char* line) {
+    NoAudio(call);
+    lock.unlock();
+    WriteLogSys(line);
+    return StoreResult::Failed;
+  };
+
+  UniqueFd src(::open(local.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!src.ok()) return fail(kLogLocalOpenFailed);
+  TRecFileHeader header;
+  TRingPlan plan;
+  if (!ReadRingHeader(src.get(), header) ||
+      !PlanRingCopy(header, StoreKeepsCallTail(controlMode), call.CzasTrwania, plan))
+    return fail(kLogLocalReadFailed);
+  std::array<std::uint8_t, kWavMaxHeaderBytes> wav{};
+  const std::size_t headerBytes =
+      BuildWavHeader(header.Format, plan.Available, std::span<std::uint8_t, kWavMaxHeaderBytes>(wav));
+  const std::uint64_t imageBytes = headerBytes + static_cast<std::uint64_t>(plan.Available);
+
+  std::string targetPath;
+  UniqueFd target;
+  if (mode == StoreMode::Store) {
+    target.Reset(OpenDayTarget(date, imageBytes, targetPath));
+  } else if (!GetExportDir().empty()) {
+    targetPath = Resolved(RemoteDayRecordingFileName(date));
+    target.Reset(OpenOrCreate(targetPath));
+  }
+  if (!target.ok()) return fail(kLogDayFileCreateFailed);
+
+  struct stat st {};
+  if (::fstat(target.get(), &st) != 0) return fail(kLogDayFileWriteFailed);
+  const std::uint64_t offset = static_cast<std::uint64_t>(st.st_size);
+  // Nothing of a broken image stays: the day file ends where it ended before, and a day file that
+  // this store created goes again.
+  auto cutBack = [&] {
+    if (offset == 0)
+      RemoveFile(targetPath);
+    else
+      (void)::ftruncate(target.get(), static_cast<off_t>(offset));
+  };
+
+  UniqueFd shared;
+  if (shareCopy) {
+    shared.Reset(::open(sharedFirst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!shared.ok()) WriteLogSys(kLogSharedWavFailed);
+  }
+  bool sharedBroken = false;
+  bool writeFailed = false;
+  std::uint64_t written = 0;
+  // Every byte of the image goes to the target and, while it holds, to the shared copy.
+  auto put = [&](std::span<const std::uint8_t> bytes) {
+    if (!PwriteFully(target.get(), bytes.data(), bytes.size(), offset + written)) {
+      writeFailed = true;
+      return false;
+    }
+    if (shared.ok() && !sharedBroken && !PwriteFully(shared.get(), bytes.data(), bytes.size(), written))
+      sharedBroken = true;
+    written += bytes.size();
+    return true;
+  };
+
+  if (!put(std::span<const std::uint8_t>(wav.data(), headerBytes)) ||
+      !CopyRingAudio(src.get(), plan, put)) {
+    cutBack();
+    if (shared.ok()) {
+      shared.Close();
+      RemoveFile(sharedFirst);
+    }
+    return fail(writeFailed ? kLogDayFileWriteFailed : kLogLocalReadFailed);
+  }
+  src.Close();
+
+  call.RecSize = static_cast<std::uint32_t>(written);
+  call.RecPos = static_cast<std::uint32_t>(offset);
+  call.RecPosEx = static_cast<std::uint32_t>(offset >> 32);
+
+  StoreResult result = StoreResult::Stored;
+  if (mode == StoreMode::Export) {
+    if (!AppendRegisterRecord(Resolved(RemoteDayCallFileName(date)), call)) {
+      cutBack();
+      return fail(kLogExportCallFailed);
+    }
+    NoAudio(call);
+    result = StoreResult::Exported;
+  }
+  target.Close();
+
+  // A channel whose recording holds next to no audio is watched by the card recovery.
+  if (written < kShortRecordingBytes)
+    MarkChannelHold(channel, 1);
+  else
+    ClearChannelHold(channel);
+
+  const bool sharedMade = shared.ok() && !sharedBroken;
+  if (shared.ok()) {
+    shared.Close();
+    if (sharedBroken) {
+      RemoveFile(sharedFirst);
+      WriteLogSys(kLogSharedWavFailed);
+    }
+  }
+  lock.unlock();
+
+  // The shared copy is named after the image's real position, known only now.
+  const std::string sharedFinal = sharedMade ? SharedRecordingWavName(call, channel) : std::string();
+  lock.lock();
+  if (sharedMade && sharedFinal != sharedFirst)
+    (void)::rename(sharedFirst.c_str(), sharedFinal.c_str());
+  RemoveFile(local);
+  return result;
+}
+
+// ---- client procedures ----------------------------------------------------------------------
+
+bool ParseDayName(std::string_view name, TDayName& out) {
+  out = TDayName{};
+  if (name.size() != 9 || name[0] < '0' || name[0] > '2' || !IsDigits(name.substr(1))) return false;
+  TDayName d;
+  d.Folder = name[0] - '0';
+  d.Year = Number(name.substr(1, 4));
+  d.Month = Number(name.substr(5, 2));
+  d.Day = Number(name.substr(7, 2));
+  DateParts p;
+  p.year = d.Year;
+  p.month = d.Month;
+  p.day = d.Day;
+  TDateTime t;
+  if (!EncodeDateTime(p, t)) return false;
+  out = d;
+  return true;
+}
+
+bool ParseSliceName(std::string_view name, TSliceName& out) {
+  out = TSliceName{};
+  TSliceName s;
+  if (name.size() != 41 || !ParseDayName(name.substr(0, 9), s.Day) ||
+      !ParseHex64(name.substr(9, 16), s.Offset) || !ParseHex64(name.substr(25, 16), s.Length))
+    return false;
+  out = s;
+  return true;
+}
+
+std::string DayNameFile(const TDayName& day) {
+  if (RecordingFolder(day.Folder).empty()) return {};
+  return Resolved(DayRecordingFileName(EncodeDateTime(day.Year, day.Month, day.Day), day.Folder));
+}
+
+void ListRecordingDays(std::vector<std::string>& list, int folder) {
+  const std::string dir = RecordingFolder(folder);
+  if (dir.empty()) return;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string n = it->path().filename().string();
+    std::error_code fileEc;
+    if (!IsDayFileName(n) || !it->is_regular_file(fileEc)) continue;
+    list.push_back(n.substr(4, 4) + n.substr(9, 2) + n.substr(12, 2));
+  }
+}
+
+std::int64_t RecordingDaySize(std::string_view dayName) {
+  TDayName day;
+  if (!ParseDayName(dayName, day)) return 0;
+  const std::string file = DayNameFile(day);
+  return file.empty() ? 0 : FileSizeByName(file);
+}
+
+TRecordingSlice OpenRecordingSlice(std::string_view sliceName) {
+  TRecordingSlice out;
+  TSliceName slice;
+  if (!ParseSliceName(sliceName, slice)) return out;
+  const std::string file = DayNameFile(slice.Day);
+  if (file.empty()) return out;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return out;
+  }
+  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  out.Handle = fd;
+  if (slice.Offset < size) {
+    if (::lseek(fd, static_cast<off_t>(slice.Offset), SEEK_SET) < 0) {
+      ::close(fd);
+      out.Handle = -1;
+      return out;
+    }
+    const std::uint64_t left = size - slice.Offset;
+    out.Length = static_cast<std::int64_t>(slice.Length < left ? slice.Length : left);
+  }
+  return out;
+}
+
+bool DeleteRecordingDay(std::string_view dayName) {
+  TDayName day;
+  if (!ParseDayName(dayName, day)) return false;
+  const std::string file = DayNameFile(day);
+  return !file.empty() && ::unlink(file.c_str()) == 0;
+}
+
+std::uint64_t RecordingDiskFree(int folder) {
+  const std::string dir = RecordingFolder(folder);
+  return dir.empty() ? 0 : DriveFreeBytes(dir);
+}
+
+}  // namespace orv
