@@ -204,9 +204,10 @@ TEST_F(K5Data, SourceFileThatCannotBeOpenedLeavesTheStreamOff) {
   const std::string path = dir_ / "smdr.txt";
   WriteText(path, "ABC");
   UseSourceFile(path);
-  // The link object is made first: the sanitizers' first check of a new object also needs a
-  // descriptor.
+  // The sanitizers' first check of a call on the link object needs a descriptor of its own, so
+  // the same calls are made once while there are descriptors to spare.
   ASSERT_NE(K5InstanceLink(kInst), nullptr);
+  (void)K5SetDataMode(kInst, false);
   // No descriptor left to open it with (root included): the limit is set to the lowest free one.
   const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(lowest, 0);

@@ -500,7 +500,10 @@ TEST_F(LumoEngineTest, AClientGoneMidReplyLosesNothing) {
     EXPECT_TRUE(first == data.substr(0, first.size()));
     // Closed with the reply half read: the kernel resets the connection, as for a killed client.
   }
-  ASSERT_TRUE(WaitUntil([&] { return ring.InFlight() == 0; }, 10000));
+  // The session gives the bytes back and then logs: wait for both.
+  ASSERT_TRUE(WaitUntil([&] {
+    return ring.InFlight() == 0 && log.Count("nie została wysłana w całości") > 0;
+  }, 10000));
   EXPECT_EQ(ring.Count(), kLumoRingSize);
   EXPECT_EQ(log.Count("nie została wysłana w całości"), 1);
   LumoClient c(engine->ListenPort());
