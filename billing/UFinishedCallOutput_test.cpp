@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <filesystem>
@@ -300,8 +301,8 @@ TEST_F(FinishedSqlTest, Mode4InsertsTheCallAndItsImage) {
   std::vector<std::uint8_t> image(head.begin(), head.begin() + h);
   const auto audio = regtest::PatternBytes(300, 9);
   image.insert(image.end(), audio.begin(), audio.end());
-  std::vector<std::uint8_t> day(40, 0xAA);
-  day.insert(day.end(), image.begin(), image.end());
+  std::vector<std::uint8_t> day(40 + image.size(), 0xAA);
+  std::copy(image.begin(), image.end(), day.begin() + 40);
   test::WriteFile(DayRecordingFileName(kWhen, 0), day.data(), day.size());
 
   TRozRecEx r = Kept();
