@@ -4,30 +4,44 @@
 
 #include <atomic>
 
+#include "billing/UBillingStore.h"
 #include "core/USystemStatus.h"
+#include "k5/UK5Thread.h"
 #include "k6/UP7.h"
 #include "platform/TThread.h"
 
 namespace orv {
 namespace {
 
-template <EngineKind K>
-class TEngineStandIn final : public TThread {
+// The K5 collector as the server runs it: the billing tables come from the billing library, which
+// the collector's own library sits below.
+class TServerK5 final : public TK5 {
  public:
-  ~TEngineStandIn() override { Stop(); }
+  TServerK5() : TK5(TK5Options{.loadBillingTables = LoadBillingTables}) {}
+  pid_t Tid() const { return tid_.load(std::memory_order_acquire); }
+
+ protected:
+  void Execute() override {
+    tid_.store(::gettid(), std::memory_order_release);
+    TK5::Execute();
+  }
+
+ private:
+  std::atomic<pid_t> tid_{0};
+};
+
+// Stands in for the K6 supervisor: runs its cycle and counts it, touching no device.
+class TK6StandIn final : public TThread {
+ public:
+  ~TK6StandIn() override { Stop(); }
   pid_t Tid() const { return tid_.load(std::memory_order_acquire); }
 
  protected:
   void Execute() override {
     tid_.store(::gettid(), std::memory_order_release);
     while (!Terminated()) {
-      if constexpr (K == EngineKind::K6) {
-        IncK6LoopCount();
-        (void)Sleep(10);
-      } else {
-        IncK5LoopCount();
-        (void)Sleep(100);
-      }
+      IncK6LoopCount();
+      (void)Sleep(10);
     }
   }
 
@@ -39,14 +53,12 @@ class TEngineStandIn final : public TThread {
 
 std::unique_ptr<IEngineThread> MakeStandInEngineThread(EngineKind kind) {
   switch (kind) {
-    case EngineKind::K6: return MakeEngineThread<TEngineStandIn<EngineKind::K6>>();
-    case EngineKind::K5: return MakeEngineThread<TEngineStandIn<EngineKind::K5>>();
+    case EngineKind::K6: return MakeEngineThread<TK6StandIn>();
+    case EngineKind::K5: return MakeEngineThread<TServerK5>();
     case EngineKind::P7: return MakeEngineThread<TP7>();
     case EngineKind::W8: break;
   }
   return nullptr;
 }
-
-void PrepareK6Instances() {}
 
 }  // namespace orv
