@@ -77,13 +77,6 @@ std::string DialledNumber(const TRozRecEx& call) {
   return std::string(call.NumerWybrany.Raw());
 }
 
-std::string WithoutBlanks(std::string_view v) {
-  std::string out;
-  for (char c : v)
-    if (c != ' ') out += c;
-  return out;
-}
-
 bool SafeNameChar(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '+' ||
          c == '*' || c == '#' || c == '^' || c == '_' || c == '-';
@@ -263,14 +256,14 @@ std::string BuildCallTextLine(const TRozRecEx& call, std::uint8_t mode,
 std::string ExportWavName(const TRozRecEx& call, std::uint16_t channel, std::uint8_t mode) {
   std::string number;
   if (call.TypRozmowy & 1) {
-    number = WithoutBlanks(call.NumerDDI_MSN.Raw());
-    if (number.empty() && mode == kExportWavName1) number = WithoutBlanks(DialledNumber(call));
+    number = StripBlanks(call.NumerDDI_MSN.Raw());
+    if (number.empty() && mode == kExportWavName1) number = StripBlanks(DialledNumber(call));
   } else {
-    number = WithoutBlanks(DialledNumber(call));
+    number = StripBlanks(DialledNumber(call));
   }
   number = number.empty() ? "^" : SafeNamePart(number);
   std::string name = ZeroPad(channel, 2) + "_";
-  if (mode == kExportWavName2) name += SafeNamePart(WithoutBlanks(call.NumerAbonenta.Raw())) + "_";
+  if (mode == kExportWavName2) name += SafeNamePart(StripBlanks(call.NumerAbonenta.Raw())) + "_";
   name += number + "_";
   if (Formattable(call.DataRozmowy)) {
     const DateParts p = DecodeDateTime(call.DataRozmowy);
