@@ -149,8 +149,8 @@ TEST_F(HousekeepingTest, ExpiredRecordingIsDeletedOrQueuedAlone) {
   const auto regs = Register();
   ASSERT_EQ(regs.size(), 1u);
   EXPECT_EQ(regs[0].NumerWybrany.Get(), kRecordingPlaceholder);
-  EXPECT_NE(regs[0].RecSize, 0u);
-  EXPECT_NE(regs[0].RecSize, kRecSizeDeleted);
+  EXPECT_NE(+regs[0].RecSize, 0u);
+  EXPECT_NE(+regs[0].RecSize, kRecSizeDeleted);
 }
 
 TEST_F(HousekeepingTest, CallRecordWithoutPairingIsQueuedAloneOnTheNextTick) {
@@ -178,13 +178,13 @@ TEST_F(HousekeepingTest, SharedRecordingIsStoredOnceForTwoCallRecords) {
   EXPECT_EQ(QueuedCalls(), 0);
   const auto regs = Register();
   ASSERT_EQ(regs.size(), 2u);
-  EXPECT_NE(regs[0].RecSize, 0u);
-  EXPECT_NE(regs[0].RecSize, kRecSizeDeleted);
-  EXPECT_EQ(regs[1].RecSize, regs[0].RecSize);
-  EXPECT_EQ(regs[1].RecPos, regs[0].RecPos);
-  EXPECT_EQ(regs[1].RecPosEx, regs[0].RecPosEx);
+  EXPECT_NE(+regs[0].RecSize, 0u);
+  EXPECT_NE(+regs[0].RecSize, kRecSizeDeleted);
+  EXPECT_EQ(+regs[1].RecSize, +regs[0].RecSize);
+  EXPECT_EQ(+regs[1].RecPos, +regs[0].RecPos);
+  EXPECT_EQ(+regs[1].RecPosEx, +regs[0].RecPosEx);
   // One image in the day file.
-  EXPECT_EQ(fs::file_size(DayRecordingFileName(regs[0].DataRozmowy, 0)), regs[0].RecSize);
+  EXPECT_EQ(fs::file_size(DayRecordingFileName(regs[0].DataRozmowy, 0)), +regs[0].RecSize);
 }
 
 TEST_F(HousekeepingTest, CallsOfOneTickAreHandledOnePerTickInQueuedOrder) {
@@ -280,8 +280,8 @@ TEST_F(HousekeepingTest, DiskUseRuleStopsAtYesterday) {
   regtest::WriteRecords(scope.data / kMainRegisterName, {old, now});
   Tick(3);
   const auto regs = Register();
-  EXPECT_EQ(regs[0].RecSize, kRecSizeDeleted);
-  EXPECT_EQ(regs[1].RecSize, 100u);
+  EXPECT_EQ(+regs[0].RecSize, kRecSizeDeleted);
+  EXPECT_EQ(+regs[1].RecSize, 100u);
   EXPECT_EQ(GetDriveUsage(DriveUsage::Recordings), 99);
 }
 
@@ -436,8 +436,8 @@ TEST_F(PipelineEndToEnd, EachExportModeFromSlotsToOutput) {
     const auto regs = Register();
     ASSERT_EQ(regs.size(), 1u);
     const TRozRecEx& r = regs[0];
-    ASSERT_NE(r.RecSize, 0u);
-    ASSERT_NE(r.RecSize, kRecSizeDeleted);
+    ASSERT_NE(+r.RecSize, 0u);
+    ASSERT_NE(+r.RecSize, kRecSizeDeleted);
     EXPECT_EQ(ReadRecords(Dir(kLocalRegisterName)).size(), 1u);
     EXPECT_EQ(ReadRecords(Dir("Jan.XR6")).size(), 1u);
     const std::string wav = CutImage(r);
