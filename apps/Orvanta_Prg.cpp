@@ -6,9 +6,14 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "core/UTypy.h"
+#include "server/UServer.h"
+#include "server/UServerTimer.h"
+#include "server/UStartup.h"
 #include "ui/OffscreenWarnings.h"
 #include "ui/UMessageForm.h"
 #include "ui/UService.h"
@@ -36,6 +41,18 @@ int main(int argc, char** argv) {
     }
     service.close();
   });
+
+  // The server's first timer runs on this thread while the server lets it.
+  orv::TTimer1 timer1;
+  QTimer tick;
+  tick.setSingleShot(true);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    const orv::TServer* server = orv::Server();
+    if (server != nullptr && server->Timer1Enabled()) timer1.Poll();
+    const std::uint32_t wait = std::clamp<std::uint32_t>(timer1.MsUntilDue(), 10, orv::kTimer1ShortMs);
+    tick.start(static_cast<int>(wait));
+  });
+  tick.start(0);
 
   service.show();  // runs the start-up, which finds the data folder
   std::printf("Orvanta_Prg is running (process %d); data folder: %s; stop it with Ctrl-C or "

@@ -5,8 +5,7 @@
 // housekeeping; every tick runs the database preparation.
 //
 // The timer belongs to the main thread. TTimer1 is its pacing on the injected clock: the main
-// loop (or a test) polls it, and it runs Timer1Timer when the period has passed. The timer's other
-// duties are added to Timer1Timer by the issue that builds them.
+// loop (or a test) polls it, and it runs Timer1Timer when the period has passed.
 #include <cstdint>
 
 namespace orv {
