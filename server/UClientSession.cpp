@@ -158,7 +158,7 @@ void TClientSession::Run() {
   try {
     for (;;) {
       sendFailed_ = false;
-      if (socket_.WaitReadable(kSessionIdleMs) != 1) break;
+      if (socket_.WaitReadable(options_.IdleMs) != 1) break;
       if (!ReadClientLine(line_)) break;
       Pass();
       IncClientSessionPasses();
@@ -280,6 +280,45 @@ void TClientSession::Drain(const TClientCommand& command) {
 
 // ---- framing -----------------------------------------------------------------------------------
 
+TLineStep ClientLineStep(std::string_view sofar, std::string_view window) {
+  TLineStep step;
+  if (window.empty()) return step;
+  if (!sofar.empty() && sofar.back() == '\r' && window[0] == '\n') {
+    step.Take = 1;
+    step.Ends = true;
+    step.DropCr = true;
+    return step;
+  }
+  const auto at = window.find("\r\n");
+  if (at != std::string_view::npos) {
+    step.Take = at + 2;
+    step.Keep = at;
+    step.Ends = true;
+    return step;
+  }
+  step.Take = step.Keep = window.size();
+  return step;
+}
+
+bool ParseClientKeyRecord(std::string_view rest, std::uint8_t (&record)[16]) {
+  if (rest.size() != 32) return false;
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  for (int i = 0; i < 16; ++i) {
+    const int hi = hex(rest[2 * i]), lo = hex(rest[2 * i + 1]);
+    if (hi < 0 || lo < 0) {
+      std::memset(record, 255, sizeof record);
+      return true;
+    }
+    record[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+  }
+  return true;
+}
+
 bool TClientSession::ReadClientLine(std::string& out) {
   out.clear();
   std::string raw;
@@ -288,33 +327,15 @@ bool TClientSession::ReadClientLine(std::string& out) {
     if (socket_.WaitReadable(kSessionWaitMs) != 1) return false;
     const ssize_t n = socket_.PeekNow(look, sizeof look);
     if (n <= 0) return false;
-    // A CR that ended the last window and an LF that starts this one end the line.
-    if (!raw.empty() && raw.back() == '\r' && look[0] == '\n') {
-      char lf;
-      if (socket_.RecvNow(&lf, 1) != 1) return false;
-      raw.pop_back();
-      break;
-    }
-    const char* end = look + n;
-    const char* cr = nullptr;
-    for (const char* p = look; p + 1 < end; ++p) {
-      if (p[0] == '\r' && p[1] == '\n') {
-        cr = p;
-        break;
-      }
-    }
-    if (cr) {
-      const std::size_t take = static_cast<std::size_t>(cr - look) + 2;
-      if (socket_.RecvExact(look, take, kSessionWaitMs) != take) return false;
-      raw.append(look, take - 2);
-      break;
-    }
-    const ssize_t got = socket_.RecvNow(look, static_cast<std::size_t>(n));
-    if (got <= 0) return false;
-    raw.append(look, static_cast<std::size_t>(got));
+    const TLineStep step = ClientLineStep(raw, std::string_view(look, static_cast<std::size_t>(n)));
+    // Only the bytes of the line and its CR LF leave the socket: a block sent right after the
+    // line stays there for the command.
+    if (socket_.RecvExact(look, step.Take, kSessionWaitMs) != step.Take) return false;
+    if (step.DropCr) raw.pop_back();
+    raw.append(look, step.Keep);
     if (raw.size() > kMaxLineBytes) return false;
+    if (step.Ends) break;
   }
-  if (raw.size() > kMaxLineBytes) return false;
   out = FromAnsi(raw);
   return !out.empty();
 }

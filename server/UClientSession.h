@@ -81,6 +81,8 @@ struct TClientSessionOptions {
   std::function<bool()> ListenerActive;
   // First delay after a failed login of a peer; it doubles per failure up to kMaxGuessDelayMs.
   std::uint32_t GuessDelayMs = 250;
+  // Silence after which a session ends.
+  std::uint32_t IdleMs = kSessionIdleMs;
 };
 
 class TClientSession {
@@ -156,6 +158,24 @@ class TClientSession {
   bool installer_ = false;
   std::string keyId_;  // of the login, for the look-up before each command
 };
+
+// ---- pure parts of the protocol (what the fuzz target reads) -----------------------------------
+
+// One step of reading a line: the line so far and the bytes looked at in the socket (at most
+// kLineLookAhead) give how many bytes to take from the socket, how many of them belong to the
+// line, and whether the line has ended. A CR LF split between two looks ends the line too: the
+// CR that ended the line so far is then dropped (DropCr).
+struct TLineStep {
+  std::size_t Take = 0;
+  std::size_t Keep = 0;
+  bool Ends = false;
+  bool DropCr = false;
+};
+TLineStep ClientLineStep(std::string_view sofar, std::string_view window);
+
+// The 16 bytes of a key record from the 32 hexadecimal digits of a line's rest; a pair that is
+// not hexadecimal makes every byte 255. False when the rest is not 32 characters long.
+bool ParseClientKeyRecord(std::string_view rest, std::uint8_t (&record)[16]);
 
 // ---- secrets of the client server ------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "core/UChannelState.h"
 #include "core/UFiles.h"
+#include "core/ULogSys.h"
 #include "core/UNetUsers.h"
 #include "core/URecordingSettings.h"
 #include "core/USafeConfig.h"
@@ -610,4 +612,120 @@ TEST_F(ClientSessionTest, SmallBlocksAndTheRecordingState) {
 }
 
 }  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST_F(ClientSessionTest, ASilentClientIsDisconnected) {
+  StartClientSessions({[] { return Server() && Server()->ListenerActive(); }, 1, 200});
+  ClientPeer c(port_);
+  EXPECT_TRUE(c.Closed(5000));
+  StartClientSessions({[] { return Server() && Server()->ListenerActive(); }, 1});
+}
+
+TEST_F(ClientSessionTest, FailedLoginsOfAPeerWaitLongerEachTime) {
+  StartClientSessions({[] { return Server() && Server()->ListenerActive(); }, 40});
+  ClientPeer c(port_);
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 3; ++i) {
+    c.SendLine("KONTOnikt\tzle");
+    EXPECT_EQ(c.Line(), "");
+  }
+  // 40 + 80 + 160 ms at least.
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(280));
+  AddAccount(MakeAccount(kKeyA, "jan", "tajne"));
+  c.SendLine("KONTOjan\ttajne");
+  EXPECT_EQ(c.Line(), kKeyA) << "a success ends the delays";
+  StartClientSessions({[] { return Server() && Server()->ListenerActive(); }, 1});
+}
+
+// Several sessions at once read the status block (and its alarm ring), the channel state and
+// write settings blocks; each alarm line is delivered once.
+TEST_F(ClientSessionTest, ConcurrencySessionsShareTheBlocksAndTheAlarmRing) {
+  constexpr int kAlarms = 10;
+  {
+    std::lock_guard l(Server()->AlarmsLock);
+    for (int i = 0; i < kAlarms; ++i) {
+      Server()->Alarms[Server()->Alarm_Wr] = "A" + std::to_string(i);
+      Server()->Alarm_Wr = static_cast<std::uint8_t>((Server()->Alarm_Wr + 1) % kAlarmRingSize);
+    }
+  }
+  AddAccount([] {
+    TKontoD a = MakeAccount(kKeyA, "jan", "x");
+    a.KonfRozl = 1;
+    return a;
+  }());
+  std::atomic<int> alarms{0}, failures{0};
+  std::vector<std::thread> clients;
+  for (int t = 0; t < 4; ++t) {
+    clients.emplace_back([&, t] {
+      ClientPeer c(port_);
+      c.SendLine("USER" + Wire(kKeyA));
+      if (c.Line() != "OK") ++failures;
+      for (int i = 0; i < 5; ++i) {
+        c.SendLine("~~STATXRD");
+        const std::string b = c.Block();
+        if (b.size() != sizeof(TSystemStatus)) ++failures;
+        else if (b[offsetof(TSystemStatus, ClientAlarmLine)] != 0) ++alarms;
+        std::string prof(kBillingSettingsSize, static_cast<char>(t));
+        c.Send("~~PROFWR\r\n80\r\n" + prof);
+        if (c.Line() != "OK") ++failures;
+      }
+    });
+  }
+  for (auto& th : clients) th.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(alarms.load(), kAlarms);
+}
+
+}  // namespace
+
+TEST(ClientSessionEvents, ConnectionsAndConfigurationChangesAreLogged) {
+  const std::uint16_t port = FreePort();
+  std::uint16_t local = 0;
+  std::vector<std::string> lines;
+  {
+    test::EngineRun engine([&](const std::string& folder) {
+      auto users = std::make_unique<TNetUsers>();
+      std::memset(users.get(), 0, sizeof *users);
+      users->ServerEnabled = 1;
+      users->ServerPort = port;
+      ASSERT_TRUE(SafeConfigSave(folder + kNetUsersFile, users.get(), sizeof *users));
+    });
+    ASSERT_TRUE(WriteClientSecrets({kServiceKey, ""}));
+    {
+      ClientPeer c(port);
+      local = c.LocalPort();
+      c.SendLine("USER" + Wire(kServiceKey));
+      EXPECT_EQ(c.Line(), "OK");
+      std::vector<std::uint8_t> konf(sizeof(TRecordingSettings));
+      ReadRecordingSettings(konf.data());
+      c.Send("~~KONFXWR\r\n" + std::to_string(konf.size()) + "\r\n" +
+             std::string(konf.begin(), konf.end()));
+      EXPECT_EQ(c.Line(), "OK");
+      const TSipTable sip = ReadSipTable();
+      c.Send("~~SIPTABWR\r\n" + std::to_string(sizeof sip) + "\r\n" +
+             std::string(reinterpret_cast<const char*>(&sip), sizeof sip));
+      EXPECT_EQ(c.Line(), "OK");
+      c.Send("\r\n");
+      EXPECT_TRUE(c.Closed());
+    }
+    for (int i = 0; i < 500 && ClientSessionCount() > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    engine.Shutdown();
+    lines = engine.LogLines();
+  }
+  const std::uint32_t ip = 0x7F000001;
+  auto count = [&](std::uint8_t no) {
+    const std::string text = SystemEventText(no, ip, local, "");
+    int n = 0;
+    for (const auto& l : lines) n += l.find(text) != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(count(kEventRemoteConnect), 1);
+  EXPECT_EQ(count(kEventConfigChange), 1) << "the recording settings only, not the SIP table";
+  EXPECT_EQ(count(kEventRemoteEnd), 1);
+}
+
 }  // namespace orv

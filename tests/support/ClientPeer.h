@@ -72,6 +72,7 @@ class ClientPeer {
     }
   }
   void Close() { sock_.Close(); }
+  std::uint16_t LocalPort() const { return sock_.LocalPort(); }
 
  private:
   bool Fill(std::uint32_t timeoutMs) {
