@@ -364,10 +364,10 @@ TEST_F(ClientSessionTest, AccountChangesReachOpenSessions) {
 
 // ---- transfers --------------------------------------------------------------------------------
 
-// A WAV image of n data bytes: RIFF header whose size field is n + 36.
+// A WAV image of n data bytes as the day files store it: its RIFF field holds the whole length.
 std::string WavImage(std::uint32_t dataBytes, char fill) {
   std::string w = "RIFF";
-  const std::uint32_t riff = dataBytes + 36;
+  const std::uint32_t riff = dataBytes + 44;
   w.append(reinterpret_cast<const char*>(&riff), 4);
   w += "WAVEfmt ";
   const std::uint32_t fmtLen = 16;
@@ -395,13 +395,13 @@ TEST_F(ClientSessionTest, FileExtractsOneImageFromTheFirstFolderThatHoldsIt) {
   test::WriteText(Dir() + "rec2/Rec_2024_03_05.K6Q", first + second);
   auto c = LoggedIn();
   const std::string at = Hex8(first.size());
-  const std::string len = Hex8(second.size() - 8);  // the RIFF field counts the rest after it
-  c->SendLine("FILE20240305" + at + Hex8(second.size()));
+  const std::string len = Hex8(second.size());
+  c->SendLine("FILE20240305" + at + Hex8(second.size() - 8));
   EXPECT_EQ(c->Line(), "0") << "a length unlike the RIFF field";
   c->SendLine("FILE20240305" + at + len);
-  EXPECT_EQ(c->Block(), second.substr(0, second.size() - 8)) << "28 characters: the low offset";
+  EXPECT_EQ(c->Block(), second) << "28 characters: the low offset";
   c->SendLine("FILE20240305" + at + len + "00000000");
-  EXPECT_EQ(c->Block().size(), second.size() - 8) << "a high part of 0";
+  EXPECT_EQ(c->Block(), second) << "a high part of 0";
   for (const std::string& bad : {"FILE20240305" + at + "00000000", "FILE20240305" + at + len + "FFFFFFFF",
                                  "FILE2024030x" + at + len, "FILE20240305" + at}) {
     c->SendLine(bad);
@@ -410,7 +410,39 @@ TEST_F(ClientSessionTest, FileExtractsOneImageFromTheFirstFolderThatHoldsIt) {
   // The same day in the main folder, without the image there, is skipped for lack of it.
   test::WriteText(Dir() + "rec0/Rec_2024_03_05.K6Q", std::string(first.size() + 16, 'z'));
   c->SendLine("FILE20240305" + at + len);
-  EXPECT_EQ(c->Block().size(), second.size() - 8);
+  EXPECT_EQ(c->Block(), second);
+}
+
+// The Python client fetches sox-made images from a day file and compares them with its own read;
+// the last one plays in sox.
+TEST_F(ClientSessionTest, APythonClientFetchesSoxImages) {
+  std::string day;
+  for (int i = 0; i < 2; ++i) {
+    const std::string wav = Dir() + "tone" + std::to_string(i) + ".wav";
+    ASSERT_EQ(test::RunCommand("sox -n -r 8000 -e a-law -c 1 " + wav + " synth 0." +
+                               std::to_string(3 + i) + " sine 440 2>&1"),
+              0);
+    std::string image = test::ReadText(wav);
+    // Stored images carry their whole length in the RIFF field.
+    const std::uint32_t whole = static_cast<std::uint32_t>(image.size());
+    std::memcpy(image.data() + 4, &whole, 4);
+    day += image;
+  }
+  test::WriteText(Dir() + "rec1/Rec_2024_04_04.K6Q", day);
+  TKontoD a = MakeAccount(kKeyA, "jan", "x");
+  a.Play = 1;
+  AddAccount(a);
+  std::string out;
+  ASSERT_EQ(test::RunPythonFile(test::SourceDir() + "server/testdata/client_peer.py",
+                                {std::to_string(port_), Wire(kKeyA), Dir() + "rec1", "20240404",
+                                 Dir() + "slice.wav"},
+                                &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "login OK\nimage 0 equal\nimage 1 equal\nstate 1683064\nprotocol 26\n");
+  std::string info;
+  EXPECT_EQ(test::RunCommand("sox " + Dir() + "slice.wav -n stat 2>&1", &info), 0) << info;
+  EXPECT_NE(info.find("Length (seconds):"), std::string::npos) << info;
 }
 
 TEST_F(ClientSessionTest, AddRecAppendsAndAnswersTheStartOffset) {
