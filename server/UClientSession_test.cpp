@@ -656,6 +656,17 @@ TEST_F(ClientSessionTest, ASilentClientIsDisconnected) {
   StartClientSessions({[] { return Server() && Server()->ListenerActive(); }, 1});
 }
 
+TEST_F(ClientSessionTest, SwitchingTheListenerOffEndsOpenSessionsAfterTheirCommand) {
+  ClientPeer c(port_);
+  c.SendLine("KONTO");
+  EXPECT_EQ(c.Line(), "");
+  Server()->DeactivateListener();
+  c.SendLine("KONTO");
+  EXPECT_EQ(c.Line(), "") << "the command in progress still answers";
+  EXPECT_TRUE(c.Closed());
+  ASSERT_TRUE(Server()->BindListener());
+}
+
 TEST_F(ClientSessionTest, FailedLoginsOfAPeerWaitLongerEachTime) {
   StartClientSessions({[] { return Server() && Server()->ListenerActive(); }, 40});
   ClientPeer c(port_);
