@@ -15,6 +15,7 @@ struct Channel {
   TDateTime callReleaseTime;  // under RecordingStateLock()
   std::atomic<std::uint8_t> recording;
   std::atomic<std::uint32_t> idleDeadline;
+  std::atomic<std::uint32_t> ringDeadline;
 };
 
 struct HoldMark {
@@ -41,6 +42,7 @@ void ClearRecordingControl() {
     c.callReleaseTime = 0;
     c.recording.store(0, kRelaxed);
     c.idleDeadline.store(0, kRelaxed);
+    c.ringDeadline.store(0, kRelaxed);
   }
   for (auto& module : gHolds)
     for (HoldMark& h : module) {
@@ -64,6 +66,14 @@ std::uint32_t GetRecIdleDeadline(std::uint16_t channel) {
 }
 void SetRecIdleDeadline(std::uint16_t channel, std::uint32_t tick) {
   if (Channel* c = Ch(channel)) c->idleDeadline.store(tick, kRelaxed);
+}
+
+std::uint32_t GetChannelRingDeadline(std::uint16_t channel) {
+  const Channel* c = Ch(channel);
+  return c ? c->ringDeadline.load(kRelaxed) : 0;
+}
+void SetChannelRingDeadline(std::uint16_t channel, std::uint32_t tick) {
+  if (Channel* c = Ch(channel)) c->ringDeadline.store(tick, kRelaxed);
 }
 
 TDateTime GetCallReleaseTime(std::uint16_t channel) {

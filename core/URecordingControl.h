@@ -26,6 +26,10 @@ void SetChannelRecording(std::uint16_t channel, std::uint8_t v);
 std::uint32_t GetRecIdleDeadline(std::uint16_t channel);
 void SetRecIdleDeadline(std::uint16_t channel, std::uint32_t tick);
 
+// Channel 1-256: 32-bit tick at which the ringing of an analogue channel counts as ended.
+std::uint32_t GetChannelRingDeadline(std::uint16_t channel);
+void SetChannelRingDeadline(std::uint16_t channel, std::uint32_t tick);
+
 // Channel 1-256: until when a released ISDN call waits for its call record (0 = none).
 TDateTime GetCallReleaseTime(std::uint16_t channel);
 void SetCallReleaseTime(std::uint16_t channel, TDateTime t);

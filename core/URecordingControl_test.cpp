@@ -15,22 +15,27 @@ TEST_F(RecordingControlTest, ChannelValuesAndTheirRange) {
   for (std::uint16_t ch : {1, 128, 256}) {
     SetChannelRecording(ch, 1);
     SetRecIdleDeadline(ch, 0xFFFFFFF0u + ch);
+    SetChannelRingDeadline(ch, 0xFFFFFF00u + ch);
     SetCallReleaseTime(ch, 45000.5 + ch);
     EXPECT_EQ(GetChannelRecording(ch), 1);
     EXPECT_EQ(GetRecIdleDeadline(ch), 0xFFFFFFF0u + ch);
+    EXPECT_EQ(GetChannelRingDeadline(ch), 0xFFFFFF00u + ch);
     EXPECT_DOUBLE_EQ(GetCallReleaseTime(ch), 45000.5 + ch);
   }
   for (std::uint16_t ch : {0, 257, 65535}) {
     SetChannelRecording(ch, 1);
     SetRecIdleDeadline(ch, 5);
+    SetChannelRingDeadline(ch, 5);
     SetCallReleaseTime(ch, 1.0);
     EXPECT_EQ(GetChannelRecording(ch), 0);
     EXPECT_EQ(GetRecIdleDeadline(ch), 0u);
+    EXPECT_EQ(GetChannelRingDeadline(ch), 0u);
     EXPECT_DOUBLE_EQ(GetCallReleaseTime(ch), 0.0);
   }
   EXPECT_EQ(GetChannelRecording(2), 0) << "neighbours untouched";
   ClearRecordingControl();
   EXPECT_EQ(GetChannelRecording(128), 0);
+  EXPECT_EQ(GetChannelRingDeadline(1), 0u);
   EXPECT_DOUBLE_EQ(GetCallReleaseTime(256), 0.0);
 }
 

@@ -39,6 +39,7 @@ struct Channel {
   std::atomic<std::uint8_t> messageMode;
   std::atomic<std::uint32_t> clipSamples;
   std::atomic<std::uint8_t> dtmfMode;
+  std::atomic<std::uint8_t> playing;
 };
 
 struct Module {
@@ -130,6 +131,7 @@ void ClearChannel(Channel& c) {
   c.recHoldOffDeadline.store(0, kRelaxed);
   c.playFileHandle.store(0, kRelaxed);
   c.playDataLength.store(0, kRelaxed);
+  c.playing.store(0, kRelaxed);
   c.playStartTick.store(0, kRelaxed);
   c.lineEvents.store(0, kRelaxed);
   c.toneHold.store(0, kRelaxed);
@@ -253,6 +255,7 @@ ORV_CHANNEL_ORDINAL(RecHoldOffDeadline, recHoldOffDeadline, std::uint32_t)
 ORV_CHANNEL_ORDINAL(PlayFileHandle, playFileHandle, std::int64_t)
 ORV_CHANNEL_ORDINAL(PlayDataLength, playDataLength, std::uint32_t)
 ORV_CHANNEL_ORDINAL(PlayStartTick, playStartTick, std::uint32_t)
+ORV_CHANNEL_ORDINAL(ChannelPlaying, playing, std::uint8_t)
 ORV_CHANNEL_ORDINAL(ChannelLineEvents, lineEvents, std::uint32_t)
 ORV_CHANNEL_ORDINAL(ToneHold, toneHold, std::uint8_t)
 ORV_CHANNEL_ORDINAL(PauseHold, pauseHold, std::uint8_t)

@@ -107,6 +107,9 @@ std::uint32_t GetPlayDataLength(std::uint16_t channel);
 void SetPlayDataLength(std::uint16_t channel, std::uint32_t length);
 std::uint32_t GetPlayStartTick(std::uint16_t channel);
 void SetPlayStartTick(std::uint16_t channel, std::uint32_t tick);
+// The scripts' request to play a prompt on the channel (0 none).
+std::uint8_t GetChannelPlaying(std::uint16_t channel);
+void SetChannelPlaying(std::uint16_t channel, std::uint8_t v);
 
 TDateTime GetChannelRingStartTime(std::uint16_t channel);
 void SetChannelRingStartTime(std::uint16_t channel, TDateTime t);

@@ -24,6 +24,7 @@
 #include "k6/URecNames.h"
 #include "k6/URecordingSlots.h"
 #include "k6/UWavForm.h"
+#include "tests/support/RecordingBlocks.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {
@@ -84,10 +85,7 @@ class ChannelRecordingTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (std::uint16_t ch = 1; ch <= 256; ++ch) {
-      const std::int64_t h = GetRecFileHandle(ch);
-      if (h > 0) (void)CloseRecFile(ch, h, false);
-    }
+    test::CloseOpenRecordingFiles();
     SetRecordingEventSink(nullptr);
     SetUnitRecordCommands(nullptr, nullptr);
     ResetBlocks();
@@ -96,13 +94,7 @@ class ChannelRecordingTest : public ::testing::Test {
 
   // Every module runs with kind 'P' unless a test says otherwise.
   static void ResetBlocks() {
-    InitSystemStatus();
-    ClearRecordingState();
-    for (std::uint8_t m = 1; m <= 8; ++m) SetModuleActiveKind(m, kModuleKindLocal);
-    ClearRecordingControl();
-    ClearChannelState();
-    ClearRecordingSlotsUsed();
-    StopRecMonitor();
+    test::ResetRecordingBlocks();
     std::lock_guard l(g_rec.m);
     g_rec.events.clear();
     g_rec.unit.clear();

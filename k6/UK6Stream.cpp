@@ -119,6 +119,9 @@ TK6StreamDecoder::TK6StreamDecoder(TK6ReplySink& sink)
       BufSlots(std::make_unique<std::uint8_t[]>(256 * kK6AudioBlock)) {}
 
 void TK6StreamDecoder::SetLayout(const TInstConf& conf) {
+  // A frame begun under another protocol means nothing under the new one.
+  for (int s = 0; s < kSubStreams; ++s)
+    if (s != kSystemReplyStream && conf.roSubProt[s] != roSubProt[s]) ResetReplyDecoder(roSubDec[s]);
   std::memcpy(roSubProt, conf.roSubProt, sizeof roSubProt);
   std::memcpy(chCardStr, conf.chCardStr, sizeof chCardStr);
   roSubProt[kSystemReplyStream] = 0;

@@ -78,6 +78,7 @@ void TK6CommCore::SendData(std::uint8_t Stream, std::uint16_t Count, const std::
 }
 
 bool TK6CommCore::CommandTarget(std::uint8_t RChan, std::uint8_t& Stream, std::uint8_t& Chan) const {
+  std::lock_guard lock(ConfLock);
   const auto& ic = InstConf;
   for (int k = 0; k < kCardSlots; ++k) {
     const unsigned first = ic.chCardStr[k];
@@ -130,8 +131,11 @@ void TK6CommCore::ResetOutBuf() {
 }
 
 void TK6CommCore::ResetProtocols() {
-  InstConf.roSubProt[kSystemReplyStream] = 0;
-  InstConf.chCardTyp[kSystemReplyStream] = 0xF3;
+  {
+    std::lock_guard lock(ConfLock);  // other threads copy the layout
+    InstConf.roSubProt[kSystemReplyStream] = 0;
+    InstConf.chCardTyp[kSystemReplyStream] = 0xF3;
+  }
   dec_.SetLayout(InstConf);
   dec_.ResetProtocols();
 }
@@ -162,6 +166,7 @@ void TK6CommCore::ResetAudioOuts() {
     ++totalChan_;
     if (u > 0 && !BufAudio[u - 1] && totalChan_ > 1) granul_ = true;
   }
+  std::lock_guard lock(ConfLock);
   InstConf.TotalChan = static_cast<std::uint8_t>(totalChan_ > 255 ? 255 : totalChan_);
   InstConf.Granul = granul_ ? 1 : 0;
 }
@@ -227,7 +232,25 @@ bool TK6CommCore::OpenLink() {
       link_.reset();
     }
   }
-  // The LAN link is built with the datagram layer; any other mode opens nothing.
+  if (Mode == kK6ModeLan) {
+    if (LinkFactory) {
+      link_ = LinkFactory();
+    } else {
+      TK6MgLinkOptions o;
+      o.host = std::string(Ip.Raw());
+      o.port = std::to_string(UdpPort);
+      o.localAddress = LanLocalAddress;
+      o.localPort = LanLocalPort < 0 ? UdpPort : static_cast<std::uint16_t>(LanLocalPort);
+      o.stats = lanStats_;
+      link_ = std::make_unique<TK6MgLink>(std::move(o));
+    }
+    mg_ = dynamic_cast<TK6MgLink*>(link_.get());
+    // The link counts as open whatever its socket did: the unit's silence brings the reconnection.
+    if (link_) (void)link_->Open();
+    Conn = link_ != nullptr;
+    ok = Conn;
+  }
+  // Any other mode opens nothing.
   Stage(kStageOpenEnd);
   return ok;
 }
@@ -236,6 +259,7 @@ void TK6CommCore::CloseLink() {
   if (!Conn) return;
   Stage(kStageCloseStart);
   if (link_) link_->Close();
+  mg_ = nullptr;
   link_.reset();
   Conn = false;
   Run = false;
@@ -244,6 +268,9 @@ void TK6CommCore::CloseLink() {
 
 void TK6CommCore::ResetLinkCounters() {
   Stage(kStageCountersStart);
+  // A new numbering; the outstanding datagram goes with the ring it points into.
+  if (mg_) mg_->Protocol().ResetLinkCounters();
+  else lanStats_->Clear();
   ResetOutBuf();
   Stage(kStageCountersEnd);
 }
@@ -300,6 +327,7 @@ int TK6CommCore::RestartUsb(bool all) {
 }
 
 void TK6CommCore::BeginExecute() {
+  looping_ = true;
   Conn = false;
   LoadSerialCache();
   FlgGrabRTPRx = FlgGrabRTPTx = FlgGrabRTPClr = false;
@@ -345,6 +373,7 @@ void TK6CommCore::BeginExecute() {
 }
 
 bool TK6CommCore::Pass() {
+  ApplyPendingLayout();
   ++SyncCount;
   IncModuleSyncCount(Instance);
   StageFlags.store(0, std::memory_order_relaxed);
@@ -368,10 +397,25 @@ bool TK6CommCore::Pass() {
   if (OnPlay) OnPlay(Instance);
   Stage(kStagePlay);
 
-  // Send one chunk of the output ring.
+  // LAN: everything that fits goes to the datagram layer, which is pumped once. USB: one chunk
+  // of the output ring is written.
   std::uint8_t chunk[kK6SerialChunk];
-  std::uint32_t n;
-  {
+  std::uint32_t n = 0;
+  if (mg_) {
+    TK6MgProtocol& mg = mg_->Protocol();
+    for (;;) {
+      std::uint32_t room = mg.OutFree();
+      if (room > kK6SerialChunk) room = kK6SerialChunk;
+      std::uint32_t got;
+      {
+        std::lock_guard lock(out_.CriticTx);
+        got = room ? out_.TakeChunk(chunk, room) : 0;
+      }
+      if (got == 0) break;
+      (void)mg.Append(chunk, got);
+    }
+    mg_->Pump(false, 0);
+  } else {
     std::lock_guard lock(out_.CriticTx);
     n = out_.TakeChunk(chunk, kK6SerialChunk);
   }
@@ -393,7 +437,9 @@ bool TK6CommCore::Pass() {
   long got = 0;
   if (waiting > 0) {
     std::size_t want = static_cast<std::size_t>(waiting);
-    if (want >= kK6SerialReadMax) {
+    if (mg_) {
+      want = 65535;  // the LAN receive ring is drained whole (its count is reported in 16 bits)
+    } else if (want >= kK6SerialReadMax) {
       ++BufferFullCount;
       IncModuleBufferFullCount(Instance);
       want = kK6SerialReadMax;
@@ -491,6 +537,7 @@ void TK6CommCore::ReportLinkFault(const std::string& what) {
 
 void TK6CommCore::EndExecute() {
   CloseLink();
+  looping_ = false;
   for (auto& f : BufAudio) f.reset();
   Trace = 0;
   Run = false;

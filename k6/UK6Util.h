@@ -10,12 +10,16 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/ShortString.h"
 #include "core/USyncBuf.h"
 #include "k6/UK6Codes.h"
 #include "k6/UK6Conf.h"
+#include "k6/UK6Mg.h"
 #include "k6/UK6SipIf.h"
 #include "k6/UK6Stream.h"
 #include "platform/ByteLink.h"
@@ -75,6 +79,59 @@ inline constexpr std::uint8_t kEventCardReset = 112;
 // A K6 unit's virtual COM port as a byte link: 921,600 baud, 8N1, no flow control.
 std::unique_ptr<TByteLink> MakeK6SerialLink(const std::string& path);
 
+// The USB ids of a K6 unit's own serial interface (its own id comes first in the scan).
+inline constexpr std::uint16_t kK6OwnUsbVendor = 0x2341;
+inline constexpr std::uint16_t kK6OwnUsbProduct = 0x1574;
+
+// Time-outs of the synchronous requests to a unit.
+inline constexpr std::uint32_t kK6AnswerPollMs = 10;
+inline constexpr std::uint32_t kK6ConfigWaitMs = 1000;
+inline constexpr std::uint32_t kK6InfoWaitMs = 3000;
+inline constexpr std::uint32_t kK6ProbeWaitMs = 500;
+inline constexpr std::uint32_t kK6LanSerialWaitMs = 2500;
+inline constexpr std::size_t kK6ConfigBlock = 2048;
+
+// The recognition and serial-number requests written straight onto a port or into the ring, and
+// the answers: 16 bytes at least, beginning with the system's envelope and reply head.
+inline constexpr std::uint8_t kK6ProbeParams[4] = {0xD5, 0xA6, 0x00, 0x00};
+inline constexpr std::uint8_t kK6ProbeSerial[4] = {0xD5, 0xA5, 0x00, 0x00};
+inline constexpr std::size_t kK6ProbeAnswerMin = 16;
+inline constexpr std::size_t kK6ProbeReadMax = 256;
+// Whether a read answers the recognition: the head, then a first parameter byte 'A' or 0xF0-0xFF.
+bool IsK6ParamsAnswer(ByteSpan read);
+// The 8 serial-number characters of a read that answers the serial-number request; empty when it
+// does not (short, or another head).
+std::string K6SerialFromAnswer(ByteSpan read);
+
+// An event that another thread may replace while the link thread raises it: the handler is swapped
+// whole, and a raise calls the handler it found, never a half-replaced one.
+template <class Fn>
+class TEventSlot {
+ public:
+  TEventSlot& operator=(Fn f) {
+    Set(std::move(f));
+    return *this;
+  }
+  void Set(Fn f) {
+    std::shared_ptr<const Fn> p = f ? std::make_shared<const Fn>(std::move(f)) : nullptr;
+    std::lock_guard l(m_);
+    fn_.swap(p);
+  }
+  std::shared_ptr<const Fn> Get() const {
+    std::lock_guard l(m_);
+    return fn_;
+  }
+  explicit operator bool() const { return Get() != nullptr; }
+  template <class... A>
+  void operator()(A&&... a) const {
+    if (const auto f = Get()) (*f)(std::forward<A>(a)...);
+  }
+
+ private:
+  mutable std::mutex m_;
+  std::shared_ptr<const Fn> fn_;
+};
+
 struct TK6Origin;
 
 class TK6CommCore : public TK6ReplySink {
@@ -91,6 +148,12 @@ class TK6CommCore : public TK6ReplySink {
   ShortString<64> Ip{};
   std::uint16_t TcpPort = 0;
   std::uint16_t UdpPort = 0;
+  // The server's own end of the LAN link: address and port (-1: UdpPort, as the unit expects).
+  std::string LanLocalAddress = "0.0.0.0";
+  std::int32_t LanLocalPort = -1;
+  // Where ScanUsb looks: the sysfs root and the device folder (ends with '/').
+  std::string UsbSysRoot = "/sys";
+  std::string UsbDevFolder = "/dev/";
   std::atomic<bool> WatchDog{false};
   std::atomic<bool> CardStat{false};
   TInstConf InstConf{};
@@ -121,7 +184,9 @@ class TK6CommCore : public TK6ReplySink {
   using TChanFlagEvent = std::function<void(std::uint8_t Inst, std::uint8_t Chan, bool)>;
   using TDataIOEvent = std::function<void(std::uint16_t len)>;
   using TGetDebugPath = std::function<std::string()>;
-  TReadNETEvent OnReadRTP, OnReadSIP, OnReadRAW, OnUnassRTP;
+  // The three monitor events are attached and detached while the link runs.
+  TEventSlot<TReadNETEvent> OnReadRTP, OnReadSIP, OnReadRAW;
+  TReadNETEvent OnUnassRTP;
   TInstEvent OnPlay;
   TChanEvent OnAudio, OnData, OnRecStart;
   TChanFlagEvent OnRecStop;  // CallRecStop
@@ -208,8 +273,44 @@ class TK6CommCore : public TK6ReplySink {
   void SendData(std::uint8_t Stream, std::uint16_t Count, const std::uint8_t* Data);
   // Recording on for unit channel RChan, and asked again while no audio comes.
   void RecOn(std::uint8_t RChan);
+  void RecOff(std::uint8_t RChan);
+  void HookOn(std::uint8_t RChan);
+  void HookOff(std::uint8_t RChan);
+  // Only for Time 1 to 9 (tenths of a second).
+  void Flash(std::uint8_t RChan, std::uint8_t Time);
+  // Only for 1 to 255 digits.
+  void Dtmf(std::uint8_t RChan, const std::string& Digits);
+  void LanRawOn();
+  void LanRawOff();
   // The stream and channel within it that commands for unit channel RChan go to.
   bool CommandTarget(std::uint8_t RChan, std::uint8_t& Stream, std::uint8_t& Chan) const;
+  // The card stream and audio slot bit of unit channel RChan for playback frames; false for a
+  // card that takes no playback audio or that paused playback (0xD6) less than 100 ms ago.
+  bool GetStreamAndSlot(std::uint8_t RChan, std::uint8_t& Stream, std::uint8_t& Slot);
+
+  // ---- Synchronous operations: any thread but the link's own; one at a time per link.
+  // Blocks 1 and 2 (All: 0 to 3) read into SystConfig.
+  bool ReadConfig(bool All);
+  // Blocks 1 and 2 (All: 0 to 3) of SystConfig written, each after an unlock.
+  bool WriteConfig(bool All);
+  // Unlock and reset of the unit.
+  bool ResetSystem();
+  // The unit's layout, serial numbers, versions and channel types; the serial cache file.
+  bool CheckSystem(TInstConf& Info, std::string& Serial);
+  // The numbers of the serial ports on which a unit answers (registry scan: the ports of USB
+  // serial interfaces with the unit's own id, then the FTDI ones; else ports 1 to 255).
+  std::uint8_t ScanUsb(std::vector<std::string>& Lista, bool OnlyRegScan);
+  bool TestUsb(std::uint8_t Port);
+  std::string RdSerialUSB(std::uint8_t Port);
+  std::string RdSerialLAN(const std::string& Host, std::uint16_t Port);
+  // Copies of a configuration block (0-3) and of a card's configuration, under the lock.
+  bool ReadSystConfig(std::uint8_t block, std::uint8_t out[kK6ConfigBlock]) const;
+  bool WriteSystConfig(std::uint8_t block, const std::uint8_t in[kK6ConfigBlock]);
+  // The unit's layout as the link uses it, copied under the lock.
+  TInstConf InstConfCopy() const;
+  // The link statistics of the LAN link.
+  std::uint8_t ReadErrQuality() const { return lanStats_->ReadErrQuality(); }
+  std::uint32_t ReadTim() const { return lanStats_->ReadTim(); }
   // Whole seconds since the last watchdog answer of the system; 0 before any.
   std::uint32_t GetDeltaComm() const;
   // Test entry: dispatches a frame as if card slot 0 sent it on the main stream.
@@ -238,6 +339,8 @@ class TK6CommCore : public TK6ReplySink {
   void AudioBlock(std::uint8_t u, const std::uint8_t* block) override;
 
   std::uint8_t ReconnectFailures() const { return failCount_; }
+  // The datagram layer of an open LAN link (the link thread's; tests look at it).
+  TK6MgLink* LanLink() const { return mg_; }
   std::uint32_t TotalChan() const { return totalChan_; }
   bool Granul() const { return granul_; }
 
@@ -271,10 +374,33 @@ class TK6CommCore : public TK6ReplySink {
   void DChannelReply(const TRoDec& d, std::uint8_t c);
   void AnswerReply(const TRoDec& d, std::uint8_t c, const TK6Origin& o);
   void RunReply(const TRoDec& d, std::uint8_t c, const TK6Origin& o);
+  // Unit operations.
+  void SendToTarget(std::uint8_t RChan, std::uint8_t Rozk, std::uint16_t Count,
+                    const std::uint8_t* Data);
+  void UnlockSystem();
+  bool UnlockAndSerial();
+  std::string ReadProbe(std::uint8_t Port, const std::uint8_t (&request)[4], bool serial);
+  // A new layout from the inventory: taken over by the link thread at the start of its next pass
+  // (or at once when no thread runs), with the audio and D-channel outputs rebuilt when asked.
+  bool ApplyLayout(const TInstConf& conf, bool outputs);
+  void ApplyPendingLayout();
+  void SetLayoutLocked(const TInstConf& conf);
 
   TK6OutRing out_;
   TK6StreamDecoder dec_{*this};
   std::unique_ptr<TByteLink> link_;
+  TK6MgLink* mg_ = nullptr;  // link_ as the LAN link, when it is one
+  std::shared_ptr<TMgStats> lanStats_ = std::make_shared<TMgStats>();
+  // InstConf as other threads read it: written by the link thread (or before it runs) under this
+  // lock, read under it by every thread but the link's.
+  mutable std::mutex ConfLock;
+  // One synchronous operation at a time.
+  std::mutex syncOps_;
+  std::mutex layoutLock_;
+  std::optional<TInstConf> pendingLayout_;
+  bool pendingOutputs_ = false;
+  std::atomic<std::uint32_t> layoutApplied_{0};
+  std::atomic<bool> looping_{false};
   std::unique_ptr<std::uint8_t[]> roBufInp;
   std::unique_ptr<std::uint8_t[]> BufDRxChans, BufDTxChans;  // 256 x 4,096 each
   std::uint16_t BufDRxChansCnt[256] = {};

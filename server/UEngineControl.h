@@ -10,8 +10,8 @@
 // ended 30 s (on the process clock) after its stop is journalled in Parvo32.OVL and left alive
 // with everything it uses; no thread of its kind starts again until it has ended.
 //
-// The engine threads are made by one factory per kind. Until the K6 supervisor, the K5 collector
-// and the P7 monitor exist their factories make stand-ins (UEngineStandIns); the issues that build
+// The engine threads are made by one factory per kind. Until the K6 supervisor and the K5
+// collector exist their factories make stand-ins (UEngineStandIns); the issues that build
 // them register theirs with SetEngineThreadFactory, and tests register threads of their own.
 #include <sys/types.h>
 

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "core/USystemStatus.h"
+#include "k6/UP7.h"
 #include "platform/TThread.h"
 
 namespace orv {
@@ -23,12 +24,9 @@ class TEngineStandIn final : public TThread {
       if constexpr (K == EngineKind::K6) {
         IncK6LoopCount();
         (void)Sleep(10);
-      } else if constexpr (K == EngineKind::K5) {
+      } else {
         IncK5LoopCount();
         (void)Sleep(100);
-      } else {
-        IncP7LoopCount();
-        (void)Sleep(250);
       }
     }
   }
@@ -43,12 +41,10 @@ std::unique_ptr<IEngineThread> MakeStandInEngineThread(EngineKind kind) {
   switch (kind) {
     case EngineKind::K6: return MakeEngineThread<TEngineStandIn<EngineKind::K6>>();
     case EngineKind::K5: return MakeEngineThread<TEngineStandIn<EngineKind::K5>>();
-    case EngineKind::P7: return MakeEngineThread<TEngineStandIn<EngineKind::P7>>();
+    case EngineKind::P7: return MakeEngineThread<TP7>();
     case EngineKind::W8: break;
   }
   return nullptr;
 }
-
-void PrepareK6Instances() {}
 
 }  // namespace orv

@@ -15,6 +15,7 @@
 #include "cti/UW8.h"
 #include "k5/UK5Boot.h"
 #include "k5/UK5Inst.h"
+#include "k6/UK6Instances.h"
 #include "server/UClientListener.h"
 #include "server/UClientSession.h"
 #include "server/UEngineControl.h"

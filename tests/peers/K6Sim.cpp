@@ -81,7 +81,36 @@ std::array<std::uint8_t, 5> CommandProtocols(const K6SimOptions& o) {
 
 }  // namespace
 
-K6Sim::K6Sim(K6SimOptions options) : opt_(std::move(options)), reader_(CommandProtocols(opt_)) {}
+K6Sim::K6Sim(K6SimOptions options) : opt_(std::move(options)), reader_(CommandProtocols(opt_)) {
+  for (auto& b : blocks_) b.assign(2048, 0);
+  for (int b = 1; b < 4; ++b)
+    for (int i = 0; i < 2048; ++i) blocks_[b][i] = static_cast<std::uint8_t>(b * 37 + i * 7);
+  std::vector<std::uint8_t>& block0 = blocks_[0];
+  block0[256] = opt_.voipCount;
+  block0[258] = opt_.voipFirst;
+  for (int i = 0; i < 5; ++i) {
+    const auto& c = opt_.cards[i];
+    std::uint8_t* e = &block0[304 + 16 * i];
+    e[0] = c.kind;
+    e[1] = c.replyProt;
+    e[2] = c.cmdProt;
+    e[3] = c.first;
+    e[4] = c.count;
+  }
+}
+
+std::vector<std::uint8_t> K6Sim::ConfigBlock(int block) const {
+  std::lock_guard l(m_);
+  return blocks_[block & 3];
+}
+
+void K6Sim::SetConfigBlock(int block, const std::vector<std::uint8_t>& bytes) {
+  std::lock_guard l(m_);
+  blocks_[block & 3] = bytes;
+  blocks_[block & 3].resize(2048);
+}
+
+void K6Sim::CardBusy(std::uint8_t slot, bool busy) { Reply(kSystemReplyStream, busy ? 0xD6 : 0xD7, slot); }
 
 K6Sim::~K6Sim() { Stop(); }
 
@@ -427,33 +456,51 @@ void K6Sim::HandleCommand(std::uint8_t stream, std::uint8_t code, std::uint8_t c
         Reply(stream, 0xD8, 0, {static_cast<std::uint8_t>(systemRunning_ ? 0x40 : 0), 0, 0});
       break;
     case 0xA8: Reply(stream, 0xB8, 0); break;
-    case 0xA0: Reply(stream, 0xB0, 0); break;
-    case 0xA1: Reply(stream, 0xB1, chan); break;
+    case 0xA0: {
+      // The unlock takes the system's own serial number; a card's unlock is granted as asked.
+      const bool right = !system || std::string(data.begin(), data.end()) == opt_.systSerial;
+      const bool granted = opt_.unlocksGranted < 0 || unlocksGiven_ < opt_.unlocksGranted;
+      if (right && granted) {
+        ++unlocksGiven_;
+        if (system) unlocked_ = true;
+        Reply(stream, 0xB0, 0);
+      }
+      break;
+    }
+    case 0xA1:
+      if (system && unlocked_ && data.size() == 2048) {
+        unlocked_ = false;
+        {
+          std::lock_guard l(m_);
+          blocks_[chan & 3] = data;
+        }
+        Reply(stream, 0xB1, chan);
+      }
+      break;
+    case 0xAF:
+      if (!system || unlocked_) {
+        unlocked_ = false;
+        ++resets_;
+      }
+      break;
     case 0xA2:
       if (system) {
-        std::vector<std::uint8_t> block(2048);
-        if ((chan & 3) == 0) {
-          block[256] = opt_.voipCount;
-          block[258] = opt_.voipFirst;
-          for (int i = 0; i < 5; ++i) {
-            const auto& c = opt_.cards[i];
-            std::uint8_t* e = &block[304 + 16 * i];
-            e[0] = c.kind;
-            e[1] = c.replyProt;
-            e[2] = c.cmdProt;
-            e[3] = c.first;
-            e[4] = c.count;
-          }
+        std::vector<std::uint8_t> block;
+        {
+          std::lock_guard l(m_);
+          block = blocks_[chan & 3];
         }
         Reply(stream, 0xB2, chan & 3, block);
       } else {
         Reply(stream, 0xB2, 0, std::vector<std::uint8_t>(32, static_cast<std::uint8_t>(s)));
       }
       break;
-    case 0xA3: Reply(stream, 0xB3, chan, text(system ? "VOIP" : (opt_.cards[s].kind == 0x21 ? "ISDN BRA" : opt_.cards[s].kind == 0x31 ? "ISDN PRA" : "ANAL"), 30)); break;
+    case 0xA3:
+      if (opt_.typeAnswers >= 0 && typesGiven_++ >= opt_.typeAnswers) break;
+      Reply(stream, 0xB3, chan, text(system ? "VOIP" : (opt_.cards[s].kind == 0x21 ? "ISDN BRA" : opt_.cards[s].kind == 0x31 ? "ISDN PRA" : "ANAL"), 30)); break;
     case 0xA4: Reply(stream, 0xB4, 0, text(system ? opt_.systVersion : opt_.cardVersion[s], 6)); break;
     case 0xA5: Reply(stream, 0xB5, 0, text(system ? opt_.systSerial : opt_.cardSerial[s], 8)); break;
-    case 0xA6: Reply(stream, 0xB6, 0, {'A', 6, 2, 1, 0, 0, 0, 0}); break;
+    case 0xA6: Reply(stream, 0xB6, 0, {opt_.paramsKind, 6, 2, 1, 0, 0, 0, 0}); break;
     case 0x80:
     case 0x81:
       if (!system) {

@@ -43,6 +43,12 @@ struct K6SimOptions {
   std::array<std::string, 5> cardVersion{"V5.0.2", "V5.1.0", "V4.3.0", "V4.3.0", ""};
   // Stream every channel's audio, not only those whose recording is on.
   bool streamAll = false;
+  // The first byte of the system parameters (0xB6): 'A' or 0xF0-0xFF for a K6 system.
+  std::uint8_t paramsKind = 'A';
+  // How many unlocks the unit grants (-1: every one with the right serial number).
+  int unlocksGranted = -1;
+  // How many channel-type questions the unit answers (-1: all).
+  int typeAnswers = -1;
 };
 
 struct K6SimCommand {
@@ -105,6 +111,14 @@ class K6Sim {
   void SendLevels(std::uint8_t slot, const std::array<std::uint16_t, 8>& levels);
   // Bytes sent as they are.
   void SendRaw(const std::vector<std::uint8_t>& bytes);
+  // Card slot s pauses playback (0xD6) or is ready again (0xD7).
+  void CardBusy(std::uint8_t slot, bool busy);
+
+  // Configuration blocks 0-3 as the unit holds them (block 0 carries the card layout). A block is
+  // written only after an unlock with the system's serial number, one unlock per write or reset.
+  std::vector<std::uint8_t> ConfigBlock(int block) const;
+  void SetConfigBlock(int block, const std::vector<std::uint8_t>& bytes);
+  int Resets() const { return resets_; }
 
   // Silent: still takes the commands (Commands() lists them) but sends nothing.
   void SetSilent(bool silent) { silent_ = silent; }
@@ -158,6 +172,11 @@ class K6Sim {
   Source sources_[32];
   std::vector<std::uint8_t> pending_;  // events queued by the test, sent by the serving thread
   K6SimCommandReader reader_;
+  std::array<std::vector<std::uint8_t>, 4> blocks_;  // under m_
+  bool unlocked_ = false;                            // serving thread only
+  int unlocksGiven_ = 0;
+  int typesGiven_ = 0;
+  std::atomic<int> resets_{0};
   std::uint64_t audioStartMs_ = 0;
   std::uint64_t audioSamplesDone_ = 0;
 };

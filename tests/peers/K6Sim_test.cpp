@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/K6Kit.h"
+#include "tests/support/K6UnitKit.h"
 #include "k6/UK6Util.h"
 #include "tests/support/TestSupport.h"
 
@@ -23,19 +24,7 @@ namespace {
 using peers::K6Sim;
 using peers::K6SimOptions;
 
-TInstConf ConfOf(const K6SimOptions& o) {
-  TInstConf c{};
-  for (int s = 0; s < 5; ++s) {
-    c.chCardTyp[s] = o.cards[s].kind;
-    c.roSubProt[s] = o.cards[s].replyProt;
-    c.ouSubProt[s] = o.cards[s].cmdProt;
-    c.chCardStr[s] = o.cards[s].first;
-    c.chCardCnt[s] = o.cards[s].count;
-  }
-  c.chVoIPStr = o.voipFirst;
-  c.chVoIPCnt = o.voipCount;
-  return c;
-}
+TInstConf ConfOf(const K6SimOptions& o) { return k6test::SimInstConf(o); }
 
 std::string Names(const std::vector<peers::K6SimCommand>& cmds) {
   std::string s;
