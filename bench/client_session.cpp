@@ -18,6 +18,7 @@
 #include "core/UFiles.h"
 #include "core/UNetUsers.h"
 #include "core/USafeConfig.h"
+#include "core/USettingsStore.h"
 #include "server/UAccounts.h"
 #include "server/UClientSession.h"
 #include "server/UServer.h"
