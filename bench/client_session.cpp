@@ -138,12 +138,13 @@ void BM_IdleSessions(benchmark::State& state) {
   StartEngine();
   for (auto _ : state) {
     const long before = ResidentKiB();
+    const int open = ClientSessionCount();  // the other benchmarks' clients of this thread
     std::vector<std::unique_ptr<test::ClientPeer>> idle;
     for (int i = 0; i < 512; ++i) idle.push_back(std::make_unique<test::ClientPeer>(g_port));
-    while (ClientSessionCount() < 512) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (ClientSessionCount() < open + 512) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     state.counters["KiB/session"] = static_cast<double>(ResidentKiB() - before) / 512;
     idle.clear();
-    while (ClientSessionCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (ClientSessionCount() > open) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 BENCHMARK(BM_IdleSessions)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
