@@ -17,6 +17,7 @@
 #include "k5/UK5Inst.h"
 #include "k6/UK6Instances.h"
 #include "server/UClientListener.h"
+#include "server/UClientSession.h"
 #include "server/UEngineControl.h"
 #include "server/UEngineStandIns.h"
 #include "server/UKeyReaderOutputs.h"
@@ -60,6 +61,7 @@ TServer::TServer() {
   (void)LoadLoginGroup(folder + kLoginGroupFileName);
   (void)LoadSipTable(folder + "SipTab.K5P");
 
+  StartClientSessions({[this] { return ListenerActive(); }});
   // A port that cannot be bound is said once; the first timer retries the bind.
   if (GetNetServerEnabled() != 0 && !BindListener())
     (void)ShowMessageBox(kListenerBusyMessage, "Błąd", kMbIconError, kServerMessageTimeoutMs,
@@ -84,6 +86,7 @@ TServer::TServer() {
 TServer::~TServer() {
   timer1Enabled_.store(false);
   if (GetNetServerEnabled() != 0) DeactivateListener();
+  StopClientSessions();
   std::lock_guard l(listenerLock_);
   TCPServer1.reset();
 }

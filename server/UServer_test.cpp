@@ -207,12 +207,13 @@ TEST(ServerListener, ConnectionsReachTheSessionHandlerWhileTheListenerIsBound) {
   }
   std::mutex m;
   std::vector<std::string> peers;
-  SetClientSessionHandler([&](TcpSocket&& s) {
-    std::lock_guard l(m);
-    peers.push_back(s.PeerAddress());
-  });
   {
     EngineRun engine([&](const std::string& folder) { WriteNetUsers(folder, port); });
+    // In place of the server's own sessions.
+    SetClientSessionHandler([&](TcpSocket&& s) {
+      std::lock_guard l(m);
+      peers.push_back(s.PeerAddress());
+    });
     ASSERT_TRUE(Server()->ListenerActive());
     EXPECT_EQ(Server()->ListenerPort(), port);
     TcpSocket client;

@@ -1,0 +1,493 @@
+#include "server/UClientSession.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/Ansi.h"
+#include "core/UConvert.h"
+#include "core/UFiles.h"
+#include "core/ULogSys.h"
+#include "core/USettingsStore.h"
+#include "core/USystemStatus.h"
+#include "core/UTypy.h"
+#include "server/UAccounts.h"
+#include "server/UClientListener.h"
+
+namespace orv {
+
+// ---- secrets ---------------------------------------------------------------------------------
+
+bool ConstantTimeEqual(std::string_view a, std::string_view b) {
+  const std::size_t n = std::max(a.size(), b.size());
+  unsigned diff = a.size() == b.size() ? 0u : 1u;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+    const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+    diff |= static_cast<unsigned>(x ^ y);
+  }
+  return diff == 0;
+}
+
+namespace {
+
+std::string SecretsPath() { return GetDataFolder() + kClientSecretsFile; }
+
+std::string Trim(std::string s) {
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  return s.substr(i);
+}
+
+}  // namespace
+
+TClientSecrets ReadClientSecrets() {
+  TClientSecrets s;
+  std::ifstream in(SecretsPath());
+  std::string line;
+  // A few short lines; a runaway file is read no further than this.
+  for (int n = 0; n < 64 && std::getline(in, line); ++n) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = Trim(line.substr(0, eq));
+    const std::string value = Trim(line.substr(eq + 1));
+    if (key == "ServiceKeys") s.ServiceKeys = value;
+    if (key == "LocalRegisterPassword") s.LocalRegisterPassword = value;
+  }
+  return s;
+}
+
+bool WriteClientSecrets(const TClientSecrets& secrets) {
+  const std::string path = SecretsPath();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  (void)::fchmod(fd, 0600);
+  const std::string text = "ServiceKeys=" + secrets.ServiceKeys +
+                           "\nLocalRegisterPassword=" + secrets.LocalRegisterPassword + "\n";
+  const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  return (::close(fd) == 0) && ok;
+}
+
+bool IsServiceKey(const std::string& keyId) {
+  const std::string list = ReadClientSecrets().ServiceKeys;
+  bool found = false;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    std::string id = Trim(list.substr(start, end - start));
+    std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return std::toupper(c); });
+    // Every entry is compared, so the time does not tell which one matched.
+    if (id.size() == 16 && ConstantTimeEqual(id, keyId)) found = true;
+    start = end + 1;
+  }
+  return found;
+}
+
+// ---- failed logins of a peer -------------------------------------------------------------------
+
+namespace {
+
+std::mutex g_guessLock;
+std::map<std::uint32_t, int> g_guessFailures;  // by peer address
+
+}  // namespace
+
+void TClientSession::LoginFailed() {
+  int n;
+  {
+    std::lock_guard l(g_guessLock);
+    if (g_guessFailures.size() > 4096) g_guessFailures.clear();  // bounded memory
+    n = ++g_guessFailures[peerAddress_];
+  }
+  std::uint64_t delay = options_.GuessDelayMs;
+  for (int i = 1; i < n && delay < kMaxGuessDelayMs; ++i) delay *= 2;
+  delay = std::min<std::uint64_t>(delay, kMaxGuessDelayMs);
+  if (delay) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+}
+
+void TClientSession::LoginSucceeded() {
+  std::lock_guard l(g_guessLock);
+  g_guessFailures.erase(peerAddress_);
+}
+
+// ---- session -----------------------------------------------------------------------------------
+
+TClientSession::TClientSession(TcpSocket&& socket, const TClientSessionOptions& options)
+    : socket_(std::move(socket)), options_(options) {
+  peerText_ = socket_.PeerAddress();
+  peerAddress_ = IPv4StrToDWord(peerText_);
+  sockaddr_storage ss{};
+  socklen_t len = sizeof ss;
+  if (::getpeername(socket_.Fd(), reinterpret_cast<sockaddr*>(&ss), &len) == 0) {
+    if (ss.ss_family == AF_INET)
+      peerPort_ = ntohs(reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+    else if (ss.ss_family == AF_INET6)
+      peerPort_ = ntohs(reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port);
+  }
+}
+
+TClientSession::~TClientSession() = default;
+
+void TClientSession::Wake() {
+  std::lock_guard l(socketLock_);
+  if (socket_.Valid()) socket_.Shutdown();
+}
+
+void TClientSession::Run() {
+  ReportSystemEvent(kEventRemoteConnect, peerAddress_, peerPort_, "");
+  try {
+    for (;;) {
+      sendFailed_ = false;
+      if (socket_.WaitReadable(options_.IdleMs) != 1) break;
+      if (!ReadClientLine(line_)) break;
+      Pass();
+      IncClientSessionPasses();
+      if (end_ || sendFailed_) break;
+      if (options_.ListenerActive && !options_.ListenerActive()) break;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "client session ended by a fault: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "client session ended by a fault\n");
+  }
+  {
+    std::lock_guard l(socketLock_);
+    socket_.Close();
+  }
+  ReportSystemEvent(kEventRemoteEnd, peerAddress_, peerPort_, "");
+}
+
+void TClientSession::Pass() {
+  IncClientLinesReceived();
+  const TClientCommand* command = MatchClientCommand(line_);
+  if (!command) return;  // unknown lines stay without reply
+  if (!Admit(*command)) {
+    Drain(*command);
+    if (!end_) (void)SendLine("ERROR");
+    return;
+  }
+  if (command->Handler) command->Handler(*this);
+}
+
+void TClientSession::RefreshLogin() {
+  // The account table may have changed since the login: look the key up again, so a disabled or
+  // deleted account loses its session and changed rights take effect at once.
+  if (!account_) return;
+  if (installer_) {
+    if (!IsServiceKey(keyId_)) LogOut();
+    return;
+  }
+  const int count = CountAccounts();
+  for (int i = 0; i < count; ++i) {
+    const auto key = GetAccountKeyPtr(static_cast<std::uint16_t>(i));
+    if (KeyRecordToHex(key.data()) != keyId_) continue;
+    TKontoD a;
+    GetAccount(a, i);
+    if (!a.Enabled || !a.ParvoRemote) continue;
+    if (KeyRecordToHex(a.KeyNr) != keyId_) continue;  // the slot changed under us: look on
+    account_ = a;
+    return;
+  }
+  LogOut();
+}
+
+bool TClientSession::Admit(const TClientCommand& command) {
+  if (command.BeforeLogin) return true;
+  RefreshLogin();
+  if (!account_) return false;
+  return HasRight(command.Right);
+}
+
+bool TClientSession::HasRight(TAccountRight right) const {
+  if (!account_) return false;
+  return right == nullptr || (*account_).*right != 0;
+}
+
+void TClientSession::LogIn(const TKontoD& account, bool installer, const std::string& keyId) {
+  account_ = account;
+  installer_ = installer;
+  keyId_ = keyId;
+}
+
+void TClientSession::LogOut() {
+  account_.reset();
+  installer_ = false;
+  keyId_.clear();
+}
+
+namespace {
+
+// The field-th "|" field after the command word (1 = the first), read with StrToInt64Val.
+std::int64_t BarField(std::string_view rest, std::uint32_t field) {
+  std::size_t start = 0;
+  for (std::uint32_t f = 1; f < field; ++f) {
+    const auto bar = rest.find('|', start);
+    if (bar == std::string_view::npos) return 0;
+    start = bar + 1;
+  }
+  const auto bar = rest.find('|', start);
+  return StrToInt64Val(rest.substr(start, bar == std::string_view::npos ? rest.npos : bar - start));
+}
+
+}  // namespace
+
+void TClientSession::Drain(const TClientCommand& command) {
+  std::string extra;
+  std::int64_t count = 0;
+  switch (command.Shape) {
+    case RequestShape::Line:
+      return;
+    case RequestShape::NextLine:
+      if (!ReadClientLine(extra)) EndSession();
+      return;
+    case RequestShape::CountBlock:
+      if (!ReadCountLine(count)) return EndSession();
+      if (count > 0 && !DrainFromClient(count)) EndSession();
+      return;
+    case RequestShape::CountRecords:
+      if (!ReadCountLine(count)) return EndSession();
+      if (count > 0 && count <= INT64_MAX / 512 && !DrainFromClient(count * 512)) EndSession();
+      return;
+    case RequestShape::FieldBytes:
+      count = BarField(Rest(std::strlen(command.Word)), command.ShapeArg);
+      if (count > 0 && count <= command.ShapeMax && !DrainFromClient(count)) EndSession();
+      return;
+    case RequestShape::FixedBytes:
+      if (!DrainFromClient(command.ShapeArg)) EndSession();
+      return;
+  }
+}
+
+// ---- framing -----------------------------------------------------------------------------------
+
+TLineStep ClientLineStep(std::string_view sofar, std::string_view window) {
+  TLineStep step;
+  if (window.empty()) return step;
+  if (!sofar.empty() && sofar.back() == '\r' && window[0] == '\n') {
+    step.Take = 1;
+    step.Ends = true;
+    step.DropCr = true;
+    return step;
+  }
+  const auto at = window.find("\r\n");
+  if (at != std::string_view::npos) {
+    step.Take = at + 2;
+    step.Keep = at;
+    step.Ends = true;
+    return step;
+  }
+  step.Take = step.Keep = window.size();
+  return step;
+}
+
+bool ParseClientKeyRecord(std::string_view rest, std::uint8_t (&record)[16]) {
+  if (rest.size() != 32) return false;
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  for (int i = 0; i < 16; ++i) {
+    const int hi = hex(rest[2 * i]), lo = hex(rest[2 * i + 1]);
+    if (hi < 0 || lo < 0) {
+      std::memset(record, 255, sizeof record);
+      return true;
+    }
+    record[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+  }
+  return true;
+}
+
+bool TClientSession::ReadClientLine(std::string& out) {
+  out.clear();
+  std::string raw;
+  char look[kLineLookAhead];
+  for (;;) {
+    if (socket_.WaitReadable(kSessionWaitMs) != 1) return false;
+    const ssize_t n = socket_.PeekNow(look, sizeof look);
+    if (n <= 0) return false;
+    const TLineStep step = ClientLineStep(raw, std::string_view(look, static_cast<std::size_t>(n)));
+    // Only the bytes of the line and its CR LF leave the socket: a block sent right after the
+    // line stays there for the command.
+    if (socket_.RecvExact(look, step.Take, kSessionWaitMs) != step.Take) return false;
+    if (step.DropCr) raw.pop_back();
+    raw.append(look, step.Keep);
+    if (raw.size() > kMaxLineBytes) return false;
+    if (step.Ends) break;
+  }
+  out = FromAnsi(raw);
+  return !out.empty();
+}
+
+bool TClientSession::ReadCountLine(std::int64_t& count) {
+  std::string text;
+  if (!ReadClientLine(text)) {
+    count = 0;
+    return false;
+  }
+  count = StrToInt64Val(text);
+  return true;
+}
+
+std::size_t TClientSession::ReceiveFromClient(void* buffer, std::size_t count) {
+  return socket_.RecvExact(buffer, count, kSessionWaitMs);
+}
+
+bool TClientSession::DrainFromClient(std::int64_t count) {
+  std::vector<char> piece(std::min<std::int64_t>(std::max<std::int64_t>(count, 0), kFilePieceBytes));
+  while (count > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(count, kFilePieceBytes));
+    if (ReceiveFromClient(piece.data(), n) != n) return false;
+    count -= static_cast<std::int64_t>(n);
+  }
+  return true;
+}
+
+bool TClientSession::SendRaw(const void* data, std::size_t len) {
+  if (sendFailed_) return false;
+  if (len == 0) return true;
+  if (!socket_.SendAll(data, len, kSessionSendTimeoutMs)) sendFailed_ = true;
+  return !sendFailed_;
+}
+
+bool TClientSession::SendLine(std::string_view text) {
+  std::string wire = ToAnsi(text);
+  wire += "\r\n";
+  return SendRaw(wire.data(), wire.size());
+}
+
+bool TClientSession::SendBlock(const void* data, std::size_t len) {
+  if (!SendLine(std::to_string(len))) return false;
+  return SendRaw(data, len);
+}
+
+bool TClientSession::SendCompressedBlock(const void* data, std::size_t len) {
+  uLongf size = compressBound(static_cast<uLong>(len));
+  std::vector<Bytef> packed(size);
+  if (compress2(packed.data(), &size, static_cast<const Bytef*>(data), static_cast<uLong>(len),
+                Z_DEFAULT_COMPRESSION) != Z_OK)
+    size = 0;
+  return SendBlock(packed.data(), size);
+}
+
+bool TClientSession::SendHandleToClient(int fd, std::int64_t count) {
+  std::vector<char> piece(static_cast<std::size_t>(std::min<std::int64_t>(count, kFilePieceBytes)));
+  while (count > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(count, kFilePieceBytes));
+    std::size_t have = 0;
+    while (have < n) {
+      const ssize_t r = ::read(fd, piece.data() + have, n - have);
+      if (r <= 0) break;
+      have += static_cast<std::size_t>(r);
+    }
+    // A file that shrank meanwhile still sends the count announced: the rest is zeros.
+    std::fill(piece.begin() + static_cast<std::ptrdiff_t>(have),
+              piece.begin() + static_cast<std::ptrdiff_t>(n), 0);
+    if (!SendRaw(piece.data(), n)) return false;
+    count -= static_cast<std::int64_t>(n);
+  }
+  return true;
+}
+
+bool TClientSession::SendFileToClient(const std::string& fileName, std::int64_t count) {
+  if (count <= 0) return true;
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    sendFailed_ = true;  // the size line promised bytes that cannot come
+    return false;
+  }
+  const bool ok = SendHandleToClient(fd, count);
+  ::close(fd);
+  return ok;
+}
+
+// ---- the session server ------------------------------------------------------------------------
+
+namespace {
+
+struct SessionThread {
+  std::thread thread;
+  std::shared_ptr<TClientSession> session;  // for the wake-up at shut-down
+  std::atomic<bool> done{false};
+};
+
+std::mutex g_sessionsLock;
+std::list<std::unique_ptr<SessionThread>> g_sessions;
+bool g_accepting = false;
+std::atomic<int> g_running{0};
+
+// Joins the threads whose sessions have ended; the caller holds g_sessionsLock.
+void ReapLocked() {
+  for (auto it = g_sessions.begin(); it != g_sessions.end();) {
+    if ((*it)->done.load()) {
+      (*it)->thread.join();
+      it = g_sessions.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace
+
+void StartClientSessions(const TClientSessionOptions& options) {
+  {
+    std::lock_guard l(g_sessionsLock);
+    g_accepting = true;
+  }
+  SetClientSessionHandler([options](TcpSocket&& connection) {
+    std::lock_guard l(g_sessionsLock);
+    ReapLocked();
+    if (!g_accepting) return;
+    auto entry = std::make_unique<SessionThread>();
+    SessionThread* raw = entry.get();
+    auto session = std::make_shared<TClientSession>(std::move(connection), options);
+    raw->session = session;
+    g_running.fetch_add(1);
+    raw->thread = std::thread([raw, session]() {
+      session->Run();
+      g_running.fetch_sub(1);
+      raw->done.store(true);
+    });
+    g_sessions.push_back(std::move(entry));
+  });
+}
+
+void StopClientSessions() {
+  SetClientSessionHandler(nullptr);
+  std::list<std::unique_ptr<SessionThread>> sessions;
+  {
+    std::lock_guard l(g_sessionsLock);
+    g_accepting = false;
+    // Wakes every session out of its wait; each then closes its own socket and ends.
+    for (auto& s : g_sessions)
+      s->session->Wake();
+    sessions.swap(g_sessions);
+  }
+  for (auto& s : sessions) s->thread.join();
+}
+
+int ClientSessionCount() { return g_running.load(); }
+
+}  // namespace orv
