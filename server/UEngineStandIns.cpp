@@ -7,6 +7,7 @@
 #include "billing/UBillingStore.h"
 #include "core/USystemStatus.h"
 #include "k5/UK5Thread.h"
+#include "k6/UK6.h"
 #include "k6/UP7.h"
 #include "platform/TThread.h"
 
@@ -30,30 +31,11 @@ class TServerK5 final : public TK5 {
   std::atomic<pid_t> tid_{0};
 };
 
-// Stands in for the K6 supervisor: runs its cycle and counts it, touching no device.
-class TK6StandIn final : public TThread {
- public:
-  ~TK6StandIn() override { Stop(); }
-  pid_t Tid() const { return tid_.load(std::memory_order_acquire); }
-
- protected:
-  void Execute() override {
-    tid_.store(::gettid(), std::memory_order_release);
-    while (!Terminated()) {
-      IncK6LoopCount();
-      (void)Sleep(10);
-    }
-  }
-
- private:
-  std::atomic<pid_t> tid_{0};
-};
-
 }  // namespace
 
 std::unique_ptr<IEngineThread> MakeStandInEngineThread(EngineKind kind) {
   switch (kind) {
-    case EngineKind::K6: return MakeEngineThread<TK6StandIn>();
+    case EngineKind::K6: return MakeEngineThread<TK6>();
     case EngineKind::K5: return MakeEngineThread<TServerK5>();
     case EngineKind::P7: return MakeEngineThread<TP7>();
     case EngineKind::W8: break;

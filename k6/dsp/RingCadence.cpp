@@ -59,8 +59,8 @@ bool CadenceDetect(TCadenceState& s, std::uint8_t alaw) {
   s.Envelope[s.WriteIndex++] = static_cast<std::int16_t>(s.MeanSum / kCadenceMeans);
   if (s.WriteIndex < kCadenceWindowSamples) return false;
 
-  std::memmove(s.Codes, s.Codes + 1, kCadenceWindows - 1);
-  s.Codes[kCadenceWindows - 1] = ClassifyWindow(s);
+  std::memmove(s.Codes, s.Codes + 1, kCadenceWindowCount - 1);
+  s.Codes[kCadenceWindowCount - 1] = ClassifyWindow(s);
   s.WriteIndex = 0;
 
   // All six of one kind. (A sum of 150 alone would also take three 50 Hz windows and three

@@ -11,7 +11,7 @@ inline constexpr int kCadenceMagnitudes = 40;
 inline constexpr int kCadenceMeans = 16;
 inline constexpr int kCadenceEnvelope = 320;
 inline constexpr int kCadenceWindowSamples = 319;  // the envelope's last position is never written
-inline constexpr int kCadenceWindows = 6;
+inline constexpr int kCadenceWindowCount = 6;
 
 inline constexpr std::uint8_t kCadenceCodeNone = 0;
 inline constexpr std::uint8_t kCadenceCode25Hz = 25;
@@ -23,7 +23,7 @@ struct TCadenceState {
   std::int16_t Means[kCadenceMeans];            // ring, oldest at MeanIndex
   std::int16_t Envelope[kCadenceEnvelope];
   std::uint16_t WriteIndex;
-  std::uint8_t Codes[kCadenceWindows];  // oldest first
+  std::uint8_t Codes[kCadenceWindowCount];  // oldest first
   std::uint8_t MagnitudeIndex;
   std::uint8_t MeanIndex;
   std::int32_t MagnitudeSum;  // sum of Magnitudes

@@ -35,7 +35,7 @@ FeedResult Feed(TCadenceState& st, const Bytes& b, int base = 0) {
   for (std::size_t i = 0; i < b.size(); ++i) {
     const std::uint16_t before = st.WriteIndex;
     if (CadenceDetect(st, b[i])) r.detections.push_back(base + static_cast<int>(i));
-    if (before == kCadenceWindowSamples - 1) r.codes.push_back(st.Codes[kCadenceWindows - 1]);
+    if (before == kCadenceWindowSamples - 1) r.codes.push_back(st.Codes[kCadenceWindowCount - 1]);
   }
   return r;
 }
