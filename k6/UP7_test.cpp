@@ -531,8 +531,8 @@ TEST_F(P7ThreadConcurrency, RingOffHookAndHangUpRecordTheMappedChannel) {
   EXPECT_EQ(GetP7LineState(ch), kP7LineA);
 
   sim_.Queue(module.Line(1, 'W'));  // hang-up
-  ASSERT_TRUE(WaitUntil([&] { return GetChannelRecordingActive(ch) == 0; }));
-  EXPECT_EQ(UsedSlots(), 1);
+  // The recording stops first and its slot is filled after: wait for both.
+  ASSERT_TRUE(WaitUntil([&] { return GetChannelRecordingActive(ch) == 0 && UsedSlots() == 1; }));
   TRecordingSlot slot;
   for (int i = 0; i < kRecordingSlots; ++i)
     if (ReadRecordingSlot(i, slot) && slot.Used) break;
