@@ -69,23 +69,6 @@ std::string Ask(std::uint8_t inst, const std::string& host, const std::string& p
   return K5TcpReadLn(inst, K5TcpAnswerTimeOut, kLineEnd);
 }
 
-// Asks a Lumo service for no more than it said it holds. A service that holds fewer bytes than
-// asked for (another client took them meanwhile) answers as many zero bytes and keeps its own:
-// such a reply is nothing taken. A reply cut short leaves the rest of it on the way, so the
-// connection is dropped and the next request starts clean.
-std::size_t ReadLumo(std::uint8_t inst, const SourceOptions& o, std::uint8_t* buf,
-                     std::size_t room) {
-  std::int64_t n = StrToInt64Val(Ask(inst, o.lumoHost, o.lumoPort, K5DataCountLine()));
-  if (n <= 0) return 0;
-  n = std::min<std::int64_t>(n, static_cast<std::int64_t>(room));
-  SendLine(inst, K5DataGetLine(n));
-  const auto want = static_cast<std::size_t>(n);
-  const std::size_t got = K5TcpReadBuf(inst, K5TcpAnswerTimeOut, buf, want);
-  if (got < want) K5TcpDisconnect(inst);
-  if (std::all_of(buf, buf + got, [](std::uint8_t b) { return b == 0; })) return 0;
-  return got;
-}
-
 ShortString<255> Short(const std::string& s) {
   ShortString<255> out;
   (void)out.SetRaw(std::string_view(s).substr(0, 255));
@@ -200,7 +183,7 @@ std::size_t K5ReadData(std::uint8_t Inst, std::uint8_t* Buf, std::size_t High) {
     const ssize_t n = ::read(r->SmdrFile, Buf, std::min(room, kK5FileReadChunk));
     return n > 0 ? static_cast<std::size_t>(n) : 0;
   }
-  if (o.fileMode == kFileModeLumo) return ReadLumo(Inst, o, Buf, room);
+  if (o.fileMode == kFileModeLumo) return K5ReadLumo(Inst, o.lumoHost, o.lumoPort, Buf, room);
   return 0;
 }
 
@@ -222,6 +205,23 @@ ShortString<255> K5DataSet(std::uint8_t Inst, const ShortString<255>& Host,
   Guard g(K5AccessLock());
   return Short(Ask(Inst, std::string(Host.Raw()), std::string(Port.Raw()),
                    K5DataSetLine(A, B, C, D)));
+}
+
+
+// A service that holds fewer bytes than asked for (another client took them meanwhile) answers as
+// many zero bytes and keeps its own: such a reply is nothing taken. A reply cut short leaves the
+// rest of it on the way, so the connection is dropped and the next request starts clean.
+std::size_t K5ReadLumo(std::uint8_t Inst, const std::string& Host, const std::string& Port,
+                       std::uint8_t* Buf, std::size_t Room) {
+  std::int64_t n = StrToInt64Val(Ask(Inst, Host, Port, K5DataCountLine()));
+  if (n <= 0) return 0;
+  n = std::min<std::int64_t>(n, static_cast<std::int64_t>(Room));
+  SendLine(Inst, K5DataGetLine(n));
+  const auto want = static_cast<std::size_t>(n);
+  const std::size_t got = K5TcpReadBuf(Inst, K5TcpAnswerTimeOut, Buf, want);
+  if (got < want) K5TcpDisconnect(Inst);
+  if (std::all_of(Buf, Buf + got, [](std::uint8_t b) { return b == 0; })) return 0;
+  return got;
 }
 
 }  // namespace orv

@@ -35,6 +35,10 @@ std::uint8_t K5GetDataMode(std::uint8_t Inst);
 // Places what is waiting into Buf[0..High] and returns the count. For the serial, modem and USB
 // kinds Buf must hold at least 2,048 bytes: High below 2,047 reads nothing there.
 std::size_t K5ReadData(std::uint8_t Inst, std::uint8_t* Buf, std::size_t High);
+// Asks the Lumo service at Host:Port for what it holds, Room bytes at most, into Buf; the count
+// taken.
+std::size_t K5ReadLumo(std::uint8_t Inst, const std::string& Host, const std::string& Port,
+                       std::uint8_t* Buf, std::size_t Room);
 
 // The answer line of a text-protocol server at Host:Port, cut at 255 characters; empty when
 // there is no connection or no answer.

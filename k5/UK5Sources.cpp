@@ -127,22 +127,11 @@ void SendLine(std::uint8_t inst, const std::string& line) {
   if (K5TcpSend(inst, wire.data(), wire.size()) < 1) K5TcpDisconnect(inst);
 }
 
+// What the Lumo service holds; -1 without a connection.
 std::int64_t AskDataCount(std::uint8_t inst, const Options& o) {
   if (!K5TcpConnectTo(inst, o.lumoHost, o.lumoPort)) return -1;
   SendLine(inst, K5DataCountLine());
   return StrToInt64Val(K5TcpReadLn(inst, K5TcpAnswerTimeOut, kLineEnd));
-}
-
-// Bytes from the Lumo service: as many as it announced, 256 at most.
-std::size_t ReadLumo(std::uint8_t inst, const Options& o, std::uint8_t* buf) {
-  const std::int64_t n = AskDataCount(inst, o);
-  if (n <= 0) return 0;
-  const auto want = static_cast<std::size_t>(std::min<std::int64_t>(n, kK5LumoChunk));
-  SendLine(inst, K5DataGetLine(static_cast<std::int64_t>(want)));
-  const std::size_t got = K5TcpReadBuf(inst, K5TcpAnswerTimeOut, buf, want);
-  // A reply cut short leaves the rest on the way: start the next request on a clean connection.
-  if (got < want) K5TcpDisconnect(inst);
-  return got;
 }
 
 // The end of a source file: keep the position, close, delete when asked (regular files only),
@@ -233,7 +222,7 @@ int ReadText(std::uint8_t inst, TRejInst& r, const Options& o, TRozRecEx& record
           }
         }
       } else if (o.fileMode == kFileModeLumo) {
-        got = ReadLumo(inst, o, buf);
+        got = K5ReadLumo(inst, o.lumoHost, o.lumoPort, buf, kK5LumoChunk);
       }
     }
     if (got > 0) {
