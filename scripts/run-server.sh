@@ -8,11 +8,12 @@ cd "$root"
 "$root/scripts/install-deps.sh"
 cmake -S . -B build/normal -G Ninja >/dev/null
 if [ "${1:-}" = "--simulated" ]; then
-  # A scratch data folder wired to a simulated K6 unit that plays calls (see the README).
+  # A scratch data folder wired to a simulated K6 unit that plays calls and a simulated K5
+  # recorder that logs them (see the README).
   shift
-  cmake --build build/normal -j "$(nproc)" --target Orvanta_Prg K6Sim
+  cmake --build build/normal -j "$(nproc)" --target Orvanta_Prg K6Sim K5Sim
   exec python3 "$root/server/testdata/simulated_run.py" --prog "$root/build/normal/apps/Orvanta_Prg" \
-    --k6sim "$root/build/normal/K6Sim" "$@"
+    --k6sim "$root/build/normal/K6Sim" --k5sim "$root/build/normal/K5Sim" "$@"
 fi
 cmake --build build/normal -j "$(nproc)" --target Orvanta_Prg
 [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen

@@ -1,10 +1,13 @@
 # The server on a machine without telephone hardware: a scratch data folder wired to a simulated
 # K6 unit (the K6Sim program on a pseudo-terminal, reached through ports.map), whose first
-# analogue channel plays calls in a loop (a voiced sound, then DTMF digits, then silence). The
-# channel records by level, so each call becomes a finished recording that the server's first
-# timer stores, registers and writes to Rozmowy.txt.
+# analogue channel plays calls in a loop (a voiced sound, then DTMF digits, then silence), and to
+# a simulated K5 recorder (the K5Sim program on TCP) that logs a call record of the channel's
+# extension for each of them. The channel records by level, so each call becomes a finished
+# recording; the server pairs it with its call record by the extension, stores the audio,
+# registers the call and writes it to Rozmowy.txt.
 #
-#   simulated_run.py --prog ORVANTA_PRG --k6sim K6SIM [--folder DIR] [--check N] [--timeout S]
+#   simulated_run.py --prog ORVANTA_PRG --k6sim K6SIM --k5sim K5SIM [--folder DIR] [--check N]
+#                    [--timeout S]
 #
 # Without --check it runs until Ctrl-C and says what appears. With --check N it waits (at most
 # --timeout seconds) for N registered calls, stops everything and checks them with readers of
@@ -31,6 +34,10 @@ RECORD = 512
 CHANNEL = 1          # unit channel 0 of module 1
 EXTENSION = '201'    # the channel's number, shown in the registers
 DTMF = '201'
+DIALLED = '0221234567'  # the number of the recorder's call records
+CYCLE_S = 7          # one call and its silence
+K5_INST = 1
+K5_REC = 73008       # one instance record of Rejestr.K5P (9 records)
 # One module configuration record: card bytes at 0 (reply protocol), 8 (command protocol),
 # 16 (first channel), 24 (channel count), 32 (card type); 40 first VoIP channel, 41 VoIP count.
 CONFIG_AT = 55499
@@ -88,6 +95,10 @@ def write_settings(folder):
 
     field('Autostart', 0, 1)
     field('K6Enabled', 0, 1)
+    field('K5Enabled', 0, 1)
+    field('BillingDelayTime', 0, 20)  # a call record waits this long for its recording
+    field('ChannelPabxPairing', CHANNEL, 2)  # paired by the extension
+    field('ChannelDelayTime', CHANNEL, 20)   # a recording waits this long for its call record
     field('AutoExportMode', 0, 2)  # a TAB line in Rozmowy.txt per call
     field('ModuleKind', 1, ord('R'))
     field('ModuleIdentity', 1, '~~1')
@@ -110,6 +121,24 @@ def write_settings(folder):
         f.write(buf)
 
 
+def write_recorder(folder, port):
+    """Instance 1 of the K5 instance table reaches the recorder over TCP; its profile makes it a
+    record source."""
+    table = bytearray(9 * K5_REC)
+    r = K5_REC * K5_INST
+    table[r + 2] = 4  # over the network
+    address = b'127.0.0.1'
+    table[r + 787] = len(address)
+    table[r + 788:r + 788 + len(address)] = address
+    struct.pack_into('<H', table, r + 804, port)
+    with open(os.path.join(folder, 'Rejestr.K5P'), 'wb') as f:
+        f.write(table)
+    profiles = bytearray(80)
+    profiles[K5_INST - 1] = 1  # a K5 recorder
+    with open(os.path.join(folder, 'Profil.K5P'), 'wb') as f:
+        f.write(profiles)
+
+
 def registered(folder):
     path = os.path.join(folder, 'Rejestracja.XR6')
     try:
@@ -128,7 +157,9 @@ def records(path):
         (days,) = struct.unpack_from('<d', r, 25)
         size, pos, pos_ex = struct.unpack_from('<III', r, 211)
         ext = r[52:52 + min(r[51], 16)].decode('cp1250')
-        out.append({'days': days, 'ext': ext, 'size': size, 'at': pos_ex << 32 | pos})
+        dialled = r[69:69 + min(r[68], 31)].decode('cp1250')
+        out.append({'days': days, 'ext': ext, 'dialled': dialled, 'size': size,
+                    'at': pos_ex << 32 | pos})
     return out
 
 
@@ -169,6 +200,10 @@ def check(folder, want):
                 problems.append('call %d: sox reads no 8 kHz audio: %s' % (n, rate.stderr.strip()))
             elif not 2.0 <= float(secs.stdout) <= 9.0:
                 problems.append('call %d: %s s of audio' % (n, secs.stdout.strip()))
+    # Each call record of the recorder finds its recording well within the waits.
+    for n, r in enumerate(regs):
+        if r['dialled'] != DIALLED:
+            problems.append('call %d: not joined with a call record (dialled %r)' % (n, r['dialled']))
     text = os.path.join(folder, 'info', 'Rozmowy.txt')
     lines = open(text, 'rb').read().decode('cp1250').splitlines() if os.path.exists(text) else []
     if len(lines) != len(regs):
@@ -196,6 +231,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--prog', required=True)
     ap.add_argument('--k6sim', required=True)
+    ap.add_argument('--k5sim', required=True)
     ap.add_argument('--folder')
     ap.add_argument('--check', type=int, default=0)
     ap.add_argument('--timeout', type=float, default=45)
@@ -213,9 +249,18 @@ def main():
         env['QT_QPA_PLATFORM'] = 'offscreen'
     sim = subprocess.Popen([a.k6sim, '--levels', '100', '--wav', '0:' + wav, '--ports-map', folder, '1'],
                            stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+    # The recorder logs each call a little after the unit's call has ended.
+    k5 = subprocess.Popen([a.k5sim, '-tcp=0', '-call=%s:%s:3:4' % (EXTENSION, DIALLED),
+                           '-every=%d' % CYCLE_S, '-delay=%d' % (CYCLE_S + 1)],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     server = None
     ok = True
     try:
+        line = k5.stdout.readline().split()
+        if len(line) != 2 or line[0] != 'tcp':
+            log('the simulated recorder did not start')
+            return 1
+        write_recorder(folder, int(line[1].rsplit(':', 1)[1]))
         deadline = time.monotonic() + 5
         while not os.path.exists(folder + 'ports.map'):
             if sim.poll() is not None or time.monotonic() > deadline:
@@ -224,8 +269,8 @@ def main():
             time.sleep(0.05)
         server = subprocess.Popen([prog], cwd=folder, env=env,
                                   stdout=None if not a.check else subprocess.DEVNULL)
-        log('server process %d, data folder %s; a call every 7 s on channel %d (number %s)'
-            % (server.pid, folder, CHANNEL, EXTENSION))
+        log('server process %d, data folder %s; a call every %d s on channel %d (number %s)'
+            % (server.pid, folder, CYCLE_S, CHANNEL, EXTENSION))
         if not a.check:
             log('watch Rejestracja.XR6, info/Rozmowy.txt and rec/; Ctrl-C stops')
         seen = 0
@@ -252,6 +297,7 @@ def main():
         if server is not None and stop(server, 'the server') != 0:
             ok = False
         stop(sim, 'the simulated unit', 5)
+        stop(k5, 'the simulated recorder', 5)
     if not a.check:
         return 0
     problems = check(folder, a.check)
