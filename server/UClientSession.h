@@ -24,6 +24,7 @@
 namespace orv {
 
 inline constexpr std::uint32_t kSessionIdleMs = 15000;   // a client sends a line at least this often
+inline constexpr std::uint32_t kIdleSessionThreads = 512;  // ended sessions' threads kept for reuse
 inline constexpr std::uint32_t kSessionWaitMs = 5000;    // each wait for more bytes of a line or block
 inline constexpr std::size_t kLineLookAhead = 511;       // bytes looked at per step of a line
 inline constexpr std::size_t kMaxLineBytes = 65536;      // a longer line ends the session
@@ -83,6 +84,8 @@ struct TClientSessionOptions {
   std::uint32_t GuessDelayMs = 250;
   // Silence after which a session ends.
   std::uint32_t IdleMs = kSessionIdleMs;
+  // Threads of ended sessions kept waiting for the next connection; one beyond these ends.
+  std::uint32_t IdleThreads = kIdleSessionThreads;
 };
 
 class TClientSession {
@@ -195,11 +198,15 @@ bool ConstantTimeEqual(std::string_view a, std::string_view b);
 
 // ---- the session server ----------------------------------------------------------------------
 
-// Registers the session handler with the listener: each connection gets a thread of its own.
+// Registers the session handler with the listener: each connection gets a thread of its own, an
+// idle one of an ended session when there is one, else a new one.
 void StartClientSessions(const TClientSessionOptions& options);
-// Unregisters it, wakes every open session and joins their threads.
+// Unregisters it, wakes every open session and joins every thread, idle ones included.
 void StopClientSessions();
 // Sessions that are running now.
 int ClientSessionCount();
+// Session threads that exist now (running a session or idle), and the idle ones among them.
+int ClientSessionThreadCount();
+int IdleClientSessionThreadCount();
 
 }  // namespace orv

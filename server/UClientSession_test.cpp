@@ -686,6 +686,52 @@ TEST_F(ClientSessionTest, FailedLoginsOfAPeerWaitLongerEachTime) {
   StartClientSessions({[] { return Server() && Server()->ListenerActive(); }, 1});
 }
 
+// An ended session's thread waits for the next connection and serves it; beyond the cache size
+// (2 here) a thread whose session ends does not stay.
+TEST_F(ClientSessionTest, ConcurrencyEndedSessionThreadsAreReusedAndTheIdleCacheIsBounded) {
+  const auto listening = [] { return Server() && Server()->ListenerActive(); };
+  StopClientSessions();
+  ASSERT_EQ(ClientSessionThreadCount(), 0);
+  StartClientSessions({listening, 1, kSessionIdleMs, 2});
+  const auto settles = [](int sessions, int threads, int idle) {
+    for (int i = 0; i < 500; ++i) {
+      if (ClientSessionCount() == sessions && ClientSessionThreadCount() == threads &&
+          IdleClientSessionThreadCount() == idle)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << ClientSessionCount() << " sessions, " << ClientSessionThreadCount()
+                  << " threads, " << IdleClientSessionThreadCount() << " idle";
+    return false;
+  };
+  const auto served = [](ClientPeer& c) {
+    c.SendLine("KONTO");
+    return c.Line() == "";
+  };
+  {
+    ClientPeer first(port_);
+    ASSERT_TRUE(served(first));
+    EXPECT_TRUE(settles(1, 1, 0));
+  }
+  EXPECT_TRUE(settles(0, 1, 1));
+  {
+    ClientPeer second(port_);
+    ASSERT_TRUE(served(second));
+    EXPECT_TRUE(settles(1, 1, 0)) << "the idle thread serves the next connection";
+    std::vector<std::unique_ptr<ClientPeer>> more;
+    for (int i = 0; i < 4; ++i) {
+      more.push_back(std::make_unique<ClientPeer>(port_));
+      ASSERT_TRUE(served(*more.back()));
+    }
+    EXPECT_TRUE(settles(5, 5, 0));
+  }
+  EXPECT_TRUE(settles(0, 2, 2));
+  StopClientSessions();
+  EXPECT_EQ(ClientSessionThreadCount(), 0);
+  EXPECT_EQ(IdleClientSessionThreadCount(), 0);
+  StartClientSessions({listening, 1});
+}
+
 // Several sessions at once read the status block (and its alarm ring), the channel state and
 // write settings blocks; each alarm line is delivered once.
 TEST_F(ClientSessionTest, ConcurrencySessionsShareTheBlocksAndTheAlarmRing) {
