@@ -27,9 +27,13 @@
 #include "core/UConvert.h"
 #include "core/UFiles.h"
 #include "core/ULogSys.h"
+#include "core/URecordingSettings.h"
+#include "core/URecordingState.h"
 #include "core/USettingsStore.h"
 #include "core/USystemStatus.h"
 #include "core/UTypy.h"
+#include "k6/UChannelRecording.h"
+#include "k6/UK6Util.h"
 #include "server/UAccounts.h"
 #include "server/UClientListener.h"
 
@@ -421,6 +425,14 @@ bool TClientSession::SendFileToClient(const std::string& fileName, std::int64_t 
   const bool ok = SendHandleToClient(fd, count);
   ::close(fd);
   return ok;
+}
+
+bool K6ModuleLinkQuality(std::uint8_t module, std::uint32_t& quality) {
+  if (GetModuleKind(module) != kModuleKindUnit) return false;
+  const TK6Comm* link = GetModuleComm(module);
+  if (link == nullptr) return false;
+  quality = MakeLinkQuality(link->ReadErrQuality(), link->ReadTim());
+  return true;
 }
 
 // ---- the session server ------------------------------------------------------------------------

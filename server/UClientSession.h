@@ -196,6 +196,10 @@ bool IsServiceKey(const std::string& keyId);
 // Equal texts in time that depends only on their lengths.
 bool ConstantTimeEqual(std::string_view a, std::string_view b);
 
+// The link quality word of K6 module 1-8 for the status copy: packet-error per cent and mean
+// answer time of its link, when the module is configured as a unit ('R') and has a link now.
+bool K6ModuleLinkQuality(std::uint8_t module, std::uint32_t& quality);
+
 // ---- the session server ----------------------------------------------------------------------
 
 // Registers the session handler with the listener: each connection gets a thread of its own, an

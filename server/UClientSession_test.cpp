@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -18,10 +19,13 @@
 #include "core/ULogSys.h"
 #include "core/UNetUsers.h"
 #include "core/URecordingSettings.h"
+#include "core/URecordingState.h"
 #include "core/USafeConfig.h"
 #include "core/USettingsStore.h"
 #include "core/USettingsUpgrade.h"
 #include "core/USystemStatus.h"
+#include "k6/UChannelRecording.h"
+#include "k6/UK6Util.h"
 #include "server/UAccounts.h"
 #include "server/UServer.h"
 #include "server/UStartup.h"
@@ -627,6 +631,37 @@ TEST_F(ClientSessionTest, EachStatusReadTakesOneAlarmLine) {
   const std::string second = c->InflatedBlock(sizeof(TSystemStatus));
   ASSERT_EQ(second.size(), sizeof(TSystemStatus));
   EXPECT_EQ(second[at], 0);
+}
+
+// A module configured as a unit with a link gets its link's quality word (no datagrams yet: 0);
+// one without a link, or of another kind, keeps the word it had.
+TEST_F(ClientSessionTest, StatusCopyCarriesTheLinkQualityOfUnitsWithALink) {
+  std::array<std::uint8_t, 3> kinds{};
+  for (std::uint8_t m = 2; m <= 4; ++m) kinds[m - 2] = GetModuleKind(m);
+  SetModuleKind(2, kModuleKindUnit);
+  SetModuleKind(3, kModuleKindUnit);
+  SetModuleKind(4, kModuleKindLocal);
+  TK6Comm link;
+  SetModuleComm(2, &link);
+  SetModuleComm(4, &link);
+  constexpr std::uint32_t kEarlier = 0x11000022;
+  for (std::uint8_t m = 2; m <= 4; ++m) SetModuleLinkQuality(m, kEarlier);
+  auto c = LoggedIn();
+  c->SendLine("~~STATXRD");
+  const std::string block = c->Block();
+  SetModuleComm(2, nullptr);
+  SetModuleComm(4, nullptr);
+  for (std::uint8_t m = 2; m <= 4; ++m) SetModuleKind(m, kinds[m - 2]);
+  ASSERT_EQ(block.size(), sizeof(TSystemStatus));
+  auto quality = [&](int m) {
+    std::uint32_t q = 0;
+    std::memcpy(&q, block.data() + offsetof(TSystemStatus, Modules) + (m - 1) * sizeof(TK6ModuleStatus) +
+                        offsetof(TK6ModuleStatus, LinkQuality), sizeof q);
+    return q;
+  };
+  EXPECT_EQ(quality(2), 0u);
+  EXPECT_EQ(quality(3), kEarlier);
+  EXPECT_EQ(quality(4), kEarlier);
 }
 
 TEST_F(ClientSessionTest, SmallBlocksAndTheRecordingState) {
