@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "billing/UDriveSpace.h"
 #include "core/UChannelState.h"
 #include "core/UFiles.h"
 #include "core/ULogSys.h"
@@ -476,9 +477,34 @@ TEST_F(ClientSessionTest, AddArchReplacesTheDayFileAndDelArchDeletesIt) {
   EXPECT_EQ(c->Line(), "OK");
   c->SendLine("DELARCH20240202");
   EXPECT_EQ(c->Line(), "ERROR");
-  // A count beyond the free room is received and dropped.
-  const std::string huge = std::to_string(std::uint64_t{1} << 50);
-  EXPECT_EQ(huge.size() > 0, true);
+}
+
+// An upload beyond the free room of the drive is received and dropped: the day file stays as it
+// was, no temporary file is left, and the next command is read in step.
+TEST_F(ClientSessionTest, UploadsBeyondTheFreeRoomAreReceivedAndDropped) {
+  struct SixBytesFree {
+    SixBytesFree() {
+      SetDriveSpaceQuery([](const std::string&, TDriveSpace& out) {
+        out = {};
+        out.FreeBytes = 6;
+        out.TotalBytes = 1000;
+        return true;
+      });
+    }
+    ~SixBytesFree() { SetDriveSpaceQuery(nullptr); }
+  } drive;
+  const std::string day = Dir() + "rec0/Rec_2024_02_04.K6Q";
+  test::WriteText(day, "keep");
+  auto c = LoggedIn();
+  c->Send("ADDREC20240204\r\n7\r\n1234567");
+  EXPECT_EQ(c->Line(), "-1");
+  c->Send("ADDARCH20240204\r\n7\r\n1234567");
+  EXPECT_EQ(c->Line(), "ERROR");
+  EXPECT_EQ(test::ReadText(day), "keep");
+  EXPECT_FALSE(std::filesystem::exists(day + ".upload"));
+  c->Send("ADDREC20240204\r\n6\r\n123456");
+  EXPECT_EQ(c->Line(), "4");
+  EXPECT_EQ(test::ReadText(day), "keep123456");
 }
 
 TEST_F(ClientSessionTest, AnUploadThatFallsShortKeepsTheOldDayFile) {
