@@ -3,6 +3,9 @@
 #include "server/UClientSession.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <array>
 #include <atomic>
@@ -33,6 +36,8 @@
 #include "tests/support/ClientPeer.h"
 #include "tests/support/EngineRun.h"
 #include "tests/support/TestSupport.h"
+
+extern char** environ;
 
 namespace orv {
 namespace {
@@ -881,4 +886,84 @@ TEST(ClientSessionEvents, ConnectionsAndConfigurationChangesAreLogged) {
   EXPECT_EQ(count(kEventRemoteEnd), 1);
 }
 
+namespace {
+
+// The real server program on loopback: a copy started in a folder of its own (its program and
+// data folder) with the client server switched on and one account, stopped by SIGTERM. The
+// Python client logs in, fetches the sox images of a day file and inflates a settings block.
+TEST(ClientServerProgram, APythonClientLogsInAndFetchesImagesFromTheRunningProgram) {
+  const std::string built = std::string(ORV_BINARY_DIR) + "/apps/Orvanta_Prg";
+  if (!std::filesystem::exists(built)) GTEST_SKIP() << "the server program is not built here";
+  test::TempDir dir;
+  const std::string folder = dir.path() + "/";
+  const std::string prog = folder + "Orvanta_Prg";
+  std::filesystem::copy_file(built, prog);
+  const std::uint16_t port = FreePort();
+  {
+    auto users = std::make_unique<TNetUsers>();
+    std::memset(users.get(), 0, sizeof *users);
+    users->ServerEnabled = 1;
+    users->ServerPort = port;
+    ASSERT_TRUE(SafeConfigSave(folder + kNetUsersFile, users.get(), sizeof *users));
+    TKontoD a = MakeAccount(kKeyA, "jan", "x");
+    a.Play = 1;
+    AddAccount(a);
+    const bool saved = SaveAccounts(folder);
+    for (int i = 0; i < kAccountSlots; ++i) ClearAccount(static_cast<std::uint16_t>(i));
+    ASSERT_TRUE(saved);
+  }
+  // Without recording settings the recordings folder is the data folder.
+  std::string day;
+  for (int i = 0; i < 2; ++i) {
+    const std::string wav = folder + "tone" + std::to_string(i) + ".wav";
+    ASSERT_EQ(test::RunCommand("sox -n -r 8000 -e a-law -c 1 " + wav + " synth 0." +
+                               std::to_string(3 + i) + " sine 440 2>&1"),
+              0);
+    std::string image = test::ReadText(wav);
+    const std::uint32_t whole = static_cast<std::uint32_t>(image.size());
+    std::memcpy(image.data() + 4, &whole, 4);
+    day += image;
+  }
+  test::WriteText(folder + "Rec_2024_04_04.K6Q", day);
+
+  std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(prog.c_str()), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  bool up = false;
+  for (int i = 0; i < 400 && !up; ++i) {
+    TcpSocket probe;
+    up = probe.Connect("127.0.0.1", port, 100) == 0;
+    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::string out;
+  const int rc = up ? test::RunPythonFile(test::SourceDir() + "server/testdata/client_peer.py",
+                                          {std::to_string(port), Wire(kKeyA), dir.path(),
+                                           "20240404", folder + "slice.wav"},
+                                          &out)
+                    : -1;
+  kill(pid, SIGTERM);
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 2000 && !ended; ++i) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(up) << "the program's client server did not come up";
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_EQ(out, "login OK\nimage 0 equal\nimage 1 equal\nstate 1683064\nprotocol 26\n");
+  EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::string info;
+  EXPECT_EQ(test::RunCommand("sox " + folder + "slice.wav -n stat 2>&1", &info), 0) << info;
+}
+
+}  // namespace
 }  // namespace orv
