@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -35,9 +34,8 @@
 #include "server/UStartup.h"
 #include "tests/support/ClientPeer.h"
 #include "tests/support/EngineRun.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestSupport.h"
-
-extern char** environ;
 
 namespace orv {
 namespace {
@@ -62,6 +60,24 @@ TKontoD MakeAccount(const char* keyId, const char* login, const char* password) 
   a.Enabled = 1;
   a.ParvoRemote = 1;
   return a;
+}
+
+// Two sox-made A-law images one after the other in a day file, as stored: each carries its whole
+// length in the RIFF field. The WAV files are made in scratch.
+bool WriteSoxDayFile(const std::string& scratch, const std::string& dayFile) {
+  std::string day;
+  for (int i = 0; i < 2; ++i) {
+    const std::string wav = scratch + "tone" + std::to_string(i) + ".wav";
+    if (test::RunCommand("sox -n -r 8000 -e a-law -c 1 " + wav + " synth 0." + std::to_string(3 + i) +
+                         " sine 440 2>&1") != 0)
+      return false;
+    std::string image = test::ReadText(wav);
+    const std::uint32_t whole = static_cast<std::uint32_t>(image.size());
+    std::memcpy(image.data() + 4, &whole, 4);
+    day += image;
+  }
+  test::WriteText(dayFile, day);
+  return true;
 }
 
 std::uint16_t FreePort() {
@@ -426,19 +442,7 @@ TEST_F(ClientSessionTest, FileExtractsOneImageFromTheFirstFolderThatHoldsIt) {
 // The Python client fetches sox-made images from a day file and compares them with its own read;
 // the last one plays in sox.
 TEST_F(ClientSessionTest, APythonClientFetchesSoxImages) {
-  std::string day;
-  for (int i = 0; i < 2; ++i) {
-    const std::string wav = Dir() + "tone" + std::to_string(i) + ".wav";
-    ASSERT_EQ(test::RunCommand("sox -n -r 8000 -e a-law -c 1 " + wav + " synth 0." +
-                               std::to_string(3 + i) + " sine 440 2>&1"),
-              0);
-    std::string image = test::ReadText(wav);
-    // Stored images carry their whole length in the RIFF field.
-    const std::uint32_t whole = static_cast<std::uint32_t>(image.size());
-    std::memcpy(image.data() + 4, &whole, 4);
-    day += image;
-  }
-  test::WriteText(Dir() + "rec1/Rec_2024_04_04.K6Q", day);
+  ASSERT_TRUE(WriteSoxDayFile(Dir(), Dir() + "rec1/Rec_2024_04_04.K6Q"));
   TKontoD a = MakeAccount(kKeyA, "jan", "x");
   a.Play = 1;
   AddAccount(a);
@@ -913,27 +917,10 @@ TEST(ClientServerProgram, APythonClientLogsInAndFetchesImagesFromTheRunningProgr
     ASSERT_TRUE(saved);
   }
   // Without recording settings the recordings folder is the data folder.
-  std::string day;
-  for (int i = 0; i < 2; ++i) {
-    const std::string wav = folder + "tone" + std::to_string(i) + ".wav";
-    ASSERT_EQ(test::RunCommand("sox -n -r 8000 -e a-law -c 1 " + wav + " synth 0." +
-                               std::to_string(3 + i) + " sine 440 2>&1"),
-              0);
-    std::string image = test::ReadText(wav);
-    const std::uint32_t whole = static_cast<std::uint32_t>(image.size());
-    std::memcpy(image.data() + 4, &whole, 4);
-    day += image;
-  }
-  test::WriteText(folder + "Rec_2024_04_04.K6Q", day);
+  ASSERT_TRUE(WriteSoxDayFile(folder, folder + "Rec_2024_04_04.K6Q"));
 
-  std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(prog.c_str()), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  const pid_t pid = test::SpawnProgram(prog, {"QT_QPA_PLATFORM=offscreen"});
+  ASSERT_GT(pid, 0);
   bool up = false;
   for (int i = 0; i < 400 && !up; ++i) {
     TcpSocket probe;
@@ -947,15 +934,11 @@ TEST(ClientServerProgram, APythonClientLogsInAndFetchesImagesFromTheRunningProgr
                                           &out)
                     : -1;
   kill(pid, SIGTERM);
-  int status = 0;
-  bool ended = false;
-  for (int i = 0; i < 2000 && !ended; ++i) {
-    ended = waitpid(pid, &status, WNOHANG) == pid;
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const int status = test::WaitChild(pid, 20000);
+  const bool ended = status != -1;
   if (!ended) {
     kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
+    waitpid(pid, nullptr, 0);
   }
   ASSERT_TRUE(up) << "the program's client server did not come up";
   EXPECT_EQ(rc, 0) << out;
