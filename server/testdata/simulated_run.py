@@ -278,7 +278,7 @@ def main():
         while True:
             if server.poll() is not None:
                 log('the server ended (status %d)' % server.returncode)
-                ok = False
+                ok = not a.check and server.returncode == 0
                 break
             n = registered(folder)
             if n != seen:
