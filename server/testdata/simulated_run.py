@@ -27,6 +27,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, 'core', 'testdata'))
+sys.dont_write_bytecode = True  # nothing written into the source tree
 import write_settings_records as wsr  # noqa: E402
 
 REC_SIZE = 125619
