@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "billing/UBillingStore.h"
+#include "billing/UBillingTables.h"
 #include "billing/UBlobStream.h"
 #include "billing/URegisters.h"
 #include "billing/USqlDatabase.h"
@@ -20,6 +22,7 @@
 #include "core/UTextSetting.h"
 #include "k6/URecNames.h"
 #include "k6/UWavForm.h"
+#include "tests/support/BillingTables.h"
 #include "tests/support/RegisterKit.h"
 #include "tests/support/SqlServer.h"
 #include "tests/support/TcpRelay.h"
@@ -234,6 +237,43 @@ TEST_F(FinishedOutputTest, NamedWavModesMoveTheSharedCopyNeverOverAFile) {
     EXPECT_EQ(test::ReadText(share_ + ExportWavName(r, 4, mode)), "RIFF");
     std::filesystem::remove(shared);
   }
+}
+
+// A prefix entry that asks for more digits than an outgoing call dialled stops its billing: the
+// call leaves no record in any register and no line, while a call with enough digits goes out.
+TEST_F(FinishedOutputTest, ACallWhoseBillingStopsLeavesNoTrace) {
+  billtest::ResetBilling();
+  test::TempDir tables;
+  TTablicaTaryf trf;
+  InitTariffTable(trf, "T");
+  billtest::WriteBytes(tables / "T.TRF", EncodeTariffTable(trf));
+  billtest::WriteBytes(tables / "P.PRX",
+                       EncodePrefixTable(billtest::MakeTable<TPrefiksRec>(
+                           "P", {billtest::Prefix("0", 0, "Krajowe", 0, /*minDigits=*/11)})));
+  SetProfilePrefixTable(0, 0, "P");
+  SetProfileTariffTable(0, 0, "T");
+  {
+    std::lock_guard lock(BillingTablesLock());
+    LoadBillingTablesFrom(tables.path());
+  }
+  SetAutoExportMode(kExportTabText);
+  struct Case {
+    const char* number;
+    std::size_t registered;
+  };
+  for (const Case c : {Case{"0221234567", 0}, Case{"02212345678", 1}}) {
+    SCOPED_TRACE(c.number);
+    for (const char* f : {kMainRegisterName, kLocalRegisterName, kCallTextFileName})
+      std::filesystem::remove(std::string(f) == kCallTextFileName ? info_ + f : scope_.data / f);
+    TRozRecEx r = Kept();
+    ASSERT_EQ(+r.TypRozmowy, kTypOutgoing);
+    r.NumerWybrany.Set(c.number);
+    ProcessFinishedCall(r, ZeroRecordingSlot(), 0);
+    EXPECT_EQ(regtest::ReadRecords(scope_.data / kMainRegisterName).size(), c.registered);
+    EXPECT_EQ(regtest::ReadRecords(scope_.data / kLocalRegisterName).size(), c.registered);
+    EXPECT_EQ(std::filesystem::exists(info_ + kCallTextFileName), c.registered != 0);
+  }
+  billtest::ResetBilling();
 }
 
 // ---- the database modes ------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -26,9 +27,13 @@
 #include "core/UConvert.h"
 #include "core/UFiles.h"
 #include "core/ULogSys.h"
+#include "core/URecordingSettings.h"
+#include "core/URecordingState.h"
 #include "core/USettingsStore.h"
 #include "core/USystemStatus.h"
 #include "core/UTypy.h"
+#include "k6/UChannelRecording.h"
+#include "k6/UK6Util.h"
 #include "server/UAccounts.h"
 #include "server/UClientListener.h"
 
@@ -422,25 +427,39 @@ bool TClientSession::SendFileToClient(const std::string& fileName, std::int64_t 
   return ok;
 }
 
+bool K6ModuleLinkQuality(std::uint8_t module, std::uint32_t& quality) {
+  if (GetModuleKind(module) != kModuleKindUnit) return false;
+  const TK6Comm* link = GetModuleComm(module);
+  if (link == nullptr) return false;
+  quality = MakeLinkQuality(link->ReadErrQuality(), link->ReadTim());
+  return true;
+}
+
 // ---- the session server ------------------------------------------------------------------------
 
 namespace {
 
+// One session thread: it runs a session, then waits idle for the next connection while the cache
+// has room, else it ends.
 struct SessionThread {
   std::thread thread;
-  std::shared_ptr<TClientSession> session;  // for the wake-up at shut-down
-  std::atomic<bool> done{false};
+  std::shared_ptr<TClientSession> session;  // the one it runs, for the wake-up at shut-down
+  std::unique_ptr<TClientSession> next;     // handed over while it waits idle
+  std::condition_variable wake;
+  bool done = false;
 };
 
 std::mutex g_sessionsLock;
-std::list<std::unique_ptr<SessionThread>> g_sessions;
+std::list<std::unique_ptr<SessionThread>> g_sessions;  // every thread, running or idle
+std::vector<SessionThread*> g_idle;                     // the idle ones, the latest last
 bool g_accepting = false;
+std::uint32_t g_idleLimit = kIdleSessionThreads;
 std::atomic<int> g_running{0};
 
-// Joins the threads whose sessions have ended; the caller holds g_sessionsLock.
+// Joins the threads that have ended; the caller holds g_sessionsLock.
 void ReapLocked() {
   for (auto it = g_sessions.begin(); it != g_sessions.end();) {
-    if ((*it)->done.load()) {
+    if ((*it)->done) {
       (*it)->thread.join();
       it = g_sessions.erase(it);
     } else {
@@ -449,27 +468,52 @@ void ReapLocked() {
   }
 }
 
+void ServeSessions(SessionThread* self) {
+  std::unique_lock l(g_sessionsLock);
+  for (;;) {
+    std::shared_ptr<TClientSession> session = std::move(self->next);
+    self->session = session;
+    l.unlock();
+    session->Run();
+    g_running.fetch_sub(1);
+    l.lock();
+    self->session.reset();
+    l.unlock();
+    session.reset();  // closes the connection outside the lock
+    l.lock();
+    if (!g_accepting || g_idle.size() >= g_idleLimit) break;
+    g_idle.push_back(self);
+    self->wake.wait(l, [self] { return self->next != nullptr || !g_accepting; });
+    if (!self->next) break;  // shut down while idle (it was taken off the idle list)
+  }
+  self->done = true;
+}
+
 }  // namespace
 
 void StartClientSessions(const TClientSessionOptions& options) {
   {
     std::lock_guard l(g_sessionsLock);
     g_accepting = true;
+    g_idleLimit = options.IdleThreads;
   }
   SetClientSessionHandler([options](TcpSocket&& connection) {
+    auto session = std::make_unique<TClientSession>(std::move(connection), options);
     std::lock_guard l(g_sessionsLock);
     ReapLocked();
     if (!g_accepting) return;
+    g_running.fetch_add(1);
+    if (!g_idle.empty()) {
+      SessionThread* t = g_idle.back();
+      g_idle.pop_back();
+      t->next = std::move(session);
+      t->wake.notify_one();
+      return;
+    }
     auto entry = std::make_unique<SessionThread>();
     SessionThread* raw = entry.get();
-    auto session = std::make_shared<TClientSession>(std::move(connection), options);
-    raw->session = session;
-    g_running.fetch_add(1);
-    raw->thread = std::thread([raw, session]() {
-      session->Run();
-      g_running.fetch_sub(1);
-      raw->done.store(true);
-    });
+    raw->next = std::move(session);
+    raw->thread = std::thread(ServeSessions, raw);
     g_sessions.push_back(std::move(entry));
   });
 }
@@ -480,12 +524,29 @@ void StopClientSessions() {
   {
     std::lock_guard l(g_sessionsLock);
     g_accepting = false;
-    // Wakes every session out of its wait; each then closes its own socket and ends.
-    for (auto& s : g_sessions)
-      s->session->Wake();
+    // Wakes every session out of its wait (each then closes its own socket and ends) and every
+    // idle thread, which then ends.
+    for (auto& s : g_sessions) {
+      if (s->session) s->session->Wake();
+      if (s->next) s->next->Wake();  // handed over, not yet taken up
+      s->wake.notify_one();
+    }
+    g_idle.clear();
     sessions.swap(g_sessions);
   }
   for (auto& s : sessions) s->thread.join();
+}
+
+int ClientSessionThreadCount() {
+  std::lock_guard l(g_sessionsLock);
+  int n = 0;
+  for (const auto& s : g_sessions) n += s->done ? 0 : 1;
+  return n;
+}
+
+int IdleClientSessionThreadCount() {
+  std::lock_guard l(g_sessionsLock);
+  return static_cast<int>(g_idle.size());
 }
 
 int ClientSessionCount() { return g_running.load(); }

@@ -24,6 +24,7 @@
 namespace orv {
 
 inline constexpr std::uint32_t kSessionIdleMs = 15000;   // a client sends a line at least this often
+inline constexpr std::uint32_t kIdleSessionThreads = 512;  // ended sessions' threads kept for reuse
 inline constexpr std::uint32_t kSessionWaitMs = 5000;    // each wait for more bytes of a line or block
 inline constexpr std::size_t kLineLookAhead = 511;       // bytes looked at per step of a line
 inline constexpr std::size_t kMaxLineBytes = 65536;      // a longer line ends the session
@@ -83,6 +84,8 @@ struct TClientSessionOptions {
   std::uint32_t GuessDelayMs = 250;
   // Silence after which a session ends.
   std::uint32_t IdleMs = kSessionIdleMs;
+  // Threads of ended sessions kept waiting for the next connection; one beyond these ends.
+  std::uint32_t IdleThreads = kIdleSessionThreads;
 };
 
 class TClientSession {
@@ -193,13 +196,21 @@ bool IsServiceKey(const std::string& keyId);
 // Equal texts in time that depends only on their lengths.
 bool ConstantTimeEqual(std::string_view a, std::string_view b);
 
+// The link quality word of K6 module 1-8 for the status copy: packet-error per cent and mean
+// answer time of its link, when the module is configured as a unit ('R') and has a link now.
+bool K6ModuleLinkQuality(std::uint8_t module, std::uint32_t& quality);
+
 // ---- the session server ----------------------------------------------------------------------
 
-// Registers the session handler with the listener: each connection gets a thread of its own.
+// Registers the session handler with the listener: each connection gets a thread of its own, an
+// idle one of an ended session when there is one, else a new one.
 void StartClientSessions(const TClientSessionOptions& options);
-// Unregisters it, wakes every open session and joins their threads.
+// Unregisters it, wakes every open session and joins every thread, idle ones included.
 void StopClientSessions();
 // Sessions that are running now.
 int ClientSessionCount();
+// Session threads that exist now (running a session or idle), and the idle ones among them.
+int ClientSessionThreadCount();
+int IdleClientSessionThreadCount();
 
 }  // namespace orv

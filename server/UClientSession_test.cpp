@@ -3,7 +3,10 @@
 #include "server/UClientSession.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -13,20 +16,25 @@
 #include <thread>
 #include <vector>
 
+#include "billing/UDriveSpace.h"
 #include "core/UChannelState.h"
 #include "core/UFiles.h"
 #include "core/ULogSys.h"
 #include "core/UNetUsers.h"
 #include "core/URecordingSettings.h"
+#include "core/URecordingState.h"
 #include "core/USafeConfig.h"
 #include "core/USettingsStore.h"
 #include "core/USettingsUpgrade.h"
 #include "core/USystemStatus.h"
+#include "k6/UChannelRecording.h"
+#include "k6/UK6Util.h"
 #include "server/UAccounts.h"
 #include "server/UServer.h"
 #include "server/UStartup.h"
 #include "tests/support/ClientPeer.h"
 #include "tests/support/EngineRun.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {
@@ -52,6 +60,24 @@ TKontoD MakeAccount(const char* keyId, const char* login, const char* password) 
   a.Enabled = 1;
   a.ParvoRemote = 1;
   return a;
+}
+
+// Two sox-made A-law images one after the other in a day file, as stored: each carries its whole
+// length in the RIFF field. The WAV files are made in scratch.
+bool WriteSoxDayFile(const std::string& scratch, const std::string& dayFile) {
+  std::string day;
+  for (int i = 0; i < 2; ++i) {
+    const std::string wav = scratch + "tone" + std::to_string(i) + ".wav";
+    if (test::RunCommand("sox -n -r 8000 -e a-law -c 1 " + wav + " synth 0." + std::to_string(3 + i) +
+                         " sine 440 2>&1") != 0)
+      return false;
+    std::string image = test::ReadText(wav);
+    const std::uint32_t whole = static_cast<std::uint32_t>(image.size());
+    std::memcpy(image.data() + 4, &whole, 4);
+    day += image;
+  }
+  test::WriteText(dayFile, day);
+  return true;
 }
 
 std::uint16_t FreePort() {
@@ -416,19 +442,7 @@ TEST_F(ClientSessionTest, FileExtractsOneImageFromTheFirstFolderThatHoldsIt) {
 // The Python client fetches sox-made images from a day file and compares them with its own read;
 // the last one plays in sox.
 TEST_F(ClientSessionTest, APythonClientFetchesSoxImages) {
-  std::string day;
-  for (int i = 0; i < 2; ++i) {
-    const std::string wav = Dir() + "tone" + std::to_string(i) + ".wav";
-    ASSERT_EQ(test::RunCommand("sox -n -r 8000 -e a-law -c 1 " + wav + " synth 0." +
-                               std::to_string(3 + i) + " sine 440 2>&1"),
-              0);
-    std::string image = test::ReadText(wav);
-    // Stored images carry their whole length in the RIFF field.
-    const std::uint32_t whole = static_cast<std::uint32_t>(image.size());
-    std::memcpy(image.data() + 4, &whole, 4);
-    day += image;
-  }
-  test::WriteText(Dir() + "rec1/Rec_2024_04_04.K6Q", day);
+  ASSERT_TRUE(WriteSoxDayFile(Dir(), Dir() + "rec1/Rec_2024_04_04.K6Q"));
   TKontoD a = MakeAccount(kKeyA, "jan", "x");
   a.Play = 1;
   AddAccount(a);
@@ -472,9 +486,34 @@ TEST_F(ClientSessionTest, AddArchReplacesTheDayFileAndDelArchDeletesIt) {
   EXPECT_EQ(c->Line(), "OK");
   c->SendLine("DELARCH20240202");
   EXPECT_EQ(c->Line(), "ERROR");
-  // A count beyond the free room is received and dropped.
-  const std::string huge = std::to_string(std::uint64_t{1} << 50);
-  EXPECT_EQ(huge.size() > 0, true);
+}
+
+// An upload beyond the free room of the drive is received and dropped: the day file stays as it
+// was, no temporary file is left, and the next command is read in step.
+TEST_F(ClientSessionTest, UploadsBeyondTheFreeRoomAreReceivedAndDropped) {
+  struct SixBytesFree {
+    SixBytesFree() {
+      SetDriveSpaceQuery([](const std::string&, TDriveSpace& out) {
+        out = {};
+        out.FreeBytes = 6;
+        out.TotalBytes = 1000;
+        return true;
+      });
+    }
+    ~SixBytesFree() { SetDriveSpaceQuery(nullptr); }
+  } drive;
+  const std::string day = Dir() + "rec0/Rec_2024_02_04.K6Q";
+  test::WriteText(day, "keep");
+  auto c = LoggedIn();
+  c->Send("ADDREC20240204\r\n7\r\n1234567");
+  EXPECT_EQ(c->Line(), "-1");
+  c->Send("ADDARCH20240204\r\n7\r\n1234567");
+  EXPECT_EQ(c->Line(), "ERROR");
+  EXPECT_EQ(test::ReadText(day), "keep");
+  EXPECT_FALSE(std::filesystem::exists(day + ".upload"));
+  c->Send("ADDREC20240204\r\n6\r\n123456");
+  EXPECT_EQ(c->Line(), "4");
+  EXPECT_EQ(test::ReadText(day), "keep123456");
 }
 
 TEST_F(ClientSessionTest, AnUploadThatFallsShortKeepsTheOldDayFile) {
@@ -629,6 +668,37 @@ TEST_F(ClientSessionTest, EachStatusReadTakesOneAlarmLine) {
   EXPECT_EQ(second[at], 0);
 }
 
+// A module configured as a unit with a link gets its link's quality word (no datagrams yet: 0);
+// one without a link, or of another kind, keeps the word it had.
+TEST_F(ClientSessionTest, StatusCopyCarriesTheLinkQualityOfUnitsWithALink) {
+  std::array<std::uint8_t, 3> kinds{};
+  for (std::uint8_t m = 2; m <= 4; ++m) kinds[m - 2] = GetModuleKind(m);
+  SetModuleKind(2, kModuleKindUnit);
+  SetModuleKind(3, kModuleKindUnit);
+  SetModuleKind(4, kModuleKindLocal);
+  TK6Comm link;
+  SetModuleComm(2, &link);
+  SetModuleComm(4, &link);
+  constexpr std::uint32_t kEarlier = 0x11000022;
+  for (std::uint8_t m = 2; m <= 4; ++m) SetModuleLinkQuality(m, kEarlier);
+  auto c = LoggedIn();
+  c->SendLine("~~STATXRD");
+  const std::string block = c->Block();
+  SetModuleComm(2, nullptr);
+  SetModuleComm(4, nullptr);
+  for (std::uint8_t m = 2; m <= 4; ++m) SetModuleKind(m, kinds[m - 2]);
+  ASSERT_EQ(block.size(), sizeof(TSystemStatus));
+  auto quality = [&](int m) {
+    std::uint32_t q = 0;
+    std::memcpy(&q, block.data() + offsetof(TSystemStatus, Modules) + (m - 1) * sizeof(TK6ModuleStatus) +
+                        offsetof(TK6ModuleStatus, LinkQuality), sizeof q);
+    return q;
+  };
+  EXPECT_EQ(quality(2), 0u);
+  EXPECT_EQ(quality(3), kEarlier);
+  EXPECT_EQ(quality(4), kEarlier);
+}
+
 TEST_F(ClientSessionTest, SmallBlocksAndTheRecordingState) {
   auto c = LoggedIn();
   c->SendLine("~~K6STAT");
@@ -684,6 +754,52 @@ TEST_F(ClientSessionTest, FailedLoginsOfAPeerWaitLongerEachTime) {
   c.SendLine("KONTOjan\ttajne");
   EXPECT_EQ(c.Line(), kKeyA) << "a success ends the delays";
   StartClientSessions({[] { return Server() && Server()->ListenerActive(); }, 1});
+}
+
+// An ended session's thread waits for the next connection and serves it; beyond the cache size
+// (2 here) a thread whose session ends does not stay.
+TEST_F(ClientSessionTest, ConcurrencyEndedSessionThreadsAreReusedAndTheIdleCacheIsBounded) {
+  const auto listening = [] { return Server() && Server()->ListenerActive(); };
+  StopClientSessions();
+  ASSERT_EQ(ClientSessionThreadCount(), 0);
+  StartClientSessions({listening, 1, kSessionIdleMs, 2});
+  const auto settles = [](int sessions, int threads, int idle) {
+    for (int i = 0; i < 500; ++i) {
+      if (ClientSessionCount() == sessions && ClientSessionThreadCount() == threads &&
+          IdleClientSessionThreadCount() == idle)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << ClientSessionCount() << " sessions, " << ClientSessionThreadCount()
+                  << " threads, " << IdleClientSessionThreadCount() << " idle";
+    return false;
+  };
+  const auto served = [](ClientPeer& c) {
+    c.SendLine("KONTO");
+    return c.Line() == "";
+  };
+  {
+    ClientPeer first(port_);
+    ASSERT_TRUE(served(first));
+    EXPECT_TRUE(settles(1, 1, 0));
+  }
+  EXPECT_TRUE(settles(0, 1, 1));
+  {
+    ClientPeer second(port_);
+    ASSERT_TRUE(served(second));
+    EXPECT_TRUE(settles(1, 1, 0)) << "the idle thread serves the next connection";
+    std::vector<std::unique_ptr<ClientPeer>> more;
+    for (int i = 0; i < 4; ++i) {
+      more.push_back(std::make_unique<ClientPeer>(port_));
+      ASSERT_TRUE(served(*more.back()));
+    }
+    EXPECT_TRUE(settles(5, 5, 0));
+  }
+  EXPECT_TRUE(settles(0, 2, 2));
+  StopClientSessions();
+  EXPECT_EQ(ClientSessionThreadCount(), 0);
+  EXPECT_EQ(IdleClientSessionThreadCount(), 0);
+  StartClientSessions({listening, 1});
 }
 
 // Several sessions at once read the status block (and its alarm ring), the channel state and
@@ -774,4 +890,63 @@ TEST(ClientSessionEvents, ConnectionsAndConfigurationChangesAreLogged) {
   EXPECT_EQ(count(kEventRemoteEnd), 1);
 }
 
+namespace {
+
+// The real server program on loopback: a copy started in a folder of its own (its program and
+// data folder) with the client server switched on and one account, stopped by SIGTERM. The
+// Python client logs in, fetches the sox images of a day file and inflates a settings block.
+TEST(ClientServerProgram, APythonClientLogsInAndFetchesImagesFromTheRunningProgram) {
+  const std::string built = std::string(ORV_BINARY_DIR) + "/apps/Orvanta_Prg";
+  if (!std::filesystem::exists(built)) GTEST_SKIP() << "the server program is not built here";
+  test::TempDir dir;
+  const std::string folder = dir.path() + "/";
+  const std::string prog = folder + "Orvanta_Prg";
+  std::filesystem::copy_file(built, prog);
+  const std::uint16_t port = FreePort();
+  {
+    auto users = std::make_unique<TNetUsers>();
+    std::memset(users.get(), 0, sizeof *users);
+    users->ServerEnabled = 1;
+    users->ServerPort = port;
+    ASSERT_TRUE(SafeConfigSave(folder + kNetUsersFile, users.get(), sizeof *users));
+    TKontoD a = MakeAccount(kKeyA, "jan", "x");
+    a.Play = 1;
+    AddAccount(a);
+    const bool saved = SaveAccounts(folder);
+    for (int i = 0; i < kAccountSlots; ++i) ClearAccount(static_cast<std::uint16_t>(i));
+    ASSERT_TRUE(saved);
+  }
+  // Without recording settings the recordings folder is the data folder.
+  ASSERT_TRUE(WriteSoxDayFile(folder, folder + "Rec_2024_04_04.K6Q"));
+
+  const pid_t pid = test::SpawnProgram(prog, {"QT_QPA_PLATFORM=offscreen"});
+  ASSERT_GT(pid, 0);
+  bool up = false;
+  for (int i = 0; i < 400 && !up; ++i) {
+    TcpSocket probe;
+    up = probe.Connect("127.0.0.1", port, 100) == 0;
+    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::string out;
+  const int rc = up ? test::RunPythonFile(test::SourceDir() + "server/testdata/client_peer.py",
+                                          {std::to_string(port), Wire(kKeyA), dir.path(),
+                                           "20240404", folder + "slice.wav"},
+                                          &out)
+                    : -1;
+  kill(pid, SIGTERM);
+  const int status = test::WaitChild(pid, 20000);
+  const bool ended = status != -1;
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  ASSERT_TRUE(up) << "the program's client server did not come up";
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_EQ(out, "login OK\nimage 0 equal\nimage 1 equal\nstate 1683064\nprotocol 26\n");
+  EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::string info;
+  EXPECT_EQ(test::RunCommand("sox " + folder + "slice.wav -n stat 2>&1", &info), 0) << info;
+}
+
+}  // namespace
 }  // namespace orv

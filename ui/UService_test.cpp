@@ -2,7 +2,6 @@
 // its start-up and shut-down steps in order and exits cleanly.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,9 +11,8 @@
 #include <vector>
 
 #include "tests/support/EngineStepTrace.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestSupport.h"
-
-extern char** environ;
 
 namespace orv {
 namespace {
@@ -24,16 +22,6 @@ using test::TempDir;
 const auto& kStartUp = test::kStartUpSteps;
 const auto& kShutDown = test::kShutDownSteps;
 
-// Waits for the child up to ms; returns its wait status or -1.
-int WaitChild(pid_t pid, int ms) {
-  for (int i = 0; i < ms / 10; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return status;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return -1;
-}
-
 // Starts a copy of the program in the folder (its program and data folder), sends the signal once
 // the trace shows `waitFor`, and checks that it ends cleanly, in time, with the trace `expected`.
 void RunAndStop(const TempDir& dir, int signal, const std::string& waitFor,
@@ -41,19 +29,13 @@ void RunAndStop(const TempDir& dir, int signal, const std::string& waitFor,
   const std::string prog = dir / "Orvanta_Prg";
   std::filesystem::copy_file(std::string(ORV_BINARY_DIR) + "/apps/Orvanta_Prg", prog);
   const std::string trace = dir / "trace.txt";
-  std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "ORVANTA_TRACE=" + trace};
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(prog.c_str()), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  const pid_t pid = test::SpawnProgram(prog, {"QT_QPA_PLATFORM=offscreen", "ORVANTA_TRACE=" + trace});
+  ASSERT_GT(pid, 0);
 
   for (int i = 0; i < 1000 && test::ReadText(trace).find(waitFor) == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   kill(pid, signal);
-  const int status = WaitChild(pid, withinMs);
+  const int status = test::WaitChild(pid, withinMs);
   if (status == -1) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);

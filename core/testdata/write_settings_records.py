@@ -284,4 +284,5 @@ def main():
         f.write(buf)
 
 
-main()
+if __name__ == '__main__':
+    main()

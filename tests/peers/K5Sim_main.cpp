@@ -1,8 +1,11 @@
 // A simulated K5 recorder, for running the server by hand: serves on a pseudo-terminal (with or
 // without the AT modem in front) and on TCP, and prints where, until it is stopped.
 //   K5Sim [-tcp=PORT] [-serial] [-modem] [-image=FILE] [-records=N] [-stream=TEXTFILE] [-pace=N]
+//         [-call=EXT:NUMBER:SECONDS:PORT -every=S [-delay=S]]
 // -stream puts the file's bytes in the record buffer as data frames, which the data stream hands
-// over at N bytes a second (0: at once) after the stream-on command.
+// over at N bytes a second (0: at once) after the stream-on command. -call adds a call record of
+// the extension, dialled number, duration and port, dated now, every S seconds (the first after
+// -delay seconds, by default S), as an exchange's call log would.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -10,16 +13,63 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/peers/K5Sim.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
+
+struct SimCall {
+  std::string extension, number;
+  unsigned seconds = 0, port = 0;
+};
+
+// A call record as the recorder stores it: the class bit, the date as packed decimal digits in
+// bytes 1-4 (year from 2020, no seconds), the port, the duration, and the numbers as digit
+// nibbles from byte 15 on, each ending with its marked last digit; an absent number is nibble 15.
+std::array<std::uint8_t, 32> CallRecord(const SimCall& c) {
+  std::array<std::uint8_t, 32> r{};
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  const int year = t.tm_year + 1900 - 2020, month = t.tm_mon + 1;
+  r[0] = 0x80;
+  r[1] = static_cast<std::uint8_t>((year / 10 % 2) << 7 | (year % 10) << 3 | (month / 10) << 2 |
+                                   (month % 10) >> 2);
+  r[2] = static_cast<std::uint8_t>(((month % 10) & 3) << 6 | (t.tm_mday / 10) << 4 | t.tm_mday % 10);
+  r[3] = static_cast<std::uint8_t>((t.tm_hour / 10) << 6 | (t.tm_hour % 10) << 2 | (t.tm_min / 10) >> 1);
+  r[4] = static_cast<std::uint8_t>(((t.tm_min / 10) & 1) << 7 | (t.tm_min % 10) << 3 |
+                                   ((c.seconds >> 16) & 1));
+  r[5] = static_cast<std::uint8_t>(c.port);
+  r[8] = static_cast<std::uint8_t>(c.seconds >> 8);
+  r[9] = static_cast<std::uint8_t>(c.seconds);
+  std::vector<std::uint8_t> nibbles;
+  const std::string* numbers[4] = {&c.extension, &c.number, nullptr, nullptr};
+  for (int n = 0; n < 4; ++n) {
+    if (numbers[n] == nullptr || numbers[n]->empty()) {
+      nibbles.push_back(15);
+      continue;
+    }
+    const std::string& s = *numbers[n];
+    for (std::size_t i = 0; i + 1 < s.size(); ++i) nibbles.push_back(static_cast<std::uint8_t>(s[i] - '0'));
+    const int last = s.back() - '0';
+    if (last >= 5) r[0] = static_cast<std::uint8_t>(r[0] | (0x08 >> n));
+    nibbles.push_back(static_cast<std::uint8_t>(last >= 5 ? last + 5 : last + 10));
+  }
+  for (int k = 0; k < 34; ++k) {
+    const std::uint8_t v = k < static_cast<int>(nibbles.size()) ? nibbles[k] : 15;
+    std::uint8_t& b = r[15 + k / 2];
+    b = static_cast<std::uint8_t>(k % 2 == 0 ? (v << 4) | (b & 0x0F) : (b & 0xF0) | v);
+  }
+  return r;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -29,6 +79,9 @@ int main(int argc, char** argv) {
   long records = 0;
   std::string stream;
   long pace = 0;
+  SimCall call;
+  bool calls = false;
+  double every = 0, delay = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("-tcp=", 0) == 0) tcp = std::strtol(a.c_str() + 5, nullptr, 10);
@@ -38,10 +91,23 @@ int main(int argc, char** argv) {
     else if (a.rfind("-records=", 0) == 0) records = std::strtol(a.c_str() + 9, nullptr, 10);
     else if (a.rfind("-stream=", 0) == 0) stream = a.substr(8);
     else if (a.rfind("-pace=", 0) == 0) pace = std::strtol(a.c_str() + 6, nullptr, 10);
-    else {
+    else if (a.rfind("-every=", 0) == 0) every = std::strtod(a.c_str() + 7, nullptr);
+    else if (a.rfind("-delay=", 0) == 0) delay = std::strtod(a.c_str() + 7, nullptr);
+    else if (a.rfind("-call=", 0) == 0) {
+      char ext[17] = {}, num[33] = {};
+      unsigned sec = 0, port = 0;
+      if (std::sscanf(a.c_str() + 6, "%16[0-9]:%32[0-9]:%u:%u", ext, num, &sec, &port) != 4 ||
+          port > 255) {
+        std::fprintf(stderr, "K5Sim: -call=EXT:NUMBER:SECONDS:PORT\n");
+        return 2;
+      }
+      call = {ext, num, sec, port};
+      calls = true;
+    } else {
       std::fprintf(stderr,
                    "usage: K5Sim [-tcp=PORT] [-serial] [-modem] [-image=FILE] [-records=N] "
-                   "[-stream=TEXTFILE] [-pace=N]\n");
+                   "[-stream=TEXTFILE] [-pace=N] [-call=EXT:NUMBER:SECONDS:PORT -every=S "
+                   "[-delay=S]]\n");
       return 2;
     }
   }
@@ -86,7 +152,16 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (calls && every <= 0) every = 10;
+  auto next = std::chrono::steady_clock::now() +
+              std::chrono::milliseconds(static_cast<long>(1000 * (delay >= 0 ? delay : every)));
+  while (!g_stop) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (calls && std::chrono::steady_clock::now() >= next) {
+      sim.Recorder().AddRecord(CallRecord(call));
+      next += std::chrono::milliseconds(static_cast<long>(1000 * every));
+    }
+  }
   sim.Stop();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -294,6 +295,7 @@ void K6Sim::StreamAudio(std::uint64_t nowMs) {
   std::size_t cycles = static_cast<std::size_t>(due - audioSamplesDone_);
   audioSamplesDone_ = due;
   if (cycles > 4000) cycles = 4000;  // after a stall, do not flood
+  const bool levels = opt_.levelReportMs != 0;
   for (int s = 0; s < 5; ++s) {
     const auto& c = opt_.cards[s];
     if (!c.count || (c.replyProt != 8 && c.replyProt != 16)) continue;
@@ -301,16 +303,23 @@ void K6Sim::StreamAudio(std::uint64_t nowMs) {
     std::uint16_t mask = 0;
     for (int i = 0; i < slots && i < c.count; ++i)
       if (opt_.streamAll || recording_[(c.first + i) & 31]) mask |= static_cast<std::uint16_t>(1u << i);
-    if (!mask) continue;
+    if (!mask && !levels) continue;
     std::vector<std::uint8_t> inner{kStart};
     if (c.replyProt == 16) inner.push_back(static_cast<std::uint8_t>(mask >> 8));
     inner.push_back(static_cast<std::uint8_t>(mask));
     {
       std::lock_guard l(m_);
       for (std::size_t k = 0; k < cycles; ++k)
-        for (int i = 0; i < slots; ++i)
-          if (mask & (1u << i)) inner.push_back(NextSample(static_cast<std::uint8_t>(c.first + i)));
+        for (int i = 0; i < slots && i < c.count; ++i) {
+          const bool streamed = (mask & (1u << i)) != 0;
+          if (!streamed && !levels) continue;
+          const std::uint8_t ch = static_cast<std::uint8_t>((c.first + i) & 31);
+          const std::uint8_t v = NextSample(ch);
+          if (levels) peak_[ch] = std::max<std::uint8_t>(peak_[ch], (v ^ 0x55) & 0x7F);
+          if (streamed) inner.push_back(v);
+        }
     }
+    if (!mask) continue;
     audioBytes_ += inner.size() - (c.replyProt == 16 ? 3 : 2);
     // Envelopes carry at most 65,535 bytes; the audio frame goes on in the next one.
     for (std::size_t pos = 0; pos < inner.size();) {
@@ -321,6 +330,27 @@ void K6Sim::StreamAudio(std::uint64_t nowMs) {
       Send(std::move(out), true);
       pos += n;
     }
+  }
+}
+
+void K6Sim::ReportLevels(std::uint64_t nowMs) {
+  if (opt_.levelReportMs == 0 || nowMs - levelsSentMs_ < opt_.levelReportMs) return;
+  levelsSentMs_ = nowMs;
+  ++levelReports_;
+  for (int s = 0; s < 5; ++s) {
+    const auto& c = opt_.cards[s];
+    if (!c.count) continue;
+    std::array<std::uint16_t, 8> lev{};
+    {
+      std::lock_guard l(m_);
+      for (int i = 0; i < 8 && i < c.count; ++i) {
+        const std::uint8_t ch = static_cast<std::uint8_t>((c.first + i) & 31);
+        // The low byte carries the measurement's own small noise, as a live card's does.
+        lev[i] = static_cast<std::uint16_t>(peak_[ch] << 8 | (levelReports_ & 1) << 4);
+        peak_[ch] = 0;
+      }
+    }
+    SendLevels(static_cast<std::uint8_t>(s), lev);
   }
 }
 
@@ -342,6 +372,7 @@ void K6Sim::Serve() {
         HandleCommand(c.stream, c.code, c.chan, c.data);
     }
     StreamAudio(RealMs());
+    ReportLevels(RealMs());
     {
       std::lock_guard l(m_);
       out.swap(pending_);

@@ -49,6 +49,9 @@ struct K6SimOptions {
   int unlocksGranted = -1;
   // How many channel-type questions the unit answers (-1: all).
   int typeAnswers = -1;
+  // Every this many ms each card reports the peak level code of its channels (0x7F), measured
+  // on the channels' sources, which then play on whether streamed or not. 0: no reports.
+  std::uint32_t levelReportMs = 0;
 };
 
 struct K6SimCommand {
@@ -150,6 +153,7 @@ class K6Sim {
   void CardEvent(std::uint8_t ch, std::uint8_t code, const std::vector<std::uint8_t>& data = {});
   void Send(std::vector<std::uint8_t> bytes, bool mayDrop);
   void StreamAudio(std::uint64_t nowMs);
+  void ReportLevels(std::uint64_t nowMs);
   std::uint8_t NextSample(std::uint8_t ch);
   int SlotOf(std::uint8_t ch) const;
 
@@ -179,6 +183,9 @@ class K6Sim {
   std::atomic<int> resets_{0};
   std::uint64_t audioStartMs_ = 0;
   std::uint64_t audioSamplesDone_ = 0;
+  std::uint64_t levelsSentMs_ = 0;        // serving thread only
+  std::array<std::uint8_t, 32> peak_{};  // under m_: peak level code since the last report
+  std::uint32_t levelReports_ = 0;        // serving thread only
 };
 
 // A-law of a 16-bit linear sample (G.711), with the unit's rule that 0xD5 never appears in audio.

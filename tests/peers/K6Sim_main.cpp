@@ -1,6 +1,8 @@
 // K6Sim: a simulated K6 unit on a pseudo-terminal, to run the server against by hand.
-//   K6Sim [--all] [--tone CH:HZ[:DBM0]]... [--wav CH:FILE]... [--ports-map FOLDER N] [--lan PORT]
-// prints the device path and serves until interrupted; with --lan the unit is reached over UDP on
+//   K6Sim [--all] [--levels MS] [--tone CH:HZ[:DBM0]]... [--wav CH:FILE]... [--ports-map FOLDER N]
+//         [--lan PORT]
+// prints the device path and serves until interrupted; --levels sends each card's level report
+// every MS ms (what starts level-controlled recordings); with --lan the unit is reached over UDP on
 // 127.0.0.1:PORT in MG datagrams instead (the port it got is printed). With --ports-map the entry N=<device> is
 // written into FOLDER/ports.map, so the server's USB port number N reaches the simulated unit.
 #include <csignal>
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
       const auto colon = v.find(':');
       if (colon == std::string::npos) return 2;
       wavs.push_back({std::atoi(v.substr(0, colon).c_str()), v.substr(colon + 1)});
+    } else if (a == "--levels" && i + 1 < argc) {
+      opt.levelReportMs = static_cast<std::uint32_t>(std::atoi(argv[++i]));
     } else if (a == "--lan" && i + 1 < argc) {
       lanPort = std::atoi(argv[++i]);
     } else if (a == "--ports-map" && i + 2 < argc) {
@@ -63,8 +67,8 @@ int main(int argc, char** argv) {
       mapPort = argv[++i];
     } else {
       std::fprintf(stderr,
-                   "usage: K6Sim [--all] [--tone CH:HZ[:DBM0]] [--wav CH:FILE] [--ports-map FOLDER N] "
-                   "[--lan PORT]\n");
+                   "usage: K6Sim [--all] [--levels MS] [--tone CH:HZ[:DBM0]] [--wav CH:FILE] "
+                   "[--ports-map FOLDER N] [--lan PORT]\n");
       return 2;
     }
   }

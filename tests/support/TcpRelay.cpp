@@ -28,12 +28,12 @@ void TcpRelay::Stop() {
   running_.store(false);
   if (acceptThread_.joinable()) acceptThread_.join();
   listener_.Close();
-  std::vector<std::thread> pumps;
+  std::list<std::unique_ptr<PumpThread>> pumps;
   {
     std::lock_guard<std::mutex> g(pumpsMutex_);
     pumps.swap(pumps_);
   }
-  for (std::thread& t : pumps) t.join();
+  for (auto& p : pumps) p->thread.join();
 }
 
 void TcpRelay::AcceptLoop() {
@@ -43,9 +43,21 @@ void TcpRelay::AcceptLoop() {
     TcpSocket server;
     if (server.Connect(targetHost_, targetPort_, 2000) != 0) continue;  // client closed
     std::lock_guard<std::mutex> g(pumpsMutex_);
-    pumps_.emplace_back([this, c = std::move(client), s = std::move(server)]() mutable {
+    for (auto it = pumps_.begin(); it != pumps_.end();) {
+      if ((*it)->done.load()) {
+        (*it)->thread.join();
+        it = pumps_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    auto pump = std::make_unique<PumpThread>();
+    PumpThread* raw = pump.get();
+    raw->thread = std::thread([this, raw, c = std::move(client), s = std::move(server)]() mutable {
       Pump(std::move(c), std::move(s));
+      raw->done.store(true);
     });
+    pumps_.push_back(std::move(pump));
   }
 }
 

@@ -5,10 +5,11 @@
 // fraction of a second.
 #include <atomic>
 #include <cstdint>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/Socket.h"
 
@@ -27,6 +28,12 @@ class TcpRelay {
   std::uint16_t Port() const { return port_; }
 
  private:
+  // One relayed connection's thread; joined once done, so a client that connects again and
+  // again (one connection per statement, say) never piles up ended threads and their stacks.
+  struct PumpThread {
+    std::thread thread;
+    std::atomic<bool> done{false};
+  };
   void AcceptLoop();
   void Pump(TcpSocket client, TcpSocket server);
 
@@ -37,7 +44,7 @@ class TcpRelay {
   std::atomic<bool> running_{false};
   std::thread acceptThread_;
   std::mutex pumpsMutex_;
-  std::vector<std::thread> pumps_;
+  std::list<std::unique_ptr<PumpThread>> pumps_;
 };
 
 }  // namespace orv::test
