@@ -11,7 +11,7 @@ ports BASEPORT..BASEPORT+49) and capture.txt: one line per datagram, fields sepa
 Calls, the recorded phones being 127.0.0.1 (user 101) and 127.0.0.3 (any user), the callers at
 127.0.0.2:
   1. at the same time: PCMA to 101 at 127.0.0.1 and PCMU to 555 at 127.0.0.3, talking both ways
-     from sox-made tones, ended by BYE;
+     for 4 s from sox-made tones, ended by BYE;
   2. to 101: cancelled after 180;
   3. to 101: refused with 486.
 Exit status 0 when every SIPp peer ended its scenario well and the capture was listed.
@@ -55,11 +55,11 @@ def main():
              "caller_u.raw": ("mu-law", 700, 0.4), "phone_u.raw": ("mu-law", 300, 0.6)}
     for name, (enc, hz, vol) in tones.items():
         subprocess.run(["sox", "-n", "-r", "8000", "-c", "1", "-e", enc, "-t", "raw",
-                        os.path.join(work, name), "synth", "2", "sine", str(hz), "vol", str(vol)],
+                        os.path.join(work, name), "synth", "4", "sine", str(hz), "vol", str(vol)],
                        check=True)
-    fill("uac.xml", os.path.join(work, "uac_a.xml"), PT=8, CODEC="PCMA", FILE="caller_a.raw", MS=2600)
+    fill("uac.xml", os.path.join(work, "uac_a.xml"), PT=8, CODEC="PCMA", FILE="caller_a.raw", MS=4600)
     fill("uas.xml", os.path.join(work, "uas_a.xml"), PT=8, CODEC="PCMA", FILE="phone_a.raw")
-    fill("uac.xml", os.path.join(work, "uac_u.xml"), PT=0, CODEC="PCMU", FILE="caller_u.raw", MS=2600)
+    fill("uac.xml", os.path.join(work, "uac_u.xml"), PT=0, CODEC="PCMU", FILE="caller_u.raw", MS=4600)
     fill("uas.xml", os.path.join(work, "uas_u.xml"), PT=0, CODEC="PCMU", FILE="phone_u.raw")
     for n in ("uac_cancel.xml", "uas_cancel.xml", "uas_busy.xml"):
         fill(n, os.path.join(work, n))
