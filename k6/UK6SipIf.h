@@ -1,7 +1,7 @@
 #pragma once
 // What the K6 link asks of a unit's SIP decoder: it hands it the SIP and RTP packets the unit
 // copies to the server, and acts on the dispatch codes it raises (capture ports, call start and
-// end). The decoder itself lives with the SIP signalling code.
+// end). The decoder itself is TSIPDecod (k6/USIPDecod.h); tests put a scripted one in its place.
 #include <cstdint>
 
 namespace orv {
@@ -34,6 +34,9 @@ class TSIPDecodIf {
   virtual const std::uint8_t* Sumas(std::uint8_t line) = 0;
   // True when a call's time-out has passed.
   virtual bool Temporary() = 0;
+  // True when SIP data was received (sent) within the last 5 minutes; read on the link's thread.
+  virtual bool CheckSipRxFolow() const = 0;
+  virtual bool CheckSipTxFolow() const = 0;
 };
 
 }  // namespace orv

@@ -808,6 +808,8 @@ class FakeSip final : public TSIPDecodIf {
   void SIPClear(std::uint8_t) override { ++clears; }
   const std::uint8_t* Sumas(std::uint8_t) override { return mix; }
   bool Temporary() override { return temporary; }
+  bool CheckSipRxFolow() const override { return false; }
+  bool CheckSipTxFolow() const override { return false; }
   bool temporary = false;
   int lastLen = -1, lastPay = -1, lastSequ = -1;
   std::uint32_t lastStamp = 0;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 namespace orv::peers {
 namespace {
@@ -544,9 +545,68 @@ void K6Sim::HandleCommand(std::uint8_t stream, std::uint8_t code, std::uint8_t c
     case 0x89:
       if (!system) Reply(stream, code == 0x89 ? 0x99 : 0x98, chan & 0x1F);
       break;
+    case 0x24:
+    case 0x25:
+      if (system && data.size() == 2) {
+        const std::uint16_t port = static_cast<std::uint16_t>(data[0] << 8 | data[1]);
+        {
+          std::lock_guard l(m_);
+          rtpRoutes_[port] = {chan, static_cast<std::uint8_t>(code == 0x24 ? 0x54 : 0x55)};
+        }
+        cv_.notify_all();
+        Reply(stream, code == 0x24 ? 0x34 : 0x35, chan);
+      }
+      break;
+    case 0x26:
+      if (system) {
+        {
+          std::lock_guard l(m_);
+          std::erase_if(rtpRoutes_, [chan](const auto& r) { return r.second.chan == chan; });
+        }
+        Reply(stream, 0x36, chan);
+      }
+      break;
     default:
       break;
   }
+}
+
+void K6Sim::SendSip(const std::vector<std::uint8_t>& message, bool fromPhone) {
+  Reply(kSystemStream, fromPhone ? 0x51 : 0x50, 0, message);
+}
+
+std::uint8_t K6Sim::SendRtp(std::uint32_t srcIp, std::uint16_t srcPort, std::uint32_t dstIp,
+                            std::uint16_t dstPort, const std::vector<std::uint8_t>& datagram) {
+  std::optional<RtpRoute> route;
+  {
+    std::lock_guard l(m_);
+    if (auto it = rtpRoutes_.find(dstPort); it != rtpRoutes_.end()) route = it->second;
+  }
+  if (route) {
+    Reply(kSystemStream, route->code, route->chan, datagram);
+    return route->code;
+  }
+  std::vector<std::uint8_t> rec(16, 0);
+  for (int k = 0; k < 4; ++k) {
+    rec[k] = static_cast<std::uint8_t>(dstIp >> (24 - 8 * k));
+    rec[4 + k] = static_cast<std::uint8_t>(srcIp >> (24 - 8 * k));
+  }
+  rec[8] = static_cast<std::uint8_t>(dstPort >> 8);
+  rec[9] = static_cast<std::uint8_t>(dstPort);
+  rec[10] = static_cast<std::uint8_t>(srcPort >> 8);
+  rec[11] = static_cast<std::uint8_t>(srcPort);
+  Reply(kSystemStream, 0x56, 0, rec);
+  return 0x56;
+}
+
+bool K6Sim::WaitForRtpPort(std::uint16_t port, int timeoutMs) const {
+  std::unique_lock l(m_);
+  return cv_.wait_for(l, std::chrono::milliseconds(timeoutMs), [&] { return rtpRoutes_.count(port) > 0; });
+}
+
+std::size_t K6Sim::Pending() const {
+  std::lock_guard l(m_);
+  return pending_.size();
 }
 
 std::vector<K6SimCommand> K6Sim::Commands() const {

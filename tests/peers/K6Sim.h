@@ -117,6 +117,21 @@ class K6Sim {
   // Card slot s pauses playback (0xD6) or is ready again (0xD7).
   void CardBusy(std::uint8_t slot, bool busy);
 
+  // VoIP copies, as a unit watching the phones' LAN hands them over. A SIP message to a recorded
+  // phone goes out as 0x50, one from a phone as 0x51 (channel byte 0). An RTP datagram whose
+  // destination port the server named for a VoIP channel goes out on that channel, as 0x54 for a
+  // port named with 36 and 0x55 for one named with 37; any other is reported as unassigned RTP
+  // (0x56) in a 16-byte record: destination and source IPv4 address at 0 and 4, destination and
+  // source port at 8 and 10, high byte first. 38 forgets the channel's ports. Returns the code
+  // sent for the datagram.
+  void SendSip(const std::vector<std::uint8_t>& message, bool fromPhone);
+  std::uint8_t SendRtp(std::uint32_t srcIp, std::uint16_t srcPort, std::uint32_t dstIp,
+                       std::uint16_t dstPort, const std::vector<std::uint8_t>& datagram);
+  // Waits up to timeoutMs (real time) until the server named RTP port `port` (36 or 37).
+  bool WaitForRtpPort(std::uint16_t port, int timeoutMs) const;
+  // Bytes queued and not yet written to the server.
+  std::size_t Pending() const;
+
   // Configuration blocks 0-3 as the unit holds them (block 0 carries the card layout). A block is
   // written only after an unlock with the system's serial number, one unlock per write or reset.
   std::vector<std::uint8_t> ConfigBlock(int block) const;
@@ -177,6 +192,11 @@ class K6Sim {
   std::vector<std::uint8_t> pending_;  // events queued by the test, sent by the serving thread
   K6SimCommandReader reader_;
   std::array<std::vector<std::uint8_t>, 4> blocks_;  // under m_
+  struct RtpRoute {
+    std::uint8_t chan;
+    std::uint8_t code;  // 0x54 or 0x55
+  };
+  std::map<std::uint16_t, RtpRoute> rtpRoutes_;  // by destination port; under m_
   bool unlocked_ = false;                            // serving thread only
   int unlocksGiven_ = 0;
   int typesGiven_ = 0;
