@@ -1,5 +1,6 @@
 #include "cti/UMorvel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,16 @@ MorvelQueue& Q() {
 
 constexpr std::uint8_t kFrameHead[3] = {0xD5, 0x10, 0x0D};
 
+// ASCII is the same in both encodings: the usual texts skip the conversion and its allocation.
+bool Ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+template <std::size_t N>
+void SetText(ShortString<N>& field, std::string_view utf8) {
+  if (Ascii(utf8)) (void)field.SetRaw(utf8);
+  else (void)field.Set(utf8);
+}
+
 }  // namespace
 
 std::uint32_t WordCrc32(const void* data, std::size_t length) {
@@ -57,13 +68,14 @@ TMorvelCommand MakeMorvelCommand(std::string_view host, std::uint16_t port,
                                  std::uint8_t value) {
   TMorvelCommand c{};
   c.TriesLeft = kMorvelTries;
-  (void)c.Host.Set(host);
+  SetText(c.Host, host);
   c.Port = port;
-  std::uint8_t key[16] = {};
-  const std::string ansi = ToAnsi(password);
-  std::memcpy(key, ansi.data(), ansi.size() < sizeof key ? ansi.size() : sizeof key);
-  c.PasswordCheck = WordCrc32(key, sizeof key);
-  (void)c.Outputs.Set(outputs);
+  ShortString<16> key{};
+  SetText(key, password);
+  std::uint8_t padded[16] = {};
+  std::memcpy(padded, key.data, key.Length());
+  c.PasswordCheck = WordCrc32(padded, sizeof padded);
+  SetText(c.Outputs, outputs);
   c.Value = value;
   return c;
 }
