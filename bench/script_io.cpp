@@ -30,6 +30,7 @@
 #include "server/UServer.h"
 #include "tests/support/ClientPeer.h"
 #include "tests/support/EngineRun.h"
+#include "tests/support/SessionServer.h"
 #include "tests/support/SqlServer.h"
 
 namespace {
@@ -102,25 +103,16 @@ BENCHMARK(BM_SqlTenSubstitutions)->Unit(benchmark::kMicrosecond);
 
 // ---- round trips over loopback ---------------------------------------------------------------
 
-std::uint16_t g_port = 0;
-std::string g_wire;
+// Made by the first round trip and ended when the program ends, before the session table goes.
+test::SessionServer* g_server = nullptr;
+thread_local std::unique_ptr<test::ClientPeer> t_client;
 
 void StartEngine() {
-  static std::unique_ptr<test::EngineRun> engine;
-  if (engine) return;
-  TcpListener probe;
-  (void)probe.Listen("127.0.0.1", 0);
-  g_port = probe.LocalPort();
-  probe.Close();
-  engine = std::make_unique<test::EngineRun>([](const std::string& folder) {
-    auto users = std::make_unique<TNetUsers>();
-    std::memset(users.get(), 0, sizeof *users);
-    users->ServerEnabled = 1;
-    users->ServerPort = g_port;
-    (void)SafeConfigSave(folder + kNetUsersFile, users.get(), sizeof *users);
-  });
-  StartClientSessions({[] { return Server() && Server()->ListenerActive(); }, 1});
-  const std::string dir = engine->folder();
+  static std::unique_ptr<test::SessionServer> server;
+  if (server) return;
+  server = std::make_unique<test::SessionServer>();
+  g_server = server.get();
+  const std::string dir = g_server->Folder();
   for (const char* d : {"rec/", "buf/", "prompts/", "programs/"})
     std::filesystem::create_directories(dir + d);
   SetRecMainDir(dir + "rec/");
@@ -128,20 +120,14 @@ void StartEngine() {
   SetPromptsDir(dir + "prompts/");
   SetProgramsDir(dir + "programs/");
   (void)StartRecording(0);
-  TKontoD a{};
-  (void)HexToKeyRecord("0123456789ABCDEF", a.KeyNr);
-  a.Enabled = a.ParvoRemote = a.KonfK6 = a.EditMakro = 1;
-  SetAccount(a, 0);
-  g_wire = test::KeyRecordWire(a.KeyNr);
 }
-
-thread_local std::unique_ptr<test::ClientPeer> t_client;
 
 test::ClientPeer& Client() {
   if (!t_client) {
-    t_client = std::make_unique<test::ClientPeer>(g_port);
-    t_client->SendLine("USER" + g_wire);
-    (void)t_client->Line();
+    TKontoD a{};
+    (void)HexToKeyRecord("0123456789ABCDEF", a.KeyNr);
+    a.KonfK6 = a.EditMakro = 1;
+    t_client = test::LoggedInClient(g_server->Port(), a, 0);
   }
   return *t_client;
 }

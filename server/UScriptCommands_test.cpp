@@ -32,6 +32,7 @@
 #include "server/UServer.h"
 #include "tests/support/ClientPeer.h"
 #include "tests/support/EngineRun.h"
+#include "tests/support/SessionServer.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {
@@ -43,23 +44,10 @@ namespace fs = std::filesystem;
 
 class ScriptCommandsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    TcpListener probe;
-    ASSERT_EQ(probe.Listen("127.0.0.1", 0), 0);
-    port_ = probe.LocalPort();
-    probe.Close();
-    engine_ = new test::EngineRun([](const std::string& folder) {
-      auto users = std::make_unique<TNetUsers>();
-      std::memset(users.get(), 0, sizeof *users);
-      users->ServerEnabled = 1;
-      users->ServerPort = port_;
-      ASSERT_TRUE(SafeConfigSave(folder + kNetUsersFile, users.get(), sizeof *users));
-    });
-    StartClientSessions({[] { return Server() && Server()->ListenerActive(); }, 1});
-  }
+  static void SetUpTestSuite() { server_ = new test::SessionServer(); }
   static void TearDownTestSuite() {
-    delete engine_;
-    engine_ = nullptr;
+    delete server_;
+    server_ = nullptr;
   }
   void SetUp() override {
     ASSERT_NE(Server(), nullptr);
@@ -75,7 +63,7 @@ class ScriptCommandsTest : public ::testing::Test {
     SetListenOutputFactory({});
     StopLiveListen();
   }
-  static std::string Dir() { return engine_->folder(); }
+  static std::string Dir() { return server_->Folder(); }
 
   // A session of an account of its own (a key of its own) with the rights given.
   std::unique_ptr<ClientPeer> LoggedIn(std::vector<std::uint8_t TKontoD::*> rights) {
@@ -83,15 +71,9 @@ class ScriptCommandsTest : public ::testing::Test {
     char key[17];
     std::snprintf(key, sizeof key, "00000000%08X", ++accounts_);
     EXPECT_TRUE(HexToKeyRecord(key, a.KeyNr));
-    (void)a.Login.Set("jan");
-    a.Enabled = 1;
-    a.ParvoRemote = 1;
     for (auto r : rights) a.*r = 1;
-    AddAccount(a);
-    auto c = std::make_unique<ClientPeer>(port_);
+    auto c = test::LoggedInClient(server_->Port(), a, static_cast<int>(accounts_) - 1);
     EXPECT_TRUE(c->Connected());
-    c->SendLine("USER" + test::KeyRecordWire(a.KeyNr));
-    EXPECT_EQ(c->Line(), "OK");
     return c;
   }
   std::string Word(ClientPeer& c, const std::string& word) {
@@ -100,8 +82,7 @@ class ScriptCommandsTest : public ::testing::Test {
   }
 
   unsigned accounts_ = 0;
-  static inline std::uint16_t port_ = 0;
-  static inline test::EngineRun* engine_ = nullptr;
+  static inline test::SessionServer* server_ = nullptr;
 };
 
 TEST_F(ScriptCommandsTest, EngineWordsStartAndStop) {
