@@ -263,6 +263,8 @@ bool PlainFileName(std::string_view name) {
 }
 
 bool MaskMatchesNoCase(std::string_view mask, std::string_view name) {
+  // "*.*" names every file, also one without a dot, as the original's file search had it.
+  if (mask == "*.*") mask = "*";
   auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
   // Iterative match with one back-track point for the last '*'.
   std::size_t m = 0, n = 0, star = std::string_view::npos, mark = 0;
