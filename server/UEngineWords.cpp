@@ -9,6 +9,7 @@
 #include "k6/URecordingSlots.h"
 #include "server/UChannelOperations.h"
 #include "server/UEngineControl.h"
+#include "server/UK6Registration.h"
 #include "server/USaveSettings.h"
 
 namespace orv {
@@ -49,7 +50,10 @@ constexpr Word kWords[] = {
     {"PRIOR", [](const Args&) { ApplyPriorities(); return Ok(); }},
     {"STOP", [](const Args&) { StopRecording(); return Ok(); }},
     {"W8RST", [](const Args&) { RestartW8Engine(); return Ok(); }},
-    {"RESET", [](const Args&) { return std::string(kError); }},
+    {"RESET",
+     [](const Args& a) {
+       return std::to_string(DiscoverK6Units(Args::Narrow<std::uint8_t>(a.NR())));
+     }},
     {"CLEAR", [](const Args&) { ResetSlotSettings(); return Ok(); }},
     {"WDOG", [](const Args&) { KickWatchdog(); return Ok(); }},
     {"STORE", [](const Args&) { (void)SaveAllSettings(); return Ok(); }},

@@ -93,6 +93,7 @@ TEST_F(ScriptCommandsTest, EngineWordsStartAndStop) {
   EXPECT_EQ(Word(*c, "START"), "0");
   EXPECT_EQ(GetSystemStopped(), 0);
   EXPECT_EQ(Word(*c, "START"), "0");  // already running: nothing more
+  EXPECT_EQ(Word(*c, "RESET1"), "0");  // no discovery while recording runs
   EXPECT_EQ(Word(*c, "STOP"), "OK");
   EXPECT_EQ(GetSystemStopped(), 1);
   for (const char* w : {"FOO", "", "start", "STAR"}) EXPECT_EQ(Word(*c, w), "ERROR") << w;
