@@ -171,3 +171,32 @@ TEST_F(MorvelTest, NothingIsQueuedBeforeTheStartOrAfterTheEnd) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+// The engine thread fills the ring while the sender empties it: every command arrives whole, once
+// and in order (a full ring is waited out here, as a test of the hand-over, not of the refusal).
+TEST_F(MorvelTest, ConcurrencyCommandsArriveWholeOnceAndInOrder) {
+  test::MorvelBox box;
+  constexpr int kCommands = 300;
+  for (int i = 0; i < kCommands; ++i) {
+    MorvelSendResult r;
+    while ((r = MorvelSend("127.0.0.1", box.Port(), "abc", "Q", static_cast<std::uint8_t>(i))) ==
+           MorvelSendResult::QueueFull)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(r, MorvelSendResult::Queued);
+  }
+  WaitEmpty();
+  const auto log = box.WaitLog(kCommands + 1, 20000);
+  ASSERT_EQ(log.size(), static_cast<std::size_t>(kCommands + 1));
+  EXPECT_EQ(log[0], "conn 1");
+  for (int i = 0; i < kCommands; ++i) {
+    char want[64];
+    std::snprintf(want, sizeof want, "frame 1 D5100DC8B56C30%02X5100000000000000", i & 0xFF);
+    EXPECT_EQ(log[i + 1], want);
+  }
+}
+
+}  // namespace
+}  // namespace orv
