@@ -194,6 +194,16 @@ std::string TSqlConnection::ServerVersion() const {
 
 std::uint64_t TSqlConnection::ThreadId() const { return handle_ ? mysql_thread_id(handle_) : 0; }
 
+std::optional<std::string> TSqlConnection::EscapeString(std::string_view bytes) const {
+  if (handle_ == nullptr) return std::nullopt;
+  std::string out(bytes.size() * 2 + 1, '\0');
+  const unsigned long n = mysql_real_escape_string(handle_, out.data(), bytes.data(),
+                                                   static_cast<unsigned long>(bytes.size()));
+  if (n == static_cast<unsigned long>(-1)) return std::nullopt;
+  out.resize(n);
+  return out;
+}
+
 // ---- Query ----------------------------------------------------------------------------------
 
 void TSqlQuery::Clear() {

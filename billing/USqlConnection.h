@@ -97,6 +97,10 @@ class TSqlConnection {
   std::string ServerVersion() const;
   // The server's number of the session; 0 when not connected.
   std::uint64_t ThreadId() const;
+  // The bytes escaped for a quoted string of this session, as the client library escapes them for
+  // its character set and SQL mode (under NO_BACKSLASH_ESCAPES quotes are doubled instead).
+  // std::nullopt when not connected.
+  std::optional<std::string> EscapeString(std::string_view bytes) const;
 
  private:
   friend class TSqlQuery;

@@ -128,6 +128,25 @@ std::uint16_t TBufPacket16::RdPacket(void* PData, std::uint16_t& info) {
   return len;
 }
 
+std::uint16_t TBufPacket16::RdPacketCut(void* PData, std::uint32_t max, std::uint16_t& info) {
+  detail::OptionalLock::Guard g(sync_);
+  info = 0;
+  std::uint16_t len = 0;
+  if (!B16Len.RdB16(len)) return 0;
+  (void)B16Info.RdB16(info);
+  const std::uint32_t take = len < max ? len : max;
+  if (take) (void)BufPacket.RdDatas(PData, take);
+  // The rest of the packet is skipped in place, under the byte ring's own lock as its reads take it.
+  std::uint32_t skip = len - take;
+  {
+    detail::OptionalLock::Guard gb(BufPacket.sync_);
+    skip = skip < BufPacket.cn_ ? skip : BufPacket.cn_;
+    BufPacket.rd_ = (BufPacket.rd_ + skip) % BufPacket.buflen_;
+    BufPacket.cn_ -= skip;
+  }
+  return static_cast<std::uint16_t>(take);
+}
+
 bool TBufPacket16::PkPacket(std::uint16_t& len, std::uint16_t& info) const {
   detail::OptionalLock::Guard g(sync_);
   len = 0;

@@ -171,6 +171,9 @@ class TBufPacket16 {
   // Takes the oldest packet into PData, which must hold MaxPacket() bytes; returns its length,
   // 0 with info 0 when the queue is empty.
   std::uint16_t RdPacket(void* PData, std::uint16_t& info);
+  // Takes the oldest packet, copying at most max of its bytes into PData and dropping the rest;
+  // returns how many were copied (0 with info 0 when the queue is empty).
+  std::uint16_t RdPacketCut(void* PData, std::uint32_t max, std::uint16_t& info);
   // The oldest packet's length and info without taking it; false with both 0 when empty.
   bool PkPacket(std::uint16_t& len, std::uint16_t& info) const;
   // The longest packet the queue can hold: what a reader's buffer must take.

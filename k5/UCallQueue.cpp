@@ -13,6 +13,7 @@
 #include "core/UConvert.h"
 #include "core/UFiles.h"
 #include "core/UIsdnCallTable.h"
+#include "core/UMonitorQueues.h"
 #include "core/URecordingSettings.h"
 #include "core/USettingsStore.h"
 #include "core/USystemStatus.h"
@@ -30,8 +31,7 @@ std::uint16_t g_counter = 1;                  // under CallQueueLock
 
 struct BilMonitor {
   bool subscribed = false;
-  std::uint8_t write = 0;
-  std::uint8_t read = 0;
+  TMonitorRingIndex index;
   TPendingCallSlot ring[kBilMonitorEntries];
 };
 BilMonitor g_bil;  // under MonitorBuffersLock
@@ -688,13 +688,13 @@ void AssignPairingNumbers() {
 void StartBilMonitor() {
   Lock g(MonitorBuffersLock());
   g_bil.subscribed = true;
-  g_bil.write = g_bil.read = 0;
+  g_bil.index.Reset();
 }
 
 void StopBilMonitor() {
   Lock g(MonitorBuffersLock());
   g_bil.subscribed = false;
-  g_bil.write = g_bil.read = 0;
+  g_bil.index.Reset();
 }
 
 bool BilMonitorSubscribed() {
@@ -705,17 +705,27 @@ bool BilMonitorSubscribed() {
 bool ReadBilMonitor(TPendingCallSlot& out) {
   out = ZeroPendingCallSlot();
   Lock g(MonitorBuffersLock());
-  if (!g_bil.subscribed || g_bil.read == g_bil.write) return false;
-  out = g_bil.ring[g_bil.read++];
+  std::uint8_t at = 0;
+  if (!g_bil.subscribed || !g_bil.index.Take(at)) return false;
+  out = g_bil.ring[at];
   return true;
 }
 
 void PutBilMonitor(const TPendingCallSlot& entry) {
+  bool firstDrop = false;
+  {
+    Lock g(MonitorBuffersLock());
+    if (!g_bil.subscribed) return;
+    TPendingCallSlot& place = g_bil.ring[g_bil.index.Put(firstDrop)];
+    place = entry;
+    BlankMailCredentials(place.MailRequest);
+  }
+  if (firstDrop) WriteOvlLog("Monitor bilingu: czytelnik nie nadąża, najstarsze wpisy pominięte", 0);
+}
+
+std::uint32_t BilMonitorDropped() {
   Lock g(MonitorBuffersLock());
-  if (!g_bil.subscribed) return;
-  TPendingCallSlot& place = g_bil.ring[g_bil.write++];
-  place = entry;
-  BlankMailCredentials(place.MailRequest);
+  return g_bil.index.dropped;
 }
 
 }  // namespace orv

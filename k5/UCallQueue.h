@@ -147,7 +147,10 @@ bool BilMonitorSubscribed();
 // Fills out with zeros; when an entry waits, copies the oldest one and returns true.
 bool ReadBilMonitor(TPendingCallSlot& out);
 // While subscribed, copies the entry to the write index with its SMTP login blanked and advances
-// the index (a byte: it wraps). Takes MonitorBuffersLock.
+// the index. A write that would lap the reader drops the oldest unread entry (counted; the first
+// drop of a spell journalled), so the ring keeps the newest 255. Takes MonitorBuffersLock.
 void PutBilMonitor(const TPendingCallSlot& entry);
+// Entries dropped since the ring was started.
+std::uint32_t BilMonitorDropped();
 
 }  // namespace orv

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -778,17 +779,26 @@ TEST_F(ChannelRecordingTest, SlotCrossReadsWithAnIndependentReader) {
   EXPECT_EQ(s.K5Line, 0x5A);
 }
 
-TEST(RecMonitorRing, AReaderTooFarBehindSeesOnlyTheLastEntry) {
+TEST(RecMonitorRing, AReaderTooFarBehindLosesOnlyTheOldestEntries) {
+  test::KeepCurrentFolder keep;
+  test::TempDir dir;
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);  // the drop is journalled in the current folder
   StartRecMonitor();
   TRecordingSlot s = ZeroRecordingSlot();
   for (int i = 1; i <= 257; ++i) {
     s.RecordedSamples = i;
     PutRecMonitor(s);
   }
+  EXPECT_EQ(RecMonitorDropped(), 2u);
   TRecordingSlot out;
-  ASSERT_TRUE(ReadRecMonitor(out));
-  EXPECT_EQ(VAL(out.RecordedSamples), 257);
+  for (int i = 3; i <= 257; ++i) {
+    ASSERT_TRUE(ReadRecMonitor(out)) << i;
+    EXPECT_EQ(VAL(out.RecordedSamples), i);
+  }
   EXPECT_FALSE(ReadRecMonitor(out));
+  // One journal line for the spell of drops.
+  const std::string journal = test::ReadText(dir / "Parvo32.OVL");
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 1) << journal;
   // Starting again discards what waits.
   PutRecMonitor(s);
   StartRecMonitor();

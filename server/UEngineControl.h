@@ -76,6 +76,10 @@ void StopRecording();
 void RestartW8Engine();
 void ApplyPriorities();
 
+// Runs fn under the engine lock while recording is stopped, so no start begins until it returns;
+// false, without running it, while recording runs. fn must not call the operations above.
+bool RunWhileEngineStopped(const std::function<void()>& fn);
+
 // The mask of the engine threads that run (K6 = 1, K5 = 2, P7 = 4, W8 = 8).
 std::uint32_t RunningEngineMask();
 // A thread of the kind that did not end after its stop and still runs.

@@ -16,6 +16,7 @@
 #include "k5/UK5Boot.h"
 #include "k5/UK5Inst.h"
 #include "k6/UK6Instances.h"
+#include "server/UChannelOperations.h"
 #include "server/UClientListener.h"
 #include "server/UClientSession.h"
 #include "server/UEngineControl.h"
@@ -71,6 +72,7 @@ TServer::TServer() {
   timer1Enabled_.store(true);
   runTimeTotal_.store(Now());
   PrepareK6Instances();
+  ClearTraceBuffers();
   const TDateTime today = std::floor(Now());
   SetLastCleanupDate(today);
   SetAutoArchiveDate(today);
