@@ -340,6 +340,10 @@ void K6Sim::Serve() {
       // A silent unit hears, but never answers.
       for (const K6SimCommand& c : reader_.Feed(buf, static_cast<std::size_t>(n)))
         HandleCommand(c.stream, c.code, c.chan, c.data);
+      if (auto frames = reader_.TakePlayFrames(); !frames.empty()) {
+        std::lock_guard l(m_);
+        for (auto& f : frames) playFrames_.push_back(std::move(f));
+      }
     }
     StreamAudio(RealMs());
     {
@@ -395,7 +399,7 @@ std::vector<K6SimCommand> K6SimCommandReader::Feed(const std::uint8_t* data, std
 }
 
 void K6SimCommandReader::Inner(std::uint8_t stream, const std::vector<std::uint8_t>& in,
-                               std::vector<K6SimCommand>& out) const {
+                               std::vector<K6SimCommand>& out) {
   if (stream >= 5) return;
   const std::uint8_t prot = prot_[stream];
   std::size_t pos = 0;
@@ -407,9 +411,11 @@ void K6SimCommandReader::Inner(std::uint8_t stream, const std::vector<std::uint8
     std::size_t p = pos + 1;
     if (prot == 8) {
       if (p >= in.size()) return;
-      if (in[p] != 0) {  // playback audio: skip to the next frame
+      if (in[p] != 0) {  // playback audio: it runs to the next frame (0xD5 never is audio)
+        const std::uint8_t mask = in[p];
         pos = p + 1;
         while (pos < in.size() && in[pos] != kStart) ++pos;
+        play_.push_back({stream, mask, std::vector<std::uint8_t>(in.begin() + p + 1, in.begin() + pos)});
         continue;
       }
       ++p;
@@ -521,6 +527,11 @@ void K6Sim::HandleCommand(std::uint8_t stream, std::uint8_t code, std::uint8_t c
 std::vector<K6SimCommand> K6Sim::Commands() const {
   std::lock_guard l(m_);
   return commands_;
+}
+
+std::vector<K6SimPlayFrame> K6Sim::PlayFrames() const {
+  std::lock_guard l(m_);
+  return playFrames_;
 }
 
 int K6Sim::CountCommands(int stream, int code) const {

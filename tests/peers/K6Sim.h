@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace orv::peers {
@@ -58,6 +59,13 @@ struct K6SimCommand {
   std::vector<std::uint8_t> data;
 };
 
+// A playback frame of a card stream: the slot mask and the interleaved audio bytes after it.
+struct K6SimPlayFrame {
+  std::uint8_t stream;
+  std::uint8_t mask;
+  std::vector<std::uint8_t> audio;
+};
+
 // The server's command stream as a unit reads it, written from the stream's description apart
 // from the server's decoder: frames on the main stream are for the system (stream 5); envelopes
 // carry the frames of card streams 0-4 in each card's command protocol (8: a mask byte 0 after
@@ -70,12 +78,15 @@ class K6SimCommandReader {
   std::vector<K6SimCommand> Feed(const std::vector<std::uint8_t>& bytes) {
     return Feed(bytes.data(), bytes.size());
   }
+  // The playback frames read so far, in order; taking them empties the list.
+  std::vector<K6SimPlayFrame> TakePlayFrames() { return std::exchange(play_, {}); }
 
  private:
   void Inner(std::uint8_t stream, const std::vector<std::uint8_t>& in,
-             std::vector<K6SimCommand>& out) const;
+             std::vector<K6SimCommand>& out);
 
   std::array<std::uint8_t, 5> prot_;
+  std::vector<K6SimPlayFrame> play_;
   std::vector<std::uint8_t> input_;  // main-stream bytes not yet read
 };
 
@@ -125,8 +136,9 @@ class K6Sim {
   // Damaged: every frame sent has a byte changed or is cut short, at random.
   void SetDamaged(bool damaged) { damaged_ = damaged; }
 
-  // What the server sent, in order.
+  // What the server sent, in order; the playback frames apart.
   std::vector<K6SimCommand> Commands() const;
+  std::vector<K6SimPlayFrame> PlayFrames() const;
   int CountCommands(int stream, int code) const;
   void ClearCommands();
   // Waits up to timeoutMs (real time) until the server sent that command count times.
@@ -169,6 +181,7 @@ class K6Sim {
   mutable std::mutex m_;  // commands, sources, outgoing queue
   mutable std::condition_variable cv_;
   std::vector<K6SimCommand> commands_;
+  std::vector<K6SimPlayFrame> playFrames_;
   Source sources_[32];
   std::vector<std::uint8_t> pending_;  // events queued by the test, sent by the serving thread
   K6SimCommandReader reader_;
