@@ -289,11 +289,12 @@ std::uint8_t K6Sim::NextSample(std::uint8_t ch) {
 }
 
 void K6Sim::StreamAudio(std::uint64_t nowMs) {
-  const std::uint64_t due = (nowMs - audioStartMs_) * 8;  // 8 samples per ms
+  const std::uint64_t due = (nowMs - audioStartMs_) * static_cast<std::uint64_t>(opt_.samplesPerMs);
   if (due <= audioSamplesDone_) return;
   std::size_t cycles = static_cast<std::size_t>(due - audioSamplesDone_);
   audioSamplesDone_ = due;
   if (cycles > 4000) cycles = 4000;  // after a stall, do not flood
+  if (holdAudio_ || silent_) return;
   for (int s = 0; s < 5; ++s) {
     const auto& c = opt_.cards[s];
     if (!c.count || (c.replyProt != 8 && c.replyProt != 16)) continue;
@@ -309,7 +310,11 @@ void K6Sim::StreamAudio(std::uint64_t nowMs) {
       std::lock_guard l(m_);
       for (std::size_t k = 0; k < cycles; ++k)
         for (int i = 0; i < slots; ++i)
-          if (mask & (1u << i)) inner.push_back(NextSample(static_cast<std::uint8_t>(c.first + i)));
+          if (mask & (1u << i)) {
+            const std::uint8_t ch = static_cast<std::uint8_t>((c.first + i) & 31);
+            inner.push_back(NextSample(ch));
+            if (opt_.keepSent) sent_[ch].push_back(inner.back());
+          }
     }
     audioBytes_ += inner.size() - (c.replyProt == 16 ? 3 : 2);
     // Envelopes carry at most 65,535 bytes; the audio frame goes on in the next one.
@@ -318,7 +323,7 @@ void K6Sim::StreamAudio(std::uint64_t nowMs) {
       std::vector<std::uint8_t> out{kStart, 0xF0, static_cast<std::uint8_t>(s)};
       PutCount(out, n);
       out.insert(out.end(), inner.begin() + pos, inner.begin() + pos + n);
-      Send(std::move(out), true);
+      Send(std::move(out), !opt_.keepSent);  // what is kept is never dropped
       pos += n;
     }
   }
@@ -527,6 +532,11 @@ void K6Sim::HandleCommand(std::uint8_t stream, std::uint8_t code, std::uint8_t c
 std::vector<K6SimCommand> K6Sim::Commands() const {
   std::lock_guard l(m_);
   return commands_;
+}
+
+std::vector<std::uint8_t> K6Sim::SentAudio(std::uint8_t ch) const {
+  std::lock_guard l(m_);
+  return sent_[ch & 31];
 }
 
 std::vector<K6SimPlayFrame> K6Sim::PlayFrames() const {

@@ -50,6 +50,10 @@ struct K6SimOptions {
   int unlocksGranted = -1;
   // How many channel-type questions the unit answers (-1: all).
   int typeAnswers = -1;
+  // Audio samples per millisecond and channel: 8 is the line's pace; fewer pace a soak down.
+  int samplesPerMs = 8;
+  // Keep every audio byte sent, per channel (SentAudio).
+  bool keepSent = false;
 };
 
 struct K6SimCommand {
@@ -146,6 +150,10 @@ class K6Sim {
   bool SystemRunning() const { return systemRunning_; }
   bool RecordingOn(std::uint8_t ch) const { return recording_[ch & 31]; }
   std::uint64_t AudioBytesSent() const { return audioBytes_; }
+  // Every audio byte sent for unit channel ch, in order (with keepSent).
+  std::vector<std::uint8_t> SentAudio(std::uint8_t ch) const;
+  // Held: no audio is sent (recording state and events go on).
+  void HoldAudio(bool hold) { holdAudio_ = hold; }
 
  private:
   struct Source {
@@ -172,6 +180,7 @@ class K6Sim {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> silent_{false};
+  std::atomic<bool> holdAudio_{false};
   std::atomic<bool> damaged_{false};
   std::atomic<bool> systemRunning_{false};
   std::atomic<bool> recording_[32]{};
@@ -183,6 +192,7 @@ class K6Sim {
   std::vector<K6SimCommand> commands_;
   std::vector<K6SimPlayFrame> playFrames_;
   Source sources_[32];
+  std::vector<std::uint8_t> sent_[32];  // with keepSent
   std::vector<std::uint8_t> pending_;  // events queued by the test, sent by the serving thread
   K6SimCommandReader reader_;
   std::array<std::vector<std::uint8_t>, 4> blocks_;  // under m_
