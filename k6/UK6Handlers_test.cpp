@@ -316,7 +316,10 @@ class HangingLink final : public TByteLink {
   int WaitReadable(std::uint32_t) override { return -ENOTCONN; }
 };
 
-TEST_F(K6HandlerTest, LinkLeftRunningNeverReachesAGoneSupervisor) {
+// Run under ThreadSanitizer too: the gate must order every late call before the stop returns.
+class K6HandlerGateConcurrency : public K6HandlerTest {};
+
+TEST_F(K6HandlerGateConcurrency, LinkLeftRunningNeverReachesAGoneSupervisor) {
   TK6Comm* left = nullptr;
   std::mutex m;
   std::vector<std::pair<std::uint8_t, std::uint32_t>> events;

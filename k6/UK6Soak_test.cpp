@@ -1,7 +1,7 @@
 // The supervisor under load: eight simulated units of 32 channels each, every channel recording
 // with the detectors on, one channel listened to locally and by a client session, a prompt
 // playing, and one module restarted meanwhile. Under ThreadSanitizer the units are paced down to
-// an eighth of the line's rate; in the normal build they run at full pace and no link FIFO may
+// a quarter of the line's rate; in the normal build they run at full pace and no link FIFO may
 // overflow. Each recording must equal what its unit sent.
 #include <fcntl.h>
 
@@ -39,7 +39,7 @@ using Bytes = std::vector<std::uint8_t>;
 using test::WaitUntil;
 
 #ifdef ORV_K6_SOAK_PACED
-constexpr int kSamplesPerMs = 1;
+constexpr int kSamplesPerMs = 2;
 #else
 constexpr int kSamplesPerMs = 8;
 #endif
@@ -91,12 +91,13 @@ TEST(K6Concurrency, EightUnitsRecordListenPlayAndRestart) {
   SetPlayStartTick(9, static_cast<std::uint32_t>(TickMs()));
   SetChannelPlaybackActive(9, 1);
 
-  // A second and a half of audio on every channel, then module 8 restarts under load.
+  // A second and a half of audio on every channel and a whole second listened to, then module 8
+  // restarts under load.
   const std::uint32_t some = static_cast<std::uint32_t>(1500 * kSamplesPerMs);
   ASSERT_TRUE(WaitUntil([&] {
     for (std::uint16_t c = 1; c <= 256; ++c)
       if (GetChannelRecordedSamples(c) < some) return false;
-    return true;
+    return !listened->Writes().empty();
   }, 30000));
   SetModuleState(8, kK6StateRestartRequested);
   EXPECT_TRUE(WaitUntil([&] {
