@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "k6/UK6Util.h"
+#include "tests/support/K6ReplyStream.h"
 
 namespace {
 
@@ -32,54 +33,13 @@ class BenchCore final : public orv::TK6CommCore {
   bool LinkTerminated() const override { return false; }
 };
 
-void PutEnvelope(std::vector<std::uint8_t>& out, std::uint8_t stream, const std::vector<std::uint8_t>& inner) {
-  out.insert(out.end(), {0xD5, 0xF0, stream});
-  if (inner.size() < 255) {
-    out.push_back(static_cast<std::uint8_t>(inner.size()));
-  } else {
-    out.insert(out.end(), {255, static_cast<std::uint8_t>(inner.size() >> 8), static_cast<std::uint8_t>(inner.size())});
-  }
-  out.insert(out.end(), inner.begin(), inner.end());
-}
-
-// One second of audio: 50 frames of 20 ms (160 cycles) per card.
+// One second of audio with every byte different from the last.
 std::vector<std::uint8_t> OneSecond(const orv::TInstConf& c) {
-  std::vector<std::uint8_t> out;
   std::uint8_t v = 0;
-  for (int frame = 0; frame < 50; ++frame) {
-    for (int s = 0; s < 5; ++s) {
-      if (!c.chCardCnt[s]) continue;
-      const int p = c.roSubProt[s];
-      const std::uint32_t mask = c.chCardCnt[s] >= 16 ? 0xFFFF : (1u << c.chCardCnt[s]) - 1;
-      std::vector<std::uint8_t> inner{0xD5};
-      if (p == 16) inner.push_back(static_cast<std::uint8_t>(mask >> 8));
-      inner.push_back(static_cast<std::uint8_t>(mask));
-      for (int k = 0; k < 160; ++k)
-        for (int i = 0; i < c.chCardCnt[s]; ++i) {
-          v = static_cast<std::uint8_t>(v + 37);
-          inner.push_back(v == 0xD5 ? 0x55 : v);
-        }
-      PutEnvelope(out, static_cast<std::uint8_t>(s), inner);
-    }
-    // A level report now and then, as a unit sends them.
-    std::vector<std::uint8_t> lev{0xD5, 0x00, 0x7F, 0x00, 16};
-    lev.resize(lev.size() + 16, 0x01);
-    PutEnvelope(out, 0, lev);
-  }
-  return out;
+  return orv::test::K6UnitSecond(c, [&v](int, int) { return v = static_cast<std::uint8_t>(v + 37); });
 }
 
-orv::TInstConf FullUnit() {
-  orv::TInstConf c{};
-  const std::uint8_t prot[4] = {8, 8, 16, 16};
-  for (int s = 0; s < 4; ++s) {
-    c.roSubProt[s] = prot[s];
-    c.chCardStr[s] = static_cast<std::uint8_t>(8 * s);
-    c.chCardCnt[s] = 8;
-    c.chCardTyp[s] = 0x10;
-  }
-  return c;
-}
+orv::TInstConf FullUnit() { return orv::test::K6FullUnitLayout(); }
 
 orv::TInstConf TwoWideCards() {
   orv::TInstConf c{};

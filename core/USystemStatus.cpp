@@ -363,7 +363,14 @@ void AddChannelLevel(std::uint16_t channel, std::uint16_t level) {
   g_Live.LevelCount[i].fetch_add(1, kRelaxed);
 }
 
-ORV_CHANNEL_GS(ChannelPlaybackActive, PlaybackActive, std::uint8_t)
+// The flag publishes a playback: the play file, its length and start are set before it, on
+// another thread than the link's that reads them after it.
+std::uint8_t GetChannelPlaybackActive(std::uint16_t channel) {
+  return ChannelOk(channel) ? g_Live.PlaybackActive[channel - 1].load(std::memory_order_acquire) : 0;
+}
+void SetChannelPlaybackActive(std::uint16_t channel, std::uint8_t v) {
+  if (ChannelOk(channel)) g_Live.PlaybackActive[channel - 1].store(v, std::memory_order_release);
+}
 ORV_CHANNEL_GS(ChannelPlayedSamples, PlayedSamples, std::uint32_t)
 void AddChannelPlayedSamples(std::uint16_t channel, std::uint32_t n) {
   if (ChannelOk(channel)) g_Live.PlayedSamples[channel - 1].fetch_add(n, kRelaxed);

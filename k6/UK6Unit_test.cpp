@@ -249,6 +249,8 @@ TEST(K6UnitConfiguration, ResetAfterUnlock) {
   UnitFixture f;
   EXPECT_TRUE(f.core.ResetSystem());
   f.Flush();
+  // The unit logs a command before it acts on it: wait for the act.
+  for (int i = 0; i < 200 && f.sim.Resets() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(f.sim.Resets(), 1);
   f.sim.SetSilent(true);
   EXPECT_FALSE(f.core.ResetSystem());

@@ -291,12 +291,13 @@ std::uint8_t K6Sim::NextSample(std::uint8_t ch) {
 }
 
 void K6Sim::StreamAudio(std::uint64_t nowMs) {
-  const std::uint64_t due = (nowMs - audioStartMs_) * 8;  // 8 samples per ms
+  const std::uint64_t due = (nowMs - audioStartMs_) * static_cast<std::uint64_t>(opt_.samplesPerMs);
   if (due <= audioSamplesDone_) return;
   std::size_t cycles = static_cast<std::size_t>(due - audioSamplesDone_);
   audioSamplesDone_ = due;
   if (cycles > 4000) cycles = 4000;  // after a stall, do not flood
   const bool levels = opt_.levelReportMs != 0;
+  if (holdAudio_ || silent_) return;
   for (int s = 0; s < 5; ++s) {
     const auto& c = opt_.cards[s];
     if (!c.count || (c.replyProt != 8 && c.replyProt != 16)) continue;
@@ -317,7 +318,10 @@ void K6Sim::StreamAudio(std::uint64_t nowMs) {
           const std::uint8_t ch = static_cast<std::uint8_t>((c.first + i) & 31);
           const std::uint8_t v = NextSample(ch);
           if (levels) peak_[ch] = std::max<std::uint8_t>(peak_[ch], (v ^ 0x55) & 0x7F);
-          if (streamed) inner.push_back(v);
+          if (streamed) {
+            inner.push_back(v);
+            if (opt_.keepSent) sent_[ch].push_back(v);
+          }
         }
     }
     if (!mask) continue;
@@ -328,7 +332,7 @@ void K6Sim::StreamAudio(std::uint64_t nowMs) {
       std::vector<std::uint8_t> out{kStart, 0xF0, static_cast<std::uint8_t>(s)};
       PutCount(out, n);
       out.insert(out.end(), inner.begin() + pos, inner.begin() + pos + n);
-      Send(std::move(out), true);
+      Send(std::move(out), !opt_.keepSent);  // what is kept is never dropped
       pos += n;
     }
   }
@@ -371,6 +375,10 @@ void K6Sim::Serve() {
       // A silent unit hears, but never answers.
       for (const K6SimCommand& c : reader_.Feed(buf, static_cast<std::size_t>(n)))
         HandleCommand(c.stream, c.code, c.chan, c.data);
+      if (auto frames = reader_.TakePlayFrames(); !frames.empty()) {
+        std::lock_guard l(m_);
+        for (auto& f : frames) playFrames_.push_back(std::move(f));
+      }
     }
     StreamAudio(RealMs());
     ReportLevels(RealMs());
@@ -427,7 +435,7 @@ std::vector<K6SimCommand> K6SimCommandReader::Feed(const std::uint8_t* data, std
 }
 
 void K6SimCommandReader::Inner(std::uint8_t stream, const std::vector<std::uint8_t>& in,
-                               std::vector<K6SimCommand>& out) const {
+                               std::vector<K6SimCommand>& out) {
   if (stream >= 5) return;
   const std::uint8_t prot = prot_[stream];
   std::size_t pos = 0;
@@ -439,9 +447,11 @@ void K6SimCommandReader::Inner(std::uint8_t stream, const std::vector<std::uint8
     std::size_t p = pos + 1;
     if (prot == 8) {
       if (p >= in.size()) return;
-      if (in[p] != 0) {  // playback audio: skip to the next frame
+      if (in[p] != 0) {  // playback audio: it runs to the next frame (0xD5 never is audio)
+        const std::uint8_t mask = in[p];
         pos = p + 1;
         while (pos < in.size() && in[pos] != kStart) ++pos;
+        play_.push_back({stream, mask, std::vector<std::uint8_t>(in.begin() + p + 1, in.begin() + pos)});
         continue;
       }
       ++p;
@@ -612,6 +622,16 @@ std::size_t K6Sim::Pending() const {
 std::vector<K6SimCommand> K6Sim::Commands() const {
   std::lock_guard l(m_);
   return commands_;
+}
+
+std::vector<std::uint8_t> K6Sim::SentAudio(std::uint8_t ch) const {
+  std::lock_guard l(m_);
+  return sent_[ch & 31];
+}
+
+std::vector<K6SimPlayFrame> K6Sim::PlayFrames() const {
+  std::lock_guard l(m_);
+  return playFrames_;
 }
 
 int K6Sim::CountCommands(int stream, int code) const {

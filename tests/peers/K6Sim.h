@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace orv::peers {
@@ -52,6 +53,10 @@ struct K6SimOptions {
   // Every this many ms each card reports the peak level code of its channels (0x7F), measured
   // on the channels' sources, which then play on whether streamed or not. 0: no reports.
   std::uint32_t levelReportMs = 0;
+  // Audio samples per millisecond and channel: 8 is the line's pace; fewer pace a soak down.
+  int samplesPerMs = 8;
+  // Keep every audio byte sent, per channel (SentAudio).
+  bool keepSent = false;
 };
 
 struct K6SimCommand {
@@ -59,6 +64,13 @@ struct K6SimCommand {
   std::uint8_t code;
   std::uint8_t chan;
   std::vector<std::uint8_t> data;
+};
+
+// A playback frame of a card stream: the slot mask and the interleaved audio bytes after it.
+struct K6SimPlayFrame {
+  std::uint8_t stream;
+  std::uint8_t mask;
+  std::vector<std::uint8_t> audio;
 };
 
 // The server's command stream as a unit reads it, written from the stream's description apart
@@ -73,12 +85,15 @@ class K6SimCommandReader {
   std::vector<K6SimCommand> Feed(const std::vector<std::uint8_t>& bytes) {
     return Feed(bytes.data(), bytes.size());
   }
+  // The playback frames read so far, in order; taking them empties the list.
+  std::vector<K6SimPlayFrame> TakePlayFrames() { return std::exchange(play_, {}); }
 
  private:
   void Inner(std::uint8_t stream, const std::vector<std::uint8_t>& in,
-             std::vector<K6SimCommand>& out) const;
+             std::vector<K6SimCommand>& out);
 
   std::array<std::uint8_t, 5> prot_;
+  std::vector<K6SimPlayFrame> play_;
   std::vector<std::uint8_t> input_;  // main-stream bytes not yet read
 };
 
@@ -143,8 +158,9 @@ class K6Sim {
   // Damaged: every frame sent has a byte changed or is cut short, at random.
   void SetDamaged(bool damaged) { damaged_ = damaged; }
 
-  // What the server sent, in order.
+  // What the server sent, in order; the playback frames apart.
   std::vector<K6SimCommand> Commands() const;
+  std::vector<K6SimPlayFrame> PlayFrames() const;
   int CountCommands(int stream, int code) const;
   void ClearCommands();
   // Waits up to timeoutMs (real time) until the server sent that command count times.
@@ -152,6 +168,10 @@ class K6Sim {
   bool SystemRunning() const { return systemRunning_; }
   bool RecordingOn(std::uint8_t ch) const { return recording_[ch & 31]; }
   std::uint64_t AudioBytesSent() const { return audioBytes_; }
+  // Every audio byte sent for unit channel ch, in order (with keepSent).
+  std::vector<std::uint8_t> SentAudio(std::uint8_t ch) const;
+  // Held: no audio is sent (recording state and events go on).
+  void HoldAudio(bool hold) { holdAudio_ = hold; }
 
  private:
   struct Source {
@@ -179,6 +199,7 @@ class K6Sim {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> silent_{false};
+  std::atomic<bool> holdAudio_{false};
   std::atomic<bool> damaged_{false};
   std::atomic<bool> systemRunning_{false};
   std::atomic<bool> recording_[32]{};
@@ -188,7 +209,9 @@ class K6Sim {
   mutable std::mutex m_;  // commands, sources, outgoing queue
   mutable std::condition_variable cv_;
   std::vector<K6SimCommand> commands_;
+  std::vector<K6SimPlayFrame> playFrames_;
   Source sources_[32];
+  std::vector<std::uint8_t> sent_[32];  // with keepSent
   std::vector<std::uint8_t> pending_;  // events queued by the test, sent by the serving thread
   K6SimCommandReader reader_;
   std::array<std::vector<std::uint8_t>, 4> blocks_;  // under m_
