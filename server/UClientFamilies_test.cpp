@@ -1,0 +1,324 @@
+// The account, channel-login, group, CTI, live-listening and day-file commands over loopback
+// against the started engine.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/UChannelState.h"
+#include "core/UFiles.h"
+#include "core/UListenSlots.h"
+#include "core/UNetUsers.h"
+#include "core/URecordingSettings.h"
+#include "core/URecordingState.h"
+#include "core/USafeConfig.h"
+#include "core/USettingsStore.h"
+#include "server/UAccounts.h"
+#include "server/UClientSession.h"
+#include "server/UServer.h"
+#include "tests/support/ClientPeer.h"
+#include "tests/support/EngineRun.h"
+#include "tests/support/TestSupport.h"
+
+namespace orv {
+namespace {
+
+using test::ClientPeer;
+using Rights = std::vector<std::uint8_t TKontoD::*>;
+
+constexpr char kKeyA[] = "0123456789ABCDEF";
+constexpr char kKeyB[] = "1111222233334444";
+
+std::string Wire(const char* keyId) {
+  std::uint8_t record[16];
+  EXPECT_TRUE(HexToKeyRecord(keyId, record));
+  return test::KeyRecordWire(record);
+}
+
+TKontoD MakeAccount(const char* keyId, const char* login, const char* password) {
+  TKontoD a{};
+  EXPECT_TRUE(HexToKeyRecord(keyId, a.KeyNr));
+  (void)a.Login.Set(login);
+  (void)a.Haslo.Set(password);
+  a.Enabled = 1;
+  a.ParvoRemote = 1;
+  return a;
+}
+
+std::string Bytes(const void* p, std::size_t n) { return std::string(static_cast<const char*>(p), n); }
+
+class ClientFamiliesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    TcpListener probe;
+    ASSERT_EQ(probe.Listen("127.0.0.1", 0), 0);
+    port_ = probe.LocalPort();
+    probe.Close();
+    engine_ = new test::EngineRun([](const std::string& folder) {
+      auto users = std::make_unique<TNetUsers>();
+      std::memset(users.get(), 0, sizeof *users);
+      users->ServerEnabled = 1;
+      users->ServerPort = port_;
+      ASSERT_TRUE(SafeConfigSave(folder + kNetUsersFile, users.get(), sizeof *users));
+    });
+  }
+  static void TearDownTestSuite() {
+    delete engine_;
+    engine_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_NE(Server(), nullptr);
+    for (int i = 0; i < kAccountSlots; ++i) ClearAccount(static_cast<std::uint16_t>(i));
+    for (const char* d : {"rec0/", "rec1/", "rec2/"}) std::filesystem::create_directories(Dir() + d);
+    SetRecMainDir(Dir() + "rec0/");
+    SetRecSpare1Dir(Dir() + "rec1/");
+    SetRecSpare2Dir("");
+  }
+  void TearDown() override {
+    for (std::uint16_t c = 1; c <= 256; ++c) {
+      SetChannelPabxPairing(c, 0);
+      SetChannelNumber(c, "");
+    }
+    for (std::uint8_t s = 1; s <= kSpySlotCount; ++s) ClearSpySession(s);
+  }
+
+  static std::string Dir() { return engine_->folder(); }
+
+  // A session logged in with key kKeyA (or another) holding the rights named (all when none).
+  std::unique_ptr<ClientPeer> LoggedIn(Rights rights = {}, const char* key = kKeyA) {
+    TKontoD a = MakeAccount(key, key == kKeyA ? "jan" : "ewa", "tajne");
+    if (rights.empty())
+      rights = {&TKontoD::KonfAdm, &TKontoD::Play, &TKontoD::RozDel, &TKontoD::KonfK6};
+    for (auto r : rights) a.*r = 1;
+    AddAccount(a);
+    auto c = std::make_unique<ClientPeer>(port_);
+    EXPECT_TRUE(c->Connected());
+    c->SendLine("USER" + Wire(key));
+    EXPECT_EQ(c->Line(), "OK");
+    return c;
+  }
+
+  static inline std::uint16_t port_ = 0;
+  static inline test::EngineRun* engine_ = nullptr;
+};
+
+// ---- accounts ---------------------------------------------------------------------------------
+
+TEST_F(ClientFamiliesTest, AccountsReadWithoutPasswordsAndAPythonReaderAgrees) {
+  TKontoD a = MakeAccount(kKeyB, "ewa", "sekret");
+  a.KonfAdm = 1;
+  (void)a.Group[0].Set("sprzedaż");
+  AddAccount(a);
+  {
+    TKontoD admin = MakeAccount(kKeyA, "jan", "x");
+    admin.KonfAdm = 1;
+    AddAccount(admin);
+  }
+  std::string out;
+  ASSERT_EQ(test::RunPythonFile(test::SourceDir() + "server/testdata/family_peer.py",
+                                {"accounts", std::to_string(port_), Wire(kKeyA)}, &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "login OK\nsize 3931\nkey " + test::KeyRecordWire(ReadAccount(0).KeyNr) +
+                     "\nlogin ewa\nhaslo length 0 bytes 0\nenabled 1 remote 1\nkonfadm 1\n"
+                     "group0 sprzedaż group1 \nslot 600 3931 zeros\n");
+}
+
+TEST_F(ClientFamiliesTest, AccountBlocksAreCheckedBeforeAnythingIsStored) {
+  auto c = LoggedIn();
+  c->SendLine("~~ACCSSIZE");
+  EXPECT_EQ(c->Line(), "1");
+  // A wrong size reads no bytes: the next line is a command.
+  c->Send("~~ACCSADD\r\n100\r\n~~ACCSSIZE\r\n");
+  EXPECT_EQ(c->Line(), "ERROR");
+  EXPECT_EQ(c->Line(), "1");
+
+  TKontoD b = MakeAccount(kKeyB, "ewa", "nowe");
+  c->Send("~~ACCSADD\r\n3931\r\n" + Bytes(&b, sizeof b));
+  EXPECT_EQ(c->Line(), "OK");
+  EXPECT_EQ(ReadAccount(1).Haslo.Get(), "nowe") << "an add stores what it carries";
+
+  TKontoD zero{};
+  c->Send("~~ACCSADD\r\n3931\r\n" + Bytes(&zero, sizeof zero));
+  EXPECT_EQ(c->Line(), "ERROR") << "an all-zero key would be a free slot";
+
+  // A blank password keeps the stored one; a slot outside 0-511 stores nothing.
+  TKontoD m = MakeAccount(kKeyB, "ewa2", "");
+  c->Send("~~ACCSMOD1\r\n3931\r\n" + Bytes(&m, sizeof m));
+  EXPECT_EQ(c->Line(), "OK");
+  EXPECT_EQ(ReadAccount(1).Login.Get(), "ewa2");
+  EXPECT_EQ(ReadAccount(1).Haslo.Get(), "nowe");
+  for (const char* slot : {"512", "-1", "4294967297"}) {
+    c->Send(std::string("~~ACCSMOD") + slot + "\r\n3931\r\n" + Bytes(&m, sizeof m));
+    EXPECT_EQ(c->Line(), "ERROR") << slot;
+  }
+  EXPECT_EQ(ReadAccount(1).Login.Get(), "ewa2") << "4294967297 is not slot 1";
+
+  // A full table.
+  for (int i = 2; i < kAccountSlots; ++i) {
+    TKontoD f = MakeAccount("2222222222222222", "f", "f");
+    f.KeyNr[0] = static_cast<std::uint8_t>(i);
+    f.KeyNr[1] = static_cast<std::uint8_t>(i >> 8);
+    WriteAccount(static_cast<std::uint16_t>(i), f);
+  }
+  c->Send("~~ACCSADD\r\n3931\r\n" + Bytes(&b, sizeof b));
+  EXPECT_EQ(c->Line(), "ERROR");
+  c->SendLine("~~ACCSDEL1");
+  EXPECT_EQ(c->Line(), "OK");
+  c->SendLine("~~ACCSSIZE");
+  EXPECT_EQ(c->Line(), "511");
+  // An empty size line ends the session.
+  c->Send("~~ACCSMOD0\r\n\r\n");
+  EXPECT_TRUE(c->Closed());
+}
+
+// ---- channel logins ---------------------------------------------------------------------------
+
+TEST_F(ClientFamiliesTest, LoginRaisesTheEventOfTheKeyChange) {
+  test::ManualClock clock(EncodeDateTime(2024, 5, 6, 10, 0, 0));
+  auto c = LoggedIn();
+  const std::string k1 = Wire(kKeyA), k2 = Wire(kKeyB);
+  SetLoginGroupSaveTime(0);
+  struct Step {
+    std::string line, reply;
+    std::uint16_t channel;
+    std::uint32_t events;
+  } steps[] = {
+      {"LOGIN00505000" + k1, "OK", 5, kEventCrmLogin},
+      {"LOGIN00505000" + k1, "OK", 5, 0},
+      {"LOGIN00505000" + k2, "OK", 5, kEventCrmRelog},
+      {"LOGIN00505000", "OK", 5, kEventCrmLogout},
+      {"LOGOUT007", "OK", 7, kEventCrmLogout},  // no station: still raised
+      {"LOGIN256" + k1, "ERROR", 256, 0},
+      {"LOGIN000", "ERROR", 0, 0},
+      {"LOGIN00970000" + k1, "ERROR", 9, 0},  // no port
+      {"LOGIN00905000" + std::string(31, 'A') + "G", "ERROR", 9, 0},  // not a key
+      {"LOGOUT256", "ERROR", 256, 0},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.line);
+    SetScriptEvents(s.channel, 0);
+    c->SendLine(s.line);
+    EXPECT_EQ(c->Line(), s.reply);
+    EXPECT_EQ(GetScriptEvents(s.channel), s.events);
+  }
+  EXPECT_EQ(GetPeerKey(9), "") << "a refused login stores nothing";
+  EXPECT_EQ(GetPeerPrevKey(5), kKeyB);
+  EXPECT_EQ(GetLoginGroupSaveTime(), clock.Now() + 3.0 / (24 * 60));
+  for (std::uint16_t ch : {5, 7}) SetScriptEvents(ch, 0);
+}
+
+TEST_F(ClientFamiliesTest, LogTstGivesKeyIdsOnlyToTheirOwnerOrAnAdministrator) {
+  test::ManualClock clock(EncodeDateTime(2024, 5, 6, 10, 0, 0));
+  SetChannelPabxPairing(11, 2);
+  SetChannelNumber(11, "200");  // the same number, a later channel: not taken
+  SetChannelPabxPairing(12, 6);
+  SetChannelNumber(12, "200");
+  SetChannelPabxPairing(10, 1);
+  SetChannelNumber(10, "200");  // another pairing mode
+  SetChannelPabxPairing(11, 0);
+  auto admin = LoggedIn();
+  admin->SendLine("LOGIN01205000" + Wire(kKeyB));
+  EXPECT_EQ(admin->Line(), "OK");
+  admin->SendLine("LOGTST200");
+  EXPECT_EQ(admin->Line(), std::string("012;127.0.0.1;5000;") + kKeyB);
+  auto owner = LoggedIn({&TKontoD::Play}, kKeyB);
+  owner->SendLine("LOGTST200");
+  EXPECT_EQ(owner->Line(), std::string("012;127.0.0.1;5000;") + kKeyB);
+  TKontoD other = MakeAccount("5555666677778888", "x", "x");
+  AddAccount(other);
+  ClientPeer c(port_);
+  c.SendLine("USER" + Wire("5555666677778888"));
+  ASSERT_EQ(c.Line(), "OK");
+  c.SendLine("LOGTST200");
+  EXPECT_EQ(c.Line(), "012;127.0.0.1;5000;");
+  c.SendLine("LOGTST201");
+  EXPECT_EQ(c.Line(), "ERROR");
+  clock.Advance(6 * 60 * 1000 + 1000);
+  c.SendLine("LOGTST200");
+  EXPECT_EQ(c.Line(), "012;;0;") << "an expired login is absent";
+  SetScriptEvents(12, 0);
+  EXPECT_TRUE(PeerLogout(12));
+  SetScriptEvents(12, 0);
+}
+
+TEST_F(ClientFamiliesTest, DirTstTellsWhetherAFolderExists) {
+  auto c = LoggedIn();
+  for (const auto& [path, reply] : std::vector<std::pair<std::string, std::string>>{
+           {Dir() + "rec0", "OK"}, {Dir() + "none", "ER"}, {"", "ER"},
+           {Dir() + "rec0/../rec1", "OK"}}) {
+    c->SendLine("DIRTST" + path);
+    EXPECT_EQ(c->Line(), reply) << path;
+  }
+}
+
+// ---- groups -----------------------------------------------------------------------------------
+
+TEST_F(ClientFamiliesTest, GroupCommandsInTurn) {
+  test::ManualClock clock(EncodeDateTime(2024, 5, 6, 10, 0, 0));
+  {
+    std::lock_guard g(GroupsLock());
+    std::memset(LockedGroups().NumberGroups, 0, sizeof LockedGroups().NumberGroups);
+    std::memset(LockedGroups().Rules, 0, sizeof LockedGroups().Rules);
+  }
+  auto c = LoggedIn();
+  const std::pair<std::string, std::vector<std::string>> steps[] = {
+      {"GRPADDNUMsales|123", {"OK"}},
+      {"GRPFROMNUMsales", {"123"}},
+      {"GRPADDNUMsales|123", {"OK"}},  // held: nothing changes
+      {"GRPADDNUMsales|124", {"OK"}},
+      {"GRPADDNUMsupport|9", {"OK"}},
+      {std::string("GRPADDUSE") + kKeyA + "|sales", {"OK"}},
+      {std::string("GRPFROMUSE") + kKeyA, {"sales"}},
+      {"GRPFROMUSE0000000000000000", {""}},  // an unknown key id
+      {"GRPALL", {"4", "123", "124", "9", "sales"}},
+      {"GRPDELNUMsupport|9", {"OK"}},  // the last number frees its group
+      {"GRPALL", {"3", "123", "124", "sales"}},
+      {"GRPCLRNUMsales", {"OK"}},
+      {std::string("GRPDELUSE") + kKeyA + "|sales", {"OK"}},
+      {"GRPALL", {"0"}},
+      {"GRPRULWRr1|261|1|0", {"OK"}},  // 261: the low byte 5
+      {"GRPRULRDr1", {"OKr1|5|1|0"}},
+      {"GRPRULRDR1", {"ER"}},
+      {"GRPRULWRr2|0|0|7", {"OK"}},
+      {"GRPRULALL", {"2", "r1", "r2"}},
+      {"GRPRULDLr1", {"OK"}},
+      {"GRPRULALL", {"1", "r2"}},
+      {"GRPADDNUM", {"OK"}},  // an empty line after the word
+  };
+  for (const auto& [line, replies] : steps) {
+    c->SendLine(line);
+    for (const std::string& r : replies) EXPECT_EQ(c->Line(), r) << line;
+  }
+  EXPECT_EQ(ReadRule(0).Reserved, 5) << "a deleted rule keeps its bytes";
+  EXPECT_EQ(GetNumberGroupSaveTime(), clock.Now() + 3.0 / (24 * 60));
+  EXPECT_EQ(GetUserGroupSaveTime(), clock.Now() + 3.0 / (24 * 60));
+  EXPECT_EQ(GetRulesGroupSaveTime(), clock.Now() + 3.0 / (24 * 60));
+}
+
+// ---- rights -----------------------------------------------------------------------------------
+
+// Each family without its right: the request is drained and the answer is "ERROR".
+TEST_F(ClientFamiliesTest, EachFamilyWithoutItsRightDrainsAndAnswersError) {
+  auto c = LoggedIn({&TKontoD::ParvoEnter});
+  const std::string block(3931, 'k');
+  for (const std::string& request :
+       {"~~ACCSADD\r\n3931\r\n" + block, std::string("~~ACCSREAD0\r\n"),
+        std::string("DIRTST/\r\n"), std::string("GRPADDNUMa|1\r\n"), std::string("GRPRULDLa\r\n"),
+        std::string("SPYRUNme\r\n~d1\r\n"), std::string("SPYGETme\r\n"),
+        std::string("K6RECGET020240101") + std::string(32, '0') + "\r\n",
+        std::string("K6RECDEL020240101\r\n")}) {
+    c->Send(request + "K6RECCAP3\r\n");
+    EXPECT_EQ(c->Line(), "ERROR") << request.substr(0, 12);
+    EXPECT_EQ(c->Line(), "0") << "the next line is a command";
+  }
+}
+
+}  // namespace
+}  // namespace orv
