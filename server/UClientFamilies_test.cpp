@@ -18,11 +18,13 @@
 #include "core/URecordingState.h"
 #include "core/USafeConfig.h"
 #include "core/USettingsStore.h"
+#include "cti/UCtiPlugin.h"
 #include "server/UAccounts.h"
 #include "server/UClientSession.h"
 #include "server/UServer.h"
 #include "tests/support/ClientPeer.h"
 #include "tests/support/EngineRun.h"
+#include "tests/support/PluginKit.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {
@@ -300,6 +302,193 @@ TEST_F(ClientFamiliesTest, GroupCommandsInTurn) {
   EXPECT_EQ(GetNumberGroupSaveTime(), clock.Now() + 3.0 / (24 * 60));
   EXPECT_EQ(GetUserGroupSaveTime(), clock.Now() + 3.0 / (24 * 60));
   EXPECT_EQ(GetRulesGroupSaveTime(), clock.Now() + 3.0 / (24 * 60));
+}
+
+// ---- CTI ----------------------------------------------------------------------------------------
+
+TEST_F(ClientFamiliesTest, TapiRunCallsThePluginOnlyForCodesBelow128AndNeverWaitsForIt) {
+  auto c = LoggedIn({&TKontoD::ParvoEnter});
+  UnloadCtiPlugin();
+  c->SendLine("TAPIRUN;101;5;dane");
+  EXPECT_EQ(c->Line(), "ER") << "no plug-in";
+  test::InstallPlugin(ORV_TEST_CTI_PLUGIN, Dir(), "TestCti.cti");
+  ASSERT_GT(LoadCtiPlugin(Dir(), "TestCti"), 0);
+  test::TestCti cti(Dir() + "TestCti.cti");
+  cti.Command("result setab 0 -3");
+  const std::pair<std::string, std::string> steps[] = {
+      {"TAPIRUN;101;5;dane;więcej", "OK"},
+      {"TAPIRUN;101;5;x", "ER"},     // the plug-in answered -3
+      {"TAPIRUN;102;261;p", "OK"},   // the code's low byte: 5
+      {"TAPIRUN;103;200;p", "OK"},   // 128-255: nothing is called
+      {"TAPIRUN;104;5", "ER"},       // one ";" after the word
+      {"TAPIRUN;", "ER"},
+  };
+  for (const auto& [line, reply] : steps) {
+    c->SendLine(line);
+    EXPECT_EQ(c->Line(), reply) << line;
+  }
+  {
+    std::lock_guard busy(CtiPluginLock());
+    c->SendLine("TAPIRUN;105;1;p");
+    EXPECT_EQ(c->Line(), "ER") << "a held lock is not waited for";
+  }
+  const std::string log = cti.Log();
+  EXPECT_NE(log.find("CTISetAbState 101 dane;więcej 5\nCTISetAbState 101 x 5\n"
+                     "CTISetAbState 102 p 5\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("CTISetAbState 103"), std::string::npos);
+  EXPECT_EQ(log.find("CTISetAbState 105"), std::string::npos);
+  UnloadCtiPlugin();
+}
+
+TEST_F(ClientFamiliesTest, MessageModeAndEventTextByExtensionNumber) {
+  SetChannelPabxPairing(3, 2);
+  SetChannelNumber(3, "300");
+  SetChannelMessageText(3, "dzwoni 123");
+  auto c = LoggedIn({&TKontoD::ParvoEnter});
+  c->SendLine("TAPIMSGON300");
+  EXPECT_EQ(c->Line(), "OK");
+  EXPECT_EQ(GetChannelMessageMode(3), 1);
+  c->SendLine("TAPIMSGGET300");
+  EXPECT_EQ(c->Line(), "dzwoni 123");
+  c->Send("TAPIMSGGET999\r\nK6RECCAP3\r\n");
+  EXPECT_EQ(c->Line(), "0") << "an unknown number gets no reply";
+  c->SendLine("TAPIMSGOFF300");
+  EXPECT_EQ(c->Line(), "OK");
+  EXPECT_EQ(GetChannelMessageMode(3), 0);
+  for (const char* line : {"TAPIMSGON999", "TAPIMSGOFF30"}) {
+    c->SendLine(line);
+    EXPECT_EQ(c->Line(), "ER") << line;
+  }
+  SetChannelMessageText(3, "");
+}
+
+TEST_F(ClientFamiliesTest, TapiSetAddsRequestsForTheNextCall) {
+  ClearNumberRecordRequests();
+  ClearAttributeRequests();
+  auto c = LoggedIn({&TKontoD::ParvoEnter});
+  const std::pair<std::string, std::string> steps[] = {
+      {"TAPISET;300;0;1", "OK"}, {"TAPISET;301;1;258", "OK"}, {"TAPISET;302;7;1", "OK"},
+      {"TAPISET;303;0", "ER"},   {"TAPISET;303", "ER"},
+  };
+  for (const auto& [line, reply] : steps) {
+    c->SendLine(line);
+    EXPECT_EQ(c->Line(), reply) << line;
+  }
+  EXPECT_EQ(GetNumberRecordRequestNumber(0), "300");
+  EXPECT_EQ(GetNumberRecordRequestAction(0), 1);
+  EXPECT_EQ(GetNumberRecordRequestNumber(1), "");
+  EXPECT_EQ(GetAttributeRequestKey(0), "301");
+  EXPECT_EQ(GetAttributeRequestValue(0), 2);
+  EXPECT_EQ(GetAttributeRequestKey(1), "");
+  ClearNumberRecordRequests();
+  ClearAttributeRequests();
+}
+
+TEST_F(ClientFamiliesTest, TapiInfoIsTheStationTableAsAPythonReaderSeesIt) {
+  auto info = std::make_unique<TTapiInfo>();
+  std::memset(info.get(), 0, sizeof *info);
+  info->ServerTime = EncodeDateTime(2024, 5, 6, 10, 11, 12);
+  info->LastChange = EncodeDateTime(2024, 5, 6, 10, 0, 1);
+  TTapiStation& st = info->TapiStations[0];
+  (void)st.Port.Set("P1");
+  st.Type = 2;
+  (void)st.Number.Set("301");
+  st.MessageMode = 1;
+  st.Dir = 2;
+  st.Lecturer = 0x01020304;
+  st.OnTime = EncodeDateTime(2024, 5, 6, 9, 59, 58);
+  st.OnRing = 1;
+  st.OnConn = 1;
+  (void)info->TapiStations[255].Number.Set("ostatni");
+  WriteTapiInfo(*info);
+  LoggedIn();
+  std::string out;
+  ASSERT_EQ(test::RunPythonFile(test::SourceDir() + "server/testdata/family_peer.py",
+                                {"tapi", std::to_string(port_), Wire(kKeyA)}, &out),
+            0)
+      << out;
+  EXPECT_EQ(out,
+            "login OK\ntest 2024-05-06 10:11:12 2024-05-06 10:00:01\n"
+            "info 2024-05-06 10:11:12 2024-05-06 10:00:01\n"
+            "station 1 P1 2 301 1 2 16909060 2024-05-06 09:59:58 1 0 1\n"
+            "station 256  0 ostatni 0 0 0 1899-12-30 00:00:00 0 0 0\n");
+  std::memset(info.get(), 0, sizeof *info);
+  WriteTapiInfo(*info);
+}
+
+// ---- live listening ---------------------------------------------------------------------------
+
+TEST_F(ClientFamiliesTest, ListeningSlotsAreLeasedFor2500Ms) {
+  test::ManualClock clock(EncodeDateTime(2024, 5, 6, 10, 0, 0), 100000);
+  auto c = LoggedIn({&TKontoD::Play});
+  auto spyRun = [&](const std::string& owner, const std::string& target) {
+    c->Send("SPYRUN" + owner + "\r\n" + target + "\r\n");
+    return c->Line();
+  };
+  auto slotOf = [](const std::string& owner) {
+    int slot = 0, count = 0;
+    for (std::uint8_t s = 1; s <= kSpySlotCount; ++s)
+      if (GetSpyOwner(s) == owner) slot = s, ++count;
+    return count == 1 ? slot : -count;
+  };
+  c->SendLine("SPYGETnobody");
+  EXPECT_EQ(c->Line(), "0");
+  EXPECT_EQ(spyRun("a", "~d5"), "OK");
+  EXPECT_EQ(GetSpySourceChannel(1), 5);
+  EXPECT_EQ(spyRun("a", "~e301"), "OK") << "the second run takes a fresh slot";
+  EXPECT_EQ(slotOf("a"), 1);
+  EXPECT_EQ(GetSpyMode(1), 1);
+  EXPECT_EQ(GetSpyTarget(1), "301");
+  EXPECT_EQ(GetSpySourceChannel(1), 0);
+  c->SendLine("SPYGETa");
+  EXPECT_EQ(c->Line(), "0") << "nothing queued";
+  for (const char* bad : {"~x5", "~d300", "~d65537", "~d0", ""}) {
+    ASSERT_EQ(spyRun("a", "~c7"), "OK");
+    if (*bad == 0) {
+      c->Send("SPYRUNa\r\n\r\n");
+      EXPECT_TRUE(c->Closed()) << "an empty target line ends the session";
+      c = LoggedIn({&TKontoD::Play});
+      continue;
+    }
+    EXPECT_EQ(spyRun("a", bad), "ER") << bad;
+    EXPECT_EQ(slotOf("a"), 0) << bad << ": the old slot is cleared";
+  }
+  c->SendLine("SPYSTPa");
+  EXPECT_EQ(c->Line(), "OK") << "the session that ended left its slot";
+  // Eight listeners fill the slots; a ninth waits until one misses its SPYGET for 2.5 s.
+  for (int i = 1; i <= 8; ++i) ASSERT_EQ(spyRun("o" + std::to_string(i), "~d" + std::to_string(i)), "OK");
+  EXPECT_EQ(spyRun("o9", "~d9"), "ER");
+  clock.Advance(2000);
+  for (int i = 1; i <= 8; ++i)
+    if (i != 4) {
+      c->SendLine("SPYGETo" + std::to_string(i));
+      ASSERT_EQ(c->Line(), "0");
+    }
+  clock.Advance(500);
+  EXPECT_EQ(spyRun("o9", "~d9"), "ER") << "2,500 ms have not passed yet";
+  clock.Advance(1);
+  EXPECT_EQ(spyRun("o9", "~d9"), "OK");
+  EXPECT_EQ(slotOf("o4"), 0);
+  // Queued blocks come out whole, oldest first.
+  std::string want;
+  const int s9 = slotOf("o9");
+  ASSERT_GT(s9, 0);
+  for (int b = 0; b < 3; ++b) {
+    std::uint8_t block[kSpyBlockBytes];
+    std::memset(block, 'a' + b, sizeof block);
+    ASSERT_TRUE(PutSpyBlock(static_cast<std::uint8_t>(s9), block));
+    want += Bytes(block, sizeof block);
+  }
+  c->SendLine("SPYGETo9");
+  EXPECT_EQ(c->Block(), want);
+  c->SendLine("SPYGETo9");
+  EXPECT_EQ(c->Line(), "0");
+  c->SendLine("SPYSTPo9");
+  EXPECT_EQ(c->Line(), "OK");
+  c->SendLine("SPYSTPo9");
+  EXPECT_EQ(c->Line(), "ER");
 }
 
 // ---- rights -----------------------------------------------------------------------------------
