@@ -2,7 +2,9 @@
 // against the started engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "core/UChannelState.h"
 #include "core/UFiles.h"
 #include "core/UListenSlots.h"
+#include "core/ULogConsole.h"
 #include "core/UNetUsers.h"
 #include "core/URecordingSettings.h"
 #include "core/URecordingState.h"
@@ -77,7 +80,10 @@ class ClientFamiliesTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(Server(), nullptr);
     for (int i = 0; i < kAccountSlots; ++i) ClearAccount(static_cast<std::uint16_t>(i));
-    for (const char* d : {"rec0/", "rec1/", "rec2/"}) std::filesystem::create_directories(Dir() + d);
+    for (const char* d : {"rec0/", "rec1/", "rec2/"}) {
+      std::filesystem::remove_all(Dir() + d);
+      std::filesystem::create_directories(Dir() + d);
+    }
     SetRecMainDir(Dir() + "rec0/");
     SetRecSpare1Dir(Dir() + "rec1/");
     SetRecSpare2Dir("");
@@ -489,6 +495,98 @@ TEST_F(ClientFamiliesTest, ListeningSlotsAreLeasedFor2500Ms) {
   EXPECT_EQ(c->Line(), "OK");
   c->SendLine("SPYSTPo9");
   EXPECT_EQ(c->Line(), "ER");
+}
+
+// ---- day files --------------------------------------------------------------------------------
+
+TEST_F(ClientFamiliesTest, DaySlicesEqualAPythonReadOfTheFile) {
+  std::string day;
+  for (int i = 0; i < 3; ++i) {
+    const std::string wav = Dir() + "tone" + std::to_string(i) + ".wav";
+    ASSERT_EQ(test::RunCommand("sox -n -r 8000 -e a-law -c 1 " + wav + " synth 6 sine " +
+                               std::to_string(400 + 100 * i) + " 2>&1"),
+              0);
+    day += test::ReadText(wav);
+  }
+  ASSERT_GT(day.size(), 140000u);
+  test::WriteText(Dir() + "rec1/Rec_2024_04_04.K6Q", day);
+  LoggedIn();
+  std::string out;
+  ASSERT_EQ(test::RunPythonFile(test::SourceDir() + "server/testdata/family_peer.py",
+                                {"slices", std::to_string(port_), Wire(kKeyA),
+                                 Dir() + "rec1/Rec_2024_04_04.K6Q", "120240404"},
+                                &out),
+            0)
+      << out;
+  const std::string n = std::to_string(day.size());
+  EXPECT_EQ(out, "login OK\nslice 0 1 equal 1\nslice 0 " + n + " equal " + n +
+                     "\nslice 7 100 equal 100\nslice " + std::to_string(day.size() - 10) +
+                     " 10 equal 10\nslice " + std::to_string(day.size() - 10) +
+                     " 1000 equal 10\nslice 70000 70000 equal 70000\n");
+}
+
+TEST_F(ClientFamiliesTest, DayFileEdges) {
+  const std::string data = "0123456789";
+  test::WriteText(Dir() + "rec0/Rec_2024_02_29.K6Q", data);
+  test::WriteText(Dir() + "rec0/rec_2023_12_31.k6q", "x");  // letter case aside
+  test::WriteText(Dir() + "rec0/Rec_2023_1_31.K6Q", "x");   // not a day file
+  test::WriteText(Dir() + "rec0/Rec_2023_13_31.K6Qx", "x");
+  auto c = LoggedIn();
+  auto slice = [](const std::string& day, std::uint64_t offset, std::uint64_t length) {
+    char hex[40];
+    std::snprintf(hex, sizeof hex, "%016llX%016llX", static_cast<unsigned long long>(offset),
+                  static_cast<unsigned long long>(length));
+    return "K6RECGET" + day + hex;
+  };
+  // A reply line, then for a slice the bytes that follow it.
+  struct Step {
+    std::string line, reply, bytes;
+  } steps[] = {
+      {"K6RECLST1", "0"},  // spare folder 1 holds none
+      {"K6RECLST2", "0"},  // spare folder 2 is not set
+      {"K6RECLST3", "0"},
+      {"K6RECSIZ020240229", "10"},
+      {"K6RECSIZ020240228", "0"},   // a day without a file
+      {"K6RECSIZ020230229", "0"},   // no such date
+      {"K6RECSIZ320240229", "0"},   // no such folder
+      {"K6RECSIZ0202402290", "0"},  // ten characters
+      {"K6RECSIZ0/../2024", "0"},
+      {slice("020240229", 2, 3), "3", "234"},
+      {slice("020240229", 8, 100), "2", "89"},  // past the end: the bytes up to it
+      {slice("020240229", 10, 1), "0"},         // the offset is the size
+      {slice("020240229", 0, 0), "0"},
+      {slice("020240229", 0x8000000000000000ull, 1), "0"},  // reads negative
+      {slice("020240229", 1, 0xFFFFFFFFFFFFFFFFull), "0"},  // a length below 0
+      {slice("020240229", 5, 0x7FFFFFFFFFFFFFFFull), "0"},  // the end overflows
+      {slice("020240229", 0, 1).substr(0, 48), "0"},        // 40 characters
+      {slice("020240229", 0, 1) + "0", "0"},                // 42 characters
+      {slice("020240228", 0, 1), "0"},
+      {"K6RECCAP2", "0"},  // not set
+      {"K6RECCAP9", "0"},
+      {"K6RECDEL020240228", "ER"},
+  };
+  for (const Step& st : steps) {
+    c->SendLine(st.line);
+    EXPECT_EQ(c->Line(), st.reply) << st.line;
+    EXPECT_EQ(c->Bytes(st.bytes.size()), st.bytes) << st.line;
+  }
+  c->SendLine("K6RECLST0");
+  EXPECT_EQ(c->Line(), "2");
+  std::vector<std::string> days = {c->Line(), c->Line()};
+  std::sort(days.begin(), days.end());
+  EXPECT_EQ(days, (std::vector<std::string>{"20231231", "20240229"}));
+  c->SendLine("K6RECCAP0");
+  EXPECT_GT(std::stoull(c->Line()), 0u);
+  c->SendLine("K6RECDEL020240229");
+  EXPECT_EQ(c->Line(), "OK");
+  EXPECT_FALSE(std::filesystem::exists(Dir() + "rec0/Rec_2024_02_29.K6Q"));
+  // The console switches answer nothing: the next line is served as usual.
+  c->Send("DEB_ON\r\nSHOW\r\nK6RECCAP9\r\n");
+  EXPECT_EQ(c->Line(), "0");
+  EXPECT_TRUE(LogConsoleOn());
+  c->Send("DEB_OFF\r\nK6RECCAP9\r\n");
+  EXPECT_EQ(c->Line(), "0");
+  EXPECT_FALSE(LogConsoleOn());
 }
 
 // ---- rights -----------------------------------------------------------------------------------
