@@ -22,12 +22,19 @@
 #include "core/USafeConfig.h"
 #include "core/USettingsStore.h"
 #include "cti/UCtiPlugin.h"
+#include "k6/UChannelLine.h"
+#include "k6/UChannelRecording.h"
+#include "k6/UK6.h"
+#include "k6/UK6Util.h"
+#include "tests/peers/K6Sim.h"
 #include "server/UAccounts.h"
 #include "server/UClientSession.h"
 #include "server/UServer.h"
 #include "tests/support/ClientPeer.h"
 #include "tests/support/EngineRun.h"
+#include "tests/support/K6UnitKit.h"
 #include "tests/support/PluginKit.h"
+#include "tests/support/RecordingBlocks.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {
@@ -495,6 +502,59 @@ TEST_F(ClientFamiliesTest, ListeningSlotsAreLeasedFor2500Ms) {
   EXPECT_EQ(c->Line(), "OK");
   c->SendLine("SPYSTPo9");
   EXPECT_EQ(c->Line(), "ER");
+}
+
+// A client listens to a channel of a simulated unit that streams a 1 kHz tone: the blocks it
+// fetches, under a WAV49 header, play in sox as that tone.
+TEST_F(ClientFamiliesTest, ListenedAudioDecodesToTheUnitsTone) {
+  std::vector<std::uint8_t> saved(kRecordingSettingsSize);
+  ReadRecordingSettings(saved.data());
+  test::TempDir buffers;
+  SetRecBufferDir(buffers.path());
+  peers::K6SimOptions opt;
+  peers::K6Sim sim(opt);
+  ASSERT_TRUE(sim.Start());
+  sim.SetChannelTone(0, 1000, -10);
+  for (std::uint8_t m = 1; m <= 8; ++m) SetModuleState(m, kK6StateUnused);
+  SetModuleKind(1, kModuleKindUnit);
+  SetModuleActivePort(1, "~~1");
+  WriteModuleConfig(1, k6test::SimInstConf(opt));
+  SetModuleState(1, kK6StateStart);
+  SetChannelControlMode(1, 7);
+  SetUnitRecordCommands(&K6RecOn, &K6RecOff);
+  TK6 k6;
+  const std::string path = sim.DevicePath(), folder = buffers.path();
+  k6.MakeLink = [path, folder](std::uint8_t) {
+    auto link = std::make_unique<TK6Comm>();
+    link->WorkFolder = folder;
+    link->LinkFactory = [path] { return MakeK6SerialLink(path); };
+    return link;
+  };
+  ASSERT_TRUE(k6.Start());
+  for (int i = 0; i < 1000 && GetModuleState(1) != kK6StateRunning; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ChannelRecOn(1);
+  LoggedIn();
+  std::string out;
+  const int rc = test::RunPythonFile(test::SourceDir() + "server/testdata/family_peer.py",
+                                     {"spy", std::to_string(port_), Wire(kKeyA), "1",
+                                      Dir() + "spy.wav"},
+                                     &out);
+  ChannelRecOff(1);
+  k6.Terminate();
+  EXPECT_TRUE(k6.WaitFor(10000));
+  SetUnitRecordCommands(nullptr, nullptr);
+  sim.Stop();
+  test::CloseOpenRecordingFiles();
+  WriteRecordingSettings(saved.data());
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_EQ(out, "login OK\nspyrun OK\nwhole blocks True True\nspystp OK\n");
+  std::string stat;
+  ASSERT_EQ(test::RunCommand("sox " + Dir() + "spy.wav -n stat 2>&1", &stat), 0) << stat;
+  const auto at = stat.find("Rough   frequency:");
+  ASSERT_NE(at, std::string::npos) << stat;
+  const double hz = std::stod(stat.substr(at + 18));
+  EXPECT_NEAR(hz, 1000, 50) << stat;
 }
 
 // ---- day files --------------------------------------------------------------------------------
