@@ -32,6 +32,7 @@
 #include "server/UGroups.h"
 #include "server/UServer.h"
 #include "tests/support/ClientPeer.h"
+#include "tests/support/ClientServerKit.h"
 #include "tests/support/EngineRun.h"
 #include "tests/support/TestSupport.h"
 
@@ -65,17 +66,9 @@ void FillGroups() {
 test::EngineRun& Engine() {
   static std::unique_ptr<test::EngineRun> engine;
   if (!engine) {
-    TcpListener probe;
-    (void)probe.Listen("127.0.0.1", 0);
-    g_port = probe.LocalPort();
-    probe.Close();
-    engine = std::make_unique<test::EngineRun>([](const std::string& folder) {
-      auto users = std::make_unique<TNetUsers>();
-      std::memset(users.get(), 0, sizeof *users);
-      users->ServerEnabled = 1;
-      users->ServerPort = g_port;
-      (void)SafeConfigSave(folder + kNetUsersFile, users.get(), sizeof *users);
-    });
+    g_port = test::FreeLoopbackPort();
+    engine = std::make_unique<test::EngineRun>(
+        [](const std::string& folder) { (void)test::EnableClientServer(folder, g_port); });
     FillGroups();
     std::filesystem::create_directories(engine->folder() + "rec/");
     SetRecMainDir(engine->folder() + "rec/");

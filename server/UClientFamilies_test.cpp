@@ -22,19 +22,15 @@
 #include "core/USafeConfig.h"
 #include "core/USettingsStore.h"
 #include "cti/UCtiPlugin.h"
-#include "k6/UChannelLine.h"
 #include "k6/UChannelRecording.h"
-#include "k6/UK6.h"
-#include "k6/UK6Util.h"
-#include "tests/peers/K6Sim.h"
 #include "server/UAccounts.h"
 #include "server/UClientSession.h"
 #include "server/UServer.h"
 #include "tests/support/ClientPeer.h"
+#include "tests/support/ClientServerKit.h"
 #include "tests/support/EngineRun.h"
-#include "tests/support/K6UnitKit.h"
+#include "tests/support/K6UnitRun.h"
 #include "tests/support/PluginKit.h"
-#include "tests/support/RecordingBlocks.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {
@@ -46,20 +42,9 @@ using Rights = std::vector<std::uint8_t TKontoD::*>;
 constexpr char kKeyA[] = "0123456789ABCDEF";
 constexpr char kKeyB[] = "1111222233334444";
 
-std::string Wire(const char* keyId) {
-  std::uint8_t record[16];
-  EXPECT_TRUE(HexToKeyRecord(keyId, record));
-  return test::KeyRecordWire(record);
-}
-
+std::string Wire(const char* keyId) { return test::KeyIdWire(keyId); }
 TKontoD MakeAccount(const char* keyId, const char* login, const char* password) {
-  TKontoD a{};
-  EXPECT_TRUE(HexToKeyRecord(keyId, a.KeyNr));
-  (void)a.Login.Set(login);
-  (void)a.Haslo.Set(password);
-  a.Enabled = 1;
-  a.ParvoRemote = 1;
-  return a;
+  return test::RemoteAccount(keyId, login, password);
 }
 
 std::string Bytes(const void* p, std::size_t n) { return std::string(static_cast<const char*>(p), n); }
@@ -67,17 +52,9 @@ std::string Bytes(const void* p, std::size_t n) { return std::string(static_cast
 class ClientFamiliesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    TcpListener probe;
-    ASSERT_EQ(probe.Listen("127.0.0.1", 0), 0);
-    port_ = probe.LocalPort();
-    probe.Close();
-    engine_ = new test::EngineRun([](const std::string& folder) {
-      auto users = std::make_unique<TNetUsers>();
-      std::memset(users.get(), 0, sizeof *users);
-      users->ServerEnabled = 1;
-      users->ServerPort = port_;
-      ASSERT_TRUE(SafeConfigSave(folder + kNetUsersFile, users.get(), sizeof *users));
-    });
+    port_ = test::FreeLoopbackPort();
+    engine_ = new test::EngineRun(
+        [](const std::string& folder) { ASSERT_TRUE(test::EnableClientServer(folder, port_)); });
   }
   static void TearDownTestSuite() {
     delete engine_;
@@ -507,32 +484,10 @@ TEST_F(ClientFamiliesTest, ListeningSlotsAreLeasedFor2500Ms) {
 // A client listens to a channel of a simulated unit that streams a 1 kHz tone: the blocks it
 // fetches, under a WAV49 header, play in sox as that tone.
 TEST_F(ClientFamiliesTest, ListenedAudioDecodesToTheUnitsTone) {
-  std::vector<std::uint8_t> saved(kRecordingSettingsSize);
-  ReadRecordingSettings(saved.data());
-  test::TempDir buffers;
-  SetRecBufferDir(buffers.path());
-  peers::K6SimOptions opt;
-  peers::K6Sim sim(opt);
-  ASSERT_TRUE(sim.Start());
-  sim.SetChannelTone(0, 1000, -10);
-  for (std::uint8_t m = 1; m <= 8; ++m) SetModuleState(m, kK6StateUnused);
-  SetModuleKind(1, kModuleKindUnit);
-  SetModuleActivePort(1, "~~1");
-  WriteModuleConfig(1, k6test::SimInstConf(opt));
-  SetModuleState(1, kK6StateStart);
-  SetChannelControlMode(1, 7);
-  SetUnitRecordCommands(&K6RecOn, &K6RecOff);
-  TK6 k6;
-  const std::string path = sim.DevicePath(), folder = buffers.path();
-  k6.MakeLink = [path, folder](std::uint8_t) {
-    auto link = std::make_unique<TK6Comm>();
-    link->WorkFolder = folder;
-    link->LinkFactory = [path] { return MakeK6SerialLink(path); };
-    return link;
-  };
-  ASSERT_TRUE(k6.Start());
-  for (int i = 0; i < 1000 && GetModuleState(1) != kK6StateRunning; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  test::K6UnitRun unit;
+  unit.Sim().SetChannelTone(0, 1000, -10);
+  ASSERT_TRUE(unit.Start());
+  EXPECT_TRUE(unit.WaitFor([] { return GetModuleState(1) == kK6StateRunning; }));
   ChannelRecOn(1);
   LoggedIn();
   std::string out;
@@ -541,12 +496,7 @@ TEST_F(ClientFamiliesTest, ListenedAudioDecodesToTheUnitsTone) {
                                       Dir() + "spy.wav"},
                                      &out);
   ChannelRecOff(1);
-  k6.Terminate();
-  EXPECT_TRUE(k6.WaitFor(10000));
-  SetUnitRecordCommands(nullptr, nullptr);
-  sim.Stop();
-  test::CloseOpenRecordingFiles();
-  WriteRecordingSettings(saved.data());
+  EXPECT_TRUE(unit.Stop());
   ASSERT_EQ(rc, 0) << out;
   EXPECT_EQ(out, "login OK\nspyrun OK\nwhole blocks True True\nspystp OK\n");
   std::string stat;
@@ -602,28 +552,28 @@ TEST_F(ClientFamiliesTest, DayFileEdges) {
   struct Step {
     std::string line, reply, bytes;
   } steps[] = {
-      {"K6RECLST1", "0"},  // spare folder 1 holds none
-      {"K6RECLST2", "0"},  // spare folder 2 is not set
-      {"K6RECLST3", "0"},
-      {"K6RECSIZ020240229", "10"},
-      {"K6RECSIZ020240228", "0"},   // a day without a file
-      {"K6RECSIZ020230229", "0"},   // no such date
-      {"K6RECSIZ320240229", "0"},   // no such folder
-      {"K6RECSIZ0202402290", "0"},  // ten characters
-      {"K6RECSIZ0/../2024", "0"},
+      {"K6RECLST1", "0", ""},  // spare folder 1 holds none
+      {"K6RECLST2", "0", ""},  // spare folder 2 is not set
+      {"K6RECLST3", "0", ""},
+      {"K6RECSIZ020240229", "10", ""},
+      {"K6RECSIZ020240228", "0", ""},   // a day without a file
+      {"K6RECSIZ020230229", "0", ""},   // no such date
+      {"K6RECSIZ320240229", "0", ""},   // no such folder
+      {"K6RECSIZ0202402290", "0", ""},  // ten characters
+      {"K6RECSIZ0/../2024", "0", ""},
       {slice("020240229", 2, 3), "3", "234"},
       {slice("020240229", 8, 100), "2", "89"},  // past the end: the bytes up to it
-      {slice("020240229", 10, 1), "0"},         // the offset is the size
-      {slice("020240229", 0, 0), "0"},
-      {slice("020240229", 0x8000000000000000ull, 1), "0"},  // reads negative
-      {slice("020240229", 1, 0xFFFFFFFFFFFFFFFFull), "0"},  // a length below 0
-      {slice("020240229", 5, 0x7FFFFFFFFFFFFFFFull), "0"},  // the end overflows
-      {slice("020240229", 0, 1).substr(0, 48), "0"},        // 40 characters
-      {slice("020240229", 0, 1) + "0", "0"},                // 42 characters
-      {slice("020240228", 0, 1), "0"},
-      {"K6RECCAP2", "0"},  // not set
-      {"K6RECCAP9", "0"},
-      {"K6RECDEL020240228", "ER"},
+      {slice("020240229", 10, 1), "0", ""},         // the offset is the size
+      {slice("020240229", 0, 0), "0", ""},
+      {slice("020240229", 0x8000000000000000ull, 1), "0", ""},  // reads negative
+      {slice("020240229", 1, 0xFFFFFFFFFFFFFFFFull), "0", ""},  // a length below 0
+      {slice("020240229", 5, 0x7FFFFFFFFFFFFFFFull), "0", ""},  // the end overflows
+      {slice("020240229", 0, 1).substr(0, 48), "0", ""},        // 40 characters
+      {slice("020240229", 0, 1) + "0", "0", ""},                // 42 characters
+      {slice("020240228", 0, 1), "0", ""},
+      {"K6RECCAP2", "0", ""},  // not set
+      {"K6RECCAP9", "0", ""},
+      {"K6RECDEL020240228", "ER", ""},
   };
   for (const Step& st : steps) {
     c->SendLine(st.line);

@@ -11,41 +11,17 @@ read with struct at their documented offsets.
                                                   writes the blocks as a WAV file (GSM 6.10, WAV49)
 
 Prints one line per check."""
-import socket
+import os
 import struct
 import sys
 import time
 
+sys.dont_write_bytecode = True  # nothing is written beside the sources
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import client_peer  # noqa: E402  the protocol's lines and blocks
 
-class Peer:
-    def __init__(self, port):
-        self.s = socket.create_connection(("127.0.0.1", port), timeout=5)
-        self.buf = b""
 
-    def send_line(self, text):
-        self.s.sendall(text.encode("cp1250") + b"\r\n")
-
-    def _fill(self):
-        chunk = self.s.recv(65536)
-        if not chunk:
-            raise EOFError("closed")
-        self.buf += chunk
-
-    def line(self):
-        while b"\r\n" not in self.buf:
-            self._fill()
-        text, self.buf = self.buf.split(b"\r\n", 1)
-        return text.decode("cp1250")
-
-    def raw(self, n):
-        while len(self.buf) < n:
-            self._fill()
-        out, self.buf = self.buf[:n], self.buf[n:]
-        return out
-
-    def block(self):
-        return self.raw(int(self.line()))
-
+class Peer(client_peer.Peer):
     def login(self, key):
         self.send_line("USER" + key)
         print("login", self.line())
