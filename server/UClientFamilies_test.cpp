@@ -587,6 +587,9 @@ TEST_F(ClientFamiliesTest, DayFileEdges) {
   EXPECT_EQ(days, (std::vector<std::string>{"20231231", "20240229"}));
   c->SendLine("K6RECCAP0");
   EXPECT_GT(std::stoull(c->Line()), 0u);
+  SetRecSpare2Dir(Dir() + "missing/");
+  c->SendLine("K6RECCAP2");
+  EXPECT_EQ(c->Line(), "0") << "a folder that is missing";
   c->SendLine("K6RECDEL020240229");
   EXPECT_EQ(c->Line(), "OK");
   EXPECT_FALSE(std::filesystem::exists(Dir() + "rec0/Rec_2024_02_29.K6Q"));
