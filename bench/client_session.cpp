@@ -24,6 +24,7 @@
 #include "server/UServer.h"
 #include "server/UStartup.h"
 #include "tests/support/ClientPeer.h"
+#include "tests/support/ClientServerKit.h"
 #include "tests/support/EngineRun.h"
 
 namespace {
@@ -39,17 +40,9 @@ std::string g_wire;
 void StartEngine() {
   static std::unique_ptr<test::EngineRun> engine;
   if (engine) return;
-  TcpListener probe;
-  (void)probe.Listen("127.0.0.1", 0);
-  g_port = probe.LocalPort();
-  probe.Close();
-  engine = std::make_unique<test::EngineRun>([](const std::string& folder) {
-    auto users = std::make_unique<TNetUsers>();
-    std::memset(users.get(), 0, sizeof *users);
-    users->ServerEnabled = 1;
-    users->ServerPort = g_port;
-    (void)SafeConfigSave(folder + kNetUsersFile, users.get(), sizeof *users);
-  });
+  g_port = test::FreeLoopbackPort();
+  engine = std::make_unique<test::EngineRun>(
+      [](const std::string& folder) { (void)test::EnableClientServer(folder, g_port); });
   for (int i = 0; i < kAccountSlots - 1; ++i) {
     TKontoD a{};
     (void)HexToKeyRecord("AAAA0000" + std::to_string(10000000 + i), a.KeyNr);

@@ -273,6 +273,15 @@ void LogoutLocked(std::uint16_t c, std::uint32_t event) {
 }
 }  // namespace
 
+TPeerLogin ReadPeerLogin(std::uint16_t c) {
+  TPeerLogin r;
+  std::memset(&r, 0, sizeof r);
+  if (!ChannelOk(c)) return r;
+  std::lock_guard lock(ChannelStateLock());
+  std::memcpy(&r, Bytes() + LoginOff(c), sizeof r);
+  return r;
+}
+
 bool PeerLogin(std::uint16_t c, std::string_view ip, std::uint16_t port, std::uint16_t openPort,
                std::string_view key, TDateTime now, std::uint32_t* event) {
   if (event) *event = 0;

@@ -334,6 +334,10 @@ void SetPeerPrevKey(std::uint16_t channel, std::string_view text);
 TDateTime GetPeerExpiry(std::uint16_t channel);
 void SetPeerExpiry(std::uint16_t channel, TDateTime v);
 
+// The whole login record of channel 1-256 in one hold of the lock, so its fields belong to one
+// login; all zero for another channel.
+TPeerLogin ReadPeerLogin(std::uint16_t channel);
+
 // A client station logs in to channel 1-255 from ip:port, naming its listening port and an
 // operator key id (may be empty). Raises on the channel's script the event the key change calls
 // for (login, relog or logout; none when the key stays) and returns it in *event. False (and no

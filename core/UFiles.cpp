@@ -11,6 +11,7 @@
 
 #include "core/Ansi.h"
 #include "core/Paths.h"
+#include "core/ULogConsole.h"
 #include "core/UConvert.h"
 #include "core/UMessage.h"
 #include "core/UTypy.h"
@@ -188,8 +189,9 @@ void TouchChangeMarker() { TouchChangeMarkerIn(GetDataFolder()); }
 
 void WriteOvlLogIn(const std::string& folder, const std::string& Text, TDateTime Time) {
   const TDateTime t = Time == 0 ? Now() : Time;
-  AppendLine(IncludeTrailingSlash(folder) + kOvlJournalName,
-             FormatDateYMD(t) + " " + FormatTimeHMS(t) + "  " + Text);
+  const std::string line = FormatDateYMD(t) + " " + FormatTimeHMS(t) + "  " + Text;
+  MirrorLogLine(line);
+  AppendLine(IncludeTrailingSlash(folder) + kOvlJournalName, line);
 }
 void WriteOvlLog(const std::string& Text, TDateTime Time) {
   WriteOvlLogIn(GetDataFolder(), Text, Time);
@@ -197,8 +199,9 @@ void WriteOvlLog(const std::string& Text, TDateTime Time) {
 
 void WriteLogSysIn(const std::string& folder, const std::string& Text) {
   const TDateTime t = Now();
-  AppendLine(IncludeTrailingSlash(folder) + kLogSysJournalName,
-             FormatShortDate(t) + " " + FormatLongTime(t) + " " + Text);
+  const std::string line = FormatShortDate(t) + " " + FormatLongTime(t) + " " + Text;
+  MirrorLogLine(line);
+  AppendLine(IncludeTrailingSlash(folder) + kLogSysJournalName, line);
 }
 void WriteLogSys(const std::string& Text) { WriteLogSysIn(GetDataFolder(), Text); }
 

@@ -6,6 +6,7 @@
 #include "core/Ansi.h"
 #include "core/DateTime.h"
 #include "core/UConvert.h"
+#include "core/ULogConsole.h"
 #include "core/USmtpMail.h"
 #include "core/UTextSetting.h"
 
@@ -87,6 +88,7 @@ std::string Stamp() {
 }
 
 bool AppendToLogFile(const std::string& line) {
+  MirrorLogLine(line);
   const std::string& file = LogSysSet().FileName;
   if (file.empty()) return false;
   FILE* f = std::fopen(file.c_str(), "ab");

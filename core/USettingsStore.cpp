@@ -62,6 +62,8 @@ std::recursive_mutex& K5AccessLock() {
   return lock;
 }
 
+TGroups& LockedGroups() { return g_groups; }
+
 // ---- Dynamic groups. Single bytes too are read under the lock: the entries are shared between
 // the script interpreter and the pairing, and a plain concurrent access would be a data race.
 

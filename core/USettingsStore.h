@@ -115,6 +115,11 @@ inline constexpr std::int32_t kUserGrpFileSize = 2012672;
 inline constexpr std::int32_t kRulesGrpFileSize = 5120;
 inline constexpr int kAccountSlots = 512;
 
+// The groups block itself, for an operation that must see and change several entries as one step
+// (a group operation of a client or a script). Every access through it holds GroupsLock(); the
+// accessors below take that lock themselves and must not be called while it is held.
+TGroups& LockedGroups();
+
 // Dynamic group entries (memory only).
 std::uint8_t GetDynGroupState(std::uint8_t n);
 void SetDynGroupState(std::uint8_t n, std::uint8_t v);

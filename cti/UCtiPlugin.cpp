@@ -151,6 +151,14 @@ std::optional<std::int32_t> CallCTISetAbState(std::string_view extension, std::s
                                  [&](TCTISetState f) { return f(&name, &text, code); });
 }
 
+std::optional<std::int32_t> TryCallCTISetAbState(std::string_view extension,
+                                                 std::string_view data, std::uint8_t code,
+                                                 bool* busy) {
+  TCtiText name = Text(extension), text = Text(data);
+  return TryWithEntry<TCTISetState>(CtiEntry::SetAbState, busy,
+                                    [&](TCTISetState f) { return f(&name, &text, code); });
+}
+
 std::optional<std::int32_t> CallCTIGetCnState(std::string_view name, TCnInfo& info,
                                               std::uint8_t mode) {
   TCtiText text = Text(name);

@@ -189,6 +189,8 @@ std::optional<std::int32_t> CallCTIGetLmState(std::string_view line, TLmInfo& in
                                               std::uint8_t mode);
 std::optional<std::int32_t> CallCTISetAbState(std::string_view extension, std::string_view data,
                                               std::uint8_t code);
+std::optional<std::int32_t> TryCallCTISetAbState(std::string_view extension, std::string_view data,
+                                                 std::uint8_t code, bool* busy);
 // mode 0 (empty name): the newest connection; 1: of that trunk; 2: of that extension.
 std::optional<std::int32_t> CallCTIGetCnState(std::string_view name, TCnInfo& info,
                                               std::uint8_t mode);

@@ -33,6 +33,7 @@
 #include "server/UServer.h"
 #include "server/UStartup.h"
 #include "tests/support/ClientPeer.h"
+#include "tests/support/ClientServerKit.h"
 #include "tests/support/EngineRun.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestSupport.h"
@@ -46,20 +47,9 @@ constexpr char kKeyA[] = "0123456789ABCDEF";
 constexpr char kKeyB[] = "1111222233334444";
 constexpr char kServiceKey[] = "FEDCBA9876543210";
 
-std::string Wire(const char* keyId) {
-  std::uint8_t record[16];
-  EXPECT_TRUE(HexToKeyRecord(keyId, record));
-  return test::KeyRecordWire(record);
-}
-
+std::string Wire(const char* keyId) { return test::KeyIdWire(keyId); }
 TKontoD MakeAccount(const char* keyId, const char* login, const char* password) {
-  TKontoD a{};
-  EXPECT_TRUE(HexToKeyRecord(keyId, a.KeyNr));
-  (void)a.Login.Set(login);
-  (void)a.Haslo.Set(password);
-  a.Enabled = 1;
-  a.ParvoRemote = 1;
-  return a;
+  return test::RemoteAccount(keyId, login, password);
 }
 
 // Two sox-made A-law images one after the other in a day file, as stored: each carries its whole
@@ -80,23 +70,14 @@ bool WriteSoxDayFile(const std::string& scratch, const std::string& dayFile) {
   return true;
 }
 
-std::uint16_t FreePort() {
-  TcpListener probe;
-  EXPECT_EQ(probe.Listen("127.0.0.1", 0), 0);
-  return probe.LocalPort();
-}
+std::uint16_t FreePort() { return test::FreeLoopbackPort(); }
 
 class ClientSessionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     port_ = FreePort();
-    engine_ = new test::EngineRun([](const std::string& folder) {
-      auto users = std::make_unique<TNetUsers>();
-      std::memset(users.get(), 0, sizeof *users);
-      users->ServerEnabled = 1;
-      users->ServerPort = port_;
-      ASSERT_TRUE(SafeConfigSave(folder + kNetUsersFile, users.get(), sizeof *users));
-    });
+    engine_ = new test::EngineRun(
+        [](const std::string& folder) { ASSERT_TRUE(test::EnableClientServer(folder, port_)); });
     // Failed logins wait only a little here, so the tests stay quick.
     StartClientSessions({[] { return Server() && Server()->ListenerActive(); }, 1});
   }
@@ -848,13 +829,8 @@ TEST(ClientSessionEvents, ConnectionsAndConfigurationChangesAreLogged) {
   std::uint16_t local = 0;
   std::vector<std::string> lines;
   {
-    test::EngineRun engine([&](const std::string& folder) {
-      auto users = std::make_unique<TNetUsers>();
-      std::memset(users.get(), 0, sizeof *users);
-      users->ServerEnabled = 1;
-      users->ServerPort = port;
-      ASSERT_TRUE(SafeConfigSave(folder + kNetUsersFile, users.get(), sizeof *users));
-    });
+    test::EngineRun engine(
+        [&](const std::string& folder) { ASSERT_TRUE(test::EnableClientServer(folder, port)); });
     ASSERT_TRUE(WriteClientSecrets({kServiceKey, ""}));
     {
       ClientPeer c(port);
