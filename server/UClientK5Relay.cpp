@@ -147,17 +147,6 @@ void CmdK5GetRs(TClientSession& s) {
   (void)s.SendBlock(buf.data(), std::min(n, buf.size()));
 }
 
-// "DCD|DSR|CTS|RI" for the lines that are on, in that order; empty when none is.
-std::string ModemLinesText(bool dcd, bool dsr, bool cts, bool ring) {
-  std::string text;
-  if (dcd) text += "DCD|";
-  if (dsr) text += "DSR|";
-  if (cts) text += "CTS|";
-  if (ring) text += "RI|";
-  if (!text.empty()) text.pop_back();
-  return text;
-}
-
 void CmdK5StaRs(TClientSession& s) {
   bool dcd = false, dsr = false, cts = false, ring = false;
   LockedK5GetModemLines(Instance(s, "~~K5STARS"), dcd, dsr, cts, ring);
