@@ -76,6 +76,8 @@ bool ChangeLines(std::uint16_t channel, Edit edit) {
 
 bool CreateScriptLines(std::uint16_t channel) { return ReplaceScriptLines(channel, {}); }
 
+std::vector<std::string> SplitScriptText(const std::string& ansi) { return SplitLines(ansi); }
+
 bool ReadScriptLinesFile(const std::string& path, std::vector<std::string>& out) {
   std::string text;
   const bool ok = ReadWholeFile(path, text);

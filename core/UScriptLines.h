@@ -40,5 +40,7 @@ bool ReplaceScriptLines(std::uint16_t channel, std::vector<std::string> lines);
 // Reads a program file into lines as LoadScriptLines does, touching no list. False when the file
 // cannot be read whole; out then holds what could be read (normally nothing).
 bool ReadScriptLinesFile(const std::string& path, std::vector<std::string>& out);
+// Splits a program's Windows-1250 text into UTF-8 lines as the loader does (CR LF, LF or CR).
+std::vector<std::string> SplitScriptText(const std::string& ansi);
 
 }  // namespace orv
