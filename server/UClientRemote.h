@@ -5,6 +5,7 @@
 // admitted the session by login and right when one runs.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orv {
 
@@ -54,6 +55,18 @@ void CmdK5Error(TClientSession& s);
 void CmdK5VCnt(TClientSession& s);
 void CmdK5VCnf(TClientSession& s);
 void CmdK5VSet(TClientSession& s);
+
+// ---- CTI test page
+void CmdListCti(TClientSession& s);
+void CmdListWav(TClientSession& s);
+void CmdCtiGas(TClientSession& s);
+void CmdCtiSas(TClientSession& s);
+void CmdCtiGls(TClientSession& s);
+void CmdCtiPro(TClientSession& s);
+void CmdCtiGcs(TClientSession& s);
+void CmdCtiDbg(TClientSession& s);
+// The names of the prompts folder's "*.wav" files (any letter case) without ".wav", sorted.
+void ListWavePrompts(std::vector<std::string>& list);
 
 // ---- data-folder files
 void CmdFindFile(TClientSession& s);

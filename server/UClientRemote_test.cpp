@@ -17,12 +17,14 @@
 #include <thread>
 #include <vector>
 
+#include "core/Ansi.h"
 #include "core/UFiles.h"
 #include "core/UMessage.h"
 #include "core/UNetUsers.h"
 #include "core/URecordingSettings.h"
 #include "core/USafeConfig.h"
 #include "core/UTypy.h"
+#include "cti/UCtiPlugin.h"
 #include "k5/UK5Inst.h"
 #include "k5/UUDPClient.h"
 #include "platform/Desktop.h"
@@ -36,6 +38,7 @@
 #include "tests/peers/K5Sim.h"
 #include "tests/support/ClientPeer.h"
 #include "tests/support/EngineRun.h"
+#include "tests/support/PluginKit.h"
 #include "tests/support/PseudoTerminal.h"
 #include "tests/support/TestSupport.h"
 
@@ -493,7 +496,9 @@ TEST_F(K5RelayTest, AChangedOnlyWriteOfEqualImagesWritesNothing) {
   const auto requests = sim_.Recorder().Requests();
   ASSERT_FALSE(requests.empty());
   for (const auto& r : requests)
-    if (r[2] == kWriteBlockCommand) EXPECT_EQ(r[1], 5) << "only the changed block is written";
+    if (r[2] == kWriteBlockCommand) {
+      EXPECT_EQ(r[1], 5) << "only the changed block is written";
+    }
   EXPECT_EQ(sim_.Recorder().Image()[5 * 32], 0x11);
 }
 
@@ -623,6 +628,82 @@ TEST_F(K5RelayTest, BroadcastsNeedTheClientAndStayWithinADatagram) {
   c.Send(std::string(70000, 'x'));
   EXPECT_EQ(c.Line(), "-4");
   ExpectServing(c);
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+// ---- the CTI test page ---------------------------------------------------------------------
+
+TEST_F(RemoteCommandsTest, CtiCommandsAnswerMinusOneWithoutAPlugin) {
+  UnloadCtiPlugin();
+  auto c = LoggedIn();
+  c->SendLine("~~POLCTIGAS101");
+  EXPECT_EQ(c->Line(), "");
+  EXPECT_EQ(c->Line(), "-1");
+  c->SendLine("~~POLCTISAS101");
+  c->SendLine("005Zajęty");
+  EXPECT_EQ(c->Line(), "-1");
+  c->SendLine("~~POLCTIGLS7");
+  EXPECT_EQ(c->Line(), "");
+  EXPECT_EQ(c->Line(), "-1");
+  c->SendLine("~~POLCTIPRO");
+  EXPECT_EQ(c->Line(), "-1");
+  c->SendLine("~~POLCTIGCS101");
+  c->SendLine("0");
+  EXPECT_EQ(c->Line(), "");
+  EXPECT_EQ(c->Line(), "-1");
+  c->SendLine("~~POLCTIDBG");
+  EXPECT_EQ(c->Line(), "-1");
+  ExpectServing(*c);
+}
+
+TEST_F(RemoteCommandsTest, CtiCommandsPassThroughToThePlugin) {
+  test::InstallPlugin(ORV_TEST_CTI_PLUGIN, Dir(), "TestCti.cti");
+  ASSERT_GT(LoadCtiPlugin(Dir(), "TestCti"), 0);
+  test::TestCti cti(Dir() + "TestCti.cti");
+  cti.Command("reset");
+  cti.Command("ext 101 hook=1 numb=555 ddi=22");
+  cti.Command("line 7 ring=1 numb=600");
+  cti.Command("conn 1 101 state=2 start=1 ext1=101:A ext2=102:B");
+  cti.Command("result process 7");
+  cti.Command("result setab 3");
+  // The plug-in writes its debug text in Windows-1250.
+  cti.Command("debug " + ToAnsi("Śledzenie: połączono"));
+  for (const char* f : {"Powitanie.wav", "KONIEC.WAV", "notatka.txt"}) test::WriteText(Dir() + "wav/" + f, "x");
+  auto c = LoggedIn();
+  c->SendLine("~~POLLISTCTI");
+  EXPECT_EQ(c->Line(), "1");
+  EXPECT_EQ(c->Line(), "TestCti");
+  c->SendLine("~~POLLISTWAV");
+  EXPECT_EQ(c->Line(), "2");
+  EXPECT_EQ(c->Line(), "KONIEC");
+  EXPECT_EQ(c->Line(), "Powitanie");
+  c->SendLine("~~POLCTIGAS101");
+  EXPECT_EQ(c->Line(), "H     555 22 ");
+  EXPECT_EQ(c->Line(), "0");
+  c->SendLine("~~POLCTIGAS999");
+  EXPECT_EQ(c->Line(), std::string(8, ' ')) << "the marks and separators of an empty record";
+  EXPECT_EQ(c->Line(), "-2");
+  c->SendLine("~~POLCTIGLS7");
+  EXPECT_EQ(c->Line(), "  R   600 ");
+  EXPECT_EQ(c->Line(), "0");
+  c->SendLine("~~POLCTISAS101");
+  c->SendLine("005Zajęty");
+  EXPECT_EQ(c->Line(), "3");
+  c->SendLine("~~POLCTIPRO");
+  EXPECT_EQ(c->Line(), "7");
+  c->SendLine("~~POLCTIGCS101");
+  c->SendLine("0");
+  EXPECT_EQ(c->Line(), "Ext101<->Ext102");
+  EXPECT_EQ(c->Line(), "0");
+  c->SendLine("~~POLCTIDBG");
+  EXPECT_EQ(c->Block(), ToAnsi("Śledzenie: połączono"));
+  EXPECT_NE(cti.Log().find("CTISetAbState 101 Zajęty 5"), std::string::npos) << cti.Log();
+  UnloadCtiPlugin();
 }
 
 }  // namespace
