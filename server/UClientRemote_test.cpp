@@ -673,7 +673,9 @@ TEST_F(RemoteCommandsTest, CtiCommandsPassThroughToThePlugin) {
   cti.Command("result setab 3");
   // The plug-in writes its debug text in Windows-1250.
   cti.Command("debug " + ToAnsi("Śledzenie: połączono"));
-  for (const char* f : {"Powitanie.wav", "KONIEC.WAV", "notatka.txt"}) test::WriteText(Dir() + "wav/" + f, "x");
+  std::filesystem::create_directories(Dir() + "wavcti/");
+  SetPromptsDir(Dir() + "wavcti/");
+  for (const char* f : {"Powitanie.wav", "KONIEC.WAV", "notatka.txt"}) test::WriteText(Dir() + "wavcti/" + f, "x");
   auto c = LoggedIn();
   c->SendLine("~~POLLISTCTI");
   EXPECT_EQ(c->Line(), "1");
