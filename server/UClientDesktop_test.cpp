@@ -23,6 +23,7 @@
 #include "server/UServer.h"
 #include "server/UStartup.h"
 #include "tests/support/ClientPeer.h"
+#include "tests/support/ClientServerRun.h"
 #include "tests/support/EngineRun.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbDisplay.h"
@@ -35,52 +36,19 @@ namespace {
 
 using test::ClientPeer;
 
-class RemoteDesktopTest : public ::testing::Test {
+class RemoteDesktopTest : public test::ClientServerSuite {
  protected:
-  static void SetUpTestSuite() {
-    TcpListener probe;
-    ASSERT_EQ(probe.Listen("127.0.0.1", 0), 0);
-    port_ = probe.LocalPort();
-    probe.Close();
-    engine_ = new test::EngineRun([](const std::string& folder) {
-      auto users = std::make_unique<TNetUsers>();
-      std::memset(users.get(), 0, sizeof *users);
-      users->ServerEnabled = 1;
-      users->ServerPort = port_;
-      ASSERT_TRUE(SafeConfigSave(folder + kNetUsersFile, users.get(), sizeof *users));
-    });
-    StartClientSessions({[] { return Server() && Server()->ListenerActive(); }, 1});
-  }
-  static void TearDownTestSuite() {
-    delete engine_;
-    engine_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_NE(Server(), nullptr);
+    ClientServerSuite::SetUp();
     // The scale of a fresh server: no client has asked for the screen size yet.
     Server()->XCor.store(0);
     Server()->YCor.store(0);
     Server()->RX.store(0);
     Server()->RY.store(0);
-    for (int i = 0; i < kAccountSlots; ++i) ClearAccount(static_cast<std::uint16_t>(i));
   }
   void TearDown() override { SetDesktop(nullptr); }
 
-  std::unique_ptr<ClientPeer> LoggedIn() {
-    TKontoD a{};
-    EXPECT_TRUE(HexToKeyRecord("00112233445566AA", a.KeyNr));
-    (void)a.Login.Set("pulpit");
-    a.Enabled = a.ParvoRemote = a.KonfAdm = 1;
-    AddAccount(a);
-    auto c = std::make_unique<ClientPeer>(port_);
-    EXPECT_TRUE(c->Connected());
-    c->SendLine("USER" + test::KeyRecordWire(a.KeyNr));
-    EXPECT_EQ(c->Line(), "OK");
-    return c;
-  }
-
-  static inline std::uint16_t port_ = 0;
-  static inline test::EngineRun* engine_ = nullptr;
+  std::unique_ptr<ClientPeer> LoggedIn() { return ClientServerSuite::LoggedIn({&TKontoD::KonfAdm}); }
 };
 
 std::string Shell(const std::string& cmd) {
@@ -172,13 +140,13 @@ TEST(ScreenJpegTest, EncodesTheCapturedImageAndRefusesAShortOne) {
 class X11DesktopTest : public RemoteDesktopTest {
  protected:
   static void SetUpTestSuite() {
-    RemoteDesktopTest::SetUpTestSuite();
+    ClientServerSuite::SetUpTestSuite();
     xvfbServer_ = new test::XvfbDisplay();
   }
   static void TearDownTestSuite() {
     delete xvfbServer_;
     xvfbServer_ = nullptr;
-    RemoteDesktopTest::TearDownTestSuite();
+    ClientServerSuite::TearDownTestSuite();
   }
   void SetUp() override {
     RemoteDesktopTest::SetUp();

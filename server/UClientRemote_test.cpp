@@ -37,6 +37,7 @@
 #include "server/UStartup.h"
 #include "tests/peers/K5Sim.h"
 #include "tests/support/ClientPeer.h"
+#include "tests/support/ClientServerRun.h"
 #include "tests/support/EngineRun.h"
 #include "tests/support/PluginKit.h"
 #include "tests/support/PseudoTerminal.h"
@@ -136,7 +137,6 @@ TEST(ClientFieldsTest, PlainNamesAndModemLines) {
 
 // ---- the session fixture -----------------------------------------------------------------------
 
-constexpr char kKey[] = "0123456789ABCDEF";
 // The recorder's write-block command, as the recorder documents it.
 constexpr std::uint8_t kWriteBlockCommand = 0x10;
 
@@ -146,47 +146,17 @@ std::uint16_t FreeTcpPort() {
   return probe.LocalPort();
 }
 
-class RemoteCommandsTest : public ::testing::Test {
+class RemoteCommandsTest : public test::ClientServerSuite {
  protected:
-  static void SetUpTestSuite() {
-    port_ = FreeTcpPort();
-    engine_ = new test::EngineRun([](const std::string& folder) {
-      auto users = std::make_unique<TNetUsers>();
-      std::memset(users.get(), 0, sizeof *users);
-      users->ServerEnabled = 1;
-      users->ServerPort = port_;
-      ASSERT_TRUE(SafeConfigSave(folder + kNetUsersFile, users.get(), sizeof *users));
-    });
-    StartClientSessions({[] { return Server() && Server()->ListenerActive(); }, 1});
-  }
-  static void TearDownTestSuite() {
-    delete engine_;
-    engine_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_NE(Server(), nullptr);
-    for (int i = 0; i < kAccountSlots; ++i) ClearAccount(static_cast<std::uint16_t>(i));
+    ClientServerSuite::SetUp();
     for (const char* d : {"prg/", "wav/"}) std::filesystem::create_directories(Dir() + d);
     SetProgramsDir(Dir() + "prg/");
     SetPromptsDir(Dir() + "wav/");
   }
 
-  static std::string Dir() { return engine_->folder(); }
-
   std::unique_ptr<ClientPeer> LoggedIn() {
-    TKontoD a{};
-    EXPECT_TRUE(HexToKeyRecord(kKey, a.KeyNr));
-    (void)a.Login.Set("adm");
-    a.Enabled = 1;
-    a.ParvoRemote = 1;
-    a.KonfAdm = a.KonfK5 = a.KonfK6 = 1;
-    AddAccount(a);
-    auto c = std::make_unique<ClientPeer>(port_);
-    EXPECT_TRUE(c->Connected());
-    c->SendLine("USER" + test::KeyRecordWire(a.KeyNr));
-    EXPECT_EQ(c->Line(), "OK");
-    return c;
+    return ClientServerSuite::LoggedIn({&TKontoD::KonfAdm, &TKontoD::KonfK5, &TKontoD::KonfK6});
   }
 
   // The session still reads commands: "STATUS" is answered at once.
@@ -195,8 +165,6 @@ class RemoteCommandsTest : public ::testing::Test {
     EXPECT_EQ(c.Line(), "SE");
   }
 
-  static inline std::uint16_t port_ = 0;
-  static inline test::EngineRun* engine_ = nullptr;
 };
 
 std::string Pattern(std::size_t n, unsigned seed) {
