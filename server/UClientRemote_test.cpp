@@ -4,6 +4,7 @@
 #include "server/UClientRemote.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -674,6 +675,80 @@ TEST_F(RemoteCommandsTest, CtiCommandsPassThroughToThePlugin) {
   EXPECT_EQ(c->Block(), ToAnsi("Śledzenie: połączono"));
   EXPECT_NE(cti.Log().find("CTISetAbState 101 Zajęty 5"), std::string::npos) << cti.Log();
   UnloadCtiPlugin();
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+// ---- a command frame over a serial cable -------------------------------------------------------
+
+// A socat pseudo-terminal pair: the server's COM port on one end, a Python recorder on the other.
+class SocatPair {
+ public:
+  explicit SocatPair(const std::string& dir) : a_(dir + "com5"), b_(dir + "recorder") {
+    FILE* out = ::popen(("socat pty,raw,echo=0,link=" + a_ + " pty,raw,echo=0,link=" + b_ +
+                         " >/dev/null 2>&1 & echo $!")
+                            .c_str(),
+                        "r");
+    char line[32] = {};
+    if (out != nullptr && std::fgets(line, sizeof line, out) != nullptr) pid_ = std::atoi(line);
+    if (out != nullptr) ::pclose(out);
+    ok_ = pid_ > 0 && WaitFor([&] {
+            return std::filesystem::exists(a_) && std::filesystem::exists(b_);
+          });
+  }
+  ~SocatPair() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    (void)WaitFor([&] { return ::kill(pid_, 0) != 0; });
+  }
+  bool Ok() const { return ok_; }
+  const std::string& ServerEnd() const { return a_; }
+  const std::string& RecorderEnd() const { return b_; }
+
+ private:
+  std::string a_, b_;
+  pid_t pid_ = -1;
+  bool ok_ = false;
+};
+
+TEST_F(RemoteCommandsTest, ACommandFrameGoesOutWholeOverTheSerialCable) {
+  test::TempDir dir;
+  SocatPair pair(dir.path() + "/");
+  ASSERT_TRUE(pair.Ok());
+  test::WriteText(Dir() + "ports.map", "5=" + pair.ServerEnd() + "\n");
+  ASSERT_TRUE(UpdateK5InstRec(3, [](TK5InstRec& r) {
+    r.LinkKind = kLinkSerial;
+    r.ComNr = 5;
+  }));
+  const std::string cmd = "python3 -u " + test::SourceDir() +
+                          "server/testdata/k5_frame_recorder.py " + pair.RecorderEnd() + " 1 32";
+  FILE* py = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(py, nullptr);
+  char buf[256] = {};
+  ASSERT_NE(std::fgets(buf, sizeof buf, py), nullptr);
+  ASSERT_STREQ(buf, "READY\n");
+  auto c = LoggedIn();
+  // The client opens the link first, as its setup page does; a cable link opens its port.
+  c->SendLine("~~K5ATTEST3|0");
+  EXPECT_EQ(c->Block().size(), 290u);
+  EXPECT_EQ(c->Line(), "OK");
+  c->SendLine("~~K5ATCOM3|32|4|3|32|0|0");
+  c->Send("abc");
+  std::string want;
+  for (int i = 0; i < 32; ++i) want += static_cast<char>(3 * i + 1);
+  EXPECT_EQ(c->Bytes(32), want);
+  EXPECT_EQ(c->Line(), "OK");
+  const std::string frame = std::fgets(buf, sizeof buf, py) != nullptr ? buf : "";
+  EXPECT_EQ(::pclose(py), 0);
+  // Frame byte 1 = 4, command 0x20, three data bytes "abc", then the sequence byte and a good sum.
+  EXPECT_EQ(frame.substr(0, 20), "FRAME 4 32 3 616263 ") << frame;
+  EXPECT_NE(frame.find(" OK"), std::string::npos) << frame;
+  c->SendLine("~~K5ATCLOSE3");
+  EXPECT_EQ(c->Line(), "OK");
 }
 
 }  // namespace
