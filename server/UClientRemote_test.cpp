@@ -4,7 +4,11 @@
 #include "server/UClientRemote.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -597,6 +601,44 @@ TEST_F(K5RelayTest, BroadcastsNeedTheClientAndStayWithinADatagram) {
   c.Send(std::string(70000, 'x'));
   EXPECT_EQ(c.Line(), "-4");
   ExpectServing(c);
+}
+
+// A module on loopback hears the broadcast and answers the sender; the read collects the answer.
+TEST_F(K5RelayTest, ABroadcastIsHeardAndTheAnswerRead) {
+  const int module = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(module, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(module, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  const timeval wait{5, 0};
+  ASSERT_EQ(::setsockopt(module, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait), 0);
+  socklen_t len = sizeof at;
+  ASSERT_EQ(::getsockname(module, reinterpret_cast<sockaddr*>(&at), &len), 0);
+  const std::uint16_t port = ntohs(at.sin_port);
+  const std::string target = K5UdpBroadcastAddress();
+  const std::uint16_t targetPort = K5UdpBroadcastPort();
+  SetK5UdpBroadcastTarget("127.0.0.1", port);
+
+  ClientPeer& c = Client();
+  c.SendLine("~~K5UDPOPEN");
+  EXPECT_EQ(c.Line(), "0");
+  c.SendLine("~~K5UDPBRO" + std::to_string(port) + "|5");
+  c.Send("FIND?");
+  EXPECT_EQ(c.Line(), "5");
+  char got[64];
+  sockaddr_in from{};
+  socklen_t fromLen = sizeof from;
+  const ssize_t n = ::recvfrom(module, got, sizeof got, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+  EXPECT_EQ(std::string(got, n > 0 ? static_cast<std::size_t>(n) : 0), "FIND?");
+  ASSERT_EQ(::sendto(module, "K5 IP 1.2", 9, 0, reinterpret_cast<sockaddr*>(&from), fromLen), 9);
+  // More asked for than a datagram holds: the length is capped, the answer comes whole.
+  c.SendLine("~~K5UDPREAD100000|100000|300");
+  EXPECT_EQ(c.Block(), "K5 IP 1.2");
+  c.SendLine("~~K5UDPCLOSE");
+  EXPECT_EQ(c.Line(), "0");
+  ::close(module);
+  SetK5UdpBroadcastTarget(target, targetPort);
 }
 
 }  // namespace
