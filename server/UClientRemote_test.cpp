@@ -32,6 +32,9 @@
 #include "cti/UCtiPlugin.h"
 #include "k5/UK5Inst.h"
 #include "k5/UUDPClient.h"
+#include "lumo/ULumoCnf.h"
+#include "lumo/ULumoEngine.h"
+#include "lumo/ULumoRing.h"
 #include "platform/Desktop.h"
 #include "platform/Socket.h"
 #include "platform/UdpEndpoint.h"
@@ -44,6 +47,7 @@
 #include "tests/support/ClientPeer.h"
 #include "tests/support/ClientServerRun.h"
 #include "tests/support/EngineRun.h"
+#include "tests/support/LumoKit.h"
 #include "tests/support/PluginKit.h"
 #include "tests/support/PseudoTerminal.h"
 #include "tests/support/TestSupport.h"
@@ -559,6 +563,37 @@ TEST_F(K5RelayTest, TextCommandsGoToTheNetworkRecorderAndReturnItsAnswer) {
   while (std::fgets(buf, sizeof buf, py) != nullptr) heard += buf;
   EXPECT_EQ(::pclose(py), 0);
   EXPECT_EQ(heard, "DATASET1;300;0;5\nDATACNT\nDATACNF\n");
+}
+
+// The same three commands against a running Lumo service of this tree: the pair of our own programs.
+TEST_F(K5RelayTest, TextCommandsReachARunningLumo) {
+  test::LogCollector log;
+  test::TempDir lumoDir;
+  TLumoCnf cnf;
+  LumoCnfDefaults(cnf, lumoDir.path());
+  cnf.Source = kSourceTcpServer;  // nothing collects: the test fills the ring itself
+  cnf.Port = 0;
+  ASSERT_TRUE(SaveLumoCnf(lumoDir.path() + "Lumo1.K5P", cnf));
+  TLumoRing ring;
+  TLumoEngineOptions o;
+  o.programDir = lumoDir.path();
+  o.startupDir = lumoDir.path();
+  o.timings = test::FastTimings();
+  o.changeFolder = false;
+  TLumoEngine lumo(ring, o);
+  ASSERT_EQ(lumo.Start(), 0);
+  const std::string data = "CALL 1 0221234567\r\nCALL 2 0227654321\r\n";
+  ASSERT_TRUE(ring.WriteWhole(data.data(), static_cast<std::uint32_t>(data.size())));
+  const std::string at = "4|127.0.0.1|" + std::to_string(lumo.ListenPort());
+  ClientPeer& c = Client();
+  c.SendLine("~~K5VCNT" + at);
+  EXPECT_EQ(c.Line(), std::to_string(data.size()));
+  c.SendLine("~~K5VSET" + at + "|1|300|0|5");
+  EXPECT_EQ(c.Line(), "OK");
+  c.SendLine("~~K5VCNF" + at);
+  EXPECT_EQ(c.Line(), "0;0;0;0");
+  c.SendLine("~~K5ATCLOSE4");
+  EXPECT_EQ(c.Line(), "OK");
 }
 
 TEST_F(K5RelayTest, SerialPortCommandsOverAPseudoTerminal) {
