@@ -11,7 +11,9 @@
 #include <unistd.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -826,6 +828,87 @@ TEST_F(RemoteCommandsTest, ACommandFrameGoesOutWholeOverTheSerialCable) {
   EXPECT_NE(frame.find(" OK"), std::string::npos) << frame;
   c->SendLine("~~K5ATCLOSE3");
   EXPECT_EQ(c->Line(), "OK");
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+// ---- several clients at once ---------------------------------------------------------------------
+
+class RemoteConcurrencyTest : public RemoteCommandsTest {};
+
+TEST_F(RemoteConcurrencyTest, EachAlarmGoesToOneClientOnly) {
+  constexpr int kAlarms = 12, kClients = 4;
+  std::vector<std::unique_ptr<ClientPeer>> clients;
+  for (int i = 0; i < kClients; ++i) clients.push_back(LoggedIn());
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    for (int a = 0; a < kAlarms; ++a) {
+      std::lock_guard l(Server()->AlarmsLock);
+      Server()->Alarms[Server()->Alarm_Wr] = "Alarm " + std::to_string(a);
+      Server()->Alarm_Wr = static_cast<std::uint8_t>((Server()->Alarm_Wr + 1) % kAlarmRingSize);
+    }
+    written = true;
+  });
+  std::mutex lock;
+  std::vector<std::string> got;
+  std::vector<std::thread> readers;
+  for (auto& c : clients)
+    readers.emplace_back([&, peer = c.get()] {
+      for (int round = 0; round < 200; ++round) {
+        peer->SendLine("ALARM");
+        const std::string line = peer->Line();
+        if (line == "<closed>") return;
+        if (!line.empty()) {
+          std::lock_guard l(lock);
+          got.push_back(line);
+        } else if (written) {
+          std::lock_guard l(lock);
+          if (got.size() == kAlarms) return;
+        }
+      }
+    });
+  writer.join();
+  for (auto& r : readers) r.join();
+  std::sort(got.begin(), got.end());
+  std::vector<std::string> want;
+  for (int a = 0; a < kAlarms; ++a) want.push_back("Alarm " + std::to_string(a));
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(RemoteConcurrencyTest, TableCopiesAreNeverHalfReplaced) {
+  const std::vector<std::uint8_t> before = ReadK5InstTableBytes();
+  auto writer = LoggedIn();
+  auto reader = LoggedIn();
+  std::atomic<bool> done{false};
+  std::thread w([&] {
+    for (int i = 0; i < 6; ++i) {
+      const std::string table(kK5InstTableSize, static_cast<char>(i % 2 ? 0x11 : 0x22));
+      writer->SendLine("~~REJWR");
+      writer->SendLine(std::to_string(table.size()));
+      writer->Send(table);
+      EXPECT_EQ(writer->Line(), "OK");
+    }
+    done = true;
+  });
+  int reads = 0;
+  while (!done || reads < 3) {
+    reader->SendLine("~~REJRD");
+    const std::string t = reader->Block();
+    ASSERT_EQ(t.size(), kK5InstTableSize);
+    const auto mixed = t.find_first_not_of(t[0]);
+    // Before the first replacement the table is the engine's own; after it, one byte throughout.
+    if (t[0] == 0x11 || t[0] == 0x22) {
+      EXPECT_EQ(mixed, std::string::npos) << "a table half replaced";
+    }
+    ++reads;
+  }
+  w.join();
+  ASSERT_TRUE(WriteK5InstTableBytes(before.data(), before.size()));
 }
 
 }  // namespace
