@@ -248,6 +248,9 @@ TEST_F(X11DesktopTest, ClicksAndKeysArriveAsButtonAndKeyEvents) {
                               "press 1", "release 1", "press 3", "release 3", "press 1",
                               "release 1", "press 1", "release 1", "key Return", "keyup Return",
                               "key a", "keyup a"}));
+  // The session has left the desktop before the test takes it away.
+  c->SendLine("STATUS");
+  EXPECT_EQ(c->Line(), "SE");
 }
 
 TEST_F(X11DesktopTest, TheScreenImageMatchesTheRootWindow) {
