@@ -336,7 +336,9 @@ TEST_F(ClientSessionTest, RightsDecideAndTheServiceKeyHasThemAll) {
   service.SendLine("USER" + Wire(kServiceKey));
   EXPECT_EQ(service.Line(), "OK");
   service.Send("ROZX\r\nKONTOx\r\n");
-  EXPECT_EQ(service.Line(), "") << "admitted; its family answers nothing until it is built";
+  const std::string width = service.Line();
+  EXPECT_TRUE(!width.empty() && width != "ERROR") << "admitted: the screen width, " << width;
+  EXPECT_EQ(service.Line(), "");
   EXPECT_TRUE(std::filesystem::exists(Dir() + "Parvo32.OVL"));
   const std::string journal = test::ReadText(Dir() + "Parvo32.OVL");
   EXPECT_NE(journal.find("Logowanie zdalne : Instalator"), std::string::npos);

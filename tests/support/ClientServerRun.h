@@ -1,0 +1,76 @@
+#pragma once
+// The client command server for a test suite: the engine started on a scratch data folder with
+// the client listener on a free loopback port, sessions whose failed logins wait only a little,
+// and clients logged in with an account of the rights a test names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/UFiles.h"
+#include "core/UKontoD.h"
+#include "core/UNetUsers.h"
+#include "core/USafeConfig.h"
+#include "core/USettingsStore.h"
+#include "platform/Socket.h"
+#include "server/UAccounts.h"
+#include "server/UClientSession.h"
+#include "server/UServer.h"
+#include "server/UStartup.h"
+#include "tests/support/ClientPeer.h"
+#include "tests/support/EngineRun.h"
+
+namespace orv::test {
+
+class ClientServerSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    {
+      TcpListener probe;
+      ASSERT_EQ(probe.Listen("127.0.0.1", 0), 0);
+      port_ = probe.LocalPort();
+    }
+    engine_ = new EngineRun([](const std::string& folder) {
+      auto users = std::make_unique<TNetUsers>();
+      std::memset(users.get(), 0, sizeof *users);
+      users->ServerEnabled = 1;
+      users->ServerPort = port_;
+      ASSERT_TRUE(SafeConfigSave(folder + kNetUsersFile, users.get(), sizeof *users));
+    });
+    StartClientSessions({[] { return Server() && Server()->ListenerActive(); }, 1});
+  }
+  static void TearDownTestSuite() {
+    delete engine_;
+    engine_ = nullptr;
+  }
+  // Every test starts without accounts.
+  void SetUp() override {
+    ASSERT_NE(Server(), nullptr);
+    for (int i = 0; i < kAccountSlots; ++i) ClearAccount(static_cast<std::uint16_t>(i));
+  }
+
+  static std::string Dir() { return engine_->folder(); }
+
+  // A client logged in with a remote account that holds the given rights.
+  std::unique_ptr<ClientPeer> LoggedIn(const std::vector<std::uint8_t TKontoD::*>& rights) {
+    TKontoD a{};
+    EXPECT_TRUE(HexToKeyRecord("0123456789ABCDEF", a.KeyNr));
+    (void)a.Login.Set("zdalny");
+    a.Enabled = 1;
+    a.ParvoRemote = 1;
+    for (auto r : rights) a.*r = 1;
+    AddAccount(a);
+    auto c = std::make_unique<ClientPeer>(port_);
+    EXPECT_TRUE(c->Connected());
+    c->SendLine("USER" + KeyRecordWire(a.KeyNr));
+    EXPECT_EQ(c->Line(), "OK");
+    return c;
+  }
+
+  static inline std::uint16_t port_ = 0;
+  static inline EngineRun* engine_ = nullptr;
+};
+
+}  // namespace orv::test
