@@ -38,12 +38,6 @@ std::string& SystemTraceBuffer() {
 std::atomic<std::uint16_t> gSystemTraceChannel{0};
 
 // ---- Live listening: the open output and the channel, under one lock.
-class TSilentSink final : public TListenSink {
- public:
-  bool Write(const std::uint8_t*, std::uint32_t) override { return true; }
-  bool Busy() const override { return false; }
-};
-
 struct TListenState {
   std::mutex lock;
   TListenOutputFactory factory;
@@ -219,7 +213,7 @@ bool StartLiveListen(std::uint16_t channel) {
   std::lock_guard l(s.lock);
   if (s.channel == 0) {
     std::shared_ptr<TListenSink> out =
-        s.factory ? s.factory() : std::static_pointer_cast<TListenSink>(std::make_shared<TSilentSink>());
+        s.factory ? s.factory() : std::shared_ptr<TListenSink>(OpenAudioOutput());
     if (!out) return false;
     s.output = std::move(out);
   }

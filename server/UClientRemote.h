@@ -65,8 +65,6 @@ void CmdCtiGls(TClientSession& s);
 void CmdCtiPro(TClientSession& s);
 void CmdCtiGcs(TClientSession& s);
 void CmdCtiDbg(TClientSession& s);
-// The names of the prompts folder's "*.wav" files (any letter case) without ".wav", sorted.
-void ListWavePrompts(std::vector<std::string>& list);
 
 // ---- data-folder files
 void CmdFindFile(TClientSession& s);
