@@ -54,11 +54,17 @@ struct TScriptChannelOps {
   // The login of the account a key id (16 hexadecimal digits) belongs to: the installer's for a
   // service key, otherwise the first account holding that key; empty for none.
   std::string (*LoginNameForKey)(const std::string& keyId) = nullptr;
+  // Where the engine's and the scripts' system events go; empty: the system event log.
+  void (*ReportEvent)(std::uint8_t no, std::uint32_t par0, std::uint16_t par1,
+                      const std::string& par2) = nullptr;
 };
 
 // Installs the table (nullptr: none). The caller keeps it alive while it is installed.
 void SetScriptChannelOps(const TScriptChannelOps* ops);
 // The installed table; an all-empty one when none is.
 const TScriptChannelOps& ScriptChannelOps();
+// A system event of the engine or a script, through ReportEvent (ReportSystemEvent without one).
+void ReportEngineEvent(std::uint8_t no, std::uint32_t par0, std::uint16_t par1,
+                       const std::string& par2);
 
 }  // namespace orv

@@ -11,6 +11,7 @@
 #include "core/UScriptLines.h"
 #include "core/USystemStatus.h"
 #include "cti/UScriptCallRecord.h"
+#include "cti/UScriptChannelOps.h"
 #include "cti/UScriptCheck.h"
 #include "cti/UScriptIo.h"
 #include "cti/UScriptOperand.h"
@@ -329,7 +330,7 @@ void FailurePath(std::uint16_t ch, const Lines& lines, std::int32_t pc, bool dat
   SetScriptMessage(ch, message);
   SetScriptRunning(ch, 0);
   SetScriptError(ch, 1);
-  ReportSystemEvent(kScriptFailureEvent, ch, database ? 1 : 0, message);
+  ReportEngineEvent(kScriptFailureEvent, ch, database ? 1 : 0, message);
 }
 
 }  // namespace
