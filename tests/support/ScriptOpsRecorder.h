@@ -30,7 +30,7 @@ class ScriptOpsRecorder {
     ops_.RecOn = [](std::uint16_t c) { Note("recon", c, ""); };
     ops_.RecOff = [](std::uint16_t c) { Note("recoff", c, ""); };
     ops_.RecOffWithInfo = [](std::uint16_t c, const TScriptEmail& e, std::uint8_t flag) {
-      Note("recoffmail", c, e.To1.Get() + " " + std::to_string(flag));
+      Note("recoffmail", c, e.To.Get() + " " + std::to_string(flag));
     };
     ops_.RecBreak = [](std::uint16_t c) { Note("recbreak", c, ""); };
     ops_.RecClear = [](std::uint16_t c) { Note("recclear", c, ""); };
