@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 
 #include "core/UChannelState.h"
 #include "core/UListenSlots.h"
@@ -14,6 +15,7 @@
 #include "core/URecordingState.h"
 #include "core/USystemStatus.h"
 #include "cti/UCtiPlugin.h"
+#include "cti/UScriptProgram.h"
 #include "tests/support/PluginKit.h"
 #include "tests/support/ScriptFixture.h"
 #include "tests/support/ScriptOpsRecorder.h"
@@ -202,8 +204,9 @@ TEST_F(W8EngineTest, RecordingRulesByControlMode) {
     const std::vector<std::string> expected =
         *c.call ? std::vector<std::string>{std::string(c.call) + " 256"} : std::vector<std::string>{};
     EXPECT_EQ(ops_.calls, expected) << "channel 256 stays 256";
-    if (std::string(c.call) == "recoff")
+    if (std::string(c.call) == "recoff") {
       EXPECT_EQ(GetCallReleaseTime(256), c.mode == 19 ? 0.0 : 1.0);
+    }
   }
 }
 
@@ -226,6 +229,23 @@ TEST_F(W8EngineTest, TrunkChangesAndCallerNumbers) {
   EXPECT_EQ(GetCrmDirection(10), 2);
   EXPECT_DOUBLE_EQ(GetCrmStateTime(10), 45001.0);
   EXPECT_EQ(GetCrmNumber(3), "600700800") << "the ringing extension takes the trunk's caller";
+}
+
+TEST_F(W8EngineTest, ScriptsAskTheExchangeThroughThePlugin) {
+  {
+    std::ofstream f(world_ / ChannelProgramFileName(2), std::ios::binary);
+    f << "cti_ext_dial('101','555')\r\ncti_ext_on('102')\r\ncti_ext_exec('103','x',263)\r\n";
+  }
+  cti_->Command("result setab 4 0 -3");
+  Start();
+  Passes(1);
+  const std::string log = cti_->Log();
+  EXPECT_NE(log.find("CTISetAbState 101 555 2"), std::string::npos) << log;
+  EXPECT_NE(log.find("CTISetAbState 102 - 1"), std::string::npos) << log;
+  EXPECT_NE(log.find("CTISetAbState 103 x 7"), std::string::npos) << log;
+  EXPECT_EQ(GetScriptResult(2), -3) << "the plug-in's answer; the script tests it";
+  EXPECT_EQ(GetScriptError(2), 0);
+  EXPECT_EQ(GetScriptRunning(2), 0) << "ran to its end";
 }
 
 TEST_F(W8EngineTest, ClientLoginExpiry) {

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +50,32 @@ void WritePrompt(const std::string& path) {
   f << "data";
   u32(samples);
   for (std::uint32_t i = 0; i < samples; ++i) f.put(static_cast<char>(i % 2 ? 0x55 : 0xD4));
+}
+
+// A play statement that rebuilds the channel's prompt file while the previous one still plays: the
+// playback keeps reading the file it opened.
+TEST(ScriptChannelOps, RebuildingThePromptLeavesAPlayingFileAlone) {
+  std::vector<std::uint8_t> saved(kRecordingSettingsSize);
+  ReadRecordingSettings(saved.data());
+  test::TempDir dir;
+  SetPromptsDir(dir.path());
+  WritePrompt(dir / "1.wav");
+  RegisterScriptChannelOps();
+  const TScriptChannelOps& ops = ScriptChannelOps();
+  ASSERT_TRUE(ops.BuildCharPromptFile("1", 5, ""));
+  const std::string built = ops.PromptBuildFileName(5);
+  const int fd = ::open(built.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  struct stat before {};
+  ASSERT_EQ(::fstat(fd, &before), 0);
+  ASSERT_TRUE(ops.BuildCharPromptFile("111", 5, ""));
+  struct stat during {};
+  ASSERT_EQ(::fstat(fd, &during), 0);
+  EXPECT_EQ(during.st_size, before.st_size) << "the open file is not rewritten";
+  EXPECT_GT(std::filesystem::file_size(built), static_cast<std::uintmax_t>(before.st_size));
+  ::close(fd);
+  SetScriptChannelOps(nullptr);
+  WriteRecordingSettings(saved.data());
 }
 
 TEST(ScriptEndToEnd, ScriptSeizesDialsRecordsAndPlaysOnASimulatedUnit) {
