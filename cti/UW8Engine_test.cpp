@@ -154,8 +154,8 @@ TEST_F(W8EngineTest, ExtensionChangesAndStationTable) {
   const TTapiStation zero{};
   EXPECT_EQ(std::memcmp(&info.TapiStations[5], &zero, sizeof zero), 0);
   EXPECT_EQ(info.TapiStations[8].Port.Get(), "DISA109");
-  EXPECT_EQ(w8_.TapiInfoEx.TapiStationsEx[2].ConnId, 44);
-  EXPECT_EQ(w8_.TapiInfoEx.TapiStationsEx[5].ConnId, 0);
+  EXPECT_EQ(+w8_.TapiInfoEx.TapiStationsEx[2].ConnId, 44);  // packed: a copy
+  EXPECT_EQ(+w8_.TapiInfoEx.TapiStationsEx[5].ConnId, 0);
   const TDateTime changed = info.LastChange;
   world_.Clock().Advance(1000);
   Passes(1);
