@@ -4,13 +4,17 @@
 // and the script engine version the scripts' version gate reads. The station table the engine
 // publishes for the clients (TTapiInfo) lives in the recording-state block.
 //
-// The engine loop itself (the CTI start sequence, the station table passes, the script steps)
-// comes with the W8 engine; until then Execute only keeps W8Running while the thread runs.
+// Execute runs the start sequence, then passes until it is told to stop, then the end sequence.
+// The three are public so that a test can drive the engine pass by pass on its own thread, with
+// the waits going to a sleep of its own (SetSleep).
 #include <sys/types.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <memory>
 
 #include "core/URecordingState.h"
 #include "platform/TThread.h"
@@ -49,12 +53,46 @@ class TW8 : public TThread {
   // The kernel's id of the thread once it runs (0 before), for its priority.
   pid_t Tid() const { return tid_.load(std::memory_order_acquire); }
 
+  // The start sequence, one pass of the engine loop and the end sequence.
+  void StartEngine();
+  void RunPass();
+  void EndEngine();
+  // Where the engine's waits go; false from the sleep ends a wait early (a stop request). By
+  // default the thread's own sleep, which a stop request wakes.
+  void SetSleep(std::function<bool(std::uint32_t ms)> sleep) { sleep_ = std::move(sleep); }
+
  protected:
   void Execute() override;
 
  private:
+  struct TState;
+  bool Pause(std::uint32_t ms);
+  void CtiLink();
+  void ExtensionChanges();
+  void RingingCallers();
+  void TrunkChanges();
+  void ContactLookups();
+  void StationTable();
+  void CentralaTable();
+  void CentralaRows();
+  void ListeningTargets();
+
   std::atomic<pid_t> tid_{0};
+  std::function<bool(std::uint32_t)> sleep_;
+  std::unique_ptr<TState> state_;
 };
+
+// Event bits the engine raises on every channel's script: the CTI link lost ("on_tapi_err") and
+// back ("on_tapi_res"). A client login that expires raises kEventCrmTmpLog (core) on its channel.
+inline constexpr std::uint32_t kScriptEventTapiErr = 0x1;
+inline constexpr std::uint32_t kScriptEventTapiRes = 0x8;
+// ORs the bits into the event mask of every channel 1-256.
+void RaiseScriptEventAll(std::uint32_t bits);
+
+// A port name beginning "DISA0", "PARK0" or "EXPG0" loses its fifth character.
+std::string StripPortPrefix(const std::string& port);
+// "1" or "0".
+inline const char* BoolText(bool b) { return b ? "1" : "0"; }
 
 // 1 from the first step of Execute to its last, 0 before and after.
 std::uint8_t GetW8Running();

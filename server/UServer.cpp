@@ -21,6 +21,7 @@
 #include "server/UClientSession.h"
 #include "server/UEngineControl.h"
 #include "server/UEngineStandIns.h"
+#include "server/UScriptChannelOpsServer.h"
 #include "server/UKeyReaderOutputs.h"
 
 namespace orv {
@@ -77,6 +78,7 @@ TServer::TServer() {
   SetLastCleanupDate(today);
   SetAutoArchiveDate(today);
   SetScriptEngineVersion(GetScriptLanguageVersion());
+  RegisterScriptChannelOps();
   {
     std::lock_guard l(AlarmsLock);
     Alarm_Wr = 0;
