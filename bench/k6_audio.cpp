@@ -25,6 +25,7 @@
 #include "k6/UChannelRecording.h"
 #include "k6/UK6.h"
 #include "k6/dsp/G711.h"
+#include "tests/support/AllocationCount.h"
 #include "tests/support/DspReferenceSignals.h"
 #include "tests/support/DspSignals.h"
 #include "tests/support/K6ReplyStream.h"
@@ -32,21 +33,7 @@
 #include "tests/support/RecordingBlocks.h"
 #include "tests/support/TestSupport.h"
 
-// Every allocation of the program is counted: the replacements below pair malloc with free, which
-// GCC cannot see through once they are inlined into the standard containers.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using orv::test::gAllocations;
 
 namespace {
 
@@ -145,7 +132,7 @@ void Run(benchmark::State& state, std::uint8_t compression) {
     p.Rewind();
     clock.Advance(1000);
     state.ResumeTiming();
-    const long before = gAllocations.load(std::memory_order_relaxed);
+    const std::uint64_t before = gAllocations.load(std::memory_order_relaxed);
     RunOneSecond(p);
     allocations += gAllocations.load(std::memory_order_relaxed) - before;
   }

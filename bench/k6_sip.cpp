@@ -13,23 +13,9 @@
 
 #include "core/UChannelState.h"
 #include "k6/USIPDecod.h"
+#include "tests/support/AllocationCount.h"
 
-namespace {
-
-std::atomic<std::uint64_t> gAllocs{0};
-
-}  // namespace
-
-// The replacement delete frees what the replacement new took from malloc, which GCC cannot see
-// across the two.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  gAllocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using orv::test::gAllocations;
 
 namespace {
 
@@ -75,7 +61,7 @@ void BM_RtpCheckSync(benchmark::State& state) {
   std::uint16_t seq = 0;
   std::uint32_t stamp = 0;
   std::uint64_t blocks = 0;
-  const std::uint64_t a0 = gAllocs.load();
+  const std::uint64_t a0 = gAllocations.load();
   for (auto _ : state) {
     for (std::uint8_t l = 0; l < 32; ++l) {
       blocks += d->RTPCheckSync(payload.data(), 160, l, pay, seq, stamp, false);
@@ -87,7 +73,7 @@ void BM_RtpCheckSync(benchmark::State& state) {
   }
   const double items = double(state.iterations()) * 64;
   state.SetItemsProcessed(static_cast<std::int64_t>(items));
-  state.counters["allocs_per_item"] = double(gAllocs.load() - a0) / items;
+  state.counters["allocs_per_item"] = double(gAllocations.load() - a0) / items;
   state.counters["blocks"] = double(blocks);
   ClearChannelState();
 }
@@ -117,7 +103,7 @@ void BM_AddData(benchmark::State& state) {
   }
   std::size_t k = 0;
   std::uint64_t bytes = 0;
-  const std::uint64_t a0 = gAllocs.load();
+  const std::uint64_t a0 = gAllocations.load();
   for (auto _ : state) {
     const std::string& m = msgs[k];
     Add(*d, m, (k & 1) != 0);
@@ -126,7 +112,7 @@ void BM_AddData(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-  state.counters["allocs_per_item"] = double(gAllocs.load() - a0) / double(state.iterations());
+  state.counters["allocs_per_item"] = double(gAllocations.load() - a0) / double(state.iterations());
   ClearChannelState();
 }
 BENCHMARK(BM_AddData);

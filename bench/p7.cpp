@@ -19,10 +19,11 @@
 #include "core/URecordingSettings.h"
 #include "core/USystemStatus.h"
 #include "k6/UP7.h"
+#include "tests/support/AllocationCount.h"
 
 namespace {
 
-std::atomic<std::uint64_t> g_allocations{0};
+using orv::test::gAllocations;
 
 // Counts this process's user-space instructions while it lives; -1 where counting is refused.
 class InstructionCounter {
@@ -99,13 +100,13 @@ void BM_P7FrameFinder(benchmark::State& state) {
   orv::TP7FrameFinder finder;
   std::size_t found = 0;
   InstructionCounter counter;
-  const std::uint64_t allocations = g_allocations.load();
+  const std::uint64_t allocations = gAllocations.load();
   counter.Start();
   for (auto _ : state) {
     found += finder.Feed(stream, [](orv::ByteSpan f) { benchmark::DoNotOptimize(f.data()); });
   }
   const long long instructions = counter.Stop();
-  Report(state, stream.size(), kFrames, instructions, g_allocations.load() - allocations);
+  Report(state, stream.size(), kFrames, instructions, gAllocations.load() - allocations);
   if (found != state.iterations() * kFrames) state.SkipWithError("frames lost");
 }
 BENCHMARK(BM_P7FrameFinder);
@@ -121,23 +122,12 @@ void BM_P7HandleFrames(benchmark::State& state) {
   orv::TP7Core core;
   core.OnSystemEvent = [](std::uint8_t, std::uint32_t, std::uint16_t, const std::string&) {};
   InstructionCounter counter;
-  const std::uint64_t allocations = g_allocations.load();
+  const std::uint64_t allocations = gAllocations.load();
   counter.Start();
   for (auto _ : state) core.HandleOctets(stream);
   const long long instructions = counter.Stop();
-  Report(state, stream.size(), kFrames, instructions, g_allocations.load() - allocations);
+  Report(state, stream.size(), kFrames, instructions, gAllocations.load() - allocations);
 }
 BENCHMARK(BM_P7HandleFrames);
 
 }  // namespace
-
-// The process's allocations are counted; the replacement delete frees what the replacement new
-// took from malloc, which GCC cannot see across the two.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }

@@ -19,23 +19,9 @@
 #include "cti/UScriptCheck.h"
 #include "cti/UScriptOperand.h"
 #include "cti/UScriptProgram.h"
+#include "tests/support/AllocationCount.h"
 
-namespace {
-std::atomic<std::uint64_t> gAllocations{0};
-}  // namespace
-
-// Every allocation of the program passes here to be counted. (GCC cannot see that the pair of
-// replaced operators matches malloc and free.)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+using orv::test::gAllocations;
 
 namespace {
 

@@ -25,23 +25,11 @@
 #include "cti/UScriptInterpreter.h"
 #include "cti/UScriptProgram.h"
 #include "cti/UW8.h"
+#include "tests/support/AllocationCount.h"
 #include "tests/support/PluginKit.h"
 #include "tests/support/TestSupport.h"
 
-namespace {
-std::atomic<std::uint64_t> gAllocations{0};
-}  // namespace
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+using orv::test::gAllocations;
 
 namespace {
 
