@@ -50,9 +50,6 @@ class TW8 : public TThread {
   TTapiInfoEx TapiInfoEx{};
   TTapiInfoEx TapiChangeEx{};
 
-  // The kernel's id of the thread once it runs (0 before), for its priority.
-  pid_t Tid() const { return tid_.load(std::memory_order_acquire); }
-
   // The start sequence, one pass of the engine loop and the end sequence.
   void StartEngine();
   void RunPass();
@@ -77,7 +74,6 @@ class TW8 : public TThread {
   void CentralaRows();
   void ListeningTargets();
 
-  std::atomic<pid_t> tid_{0};
   std::function<bool(std::uint32_t)> sleep_;
   std::unique_ptr<TState> state_;
 };

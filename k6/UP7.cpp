@@ -215,7 +215,6 @@ void TP7Core::Pass() {
 // ---- TP7
 
 void TP7::Execute() {
-  tid_.store(::gettid(), std::memory_order_release);
   Core.Begin();
   try {
     while (!Terminated()) {

@@ -199,9 +199,6 @@ class TP7 final : public TThread {
   }
   ~TP7() override { Stop(); }
 
-  // The kernel's id of the running thread, for the engine's priorities; 0 before it runs.
-  pid_t Tid() const { return tid_.load(std::memory_order_acquire); }
-
   // Set up before Start; the thread alone touches it while it runs.
   TP7Core Core;
 
@@ -210,7 +207,6 @@ class TP7 final : public TThread {
 
  private:
   std::uint32_t pollMs_;
-  std::atomic<pid_t> tid_{0};
 };
 
 }  // namespace orv

@@ -1,5 +1,7 @@
 #include "platform/TThread.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -25,6 +27,7 @@ bool TThread::Start() {
 }
 
 void TThread::Run() {
+  tid_.store(::gettid(), std::memory_order_release);
   try {
     Execute();
   } catch (const std::exception& e) {

@@ -1,6 +1,8 @@
 #pragma once
 // Base of the engine threads: a class whose Execute loop polls Terminated() and sleeps in
 // bounded steps. Nothing is ever killed: Terminate() asks, WaitFor() joins with a time-out.
+#include <sys/types.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -24,6 +26,8 @@ class TThread {
   // Waits up to timeoutMs for Execute to return and joins. True when it ended.
   bool WaitFor(std::uint32_t timeoutMs);
   bool Running() const { return running_.load(std::memory_order_acquire); }
+  // The kernel thread id of the running thread (for the process view); 0 before it runs.
+  pid_t Tid() const { return tid_.load(std::memory_order_acquire); }
   // Terminate and join without limit; for shut-down of threads whose loops are bounded.
   void Stop();
 
@@ -38,6 +42,7 @@ class TThread {
   std::thread thread_;
   std::atomic<bool> terminated_{false};
   std::atomic<bool> running_{false};
+  std::atomic<pid_t> tid_{0};
   std::mutex mutex_;
   std::condition_variable wake_;
   bool finished_ = false;

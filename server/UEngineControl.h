@@ -10,9 +10,8 @@
 // ended 30 s (on the process clock) after its stop is journalled in Parvo32.OVL and left alive
 // with everything it uses; no thread of its kind starts again until it has ended.
 //
-// The engine threads are made by one factory per kind. Until the K6 supervisor exists its factory
-// makes a stand-in (UEngineStandIns); tests register threads of their own with
-// SetEngineThreadFactory.
+// The engine threads are made by one factory per kind (UEngineThreads by default); tests register
+// threads of their own with SetEngineThreadFactory.
 #include <sys/types.h>
 
 #include <concepts>

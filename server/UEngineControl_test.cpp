@@ -311,7 +311,7 @@ TEST_F(EngineControl, AThreadThatIgnoresItsStopIsLeftRunningAndNotStartedTwice) 
   EXPECT_EQ(CountContaining(journal, "Wątek K5 nie został uruchomiony"), 1);
 }
 
-TEST_F(EngineControl, StandInsAndTheW8ThreadRunTheirLoops) {
+TEST_F(EngineControl, BuiltInThreadsAndTheW8ThreadRunTheirLoops) {
   for (EngineKind k : kAllKinds) SetEngineThreadFactory(k, nullptr);
   EnableAll(true);
   SetK6LoopCount(0);

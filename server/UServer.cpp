@@ -20,7 +20,7 @@
 #include "server/UClientListener.h"
 #include "server/UClientSession.h"
 #include "server/UEngineControl.h"
-#include "server/UEngineStandIns.h"
+#include "server/UEngineThreads.h"
 #include "server/UScriptChannelOpsServer.h"
 #include "server/UKeyReaderOutputs.h"
 

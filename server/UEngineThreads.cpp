@@ -1,8 +1,4 @@
-#include "server/UEngineStandIns.h"
-
-#include <unistd.h>
-
-#include <atomic>
+#include "server/UEngineThreads.h"
 
 #include "billing/UBillingStore.h"
 #include "core/USystemStatus.h"
@@ -19,21 +15,11 @@ namespace {
 class TServerK5 final : public TK5 {
  public:
   TServerK5() : TK5(TK5Options{.loadBillingTables = LoadBillingTables}) {}
-  pid_t Tid() const { return tid_.load(std::memory_order_acquire); }
-
- protected:
-  void Execute() override {
-    tid_.store(::gettid(), std::memory_order_release);
-    TK5::Execute();
-  }
-
- private:
-  std::atomic<pid_t> tid_{0};
 };
 
 }  // namespace
 
-std::unique_ptr<IEngineThread> MakeStandInEngineThread(EngineKind kind) {
+std::unique_ptr<IEngineThread> MakeBuiltInEngineThread(EngineKind kind) {
   switch (kind) {
     case EngineKind::K6: return MakeEngineThread<TK6>();
     case EngineKind::K5: return MakeEngineThread<TServerK5>();
