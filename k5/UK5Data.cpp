@@ -55,17 +55,10 @@ void CloseSource(TRejInst& r) {
   r.SmdrFile = -1;
 }
 
-// Sends one request line; a send that moved no byte drops the connection, so that the answer
-// wait finds none and gives an empty line.
-void SendLine(std::uint8_t inst, const std::string& line) {
-  const std::string wire = line + kLineEnd;
-  if (K5TcpSend(inst, wire.data(), wire.size()) < 1) K5TcpDisconnect(inst);
-}
-
 std::string Ask(std::uint8_t inst, const std::string& host, const std::string& port,
                 const std::string& line) {
   if (!K5TcpConnectTo(inst, host, port)) return {};
-  SendLine(inst, line);
+  K5DataSendLine(inst, line);
   return K5TcpReadLn(inst, K5TcpAnswerTimeOut, kLineEnd);
 }
 
@@ -76,6 +69,11 @@ ShortString<255> Short(const std::string& s) {
 }
 
 }  // namespace
+
+void K5DataSendLine(std::uint8_t Inst, const std::string& line) {
+  const std::string wire = line + kLineEnd;
+  if (K5TcpSend(Inst, wire.data(), wire.size()) < 1) K5TcpDisconnect(Inst);
+}
 
 std::string K5DataCountLine() { return "DATACNT"; }
 std::string K5DataGetLine(std::int64_t n) { return "DATAGET" + std::to_string(n); }
@@ -216,7 +214,7 @@ std::size_t K5ReadLumo(std::uint8_t Inst, const std::string& Host, const std::st
   std::int64_t n = StrToInt64Val(Ask(Inst, Host, Port, K5DataCountLine()));
   if (n <= 0) return 0;
   n = std::min<std::int64_t>(n, static_cast<std::int64_t>(Room));
-  SendLine(Inst, K5DataGetLine(n));
+  K5DataSendLine(Inst, K5DataGetLine(n));
   const auto want = static_cast<std::size_t>(n);
   const std::size_t got = K5TcpReadBuf(Inst, K5TcpAnswerTimeOut, Buf, want);
   if (got < want) K5TcpDisconnect(Inst);

@@ -29,6 +29,9 @@ std::string K5DataCountLine();
 std::string K5DataGetLine(std::int64_t n);
 std::string K5DataConfigLine();
 std::string K5DataSetLine(std::uint8_t A, std::uint32_t B, std::uint8_t C, std::uint8_t D);
+// Sends one request line with its CR LF on the instance's connection; a send that moved no byte
+// drops the connection, so that the answer wait finds none and gives an empty line.
+void K5DataSendLine(std::uint8_t Inst, const std::string& line);
 
 std::uint8_t K5GetDataMode(std::uint8_t Inst);
 [[nodiscard]] bool K5SetDataMode(std::uint8_t Inst, bool On);

@@ -122,15 +122,10 @@ void OpenFile(TRejInst& r, bool folder) {
   }
 }
 
-void SendLine(std::uint8_t inst, const std::string& line) {
-  const std::string wire = line + kLineEnd;
-  if (K5TcpSend(inst, wire.data(), wire.size()) < 1) K5TcpDisconnect(inst);
-}
-
 // What the Lumo service holds; -1 without a connection.
 std::int64_t AskDataCount(std::uint8_t inst, const Options& o) {
   if (!K5TcpConnectTo(inst, o.lumoHost, o.lumoPort)) return -1;
-  SendLine(inst, K5DataCountLine());
+  K5DataSendLine(inst, K5DataCountLine());
   return StrToInt64Val(K5TcpReadLn(inst, K5TcpAnswerTimeOut, kLineEnd));
 }
 
