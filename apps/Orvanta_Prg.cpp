@@ -12,6 +12,8 @@
 
 #include "core/UTypy.h"
 #include "server/UServer.h"
+#include "server/UForcedReboot.h"
+#include "server/UServerAlarms.h"
 #include "server/UServerTimer.h"
 #include "server/UStartup.h"
 #include "ui/OffscreenWarnings.h"
@@ -44,11 +46,16 @@ int main(int argc, char** argv) {
 
   // The server's first timer runs on this thread while the server lets it.
   orv::TTimer1 timer1;
+  orv::TTimer2 timer2;
   QTimer tick;
   tick.setSingleShot(true);
   QObject::connect(&tick, &QTimer::timeout, [&] {
-    const orv::TServer* server = orv::Server();
-    if (server != nullptr && server->Timer1Enabled()) timer1.Poll();
+    orv::TServer* server = orv::Server();
+    if (server != nullptr && server->Timer1Enabled()) {
+      timer1.Poll();
+      timer2.Poll(server);
+      orv::PollForcedReboot();
+    }
     const std::uint32_t wait = std::clamp<std::uint32_t>(timer1.MsUntilDue(), 10, orv::kTimer1ShortMs);
     tick.start(static_cast<int>(wait));
   });

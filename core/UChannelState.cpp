@@ -362,6 +362,10 @@ bool SaveLoginGroup(const std::string& fileName) {
   return SafeConfigSaveJournalled(fileName, buf.data(), static_cast<std::int32_t>(buf.size()));
 }
 
+void CopyLoginGroupLocked(void* out) {
+  std::memcpy(out, Bytes() + offsetof(TChannelState, Logins), kLoginGroupSize);
+}
+
 // ---- globals ----
 
 std::uint8_t GetScriptGlobalBool(std::uint8_t i) {

@@ -361,6 +361,8 @@ inline constexpr TDateTime kPeerLoginLifetime = 6.0 / (24 * 60);
 // journalled.
 bool LoadLoginGroup(const std::string& fileName);
 bool SaveLoginGroup(const std::string& fileName);
+// A copy of the login records (kLoginGroupSize bytes); the caller holds ChannelStateLock.
+void CopyLoginGroupLocked(void* out);
 
 // Global script variables 0-99 and semaphores 1-256.
 std::uint8_t GetScriptGlobalBool(std::uint8_t index);

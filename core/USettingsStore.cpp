@@ -269,6 +269,31 @@ bool SaveGroupFiles(const std::string& folder) {
   return held;
 }
 
+const char* GroupFileName(GroupFile f) {
+  switch (f) {
+    case GroupFile::Numbers: return "NumerGrp.K5P";
+    case GroupFile::Accounts: return "UserGrp.K5P";
+    case GroupFile::Rules: return "RulesGrp.K5P";
+  }
+  return "";
+}
+
+std::int32_t GroupFileSize(GroupFile f) {
+  switch (f) {
+    case GroupFile::Numbers: return kNumerGrpFileSize;
+    case GroupFile::Accounts: return kUserGrpFileSize;
+    case GroupFile::Rules: return kRulesGrpFileSize;
+  }
+  return 0;
+}
+
+void CopyGroupFileLocked(GroupFile f, void* out) {
+  const void* part = f == GroupFile::Numbers    ? static_cast<const void*>(g_groups.NumberGroups)
+                     : f == GroupFile::Accounts ? static_cast<const void*>(g_groups.Accounts)
+                                                : static_cast<const void*>(g_groups.Rules);
+  std::memcpy(out, part, static_cast<std::size_t>(GroupFileSize(f)));
+}
+
 // ---- SIP table
 
 void SetSipTableHeaderId(std::uint8_t v) {

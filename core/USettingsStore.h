@@ -188,6 +188,12 @@ bool SaveRules(const std::string& folder);
 // The three group files written from one copy of the groups block, taken in one hold of
 // GroupsLock and written after it is released. True when every file and its store copy held.
 bool SaveGroupFiles(const std::string& folder);
+// One group file's part of the groups block: its file name, size and a copy of its bytes (the
+// caller holds GroupsLock, so a deferred save can copy and clear its pending time in one hold).
+enum class GroupFile : int { Numbers = 0, Accounts = 1, Rules = 2 };
+const char* GroupFileName(GroupFile f);
+std::int32_t GroupFileSize(GroupFile f);
+void CopyGroupFileLocked(GroupFile f, void* out);
 
 // ---- SIP table ----------------------------------------------------------------------------
 

@@ -477,8 +477,11 @@ ORV_SCALAR_SET(AlarmCode, std::uint8_t)
 ORV_SCALAR_GET(ReportedAlarmCode, std::uint8_t)
 ORV_SCALAR_SET(ReportedAlarmCode, std::uint8_t)
 ORV_SCALAR_GET(AlarmModule, std::uint8_t)
+ORV_SCALAR_SET(AlarmModule, std::uint8_t)
 ORV_SCALAR_GET(AlarmChannel, std::uint8_t)
+ORV_SCALAR_SET(AlarmChannel, std::uint8_t)
 std::string GetAlarmText() { return GetText(g_Image.AlarmText); }
+void SetAlarmText(std::string_view text) { SetText(g_Image.AlarmText, text); }
 
 TDateTime GetAlarmTime() { return GetDateAt(offsetof(TSystemStatus, AlarmTime)); }
 void SetAlarmTime(TDateTime v) {

@@ -22,6 +22,7 @@
 #include "core/URecordingState.h"
 #include "core/USettingsStore.h"
 #include "core/USystemStatus.h"
+#include "core/UTypy.h"
 #include "k6/URecNames.h"
 #include "k6/URecordingSlots.h"
 #include "k6/UWavForm.h"
@@ -782,7 +783,12 @@ TEST_F(ChannelRecordingTest, SlotCrossReadsWithAnIndependentReader) {
 TEST(RecMonitorRing, AReaderTooFarBehindLosesOnlyTheOldestEntries) {
   test::KeepCurrentFolder keep;
   test::TempDir dir;
-  ASSERT_EQ(::chdir(dir.path().c_str()), 0);  // the drop is journalled in the current folder
+  // The drop is journalled in the data folder (the current folder while none was loaded).
+  const std::string savedFolder = GetDataFolder();
+  if (savedFolder.empty())
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  else
+    ASSERT_TRUE(LoadWorkFolderFrom(dir.path()));
   StartRecMonitor();
   TRecordingSlot s = ZeroRecordingSlot();
   for (int i = 1; i <= 257; ++i) {
@@ -804,6 +810,7 @@ TEST(RecMonitorRing, AReaderTooFarBehindLosesOnlyTheOldestEntries) {
   StartRecMonitor();
   EXPECT_FALSE(ReadRecMonitor(out));
   StopRecMonitor();
+  if (!savedFolder.empty()) (void)LoadWorkFolderFrom(savedFolder);
 }
 
 // Link threads of eight modules finish, break and discard recordings of their 32 channels while

@@ -5,8 +5,7 @@
 // its fixed order, admits or refuses them by the login and rights of the session, and runs them.
 //
 // The command index (UClientCommands.cpp) lists every command word with its match, the right it
-// needs, the shape of its request (what a refused command drains) and its handler. Words whose
-// family is not built yet have no handler: admitted, they answer nothing.
+// needs, the shape of its request (what a refused command drains) and its handler.
 //
 // Results: the Receive and Send routines return whether all bytes went; a failed send sets
 // SendFailed, after which nothing more is sent and the session ends after the command.

@@ -112,6 +112,14 @@ std::uint16_t TServer::ListenerPort() const {
   return TCPServer1 ? TCPServer1->Port() : 0;
 }
 
+void TServer::CheckListener() {
+  const bool on = GetNetServerEnabled() != 0;
+  if (ListenerActive() == on && (!on || ListenerPort() == GetNetServerPort())) return;
+  if (ListenerActive()) DeactivateListener();
+  if (on && !BindListener())
+    (void)ShowMessageBox(kListenerBusyMessage, "Błąd", kMbIconError, kServerMessageTimeoutMs, kIdOk);
+}
+
 void TServer::DeactivateListener() {
   std::lock_guard l(listenerLock_);
   if (TCPServer1) TCPServer1->Deactivate();

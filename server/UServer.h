@@ -55,6 +55,10 @@ class TServer {
   std::uint16_t ListenerPort() const;
   // Stops accepting; sessions in progress are left to end by themselves.
   void DeactivateListener();
+  // The first timer's listener step: nothing while the listener's state and port are what the
+  // settings say; otherwise it is closed and, with the switch on, bound again on the configured
+  // port (a failed bind shows the busy-port message, and the next tick tries again).
+  void CheckListener();
 
  private:
   std::atomic<TDateTime> runTimeTotal_{0};

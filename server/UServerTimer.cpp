@@ -1,16 +1,25 @@
 #include "server/UServerTimer.h"
 
+#include <functional>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "billing/UFinishedCalls.h"
 #include "billing/USqlDatabase.h"
 #include "core/DateTime.h"
+#include "core/UChannelState.h"
+#include "core/URecordingState.h"
+#include "core/USafeConfig.h"
 #include "core/USettingsStore.h"
+#include "core/UTypy.h"
 #include "core/USystemStatus.h"
 #include "k5/UCallQueue.h"
 #include "k6/URecordingSlots.h"
 #include "server/UEngineControl.h"
 #include "server/URegisterHousekeeping.h"
+#include "server/UServer.h"
+#include "server/UStartup.h"
 
 namespace orv {
 
@@ -25,13 +34,84 @@ std::uint32_t Timer1IntervalMs() {
   return GetSystemStopped() == 0 || GetDrainPending() != 0 ? kTimer1ShortMs : kTimer1LongMs;
 }
 
-void Timer1Timer() {
-  if (Timer1IntervalMs() == kTimer1ShortMs) {
-    RegisterHousekeeping();
-    if (GetSystemStopped() != 0 && GetDrainPending() != 0 && CallTablesEmpty())
-      SetDrainPending(0);
+namespace {
+
+std::mutex g_trayLock;
+std::function<void(bool)> g_trayHook;
+
+void TrayAnimation(bool on) {
+  std::function<void(bool)> hook;
+  {
+    std::lock_guard l(g_trayLock);
+    hook = g_trayHook;
   }
+  if (hook) hook(on);
+}
+
+// Takes the pending time and clears it and copies the table, all in one hold of the table's lock;
+// writes the copy after the lock is released; puts the time back when the write did not hold
+// (unless a writer set a new one meanwhile), so no change is ever lost.
+template <class Copy>
+bool DeferredSave(std::mutex& lock, TDateTime (*get)(), void (*set)(TDateTime), TDateTime now,
+                  const std::string& file, std::int32_t size, Copy copy) {
+  std::vector<unsigned char> buf;
+  TDateTime due = 0;
+  {
+    std::lock_guard l(lock);
+    due = get();
+    if (!SaveTimeDue(due, now)) return false;
+    set(0);
+    buf.resize(static_cast<std::size_t>(size));
+    copy(buf.data());
+  }
+  if (SafeConfigSaveJournalled(file, buf.data(), size)) return true;
+  std::lock_guard l(lock);
+  if (get() == 0) set(due);
+  return false;
+}
+
+}  // namespace
+
+void SetTrayAnimationHook(std::function<void(bool on)> hook) {
+  std::lock_guard l(g_trayLock);
+  g_trayHook = std::move(hook);
+}
+
+void RunDeferredSaves(TDateTime now) {
+  const std::string folder = GetDataFolder();
+  (void)DeferredSave(ChannelStateLock(), GetLoginGroupSaveTime, SetLoginGroupSaveTime, now,
+                     folder + kLoginGroupFileName, static_cast<std::int32_t>(kLoginGroupSize),
+                     [](void* out) { CopyLoginGroupLocked(out); });
+  const struct {
+    GroupFile file;
+    TDateTime (*get)();
+    void (*set)(TDateTime);
+  } groups[] = {{GroupFile::Numbers, GetNumberGroupSaveTime, SetNumberGroupSaveTime},
+                {GroupFile::Accounts, GetUserGroupSaveTime, SetUserGroupSaveTime},
+                {GroupFile::Rules, GetRulesGroupSaveTime, SetRulesGroupSaveTime}};
+  for (const auto& g : groups)
+    (void)DeferredSave(GroupsLock(), g.get, g.set, now, folder + GroupFileName(g.file),
+                       GroupFileSize(g.file), [&g](void* out) { CopyGroupFileLocked(g.file, out); });
+}
+
+void Timer1Timer() {
+  IncServerTimerEntered();
+  if (TServer* server = Server()) server->CheckListener();
   PrepareDatabase();
+  RunDeferredSaves(Now());
+  if (GetDrainPending() != 0 && CallTablesEmpty()) SetDrainPending(0);
+  if (GetSystemStopped() != 0 && GetDrainPending() == 0) {
+    TrayAnimation(false);
+  } else {
+    // The housekeeping reports its own faults; anything it throws is dropped, and the next
+    // tick runs it again.
+    try {
+      RegisterHousekeeping();
+    } catch (...) {
+    }
+    TrayAnimation(true);
+  }
+  IncServerTimerFinished();
 }
 
 bool TTimer1::Poll() {

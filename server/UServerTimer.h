@@ -7,6 +7,9 @@
 // The timer belongs to the main thread. TTimer1 is its pacing on the injected clock: the main
 // loop (or a test) polls it, and it runs Timer1Timer when the period has passed.
 #include <cstdint>
+#include <functional>
+
+#include "core/DateTime.h"
 
 namespace orv {
 
@@ -20,9 +23,15 @@ bool CallTablesEmpty();
 // The period the timer runs at now: short while recording runs or a drain is pending.
 std::uint32_t Timer1IntervalMs();
 
-// One tick: on a short tick the register housekeeping; on every tick PrepareDatabase. After a
-// stop, clears the drain-pending flag once the call tables are empty, which lengthens the period.
+// One tick: the listener kept as the settings say, PrepareDatabase, the deferred saves that are
+// due, the drain-pending flag cleared once the call tables are empty, and while recording runs
+// or a drain is pending the register housekeeping (short period, tray icon animated).
 void Timer1Timer();
+// The saves of LoginGrp.K5P, NumerGrp.K5P, UserGrp.K5P and RulesGrp.K5P whose pending time is
+// set and not later than now.
+void RunDeferredSaves(TDateTime now);
+// The window's tray icon animation (on while the housekeeping runs); none by default.
+void SetTrayAnimationHook(std::function<void(bool on)> hook);
 
 // The pacing. Poll runs one tick when the current period has passed since the last one (read on
 // the clock's millisecond ticks) and returns true; otherwise false. The period is chosen again

@@ -1,11 +1,12 @@
 """A loopback SMTP server for the mail tests: stores every message it accepts.
 
-Usage: smtp_sink.py [--starttls] FOLDER PORTFILE [LOGIN PASSWORD]
+Usage: smtp_sink.py [--starttls] [--port=N] FOLDER PORTFILE [LOGIN PASSWORD]
 Each message becomes FOLDER/NNNN.eml (the data as received) and FOLDER/NNNN.env (envelope lines
 "from=", "to=", "login=" and "tls=" 1 or 0), the .env written last. The chosen port is written to
 PORTFILE once the server listens. With LOGIN and PASSWORD the server requires that login. With
 --starttls the server offers STARTTLS (without requiring it) with a self-signed certificate for
-127.0.0.1 that it makes first with openssl: FOLDER/cert.pem and FOLDER/key.pem.
+127.0.0.1 that it makes first with openssl: FOLDER/cert.pem and FOLDER/key.pem. With --port=N it
+listens on that port instead of a free one.
 """
 import os
 import signal
@@ -20,7 +21,8 @@ from aiosmtpd.smtp import AuthResult, LoginPassword
 
 args = sys.argv[1:]
 starttls = '--starttls' in args
-args = [a for a in args if a != '--starttls']
+fixed_port = [int(a[7:]) for a in args if a.startswith('--port=')]
+args = [a for a in args if a != '--starttls' and not a.startswith('--port=')]
 folder, portfile = args[0], args[1]
 login = args[2].encode() if len(args) > 3 else None
 password = args[3].encode() if len(args) > 3 else None
@@ -70,7 +72,7 @@ if starttls:
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     context.load_cert_chain(cert, key)
     kwargs["tls_context"] = context
-port = free_port()
+port = fixed_port[0] if fixed_port else free_port()
 controller = Controller(Handler(), hostname="127.0.0.1", port=port, **kwargs)
 controller.start()
 with open(portfile + ".tmp", "w") as f:

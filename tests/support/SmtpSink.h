@@ -26,12 +26,14 @@ class SmtpSink {
  public:
   enum class Tls { None, StartTls };
 
-  // With a login and password the server requires them.
+  // With a login and password the server requires them. A fixed port (0: a free one) is for
+  // tests that run in a network namespace of their own.
   explicit SmtpSink(const std::string& login = "", const std::string& password = "",
-                    Tls tls = Tls::None) {
+                    Tls tls = Tls::None, int fixedPort = 0) {
     const std::string script = SourceDir() + "core/testdata/smtp_sink.py";
     std::vector<std::string> args = {"/usr/bin/python3", script};
     if (tls == Tls::StartTls) args.push_back("--starttls");
+    if (fixedPort > 0) args.push_back("--port=" + std::to_string(fixedPort));
     args.insert(args.end(), {dir_.path(), dir_ / "port"});
     if (!login.empty()) {
       args.push_back(login);
