@@ -30,6 +30,7 @@
 #include "core/UNetUsers.h"
 #include "core/URecordingSettings.h"
 #include "core/USafeConfig.h"
+#include "core/USystemStatus.h"
 #include "core/UTypy.h"
 #include "cti/UCtiPlugin.h"
 #include "k5/UK5Inst.h"
@@ -37,12 +38,14 @@
 #include "lumo/ULumoCnf.h"
 #include "lumo/ULumoEngine.h"
 #include "lumo/ULumoRing.h"
+#include "platform/ByteLink.h"
 #include "platform/Desktop.h"
 #include "platform/Socket.h"
 #include "platform/UdpEndpoint.h"
 #include "server/UAccounts.h"
 #include "server/UClientFields.h"
 #include "server/UClientSession.h"
+#include "server/UK6Registration.h"
 #include "server/UServer.h"
 #include "server/UStartup.h"
 #include "tests/peers/K5Sim.h"
@@ -377,6 +380,35 @@ TEST_F(RemoteCommandsTest, TheStandInStartButtonShowsTheWindowsRefusal) {
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].caption, "Błąd");
   EXPECT_EQ(boxes.shown[0].flags, kMbIconError);
+}
+
+TEST_F(RemoteCommandsTest, TheStandInResetLooksForK6UnitsAgain) {
+  const TK6DiscoveryOptions saved = GetK6DiscoveryOptions();
+  TK6DiscoveryOptions o = saved;
+  std::filesystem::create_directories(Dir() + "sys/class/tty");
+  o.usbSysRoot = Dir() + "sys/";
+  o.readK5Versions = [](std::uint8_t, std::string&, std::string&) { return -1; };
+  SetK6DiscoveryOptions(o);
+  std::atomic<std::uint64_t> pausedMs{0};
+  SetLinkWaitHook([&pausedMs](int fd, std::uint32_t ms) {
+    if (fd < 0) pausedMs += ms;
+    return 0;
+  });
+  const std::uint8_t stopped = GetSystemStopped();
+  SetSystemStopped(1);
+  SetChannelType(200, "K6 old");
+  test::RecordedMessageBoxes boxes;
+
+  auto c = LoggedIn();
+  c->SendLine("RUN[]RESET");
+  EXPECT_EQ(c->Line(), "OK");
+  EXPECT_EQ(pausedMs.load(), 25000u) << "the direct enumeration's ten tries";
+  EXPECT_EQ(GetChannelType(200), "");
+  EXPECT_TRUE(boxes.shown.empty()) << "no unit is no error";
+
+  SetSystemStopped(stopped);
+  SetLinkWaitHook(nullptr);
+  SetK6DiscoveryOptions(saved);
 }
 
 // ---- the K5 relay ------------------------------------------------------------------------------
