@@ -27,6 +27,7 @@
 #include "tests/peers/K6Sim.h"
 #include "tests/peers/KeyReaderSim.h"
 #include "tests/support/ClientPeer.h"
+#include "tests/support/ClientServerRun.h"
 #include "tests/support/EngineRun.h"
 #include "tests/support/TestSupport.h"
 
@@ -35,34 +36,10 @@ namespace {
 
 using test::ClientPeer;
 
-constexpr char kKey[] = "0123456789ABCDEF";
-
-std::uint16_t FreePort() {
-  TcpListener probe;
-  EXPECT_EQ(probe.Listen("127.0.0.1", 0), 0);
-  return probe.LocalPort();
-}
-
-class K6CommandsTest : public ::testing::Test {
+class K6CommandsTest : public test::ClientServerSuite {
  protected:
-  static void SetUpTestSuite() {
-    port_ = FreePort();
-    engine_ = new test::EngineRun([](const std::string& folder) {
-      auto users = std::make_unique<TNetUsers>();
-      std::memset(users.get(), 0, sizeof *users);
-      users->ServerEnabled = 1;
-      users->ServerPort = port_;
-      ASSERT_TRUE(SafeConfigSave(folder + kNetUsersFile, users.get(), sizeof *users));
-    });
-    StartClientSessions({[] { return Server() && Server()->ListenerActive(); }, 1});
-  }
-  static void TearDownTestSuite() {
-    delete engine_;
-    engine_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_NE(Server(), nullptr);
-    for (int i = 0; i < kAccountSlots; ++i) ClearAccount(static_cast<std::uint16_t>(i));
+    ClientServerSuite::SetUp();
     saved_ = GetK6DiscoveryOptions();
     TK6DiscoveryOptions o = saved_;
     o.usbSysRoot = scratch_.path();  // no USB serial device at all
@@ -74,25 +51,12 @@ class K6CommandsTest : public ::testing::Test {
 
   // A logged-in session whose account has the right KonfK6 (and KonfAdm when asked).
   std::unique_ptr<ClientPeer> Session(bool konfK6 = true, bool konfAdm = false) {
-    TKontoD a{};
-    EXPECT_TRUE(HexToKeyRecord(kKey, a.KeyNr));
-    (void)a.Login.Set("k6");
-    a.Enabled = 1;
-    a.ParvoRemote = 1;
-    a.KonfK6 = konfK6 ? 1 : 0;
-    a.KonfAdm = konfAdm ? 1 : 0;
-    AddAccount(a);
-    auto c = std::make_unique<ClientPeer>(port_);
-    EXPECT_TRUE(c->Connected());
-    std::uint8_t record[16];
-    EXPECT_TRUE(HexToKeyRecord(kKey, record));
-    c->SendLine("USER" + test::KeyRecordWire(record));
-    EXPECT_EQ(c->Line(), "OK");
-    return c;
+    std::vector<std::uint8_t TKontoD::*> rights;
+    if (konfK6) rights.push_back(&TKontoD::KonfK6);
+    if (konfAdm) rights.push_back(&TKontoD::KonfAdm);
+    return LoggedIn(rights);
   }
 
-  static inline std::uint16_t port_ = 0;
-  static inline test::EngineRun* engine_ = nullptr;
   test::TempDir scratch_;
   TK6DiscoveryOptions saved_;
 };

@@ -28,6 +28,7 @@
 #include "server/UServerAlarms.h"
 #include "server/UServerTimer.h"
 #include "server/UStartup.h"
+#include "tests/support/ClientServerKit.h"
 #include "tests/support/EngineRun.h"
 #include "tests/support/SmtpSink.h"
 #include "tests/support/TestSupport.h"
@@ -37,16 +38,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::uint16_t FreePort() {
-  TcpListener probe;
-  EXPECT_EQ(probe.Listen("127.0.0.1", 0), 0);
-  return probe.LocalPort();
-}
-
 class ServerTimersTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    port_ = FreePort();
+    port_ = test::FreeLoopbackPort();
     engine_ = new test::EngineRun([](const std::string& folder) {
       auto users = std::make_unique<TNetUsers>();
       std::memset(users.get(), 0, sizeof *users);
@@ -79,7 +74,7 @@ class ServerTimersTest : public ::testing::Test {
 
 TEST_F(ServerTimersTest, TheListenerFollowsTheSwitchAndThePortWithinOneTick) {
   test::RecordedMessageBoxes boxes;
-  const std::uint16_t other = FreePort();
+  const std::uint16_t other = test::FreeLoopbackPort();
   SetNetServerPort(other);
   Timer1Timer();
   EXPECT_TRUE(Server()->ListenerActive());
