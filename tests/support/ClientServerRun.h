@@ -20,6 +20,7 @@
 #include "server/UServer.h"
 #include "server/UStartup.h"
 #include "tests/support/ClientPeer.h"
+#include "tests/support/ClientServerKit.h"
 #include "tests/support/EngineRun.h"
 
 namespace orv::test {
@@ -27,18 +28,10 @@ namespace orv::test {
 class ClientServerSuite : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    {
-      TcpListener probe;
-      ASSERT_EQ(probe.Listen("127.0.0.1", 0), 0);
-      port_ = probe.LocalPort();
-    }
-    engine_ = new EngineRun([](const std::string& folder) {
-      auto users = std::make_unique<TNetUsers>();
-      std::memset(users.get(), 0, sizeof *users);
-      users->ServerEnabled = 1;
-      users->ServerPort = port_;
-      ASSERT_TRUE(SafeConfigSave(folder + kNetUsersFile, users.get(), sizeof *users));
-    });
+    port_ = FreeLoopbackPort();
+    ASSERT_NE(port_, 0);
+    engine_ = new EngineRun(
+        [](const std::string& folder) { ASSERT_TRUE(EnableClientServer(folder, port_)); });
     StartClientSessions({[] { return Server() && Server()->ListenerActive(); }, 1});
   }
   static void TearDownTestSuite() {
@@ -55,11 +48,7 @@ class ClientServerSuite : public ::testing::Test {
 
   // A client logged in with a remote account that holds the given rights.
   std::unique_ptr<ClientPeer> LoggedIn(const std::vector<std::uint8_t TKontoD::*>& rights) {
-    TKontoD a{};
-    EXPECT_TRUE(HexToKeyRecord("0123456789ABCDEF", a.KeyNr));
-    (void)a.Login.Set("zdalny");
-    a.Enabled = 1;
-    a.ParvoRemote = 1;
+    TKontoD a = RemoteAccount("0123456789ABCDEF", "zdalny", "");
     for (auto r : rights) a.*r = 1;
     AddAccount(a);
     auto c = std::make_unique<ClientPeer>(port_);
