@@ -2,7 +2,10 @@
 // saves, the alarm and message mails against a real SMTP server on port 25 inside a network
 // namespace the test makes, the alarm ring and the status report read by an independent parser.
 #include <fcntl.h>
+#include <net/if.h>
 #include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -164,7 +167,7 @@ class PrivateNetwork {
     saved_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
     if (saved_ < 0 || ::unshare(CLONE_NEWNET) != 0) return;
     entered_ = true;
-    ok_ = test::RunCommand("ip link set lo up") == 0;
+    ok_ = LoopbackUp();
   }
   ~PrivateNetwork() {
     if (entered_) EXPECT_EQ(::setns(saved_, CLONE_NEWNET), 0);
@@ -173,6 +176,21 @@ class PrivateNetwork {
   bool ok() const { return ok_; }
 
  private:
+  // A new namespace's loopback starts down; raised here rather than through iproute2's "ip".
+  static bool LoopbackUp() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    ifreq ifr{};
+    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = ::ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
+    if (up) {
+      ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP);
+      up = ::ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
+    }
+    ::close(fd);
+    return up;
+  }
+
   int saved_ = -1;
   bool entered_ = false;
   bool ok_ = false;
