@@ -9,7 +9,6 @@
 #include <mutex>
 #include <vector>
 
-#include "billing/UDayFiles.h"
 #include "billing/UDriveSpace.h"
 #include "billing/UFilterRules.h"
 #include "billing/URecordingImage.h"
