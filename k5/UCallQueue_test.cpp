@@ -24,7 +24,7 @@ using Actions = std::vector<std::pair<char, int>>;
 struct Rec {
   std::uint8_t typ = kTypOutgoing;
   std::uint8_t line = 0;
-  std::string lineName, extension, number;
+  std::string lineName{}, extension{}, number{};
   std::uint16_t duration = 60;
 };
 

@@ -35,7 +35,8 @@ for c in $configs; do
     *) echo "unknown configuration $c" >&2; exit 2 ;;
   esac
   echo "== $c: build"
-  cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+  # A warning in our code stops the build in every configuration.
+  cmake -S . -B "$dir" -G Ninja -DORVANTA_WERROR=ON "${flags[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"
   echo "== $c: test"
   if ! (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 600 "${filter[@]}" --no-tests=ignore); then
