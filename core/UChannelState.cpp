@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/LockedText.h"
 #include "core/USettingsStore.h"
 #include <vector>
 
@@ -53,21 +54,6 @@ void PokeLocked(std::size_t off, T v) {
   std::memcpy(Bytes() + off, &v, sizeof v);
 }
 
-template <std::size_t N>
-std::string GetText(const ShortString<N>& field) {
-  ShortString<N> copy;
-  {
-    std::lock_guard lock(ChannelStateLock());
-    copy = field;
-  }
-  return copy.Get();
-}
-template <std::size_t N>
-void SetText(ShortString<N>& field, std::string_view utf8) {
-  const std::string ansi = ToAnsi(utf8);
-  std::lock_guard lock(ChannelStateLock());
-  field.SetRaw(ansi);
-}
 
 // Empties a short string completely: length and characters, so nothing of it stays in a copy.
 void Blank(unsigned char* base, std::size_t off, std::size_t fieldSize) {
@@ -119,10 +105,10 @@ void ReadChannelStateBlock(void* buffer) {
 #define ORV_SCRIPT_STR(Name, Field)                                       \
   std::string Get##Name(std::uint16_t c) {                                \
     if (!ChannelOk(c)) return {};                                         \
-    return GetText(g_State.Scripts[c - 1].Field);                         \
+    return GetLockedText(ChannelStateLock(), g_State.Scripts[c - 1].Field);                         \
   }                                                                       \
   void Set##Name(std::uint16_t c, std::string_view text) {                \
-    if (ChannelOk(c)) SetText(g_State.Scripts[c - 1].Field, text);        \
+    if (ChannelOk(c)) SetLockedText(ChannelStateLock(), g_State.Scripts[c - 1].Field, text);        \
   }
 
 ORV_SCRIPT_TABLE(ScriptReturnAddress, ReturnStack, std::int32_t, 0, kScriptReturnStack)
@@ -137,10 +123,10 @@ ORV_SCRIPT_TABLE(ScriptFloat, Floats, float, 0, kScriptLocals)
 
 std::string GetScriptStr(std::uint16_t c, std::uint8_t i) {
   if (!ChannelOk(c) || i >= kScriptLocals) return {};
-  return GetText(g_State.Scripts[c - 1].Strs[i]);
+  return GetLockedText(ChannelStateLock(), g_State.Scripts[c - 1].Strs[i]);
 }
 void SetScriptStr(std::uint16_t c, std::uint8_t i, std::string_view text) {
-  if (ChannelOk(c) && i < kScriptLocals) SetText(g_State.Scripts[c - 1].Strs[i], text);
+  if (ChannelOk(c) && i < kScriptLocals) SetLockedText(ChannelStateLock(), g_State.Scripts[c - 1].Strs[i], text);
 }
 
 ORV_SCRIPT_ORD(ScriptFindFlag, FindFlag, std::uint8_t)
@@ -148,11 +134,7 @@ ORV_SCRIPT_STR(ScriptDialNumber, DialNumber)
 
 std::string GetScriptCallNumber(std::uint16_t c) {
   if (!ChannelOk(c)) return {};
-  ShortString<31> copy;
-  {
-    std::lock_guard lock(ChannelStateLock());
-    copy = g_State.Scripts[c - 1].CallNumber;
-  }
+  const ShortString<31> copy = CopyLockedText(ChannelStateLock(), g_State.Scripts[c - 1].CallNumber);
   if (SpecialPackDtmf()) return FromAnsi(BCDToNumber(copy.Raw()));
   return copy.Get();
 }
@@ -246,10 +228,10 @@ void ClearScriptEvents(std::uint16_t c, std::uint32_t mask) {
 #define ORV_LOGIN_STR(Name)                                                          \
   std::string Get##Name(std::uint16_t c) {                                           \
     if (!ChannelOk(c)) return {};                                                    \
-    return GetText(g_State.Logins[c - 1].Name);                                      \
+    return GetLockedText(ChannelStateLock(), g_State.Logins[c - 1].Name);                                      \
   }                                                                                  \
   void Set##Name(std::uint16_t c, std::string_view text) {                           \
-    if (ChannelOk(c)) SetText(g_State.Logins[c - 1].Name, text);                     \
+    if (ChannelOk(c)) SetLockedText(ChannelStateLock(), g_State.Logins[c - 1].Name, text);                     \
   }
 
 ORV_LOGIN_STR(PeerIp)
@@ -384,17 +366,17 @@ void SetScriptGlobalVar(std::uint8_t i, std::int32_t v) {
 }
 std::string GetScriptGlobalStr(std::uint8_t i) {
   if (i >= kScriptGlobals) return {};
-  return GetText(g_State.GlobalStrs[i]);
+  return GetLockedText(ChannelStateLock(), g_State.GlobalStrs[i]);
 }
 void SetScriptGlobalStr(std::uint8_t i, std::string_view text) {
-  if (i < kScriptGlobals) SetText(g_State.GlobalStrs[i], text);
+  if (i < kScriptGlobals) SetLockedText(ChannelStateLock(), g_State.GlobalStrs[i], text);
 }
 std::string GetScriptGlobalDate(std::uint8_t i) {
   if (i >= kScriptGlobals) return {};
-  return GetText(g_State.GlobalDates[i]);
+  return GetLockedText(ChannelStateLock(), g_State.GlobalDates[i]);
 }
 void SetScriptGlobalDate(std::uint8_t i, std::string_view text) {
-  if (i < kScriptGlobals) SetText(g_State.GlobalDates[i], text);
+  if (i < kScriptGlobals) SetLockedText(ChannelStateLock(), g_State.GlobalDates[i], text);
 }
 std::uint8_t GetScriptSemaphore(std::uint16_t n) {
   if (n < 1 || n > kScriptSemaphores) return 0;
@@ -435,10 +417,10 @@ void WriteSignalRecord(std::uint16_t c, const TSignalCall& record) {
 #define ORV_SIGNAL_STR(Name)                                                       \
   std::string GetSignal##Name(std::uint16_t c) {                                   \
     if (!ChannelOk(c)) return {};                                                  \
-    return GetText(g_State.Signals[c - 1].Name);                                   \
+    return GetLockedText(ChannelStateLock(), g_State.Signals[c - 1].Name);                                   \
   }                                                                                \
   void SetSignal##Name(std::uint16_t c, std::string_view text) {                   \
-    if (ChannelOk(c)) SetText(g_State.Signals[c - 1].Name, text);                  \
+    if (ChannelOk(c)) SetLockedText(ChannelStateLock(), g_State.Signals[c - 1].Name, text);                  \
   }
 
 ORV_SIGNAL_ORD(Reserved, Reserved, std::uint8_t)
@@ -462,10 +444,10 @@ ORV_SIGNAL_ORD(CallSlot, CallSlot, std::uint8_t)
 
 std::string GetCtiExtConnId(std::uint16_t c) {
   if (!ChannelOk(c)) return {};
-  return GetText(g_State.CtiExtConnId[c - 1]);
+  return GetLockedText(ChannelStateLock(), g_State.CtiExtConnId[c - 1]);
 }
 void SetCtiExtConnId(std::uint16_t c, std::string_view text) {
-  if (ChannelOk(c)) SetText(g_State.CtiExtConnId[c - 1], text);
+  if (ChannelOk(c)) SetLockedText(ChannelStateLock(), g_State.CtiExtConnId[c - 1], text);
 }
 std::uint32_t GetCtiConnId(std::uint16_t c) {
   if (!ChannelOk(c)) return 0;

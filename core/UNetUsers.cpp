@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/LockedText.h"
 #include "core/USafeConfig.h"
 #include "core/USettingsStore.h"
 
@@ -29,27 +30,6 @@ constexpr bool UserOk(std::uint8_t n) { return InRange(n, 1, kNetUserCount); }
 constexpr bool SlotOk(std::uint8_t n) { return InRange(n, 1, kProfileSlotCount); }
 constexpr bool PlanOk(std::uint8_t p, std::uint8_t e) {
   return p < kBillingProfileCount && e < kPlanEntryCount;
-}
-
-// Texts are copied out under the lock and converted after it; a text is converted before the lock
-// is taken.
-template <std::size_t N>
-std::string GetText(std::mutex& m, const ShortString<N>& s) {
-  char buf[N];
-  std::size_t n;
-  {
-    Guard g(m);
-    n = s.Length();
-    std::memcpy(buf, s.data, n);
-  }
-  return FromAnsi(std::string_view(buf, n));
-}
-
-template <std::size_t N>
-void SetText(std::mutex& m, ShortString<N>& s, std::string_view utf8) {
-  const std::string ansi = ToAnsi(utf8);
-  Guard g(m);
-  s.SetRaw(ansi);
 }
 
 template <class T>
@@ -87,17 +67,17 @@ void SetNetServerPort(std::uint16_t v) {
 
 std::string GetNetUserName(std::uint8_t user) {
   if (!UserOk(user)) return {};
-  return GetText(NetLock(), gNetUsers.Users[user - 1].Name);
+  return GetLockedText(NetLock(), gNetUsers.Users[user - 1].Name);
 }
 void SetNetUserName(std::uint8_t user, std::string_view v) {
-  if (UserOk(user)) SetText(NetLock(), gNetUsers.Users[user - 1].Name, v);
+  if (UserOk(user)) SetLockedText(NetLock(), gNetUsers.Users[user - 1].Name, v);
 }
 std::string GetNetUserPassword(std::uint8_t user) {
   if (!UserOk(user)) return {};
-  return GetText(NetLock(), gNetUsers.Users[user - 1].Password);
+  return GetLockedText(NetLock(), gNetUsers.Users[user - 1].Password);
 }
 void SetNetUserPassword(std::uint8_t user, std::string_view v) {
-  if (UserOk(user)) SetText(NetLock(), gNetUsers.Users[user - 1].Password, v);
+  if (UserOk(user)) SetLockedText(NetLock(), gNetUsers.Users[user - 1].Password, v);
 }
 
 std::string GetNetUserRange(std::uint8_t user) {
@@ -161,10 +141,10 @@ void SetRecorderProfile(std::uint8_t slot, std::uint8_t v) {
 }
 std::string GetRecorderLocation(std::uint8_t slot) {
   if (!SlotOk(slot)) return {};
-  return GetText(BillingLock(), gBilling.Location[slot - 1]);
+  return GetLockedText(BillingLock(), gBilling.Location[slot - 1]);
 }
 void SetRecorderLocation(std::uint8_t slot, std::string_view v) {
-  if (SlotOk(slot)) SetText(BillingLock(), gBilling.Location[slot - 1], v);
+  if (SlotOk(slot)) SetLockedText(BillingLock(), gBilling.Location[slot - 1], v);
 }
 
 void ReadBillingSettings(void* dest) {
@@ -187,10 +167,10 @@ bool SaveBillingSettings(const std::string& path) {
 #define ORV_PLAN_STRING(Name)                                                          \
   std::string GetProfile##Name(std::uint8_t p, std::uint8_t e) {                       \
     if (!PlanOk(p, e)) return {};                                                      \
-    return GetText(ProfLock(), gProfiles.Profile[p].Plans[e].Name);                    \
+    return GetLockedText(ProfLock(), gProfiles.Profile[p].Plans[e].Name);                    \
   }                                                                                    \
   void SetProfile##Name(std::uint8_t p, std::uint8_t e, std::string_view v) {          \
-    if (PlanOk(p, e)) SetText(ProfLock(), gProfiles.Profile[p].Plans[e].Name, v);      \
+    if (PlanOk(p, e)) SetLockedText(ProfLock(), gProfiles.Profile[p].Plans[e].Name, v);      \
   }
 
 #define ORV_PLAN_VALUE(Name, Type)                                                     \
@@ -208,11 +188,11 @@ bool SaveBillingSettings(const std::string& path) {
 #define ORV_PLAN_CORRECTION(Name)                                                              \
   std::string GetProfile##Name(std::uint8_t p, std::uint8_t e, std::uint8_t k) {               \
     if (!PlanOk(p, e) || !InRange(k, 1, kPrefixCorrectionCount)) return {};                    \
-    return GetText(ProfLock(), gProfiles.Profile[p].Plans[e].Name[k - 1]);                     \
+    return GetLockedText(ProfLock(), gProfiles.Profile[p].Plans[e].Name[k - 1]);                     \
   }                                                                                            \
   void SetProfile##Name(std::uint8_t p, std::uint8_t e, std::uint8_t k, std::string_view v) {  \
     if (!PlanOk(p, e) || !InRange(k, 1, kPrefixCorrectionCount)) return;                       \
-    SetText(ProfLock(), gProfiles.Profile[p].Plans[e].Name[k - 1], v);                         \
+    SetLockedText(ProfLock(), gProfiles.Profile[p].Plans[e].Name[k - 1], v);                         \
   }
 
 ORV_PLAN_STRING(PlanName)

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "core/LockedText.h"
+
 namespace orv {
 namespace {
 
@@ -195,15 +197,12 @@ void ClearRecordingState() {
 std::string GetRecFileName(std::uint16_t channel) {
   Channel* c = Ch(channel);
   if (!c) return {};
-  Guard g(RecordingStateLock());
-  return c->locked.recFileName.Get();
+  return GetLockedText(RecordingStateLock(), c->locked.recFileName);
 }
 void SetRecFileName(std::uint16_t channel, const std::string& name) {
   Channel* c = Ch(channel);
   if (!c) return;
-  const std::string ansi = ToAnsi(name);
-  Guard g(RecordingStateLock());
-  c->locked.recFileName.SetRaw(ansi);
+  SetLockedText(RecordingStateLock(), c->locked.recFileName, name);
 }
 TDateTime GetRecStartTime(std::uint16_t ch) { return GetChannelTime<&ChannelLocked::recStartTime>(ch); }
 void SetRecStartTime(std::uint16_t ch, TDateTime t) { SetChannelTime<&ChannelLocked::recStartTime>(ch, t); }
@@ -279,28 +278,22 @@ void OrChannelLineEvents(std::uint16_t channel, std::uint32_t bits) {
 std::string GetChannelClipName(std::uint16_t channel) {
   Channel* c = Ch(channel);
   if (!c) return {};
-  Guard g(RecordingStateLock());
-  return c->locked.clipName.Get();
+  return GetLockedText(RecordingStateLock(), c->locked.clipName);
 }
 void SetChannelClipName(std::uint16_t channel, const std::string& name) {
   Channel* c = Ch(channel);
   if (!c) return;
-  const std::string ansi = ToAnsi(name);
-  Guard g(RecordingStateLock());
-  c->locked.clipName.SetRaw(ansi);
+  SetLockedText(RecordingStateLock(), c->locked.clipName, name);
 }
 std::string GetChannelMessageText(std::uint16_t channel) {
   Channel* c = Ch(channel);
   if (!c) return {};
-  Guard g(RecordingStateLock());
-  return c->locked.messageText.Get();
+  return GetLockedText(RecordingStateLock(), c->locked.messageText);
 }
 void SetChannelMessageText(std::uint16_t channel, const std::string& text) {
   Channel* c = Ch(channel);
   if (!c) return;
-  const std::string ansi = ToAnsi(text);
-  Guard g(RecordingStateLock());
-  c->locked.messageText.SetRaw(ansi);
+  SetLockedText(RecordingStateLock(), c->locked.messageText, text);
 }
 
 void AddChannelClipSamples(std::uint16_t channel, std::uint32_t n) {
@@ -414,15 +407,12 @@ void SetModuleDChannelDeadlineB(std::uint8_t module, std::uint32_t tick) {
 std::string GetModuleActivePort(std::uint8_t module) {
   Module* m = Mod(module);
   if (!m) return {};
-  Guard g(RecordingStateLock());
-  return m->activePort.Get();
+  return GetLockedText(RecordingStateLock(), m->activePort);
 }
 void SetModuleActivePort(std::uint8_t module, const std::string& port) {
   Module* m = Mod(module);
   if (!m) return;
-  const std::string ansi = ToAnsi(port);
-  Guard g(RecordingStateLock());
-  m->activePort.SetRaw(ansi);
+  SetLockedText(RecordingStateLock(), m->activePort, port);
 }
 std::uint8_t GetModuleActiveKind(std::uint8_t module) {
   Module* m = Mod(module);
@@ -463,13 +453,10 @@ void SetNumberRecordRequestTime(std::uint8_t slot, TDateTime t) {
   gState.numberRequests[slot].time = t;
 }
 std::string GetNumberRecordRequestNumber(std::uint8_t slot) {
-  Guard g(RecordingStateLock());
-  return gState.numberRequests[slot].key.Get();
+  return GetLockedText(RecordingStateLock(), gState.numberRequests[slot].key);
 }
 void SetNumberRecordRequestNumber(std::uint8_t slot, const std::string& number) {
-  const std::string ansi = ToAnsi(number);
-  Guard g(RecordingStateLock());
-  gState.numberRequests[slot].key.SetRaw(ansi);
+  SetLockedText(RecordingStateLock(), gState.numberRequests[slot].key, number);
 }
 std::uint8_t GetNumberRecordRequestAction(std::uint8_t slot) {
   return gState.numberRequests[slot].action.load(kRelaxed);
@@ -525,13 +512,10 @@ void SetAttributeRequestTime(std::uint8_t slot, TDateTime t) {
   gState.attributeRequests[slot].time = t;
 }
 std::string GetAttributeRequestKey(std::uint8_t slot) {
-  Guard g(RecordingStateLock());
-  return gState.attributeRequests[slot].key.Get();
+  return GetLockedText(RecordingStateLock(), gState.attributeRequests[slot].key);
 }
 void SetAttributeRequestKey(std::uint8_t slot, const std::string& key) {
-  const std::string ansi = ToAnsi(key);
-  Guard g(RecordingStateLock());
-  gState.attributeRequests[slot].key.SetRaw(ansi);
+  SetLockedText(RecordingStateLock(), gState.attributeRequests[slot].key, key);
 }
 std::uint8_t GetAttributeRequestValue(std::uint8_t slot) {
   return gState.attributeRequests[slot].action.load(kRelaxed);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/LockedText.h"
 #include "core/USafeConfig.h"
 
 namespace orv {
@@ -22,19 +23,6 @@ using Lock = std::lock_guard<std::mutex>;
 
 bool ValidSlot(std::uint16_t slot) { return slot < kAccountSlots; }
 bool ValidMember(int m) { return m >= 0 && m < 8; }
-
-template <std::size_t N>
-std::string GetLocked(std::mutex& mu, const ShortString<N>& s) {
-  Lock l(mu);
-  return s.Get();
-}
-
-template <std::size_t N>
-void SetLocked(std::mutex& mu, ShortString<N>& s, const std::string& v) {
-  const std::string ansi = ToAnsi(v);
-  Lock l(mu);
-  s.SetRaw(ansi);
-}
 
 bool LoadPart(const std::string& name, void* part, std::int32_t len) {
   Lock l(GroupsLock());
@@ -76,10 +64,10 @@ void SetDynGroupState(std::uint8_t n, std::uint8_t v) {
   g_groups.DynGroups[n].State = v;
 }
 std::string GetDynGroupNumber(std::uint8_t n) {
-  return GetLocked(GroupsLock(), g_groups.DynGroups[n].Number);
+  return GetLockedText(GroupsLock(), g_groups.DynGroups[n].Number);
 }
 void SetDynGroupNumber(std::uint8_t n, const std::string& v) {
-  SetLocked(GroupsLock(), g_groups.DynGroups[n].Number, v);
+  SetLockedText(GroupsLock(), g_groups.DynGroups[n].Number, v);
 }
 std::uint8_t GetDynGroupFlag(std::uint8_t n) {
   Lock l(GroupsLock());
@@ -110,10 +98,10 @@ void DecDynGroupTtl(std::uint8_t n) {
   --g_groups.DynGroups[n].Ttl;
 }
 std::string GetDynGroupName(std::uint8_t n) {
-  return GetLocked(GroupsLock(), g_groups.DynGroups[n].Name);
+  return GetLockedText(GroupsLock(), g_groups.DynGroups[n].Name);
 }
 void SetDynGroupName(std::uint8_t n, const std::string& v) {
-  SetLocked(GroupsLock(), g_groups.DynGroups[n].Name, v);
+  SetLockedText(GroupsLock(), g_groups.DynGroups[n].Name, v);
 }
 std::int32_t GetDynGroupValue(std::uint8_t n) {
   Lock l(GroupsLock());
@@ -138,17 +126,17 @@ std::uint8_t TakeDynGroupNextIndex() { return g_dynNext.fetch_add(1); }
 // ---- Number groups
 
 std::string GetNumberGroupName(std::uint8_t n) {
-  return GetLocked(GroupsLock(), g_groups.NumberGroups[n].Name);
+  return GetLockedText(GroupsLock(), g_groups.NumberGroups[n].Name);
 }
 void SetNumberGroupName(std::uint8_t n, const std::string& v) {
-  SetLocked(GroupsLock(), g_groups.NumberGroups[n].Name, v);
+  SetLockedText(GroupsLock(), g_groups.NumberGroups[n].Name, v);
 }
 std::string GetNumberGroupNumber(std::uint8_t n, int m) {
   if (!ValidMember(m)) return {};
-  return GetLocked(GroupsLock(), g_groups.NumberGroups[n].Numbers[m]);
+  return GetLockedText(GroupsLock(), g_groups.NumberGroups[n].Numbers[m]);
 }
 void SetNumberGroupNumber(std::uint8_t n, int m, const std::string& v) {
-  if (ValidMember(m)) SetLocked(GroupsLock(), g_groups.NumberGroups[n].Numbers[m], v);
+  if (ValidMember(m)) SetLockedText(GroupsLock(), g_groups.NumberGroups[n].Numbers[m], v);
 }
 
 // ---- Accounts
@@ -182,7 +170,7 @@ std::array<std::uint8_t, 16> GetAccountKeyPtr(std::uint16_t slot) {
 }
 std::string GetAccountLogin(std::uint16_t slot) {
   if (!ValidSlot(slot)) return {};
-  return GetLocked(GroupsLock(), g_groups.Accounts[slot].Login);
+  return GetLockedText(GroupsLock(), g_groups.Accounts[slot].Login);
 }
 int AddAccountToFirstFreeSlot(const TKontoD& account) {
   TKontoD copy;
@@ -206,17 +194,17 @@ bool RemoveAccountSlot(std::uint16_t slot) {
 }
 std::string GetAccountGroup(std::uint16_t slot, int m) {
   if (!ValidSlot(slot) || !ValidMember(m)) return {};
-  return GetLocked(GroupsLock(), g_groups.Accounts[slot].Group[m]);
+  return GetLockedText(GroupsLock(), g_groups.Accounts[slot].Group[m]);
 }
 void SetAccountGroup(std::uint16_t slot, int m, const std::string& v) {
-  if (ValidSlot(slot) && ValidMember(m)) SetLocked(GroupsLock(), g_groups.Accounts[slot].Group[m], v);
+  if (ValidSlot(slot) && ValidMember(m)) SetLockedText(GroupsLock(), g_groups.Accounts[slot].Group[m], v);
 }
 
 // ---- Rules
 
-std::string GetRuleName(std::uint8_t n) { return GetLocked(GroupsLock(), g_groups.Rules[n].Name); }
+std::string GetRuleName(std::uint8_t n) { return GetLockedText(GroupsLock(), g_groups.Rules[n].Name); }
 void SetRuleName(std::uint8_t n, const std::string& v) {
-  SetLocked(GroupsLock(), g_groups.Rules[n].Name, v);
+  SetLockedText(GroupsLock(), g_groups.Rules[n].Name, v);
 }
 std::uint8_t GetRuleIncoming(std::uint8_t n) {
   Lock l(GroupsLock());
@@ -313,22 +301,22 @@ void SetSipTableOptions(std::uint8_t v) {
   g_sip.Options = v;
 }
 std::string GetSipTableNumber(std::uint8_t row) {
-  return GetLocked(SipTableLock(), g_sip.Rows[row].Number);
+  return GetLockedText(SipTableLock(), g_sip.Rows[row].Number);
 }
 void SetSipTableNumber(std::uint8_t row, const std::string& v) {
-  SetLocked(SipTableLock(), g_sip.Rows[row].Number, v);
+  SetLockedText(SipTableLock(), g_sip.Rows[row].Number, v);
 }
 std::string GetSipTableName(std::uint8_t row) {
-  return GetLocked(SipTableLock(), g_sip.Rows[row].Name);
+  return GetLockedText(SipTableLock(), g_sip.Rows[row].Name);
 }
 void SetSipTableName(std::uint8_t row, const std::string& v) {
-  SetLocked(SipTableLock(), g_sip.Rows[row].Name, v);
+  SetLockedText(SipTableLock(), g_sip.Rows[row].Name, v);
 }
 std::string GetSipTableExtension(std::uint8_t row) {
-  return GetLocked(SipTableLock(), g_sip.Rows[row].Extension);
+  return GetLockedText(SipTableLock(), g_sip.Rows[row].Extension);
 }
 void SetSipTableExtension(std::uint8_t row, const std::string& v) {
-  SetLocked(SipTableLock(), g_sip.Rows[row].Extension, v);
+  SetLockedText(SipTableLock(), g_sip.Rows[row].Extension, v);
 }
 TSipTable ReadSipTable() {
   Lock l(SipTableLock());

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/LockedText.h"
 #include "core/UConvert.h"
 #include "core/USettingsStore.h"
 #include "core/UTextSetting.h"
@@ -143,24 +144,6 @@ void PutAt(unsigned char* base, std::size_t off, T v) {
   std::memcpy(base + off, &v, sizeof v);
 }
 
-// Reads and writes the locked text fields: the conversion to and from UTF-8 happens outside the
-// lock, only the fixed-size copy inside it.
-template <std::size_t N>
-std::string GetText(const ShortString<N>& field) {
-  ShortString<N> copy;
-  {
-    std::lock_guard lock(SystemStatusLock());
-    copy = field;
-  }
-  return copy.Get();
-}
-template <std::size_t N>
-void SetText(ShortString<N>& field, std::string_view utf8) {
-  const std::string ansi = ToAnsi(utf8);
-  std::lock_guard lock(SystemStatusLock());
-  field.SetRaw(ansi);
-}
-
 // A date-time of the image by its offset: a reference to the packed member would be a copy
 // made before the lock is taken.
 TDateTime GetDateAt(std::size_t off) {
@@ -178,11 +161,7 @@ std::string StoredDigits(std::string ansi) {
 
 template <std::size_t N>
 std::string ShownDigits(const ShortString<N>& field) {
-  ShortString<N> copy;
-  {
-    std::lock_guard lock(SystemStatusLock());
-    copy = field;
-  }
+  const ShortString<N> copy = CopyLockedText(SystemStatusLock(), field);
   if (SpecialPackDtmf()) return FromAnsi(BCDToNumber(copy.Raw()));
   return copy.Get();
 }
@@ -392,11 +371,11 @@ ORV_CHANNEL_GS(ChannelPhoneModel, PhoneModel, std::uint8_t)
 
 std::string GetChannelPhoneLcd(std::uint16_t channel, std::uint8_t line) {
   if (!ChannelOk(channel) || line >= kPhoneLcdLines) return {};
-  return GetText(g_Image.PhoneLcd[channel - 1][line]);
+  return GetLockedText(SystemStatusLock(), g_Image.PhoneLcd[channel - 1][line]);
 }
 void SetChannelPhoneLcd(std::uint16_t channel, std::uint8_t line, std::string_view text) {
   if (!ChannelOk(channel) || line >= kPhoneLcdLines) return;
-  SetText(g_Image.PhoneLcd[channel - 1][line], text);
+  SetLockedText(SystemStatusLock(), g_Image.PhoneLcd[channel - 1][line], text);
 }
 
 std::uint8_t GetChannelPhoneState(std::uint16_t channel, std::uint8_t index) {
@@ -439,10 +418,10 @@ void SetChannelDtmf(std::uint16_t channel, std::string_view text) {
 }
 std::string GetChannelClip(std::uint16_t channel) {
   if (!ChannelOk(channel)) return {};
-  return GetText(g_Image.Clip[channel - 1]);
+  return GetLockedText(SystemStatusLock(), g_Image.Clip[channel - 1]);
 }
 void SetChannelClip(std::uint16_t channel, std::string_view text) {
-  if (ChannelOk(channel)) SetText(g_Image.Clip[channel - 1], text);
+  if (ChannelOk(channel)) SetLockedText(SystemStatusLock(), g_Image.Clip[channel - 1], text);
 }
 
 #define ORV_COUNTER(name)              \
@@ -469,7 +448,7 @@ std::uint8_t GetModulePriStatusByte(std::uint8_t module, std::uint8_t index) {
 
 ORV_CHANNEL_GS(ChannelRingCount, RingCount, std::uint8_t)
 
-void SetStatusAlarmLine(std::string_view text) { SetText(g_Image.ClientAlarmLine, text); }
+void SetStatusAlarmLine(std::string_view text) { SetLockedText(SystemStatusLock(), g_Image.ClientAlarmLine, text); }
 ORV_SCALAR_GET(PendingMessageCode, std::uint8_t)
 ORV_SCALAR_SET(PendingMessageCode, std::uint8_t)
 ORV_SCALAR_GET(AlarmCode, std::uint8_t)
@@ -480,8 +459,8 @@ ORV_SCALAR_GET(AlarmModule, std::uint8_t)
 ORV_SCALAR_SET(AlarmModule, std::uint8_t)
 ORV_SCALAR_GET(AlarmChannel, std::uint8_t)
 ORV_SCALAR_SET(AlarmChannel, std::uint8_t)
-std::string GetAlarmText() { return GetText(g_Image.AlarmText); }
-void SetAlarmText(std::string_view text) { SetText(g_Image.AlarmText, text); }
+std::string GetAlarmText() { return GetLockedText(SystemStatusLock(), g_Image.AlarmText); }
+void SetAlarmText(std::string_view text) { SetLockedText(SystemStatusLock(), g_Image.AlarmText, text); }
 
 TDateTime GetAlarmTime() { return GetDateAt(offsetof(TSystemStatus, AlarmTime)); }
 void SetAlarmTime(TDateTime v) {
@@ -541,17 +520,17 @@ ORV_CHANNEL_GS(ScriptError, ScriptError, std::uint8_t)
 ORV_CHANNEL_GS(ScriptDebugPause, ScriptDebugPause, std::uint8_t)
 std::string GetScriptMessage(std::uint16_t channel) {
   if (!ChannelOk(channel)) return {};
-  return GetText(g_Image.ScriptStatus[channel - 1].Message);
+  return GetLockedText(SystemStatusLock(), g_Image.ScriptStatus[channel - 1].Message);
 }
 void SetScriptMessage(std::uint16_t channel, std::string_view text) {
-  if (ChannelOk(channel)) SetText(g_Image.ScriptStatus[channel - 1].Message, text);
+  if (ChannelOk(channel)) SetLockedText(SystemStatusLock(), g_Image.ScriptStatus[channel - 1].Message, text);
 }
 std::string GetScriptInfo(std::uint16_t channel) {
   if (!ChannelOk(channel)) return {};
-  return GetText(g_Image.ScriptStatus[channel - 1].Info);
+  return GetLockedText(SystemStatusLock(), g_Image.ScriptStatus[channel - 1].Info);
 }
 void SetScriptInfo(std::uint16_t channel, std::string_view text) {
-  if (ChannelOk(channel)) SetText(g_Image.ScriptStatus[channel - 1].Info, text);
+  if (ChannelOk(channel)) SetLockedText(SystemStatusLock(), g_Image.ScriptStatus[channel - 1].Info, text);
 }
 ORV_SCALAR_GET(ScriptDebug, std::uint8_t)
 ORV_SCALAR_SET(ScriptDebug, std::uint8_t)
@@ -568,8 +547,8 @@ ORV_SCALAR_GET(CtiResult, std::int32_t)
 ORV_SCALAR_SET(CtiResult, std::int32_t)
 ORV_SCALAR_GET(SqlState, std::uint8_t)
 ORV_SCALAR_SET(SqlState, std::uint8_t)
-std::string GetSqlServerInfo() { return GetText(g_Image.SqlServerInfo); }
-void SetSqlServerInfo(std::string_view text) { SetText(g_Image.SqlServerInfo, text); }
+std::string GetSqlServerInfo() { return GetLockedText(SystemStatusLock(), g_Image.SqlServerInfo); }
+void SetSqlServerInfo(std::string_view text) { SetLockedText(SystemStatusLock(), g_Image.SqlServerInfo, text); }
 
 ORV_SCALAR_SET(RecordingSlotsUsed, std::uint16_t)
 ORV_SCALAR_ADD(RecordingSlotsUsed, std::uint16_t)

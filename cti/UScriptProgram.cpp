@@ -22,8 +22,6 @@ namespace {
 // publications. Taken before any lock of the settings store, never after one.
 std::mutex gLoadLocks[kChannelCount];
 
-bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
 void RemoveBlanks(std::string& s, std::size_t from, std::size_t to) {
   std::size_t w = from;
   for (std::size_t r = from; r < to; ++r)
@@ -69,7 +67,7 @@ bool NormaliseScriptLine(std::string& line) {
     if (at == std::string::npos || (comment != std::string::npos && comment < at)) continue;
     std::string rest = line.substr(at + key.size());
     if (rule < 2) {
-      if (StartsWith(rest, "//")) return false;
+      if (rest.starts_with("//")) return false;
       line = std::string(key) + rest;
       return true;
     }
@@ -89,7 +87,7 @@ bool NormaliseScriptLine(std::string& line) {
     line = std::move(low);
     RemoveAllBlanks(line);
   }
-  return !line.empty() && !StartsWith(line, "//");
+  return !line.empty() && !line.starts_with("//");
 }
 
 TPreparedProgram PrepareProgram(std::vector<std::string> lines) {
@@ -121,13 +119,13 @@ TPreparedProgram PrepareProgram(std::vector<std::string> lines) {
   for (std::string& l : lines) {
     const auto here = static_cast<std::int32_t>(out.size());
     bool marker = false;
-    if (StartsWith(l, "label=")) {
+    if (l.starts_with("label=")) {
       names.push_back(l.substr(6));
       labels.emplace(names.back(), here);
       marker = true;
     } else {
       for (int h = 0; h < kScriptHandlerLabelCount; ++h) {
-        if (StartsWith(l, kScriptHandlerLabels[h])) {
+        if (l.starts_with(kScriptHandlerLabels[h])) {
           p.Handlers[h] = here;
           marker = true;
           break;
