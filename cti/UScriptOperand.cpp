@@ -528,11 +528,11 @@ bool EvalName(const Name& n, std::uint16_t c, Out& o) {
     }
     case Form::Level: {
       if (!cOk) return false;
-      if (n.arg == 0) return o.Int(GetChannelRecLevel(c) >> 8);
-      if (n.arg == 1) return o.Int(GetChannelLevelMax(c) >> 8);
-      const std::uint32_t count = GetChannelLevelCount(c);
-      if (count == 0) return o.Int(0);
-      return o.Int(static_cast<std::uint16_t>(GetChannelLevelSum(c) / count) >> 8);
+      const TChannelLevels lv = ReadChannelLevels(c);
+      if (n.arg == 0) return o.Int(lv.Level >> 8);
+      if (n.arg == 1) return o.Int(lv.Max >> 8);
+      if (lv.Count == 0) return o.Int(0);
+      return o.Int(static_cast<std::uint16_t>(lv.Sum / lv.Count) >> 8);
     }
     case Form::CtiCon:
       switch (n.arg) {
