@@ -25,6 +25,7 @@ _ROW = re.compile(r'X\(__VA_ARGS__,\s*(\w+),\s*([^,]+?),\s*((?:\[\d+\])*)\s*,\s*
 _RECORD = re.compile(r'#define ORV_RECORD_(\w+)\(T, B\)(.*?)(?=\n(?:\S|\s*\n))', re.S)
 _PLACE = re.compile(r'T\(ORV_FIELDS_(\w+),\s*\w+,\s*B,\s*((?:offsetof\(\w+, \w+\)\s*\+?\s*)+|0),')
 _OFFSETOF = re.compile(r'offsetof\((\w+), (\w+)\)')
+_ALIAS = re.compile(r'^using (\w+) = (\w+);', re.M)
 
 _PLAIN = {
     'std::uint8_t': 1, 'std::int8_t': 1, 'char': 1,
@@ -59,6 +60,7 @@ class Layouts:
     def __init__(self, *headers):
         self.tables = {}
         self.places = {}  # nested struct -> (record, base offset)
+        self.aliases = {}  # another name of a struct -> the struct
         for h in headers:
             text = open(os.path.join(ROOT, h), encoding='utf-8').read()
             for m in _TABLE.finditer(text):
@@ -66,6 +68,7 @@ class Layouts:
                 if not rows:
                     raise ValueError('%s: table %s has no rows' % (h, m.group(1)))
                 self.tables[m.group(1)] = rows
+            self.aliases.update(_ALIAS.findall(text))
             for m in _RECORD.finditer(text):
                 for p in _PLACE.finditer(re.sub(r'\\\s*\n', ' ', m.group(2))):
                     if p.group(2) != '0':
@@ -75,12 +78,12 @@ class Layouts:
             self.size_of(name)
 
     def fields(self, struct):
-        return {f.name: f for f in self.tables[struct]}
+        return {f.name: f for f in self.tables[self.aliases.get(struct, struct)]}
 
     def size_of(self, type_):
         """Bytes of one value of the type, computed from the rows; the rows must follow each
         other without a gap, as the packed formats do."""
-        type_ = type_.strip()
+        type_ = self.aliases.get(type_.strip(), type_.strip())
         if type_ in _PLAIN:
             return _PLAIN[type_]
         m = re.fullmatch(r'ShortString<(\d+)>', type_)
