@@ -32,6 +32,7 @@ class NoUi final : public orv::TInstallRunUi {
   void ProgressRange(std::uint32_t) override {}
   void ProgressAdvance(std::uint32_t) override {}
   void ListLine(const std::string&) override {}
+  int Ask(const std::string&, const std::string&, std::uint32_t) override { return 0; }
 };
 
 long HighWaterKb() {

@@ -59,11 +59,10 @@ const TRecordingFolder kRecordingFolders[] = {
 };
 
 // A folder the operator named: asked about when missing, then made.
-TInstallError EnsureFolder(const std::string& folder, const char* what, TInstallError declined,
-                           TInstallError failed) {
+TInstallError EnsureFolder(TInstallRunUi& ui, const std::string& folder, const char* what,
+                           TInstallError declined, TInstallError failed) {
   if (DirectoryExists(folder)) return TInstallError::kNone;
-  const int answer = ShowMessageBox(FolderQuestion(what, folder), "Pytanie",
-                                    kMbYesNo | kMbIconQuestion, 0, kIdNo);
+  const int answer = ui.Ask(FolderQuestion(what, folder), "Pytanie", kMbYesNo | kMbIconQuestion);
   if (answer != kIdYes) return declined;
   return CreateFolderPath(folder) ? TInstallError::kNone : failed;
 }
@@ -114,15 +113,15 @@ TInstallResult RunInstall(const TInstallRequest& req, TInstallRunUi& ui) {
   if (const TInstallError e = payload.Open(req.InstallerPath); e != TInstallError::kNone) return fail(e);
   if (const TInstallError e = CheckCatalog(payload, req.Kind); e != TInstallError::kNone) return fail(e);
 
-  if (const TInstallError e = EnsureFolder(f.DirProg, "Katalog programu", TInstallError::kNoProgramDir,
+  if (const TInstallError e = EnsureFolder(ui, f.DirProg, "Katalog programu", TInstallError::kNoProgramDir,
                                            TInstallError::kCreateProgramDir);
       e != TInstallError::kNone)
     return fail(e);
-  if (const TInstallError e = EnsureFolder(f.DirLink, "Folder programu", TInstallError::kNoLinkDir,
+  if (const TInstallError e = EnsureFolder(ui, f.DirLink, "Folder programu", TInstallError::kNoLinkDir,
                                            TInstallError::kCreateLinkDir);
       e != TInstallError::kNone)
     return fail(e);
-  if (const TInstallError e = EnsureFolder(f.DirData, "Katalog danych programu", TInstallError::kNoDataDir,
+  if (const TInstallError e = EnsureFolder(ui, f.DirData, "Katalog danych programu", TInstallError::kNoDataDir,
                                            TInstallError::kCreateDataDir);
       e != TInstallError::kNone)
     return fail(e);

@@ -4,8 +4,7 @@
 // folders and their slots in the server's recording settings, the folder-info files, and
 // registers the services. The first failure ends it with one error code; nothing is rolled back.
 //
-// Questions (a folder that does not exist) go through the message box; the progress page sees
-// the run through TInstallRunUi.
+// The progress page sees the run, and answers its questions, through TInstallRunUi.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,6 +39,8 @@ class TInstallRunUi {
   virtual void ProgressAdvance(std::uint32_t by) = 0;
   // A file or shortcut about to be written.
   virtual void ListLine(const std::string& line) = 0;
+  // A question box (core's flags and results): kIdYes only when the operator said yes.
+  virtual int Ask(const std::string& text, const std::string& caption, std::uint32_t flags) = 0;
 };
 
 struct TInstallResult {

@@ -22,30 +22,24 @@ using test::TempDir;
 
 constexpr std::size_t kServerSettingsSize = 125619;
 
-// Answers the questions in turn (Yes once the list is used up) and keeps their texts.
-class ScriptedAnswers final : public MessageBoxUi {
+// The progress page of a test: it records what the run shows and answers its questions in turn
+// (Yes once the list is used up).
+class RecordingUi final : public TInstallRunUi {
  public:
-  explicit ScriptedAnswers(std::deque<int> answers = {}) : answers_(std::move(answers)) {
-    SetMessageBoxUi(this);
-  }
-  ~ScriptedAnswers() override { SetMessageBoxUi(nullptr); }
-  bool IsGuiThread() const override { return true; }
-  int ShowModal(const MessageBoxRequest& r) override {
-    shown.push_back(r);
+  explicit RecordingUi(std::deque<int> answers = {}) : answers_(std::move(answers)) {}
+  int Ask(const std::string& text, const std::string& caption, std::uint32_t flags) override {
+    shown.push_back({text, caption, flags});
     if (answers_.empty()) return kIdYes;
     const int a = answers_.front();
     answers_.pop_front();
     return a;
   }
-  void Post(const MessageBoxRequest& r) override { shown.push_back(r); }
-  std::vector<MessageBoxRequest> shown;
-
- private:
+  struct Box {
+    std::string text, caption;
+    std::uint32_t flags;
+  };
+  std::vector<Box> shown;
   std::deque<int> answers_;
-};
-
-class RecordingUi final : public TInstallRunUi {
- public:
   void ProgressRange(std::uint32_t max) override { range = max; }
   void ProgressAdvance(std::uint32_t by) override { position += by; }
   void ListLine(const std::string& line) override { lines.push_back(line); }
@@ -157,7 +151,6 @@ class InstallRun : public ::testing::Test {
 };
 
 TEST_F(InstallRun, ServerKindInstallsFilesEntriesFoldersSettingsAndUnit) {
-  ScriptedAnswers boxes;
   RecordingUi ui;
   const TInstallRequest req = Request(kKindServer);
   const TInstallResult r = RunInstall(req, ui);
@@ -165,12 +158,12 @@ TEST_F(InstallRun, ServerKindInstallsFilesEntriesFoldersSettingsAndUnit) {
   EXPECT_TRUE(r.UnregisteredServices.empty());
 
   // The three folders were asked about, with the folder as typed.
-  ASSERT_EQ(boxes.shown.size(), 3u);
-  EXPECT_EQ(boxes.shown[0].text, "Katalog programu \"" + req.Folders.DirProg + "\" nie istnieje.\r\r\tCzy go utworzyć ?");
-  EXPECT_EQ(boxes.shown[0].caption, "Pytanie");
-  EXPECT_EQ(boxes.shown[0].flags, kMbYesNo | kMbIconQuestion);
-  EXPECT_EQ(boxes.shown[1].text.rfind("Folder programu \"", 0), 0u);
-  EXPECT_EQ(boxes.shown[2].text.rfind("Katalog danych programu \"", 0), 0u);
+  ASSERT_EQ(ui.shown.size(), 3u);
+  EXPECT_EQ(ui.shown[0].text, "Katalog programu \"" + req.Folders.DirProg + "\" nie istnieje.\r\r\tCzy go utworzyć ?");
+  EXPECT_EQ(ui.shown[0].caption, "Pytanie");
+  EXPECT_EQ(ui.shown[0].flags, kMbYesNo | kMbIconQuestion);
+  EXPECT_EQ(ui.shown[1].text.rfind("Folder programu \"", 0), 0u);
+  EXPECT_EQ(ui.shown[2].text.rfind("Katalog danych programu \"", 0), 0u);
 
   // Files of this machine and kind; the other machine's file is skipped but its folder made.
   for (const char* f : {"Parvo32_x64", "Ostrel_x64", "Orvanta_Prg_x64", "Sterowniki/amd64/K5.inf",
@@ -241,7 +234,6 @@ TEST_F(InstallRun, ServerKindInstallsFilesEntriesFoldersSettingsAndUnit) {
 
 TEST_F(InstallRun, LumoKindRegistersTheRealLumoIntoTheRoot) {
   ASSERT_TRUE(fs::exists(lumo_)) << "the Lumo program is built with the tests";
-  ScriptedAnswers boxes;
   RecordingUi ui;
   const TInstallRequest req = Request(kKindLumo);
   const TInstallResult r = RunInstall(req, ui);
@@ -260,7 +252,6 @@ TEST_F(InstallRun, LumoKindRegistersTheRealLumoIntoTheRoot) {
 }
 
 TEST_F(InstallRun, AServiceThatFailsOrHangsIsReportedByName) {
-  ScriptedAnswers boxes;
   RecordingUi ui;
   TInstallRequest req = Request(kKindLumo, TArch::kX86);
   TInstallResult r = RunInstall(req, ui);
@@ -300,7 +291,6 @@ TEST_F(InstallRun, EachKindWritesItsOwnFolderInfoAndEntries) {
   for (const Case& c : cases) {
     fs::remove_all(root_);
     fs::create_directories(root_);
-    ScriptedAnswers boxes;
     RecordingUi ui;
     const TInstallResult r = RunInstall(Request(c.kind, TArch::kX86), ui);
     ASSERT_EQ(r.Error, TInstallError::kNone) << c.kind;
@@ -335,16 +325,14 @@ TEST_F(InstallRun, DeclinedFoldersStopTheRunWithTheirCodes) {
   for (const Case& c : cases) {
     fs::remove_all(root_);
     fs::create_directories(root_);
-    ScriptedAnswers boxes(c.answers);
-    RecordingUi ui;
+    RecordingUi ui(c.answers);
     EXPECT_EQ(RunInstall(Request(kKindServer), ui).Error, c.expected);
     EXPECT_TRUE(ui.lines.empty());
   }
   // No to the program folder writes nothing at all.
   fs::remove_all(root_);
   fs::create_directories(root_);
-  ScriptedAnswers boxes({kIdNo});
-  RecordingUi ui;
+  RecordingUi ui({kIdNo});
   EXPECT_EQ(RunInstall(Request(0), ui).Error, TInstallError::kNoProgramDir);
   EXPECT_TRUE(Tree().empty());
 }
@@ -370,7 +358,6 @@ TEST_F(InstallRun, FoldersThatCannotBeMadeGiveTheirCodes) {
     fs::remove_all(root_);
     fs::create_directories(root_);
     test::WriteText(root_ + "/plik", "");
-    ScriptedAnswers boxes;
     RecordingUi ui;
     TInstallRequest req = Request(kKindServer);
     req.Folders.*c.field = root_ + "/plik/katalog";
@@ -382,7 +369,6 @@ TEST_F(InstallRun, ShortRecordingSettingsGive24AndStayAsTheyAre) {
   for (TPackItem& i : list_)
     if (i.Source == src_ + "Nagrywanie2") i.Source = src_ + "short";
   test::WriteText(src_ + "short", Pattern(kServerSettingsSize - 1, 9));
-  ScriptedAnswers boxes;
   RecordingUi ui;
   EXPECT_EQ(RunInstall(Request(kKindServer), ui).Error, TInstallError::kReadRecSettings);
   EXPECT_EQ(test::ReadText(Data() + "Nagrywanie.K5P"), Pattern(kServerSettingsSize - 1, 9));
@@ -424,12 +410,11 @@ TEST_F(InstallRun, PathsThatLeaveTheirFolderAreADamagedInstaller) {
         std::string(R"({"prefix":"IMAGE","entries":[{"kinds":"0_________","name":"ok","target":"P","text":"x"},)") +
         R"({"kinds":"0_________","name":"bad","target":"P","text":"y",)" + c.fields + "}]}";
     ASSERT_TRUE(test::BuildSpecPayload(tmp_, spec, tmp_ / "bad")) << c.name;
-    ScriptedAnswers boxes;
     RecordingUi ui;
     TInstallRequest req = Request(0);
     req.InstallerPath = tmp_ / "bad";
     EXPECT_EQ(RunInstall(req, ui).Error, TInstallError::kDamaged) << c.name;
-    EXPECT_TRUE(boxes.shown.empty()) << c.name;
+    EXPECT_TRUE(ui.shown.empty()) << c.name;
     EXPECT_TRUE(Tree().empty()) << c.name;
   }
   // The same line in another kind, or with another target, is never used and does not matter.
@@ -440,7 +425,6 @@ TEST_F(InstallRun, PathsThatLeaveTheirFolderAreADamagedInstaller) {
       R"({"kinds":"_1________","name":"bad","sub":"..\\..","target":"P","text":"y"},)"
       R"({"kinds":"0_________","name":"..","target":"X","text":"y"}]})";
   ASSERT_TRUE(test::BuildSpecPayload(tmp_, spec, tmp_ / "other"));
-  ScriptedAnswers boxes;
   RecordingUi ui;
   TInstallRequest req = Request(0);
   req.InstallerPath = tmp_ / "other";
@@ -457,7 +441,6 @@ TEST_F(InstallRun, ADamagedFileStopsTheRunAndKeepsWhatWasWritten) {
   // An old file of the damaged one's name is not replaced by a broken one.
   fs::create_directories(Prog());
   test::WriteText(Prog() + "second", "old");
-  ScriptedAnswers boxes;
   RecordingUi ui;
   TInstallRequest req = Request(0);
   req.InstallerPath = tmp_ / "crc";
@@ -476,7 +459,6 @@ TEST_F(InstallRun, ADamagedFileStopsTheRunAndKeepsWhatWasWritten) {
 }
 
 TEST_F(InstallRun, InstallerThatCannotBeReadStopsFirst) {
-  ScriptedAnswers boxes;
   RecordingUi ui;
   TInstallRequest req = Request(0);
   req.InstallerPath = tmp_ / "missing";
@@ -484,7 +466,7 @@ TEST_F(InstallRun, InstallerThatCannotBeReadStopsFirst) {
   test::WriteText(tmp_ / "plain", std::string(1000, 'p'));
   req.InstallerPath = tmp_ / "plain";
   EXPECT_EQ(RunInstall(req, ui).Error, TInstallError::kMagic);
-  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_TRUE(ui.shown.empty());
   EXPECT_TRUE(Tree().empty());
 }
 
