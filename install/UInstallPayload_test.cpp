@@ -27,15 +27,21 @@ TEST(InstallPayload, OutsideBuilderMakesTheSameBytesAsThePacker) {
   std::string big;
   for (int i = 0; i < 600000; ++i) big += static_cast<char>((i * 31) % 251);
   test::WriteText(d / "big.bin", big);
+  // The real Lumo and a stand-in that records its arguments, as a product's list has programs.
+  test::WriteStandIn(d / "standin");
+  const std::string lumo = std::string(ORV_BINARY_DIR) + "/apps/Lumo";
+  ASSERT_TRUE(std::filesystem::exists(lumo));
   test::WriteText(d / "pack.lst",
                   "# kinds\tname\tsub\ttarget\tsource\n"
                   "0123______\tParvo32_x64\t\tP\ta.txt\n"
                   "__2_4_____\tCennik Łódź.txt\tSzablony\\Wydruki\tD\tbig.bin\n"
-                  "_____5____\tpusty.bin\t\tD\tempty.bin\n");
+                  "_____5____\tpusty.bin\t\tD\tempty.bin\n"
+                  "_____5____\tLumo_x64\t\tP\t" + lumo + "\n"
+                  "_____5____\tLumo_x86\t\tP\tstandin\n");
   std::vector<TPackItem> items;
   std::string error, payload;
   ASSERT_TRUE(ReadPackList(d / "pack.lst", items, &error)) << error;
-  ASSERT_EQ(items.size(), 3u);
+  ASSERT_EQ(items.size(), 5u);
   ASSERT_TRUE(BuildPayload(items, 9, payload, &error)) << error;
   ASSERT_EQ(test::RunPythonFile(test::MakePayloadScript(), {"list", d / "pack.lst", d / "py.bin"}), 0);
   const std::string reference = test::ReadText(d / "py.bin");
@@ -45,7 +51,7 @@ TEST(InstallPayload, OutsideBuilderMakesTheSameBytesAsThePacker) {
   // And the reader takes it back: texts in UTF-8, the Windows-1250 name included.
   TInstallPayload p;
   ASSERT_EQ(p.Parse(std::vector<std::uint8_t>(payload.begin(), payload.end())), TInstallError::kNone);
-  ASSERT_EQ(p.Lines().size(), 3u);
+  ASSERT_EQ(p.Lines().size(), 5u);
   const TInstallCatalogEntry e = ParseCatalogLine(p.Lines()[1]);
   EXPECT_EQ(e.Kinds, "__2_4_____");
   EXPECT_EQ(e.FileName, "Cennik Łódź.txt");
