@@ -38,12 +38,15 @@ constexpr std::size_t kVersionLength = 8;
 // A signature file is a few hundred bytes; anything far beyond is not one.
 constexpr std::size_t kMaxSignatureBytes = 64 * 1024;
 
-void InitLibraries() {
+// False when libsodium cannot be used: then no signature passes.
+bool InitLibraries() {
   static std::once_flag once;
+  static bool sodiumReady = false;
   std::call_once(once, [] {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (sodium_init() < 0) std::abort();  // no usable random source: nothing can be checked
+    sodiumReady = sodium_init() >= 0;
   });
+  return sodiumReady;
 }
 
 std::string UrlOf(const std::string& host, const std::string& path) {
@@ -108,7 +111,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t)
 }
 
 bool HttpGet(const TUpdateSettings& s, const std::string& path, TTransfer& t) {
-  InitLibraries();
+  (void)InitLibraries();
   CURL* c = curl_easy_init();
   if (c == nullptr) return false;
   const std::string url = UrlOf(s.UpdateHost, path);
@@ -184,7 +187,7 @@ TUpdateSettings UpdateSettingsOfBuild() {
 }
 
 std::optional<TMinisignKey> ParseMinisignPublicKey(const std::string& text) {
-  InitLibraries();
+  if (!InitLibraries()) return std::nullopt;
   for (const std::string& line : Lines(text)) {
     if (line.empty() || line.rfind("untrusted comment:", 0) == 0) continue;
     std::vector<std::uint8_t> raw;
@@ -210,7 +213,7 @@ std::string MinisignKeyIdText(const TMinisignKey& key) {
 
 bool VerifyMinisign(const TMinisignKey& key, const std::string& signature, const void* data,
                     std::size_t len) {
-  InitLibraries();
+  if (!InitLibraries()) return false;
   const std::vector<std::string> lines = Lines(signature);
   if (lines.size() < 4 || lines[0].rfind("untrusted comment:", 0) != 0) return false;
   static constexpr char kTrusted[] = "trusted comment: ";
