@@ -110,7 +110,7 @@ struct ReaderCase {
   TInstallError expected;
 };
 
-TEST(InstallPayload, ReaderChecksInThePartsOrder) {
+TEST(InstallPayload, ReaderChecksSizesThenCatalogue) {
   const std::string one = R"({"kinds":"0_________","name":"a","target":"P","text":"abc"})";
   const std::vector<ReaderCase> cases = {
       {"good", R"({"prefix":"PROGRAM","entries":[)" + one + "]}", TInstallError::kNone},
