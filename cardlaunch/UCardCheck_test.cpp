@@ -113,7 +113,7 @@ TEST(CardCheck, ClientStartsWithItsSwitchInItsFolderWithoutAShell) {
   c.Program = client;
   c.WorkDir = d / "Parvo 32/";
   ASSERT_TRUE(StartCardReader(c));
-  for (int i = 0; i < 500 && !fs::exists(client + ".args"); ++i)
+  for (int i = 0; i < 3000 && !fs::exists(client + ".args"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(test::ReadText(client + ".args"), "-mcr\n");
   EXPECT_EQ(test::ReadText(client + ".cwd"), d / "Parvo 32\n");

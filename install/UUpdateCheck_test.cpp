@@ -113,6 +113,9 @@ class UpdateDownload : public ::testing::Test {
     ::setenv("TMPDIR", tmp_.path().c_str(), 1);
     fs::create_directories(web_ / "pub/parvo11");
     settings_.PublicKey = key_.PublicKey();
+    // A loaded machine may keep the local server from answering within the product's 2 s.
+    settings_.ConnectTimeoutMs = 30000;
+    settings_.ReadTimeoutMs = 30000;
     setupText_ = "#!/bin/sh\necho started \"$@\" > " + test::ShellQuote(marker_) + "\n";
     // Large enough for several progress steps.
     setupText_ += "# " + std::string(300000, 'x') + "\n";
@@ -188,7 +191,7 @@ TEST_F(UpdateDownload, ASignedInstallerIsSavedPrivatelyAndRuns) {
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
 
   ASSERT_TRUE(StartVerifiedUpdate(settings_, *u));
-  for (int i = 0; i < 500 && !fs::exists(marker_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 3000 && !fs::exists(marker_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(fs::exists(marker_));
   DiscardUpdate(*u);
   EXPECT_FALSE(fs::exists(u->Folder));

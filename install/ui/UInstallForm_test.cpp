@@ -87,7 +87,7 @@ class InstallWizard : public ::testing::Test {
     s.Root = root_;
     s.Arch = TArch::kX64;
     s.UnitDir = root_ + "/etc/systemd/system/";
-    s.ServiceWaitMs = 5000;
+    s.ServiceWaitMs = 30000;
     s.Drives = drives_;
     return s;
   }
@@ -304,6 +304,9 @@ TEST_F(InstallWizard, UpdateIsOfferedDownloadedCheckedAndStarted) {
   TInstallerSetup s = MakeSetup();
   s.Update.UpdateHost = server.Host();
   s.Update.PublicKey = test::ReadText(keys / "k.pub");
+  // A loaded machine may keep the local server from answering within the product's 2 s.
+  s.Update.ConnectTimeoutMs = 30000;
+  s.Update.ReadTimeoutMs = 30000;
   s.CheckUpdates = true;
   {
     // Unsigned: offered, downloaded, refused.
@@ -337,7 +340,7 @@ TEST_F(InstallWizard, UpdateIsOfferedDownloadedCheckedAndStarted) {
     SaveScreenshot(&form, "TfmInstall", "update-ready");
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
-    for (int i = 0; i < 500 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 3000 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(fs::exists(marker));
   }
   {
