@@ -35,30 +35,6 @@ struct KeyPair {
   std::string pub, sec;
 };
 
-// The update server of the tests: python's file server on a loopback port.
-class UpdateServer {
- public:
-  explicit UpdateServer(const std::string& root, bool chunked = false) {
-    const std::string portFile = dir_ / "port";
-    std::string out;
-    test::RunCommand("/usr/bin/python3 " + test::ShellQuote(test::SourceDir() + "install/testdata/update_server.py") +
-                         " " + test::ShellQuote(root) + " " + portFile + (chunked ? " --chunked" : "") +
-                         " >/dev/null 2>&1 & echo $!",
-                     &out);
-    pid_ = std::atoi(out.c_str());
-    for (int i = 0; i < 1000 && !fs::exists(portFile); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    port_ = std::atoi(test::ReadText(portFile).c_str());
-  }
-  ~UpdateServer() {
-    if (pid_ > 0) ::kill(pid_, SIGTERM);
-  }
-  std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
-
- private:
-  TempDir dir_;
-  int pid_ = 0;
-  int port_ = 0;
-};
 
 TEST(UpdateCheck, VersionsAreComparedByCharacterCode) {
   EXPECT_EQ(OwnVersionText("Instalator Quelda V11.6.00"), "V11.6.00");
@@ -143,7 +119,7 @@ class UpdateDownload : public ::testing::Test {
 };
 
 TEST_F(UpdateDownload, TheCheckAsksTheServerAndFailsQuietly) {
-  UpdateServer server(web_.path());
+  test::UpdateServer server(web_.path());
   settings_.UpdateHost = server.Host();
   PublishVersion("V11.6.01\r\n");
   EXPECT_EQ(CheckForUpdate(settings_, "V11.6.00").value_or(""), "V11.6.01");
@@ -174,7 +150,7 @@ TEST_F(UpdateDownload, TheCheckAsksTheServerAndFailsQuietly) {
 }
 
 TEST_F(UpdateDownload, ASignedInstallerIsSavedPrivatelyAndRuns) {
-  UpdateServer server(web_.path());
+  test::UpdateServer server(web_.path());
   settings_.UpdateHost = server.Host();
   key_.Sign(SetupPath());
   std::vector<int> progress;
@@ -198,7 +174,7 @@ TEST_F(UpdateDownload, ASignedInstallerIsSavedPrivatelyAndRuns) {
 }
 
 TEST_F(UpdateDownload, UnsignedOrForeignOrChangedInstallersAreDeletedAndNeverRun) {
-  UpdateServer server(web_.path());
+  test::UpdateServer server(web_.path());
   settings_.UpdateHost = server.Host();
   auto noLeftovers = [&] {
     for (const auto& e : fs::directory_iterator(tmp_.path()))
@@ -236,7 +212,7 @@ TEST_F(UpdateDownload, UnsignedOrForeignOrChangedInstallersAreDeletedAndNeverRun
 }
 
 TEST_F(UpdateDownload, AChunkedTransferMovesNoBar) {
-  UpdateServer server(web_.path(), true);
+  test::UpdateServer server(web_.path(), true);
   settings_.UpdateHost = server.Host();
   key_.Sign(SetupPath());
   std::vector<int> progress;

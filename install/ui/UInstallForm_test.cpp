@@ -264,29 +264,6 @@ TEST_F(InstallWizard, FolderPickersReplaceTheirField) {
   EXPECT_EQ(form.frDirSelect->DirBuf->text(), "/Quelda/K6_BUF/");
 }
 
-// The update server of the tests: python's file server on a loopback port.
-class UpdateServer {
- public:
-  explicit UpdateServer(const std::string& root) {
-    const std::string portFile = dir_ / "port";
-    std::string out;
-    test::RunCommand("/usr/bin/python3 " + test::ShellQuote(test::SourceDir() + "install/testdata/update_server.py") +
-                         " " + test::ShellQuote(root) + " " + portFile + " >/dev/null 2>&1 & echo $!",
-                     &out);
-    pid_ = std::atoi(out.c_str());
-    for (int i = 0; i < 1000 && !fs::exists(portFile); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    port_ = std::atoi(test::ReadText(portFile).c_str());
-  }
-  ~UpdateServer() {
-    if (pid_ > 0) ::kill(pid_, SIGTERM);
-  }
-  std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
-
- private:
-  TempDir dir_;
-  int pid_ = 0;
-  int port_ = 0;
-};
 
 TEST_F(InstallWizard, UpdateIsOfferedDownloadedCheckedAndStarted) {
   TempDir web, keys, downloads;
@@ -297,7 +274,7 @@ TEST_F(InstallWizard, UpdateIsOfferedDownloadedCheckedAndStarted) {
   test::WriteText(web / "pub/parvo11/Version.txt", "V11.6.01\r\n");
   const std::string marker = keys / "started";
   test::WriteText(web / "pub/parvo11/setup.exe", "#!/bin/sh\ntouch " + test::ShellQuote(marker) + "\n");
-  UpdateServer server(web.path());
+  test::UpdateServer server(web.path());
   // Downloads go under TMPDIR: this test's own, so it sees what was left there.
   ::setenv("TMPDIR", downloads.path().c_str(), 1);
 

@@ -2,9 +2,14 @@
 // Installers for the installer's tests: a payload made by the outside builder
 // (install/testdata/make_payload.py) or by our packer, behind a small program image, and
 // stand-in programs that record the arguments they were started with.
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/TestSupport.h"
@@ -46,5 +51,33 @@ inline void WriteStandIn(const std::string& path, int status = 0) {
   WriteText(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\nexit " + std::to_string(status) + "\n");
   ::chmod(path.c_str(), 0755);
 }
+
+// The update server of the tests: python's file server (install/testdata/update_server.py) on a
+// free loopback port, serving a folder; with chunked, files go out in chunked encoding.
+class UpdateServer {
+ public:
+  explicit UpdateServer(const std::string& root, bool chunked = false) {
+    const std::string portFile = dir_ / "port";
+    std::string out;
+    RunCommand("/usr/bin/python3 " + ShellQuote(SourceDir() + "install/testdata/update_server.py") + " " +
+                   ShellQuote(root) + " " + portFile + (chunked ? " --chunked" : "") + " >/dev/null 2>&1 & echo $!",
+               &out);
+    pid_ = std::atoi(out.c_str());
+    for (int i = 0; i < 3000 && !std::filesystem::exists(portFile); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    port_ = std::atoi(ReadText(portFile).c_str());
+  }
+  ~UpdateServer() {
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+  }
+  UpdateServer(const UpdateServer&) = delete;
+  UpdateServer& operator=(const UpdateServer&) = delete;
+  std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  TempDir dir_;
+  int pid_ = 0;
+  int port_ = 0;
+};
 
 }  // namespace orv::test
