@@ -14,7 +14,7 @@ struct Tile {
 };
 constexpr Tile kTiles[kImageList1Count] = {
     {0xff3a6ea5, "S"}, {0xff2e8b57, "A"}, {0xffc0392b, "K6"}, {0xff8e44ad, "K5"},
-    {0xff16a085, "P7"}, {0xffd35400, "W8"}, {0xff7f8c8d, "!"},  {0xffe1a100, "D"},
+    {0xff16a085, "Hw"}, {0xffd35400, "W8"}, {0xff7f8c8d, "!"},  {0xffe1a100, "D"},
     {0xff2c3e50, "R"},  {0xff607d8b, "t"},  {0xff27ae60, "+"},  {0xff2980b9, "E"},
     {0xffc0392b, "x"},  {0xff95a5a6, "T"},  {0xff8d6e63, "%"},  {0xff6d4c41, "Z"},
     {0xff455a64, "?"},  {0xff0277bd, "@"},  {0xff5d4037, "*"},  {0xff43a047, "~"},

@@ -25,8 +25,8 @@ void TSysSet::BuildStatusView(int firstChannel, int view) {
   for (int i = 0; i < 7; ++i) headings[i]->setText(QString::fromUtf8(kHeadings[view].texts[i]));
   PaintBox1->setVisible(view == 0);
   // Where the second column starts in each view.
-  static constexpr int kSDataX[5] = {0, 262, 340, 310, 310};
-  static constexpr int kSDataW[5] = {0, 500, 420, 250, 460};
+  static constexpr int kSDataX[5] = {0, 256, 272, 272, 272};
+  static constexpr int kSDataW[5] = {0, 516, 500, 288, 500};
   for (int r = 0; r < kRows; ++r) {
     const int c = firstChannel + r;
     Typ[r]->setText(c > kTreeChannels ? QStringLiteral("VIRT")

@@ -38,7 +38,7 @@ constexpr char kEngineRunning[] = "Uruchomiony";
 constexpr char kEngineStopped[] = "Zatrzymany";
 
 // Rows of the status panel: the first row's top and the distance between rows.
-constexpr int kRowTop = 24;
+constexpr int kRowTop = 56;  // row r's labels at 25(r - 1) + 60, as the display layouts assume
 constexpr int kRowStep = 25;
 
 QString Name(const char* base, int n) { return QString::fromLatin1(base) + QString::number(n); }
@@ -165,17 +165,17 @@ TSysSet::~TSysSet() {
 
 void TSysSet::BuildPage0() {
   QWidget* p = TabSheet1;
-  Label14 = AddLabel(p, "Label14", QString(), 46, 4, 90);
-  Label15 = AddLabel(p, "Label15", QString(), 136, 4, 120);
-  Label16 = AddLabel(p, "Label16", QString(), 204, 4, 90);
-  Label68 = AddLabel(p, "Label68", QString(), 272, 4, 120);
-  Label69 = AddLabel(p, "Label69", QString(), 340, 4, 76);
-  Label70 = AddLabel(p, "Label70", QString(), 420, 4, 76);
-  Label38 = AddLabel(p, "Label38", QString(), 500, 4, 200);
+  Label14 = AddLabel(p, "Label14", QString(), 46, 38, 88);
+  Label15 = AddLabel(p, "Label15", QString(), 136, 38, 130);
+  Label16 = AddLabel(p, "Label16", QString(), 200, 38, 72);
+  Label68 = AddLabel(p, "Label68", QString(), 272, 38, 130);
+  Label69 = AddLabel(p, "Label69", QString(), 330, 38, 88);
+  Label70 = AddLabel(p, "Label70", QString(), 420, 38, 88);
+  Label38 = AddLabel(p, "Label38", QString(), 508, 38, 200);
 
   PaintBox1 = new QWidget(p);
   PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
-  PaintBox1->setGeometry(500, kRowTop, 265, 401);
+  PaintBox1->setGeometry(508, kRowTop, 265, 401);
 
   const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   for (int r = 0; r < kRows; ++r) {
@@ -190,21 +190,22 @@ void TSysSet::BuildPage0() {
     Kanal[r] = label("Kanal", 4, 40);
     Typ[r] = label("Typ", 46, 40);
     RTime[r] = label("RTime", 136, 64);
-    PTime[r] = label("PTime", 204, 64);
-    CData[r] = label("CData", 272, 64);
-    MData[r] = label("MData", 340, 78);
-    RData[r] = label("RData", 420, 78);
+    PTime[r] = label("PTime", 200, 70);
+    CData[r] = label("CData", 272, 56);
+    MData[r] = label("MData", 330, 88);
+    RData[r] = label("RData", 420, 88);
     LCD[r] = label("LCD", 136, 112);
     LCD[r]->setAutoFillBackground(true);
+    LCD[r]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LCD[r]->setStyleSheet(QStringLiteral("background: silver;"));
-    SData[r] = label("SData", 262, 500);
+    SData[r] = label("SData", 272, 492);
     SData[r]->setFont(fixed);
-    DTMF[r] = label("DTMF", 136, 170);
+    DTMF[r] = label("DTMF", 136, 132);
     Info[r] = label("Info", 564, 200);
     Info[r]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     LevCh[r] = new QProgressBar(p);
     LevCh[r]->setObjectName(Name("LevCh", k));
-    LevCh[r]->setGeometry(500, y + 5, 256, 12);
+    LevCh[r]->setGeometry(508, y + 5, 256, 12);
     LevCh[r]->setRange(0, 128);
     LevCh[r]->setTextVisible(false);
     SetTag(LevCh[r], 0);
@@ -224,14 +225,14 @@ void TSysSet::BuildPage0() {
 
   ScrollBar1 = new QScrollBar(Qt::Vertical, p);
   ScrollBar1->setObjectName(QStringLiteral("ScrollBar1"));
-  ScrollBar1->setGeometry(772, kRowTop, 16, kRowStep * kRows);
+  ScrollBar1->setGeometry(776, kRowTop, 16, kRowStep * kRows);
   ScrollBar1->setRange(0, 240);
   ScrollBar1->setPageStep(16);
   connect(ScrollBar1, &QScrollBar::valueChanged, this, &TSysSet::ScrollBar1Change);
 
   GroupView = new QGroupBox(QStringLiteral(" Widok : "), p);
   GroupView->setObjectName(QStringLiteral("GroupBox1"));
-  GroupView->setGeometry(4, 430, 784, 52);
+  GroupView->setGeometry(4, 462, 784, 52);
   BitBtn6 = AddButton(GroupView, "BitBtn6", QStringLiteral("Nagrywanie i odtwarzanie"), 8, 18, 170);
   BitBtn7 = AddButton(GroupView, "BitBtn7", QStringLiteral("Linie systemowe"), 184, 18, 140);
   BitBtn8 = AddButton(GroupView, "BitBtn8", QStringLiteral("Linie analogowe"), 330, 18, 140);
@@ -266,13 +267,13 @@ void TSysSet::BuildPage0() {
   Panel1->hide();
   Memo1 = new QPlainTextEdit(p);
   Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setGeometry(4, 54, 766, 372);
+  Memo1->setGeometry(4, 54, 768, 404);
   Memo1->setFont(fixed);
   Memo1->hide();
 
   TreeView1 = new QTreeView(p);
   TreeView1->setObjectName(QStringLiteral("TreeView1"));
-  TreeView1->setGeometry(4, kRowTop, 766, kRowStep * kRows);
+  TreeView1->setGeometry(4, 34, 768, 424);
   TreeView1->setHeaderHidden(true);
   TreeView1->setUniformRowHeights(true);
   TreeView1->setModel(ChannelTreeModel);
@@ -313,9 +314,9 @@ void TSysSet::BuildPage1() {
   int y = 20;
   for (const Line& l : lines) {
     AddLabel(g, nullptr, QString::fromUtf8(l.caption), 8, y, 150);
-    *l.type = AddLabel(g, l.typeName, QString(), 160, y, 80);
-    *l.service = AddLabel(g, l.serviceName, QString::fromUtf8(kServiceStopped), 244, y, 72);
-    *l.state = AddLabel(g, l.stateName, QString::fromUtf8(kEngineStopped), 318, y, 74);
+    *l.type = AddLabel(g, l.typeName, QString(), 160, y, 70);
+    *l.service = AddLabel(g, l.serviceName, QString::fromUtf8(kServiceStopped), 232, y, 80);
+    *l.state = AddLabel(g, l.stateName, QString::fromUtf8(kEngineStopped), 314, y, 78);
     y += 16;
   }
   K5Status->setText(QString());
@@ -360,15 +361,15 @@ void TSysSet::BuildPage1() {
 
   GroupBox6 = new QGroupBox(QStringLiteral(" Bufory systemu "), g);
   GroupBox6->setObjectName(QStringLiteral("GroupBox6"));
-  GroupBox6->setGeometry(6, y, 384, 92);
+  GroupBox6->setGeometry(6, y, 384, 126);
   const Figure buffers[] = {{"Nowe nagrania =", 17},   {"Nowe rozmowy =", 18},  {"Nowa rejestracja =", 19},
                             {"Nagrania suma =", 33},   {"Rozmowy suma =", 63},  {"Rejestracja suma =", 64},
                             {"Nagrania =", 78},        {"Bufor nagrywania =", 77}, {"Bufor billingu =", 76}};
   for (std::size_t i = 0; i < std::size(buffers); ++i) {
-    const int col = static_cast<int>(i / 3), row = static_cast<int>(i % 3);
-    AddLabel(GroupBox6, nullptr, QString::fromUtf8(buffers[i].caption), 6 + 126 * col, 20 + 22 * row, 86);
+    const int col = static_cast<int>(i / 5), row = static_cast<int>(i % 5);
+    AddLabel(GroupBox6, nullptr, QString::fromUtf8(buffers[i].caption), 8 + 190 * col, 20 + 20 * row, 118);
     statusLabels_[static_cast<std::size_t>(buffers[i].number)] =
-        AddLabel(GroupBox6, nullptr, QString(), 92 + 126 * col, 20 + 22 * row, 38);
+        AddLabel(GroupBox6, nullptr, QString(), 128 + 190 * col, 20 + 20 * row, 60);
   }
   for (std::size_t n = 0; n < statusLabels_.size(); ++n)
     if (statusLabels_[n] != nullptr) statusLabels_[n]->setObjectName(Name("Label", static_cast<int>(n)));
@@ -391,25 +392,25 @@ void TSysSet::BuildPage1() {
   connect(Button11, &QPushButton::clicked, this, &TSysSet::Button11Click);
   connect(CheckBox2, &QCheckBox::clicked, this, &TSysSet::CheckBox2Click);
   for (int c = 1; c <= 4; ++c) {
-    const int x = 408 + 64 * (c - 1);
+    const int x = 408 + 62 * (c - 1);
     CardReset[c - 1] = AddButton(p, Name("Button", 17 + c).toLatin1().constData(),
-                                 QStringLiteral("K%1 Rst").arg(c), x, 38, 60, 22);
+                                 QStringLiteral("K%1 Rst").arg(c), x, 38, 58, 22);
     CardReset[c - 1]->setToolTip(QStringLiteral("Reset karty %1 moduł nagrywania").arg(c));
     SetTag(CardReset[c - 1], 16 + c);
     connect(CardReset[c - 1], &QPushButton::clicked, this, &TSysSet::Button18Click);
     CardReinit[c - 1] = AddButton(p, Name("Button", 34 + c).toLatin1().constData(),
-                                  QStringLiteral("K%1 Rni").arg(c), x, 62, 60, 22);
+                                  QStringLiteral("K%1 Rni").arg(c), x, 62, 58, 22);
     connect(CardReinit[c - 1], &QPushButton::clicked, this, [this, c] { Button35Click(c); });
     CardTest[c - 1] = AddButton(p, Name("Button", 50 + c).toLatin1().constData(),
-                                QStringLiteral("K%1 Tst").arg(c), x, 86, 60, 22);
+                                QStringLiteral("K%1 Tst").arg(c), x, 86, 58, 22);
     connect(CardTest[c - 1], &QPushButton::clicked, this, [this, c] { Button51Click(c); });
   }
-  Button83 = AddButton(p, "Button83", QStringLiteral("PRI Cnf"), 664, 38, 60, 22);
-  Button67 = AddButton(p, "Button67", QStringLiteral("RX Rst"), 664, 62, 60, 22);
-  Button68 = AddButton(p, "Button68", QStringLiteral("TX Rst"), 664, 86, 60, 22);
-  Button82 = AddButton(p, "Button82", QString::fromUtf8("Moduł Info"), 728, 38, 60, 22);
-  Button13 = AddButton(p, "Button13", QStringLiteral("K6V4 Rd Cnf"), 728, 62, 60, 22);
-  Button34 = AddButton(p, "Button34", QStringLiteral("Zamknij"), 728, 86, 60, 22);
+  Button83 = AddButton(p, "Button83", QStringLiteral("PRI Cnf"), 656, 38, 62, 22);
+  Button67 = AddButton(p, "Button67", QStringLiteral("RX Rst"), 656, 62, 62, 22);
+  Button68 = AddButton(p, "Button68", QStringLiteral("TX Rst"), 656, 86, 62, 22);
+  Button82 = AddButton(p, "Button82", QString::fromUtf8("Moduł Info"), 722, 38, 68, 22);
+  Button13 = AddButton(p, "Button13", QStringLiteral("K6V4 Rd Cnf"), 722, 62, 68, 22);
+  Button34 = AddButton(p, "Button34", QStringLiteral("Zamknij"), 722, 86, 68, 22);
   connect(Button83, &QPushButton::clicked, this, &TSysSet::Button83Click);
   connect(Button67, &QPushButton::clicked, this, &TSysSet::Button67Click);
   connect(Button68, &QPushButton::clicked, this, &TSysSet::Button68Click);
@@ -438,6 +439,9 @@ void TSysSet::BuildPage1() {
   TreeView2->setUniformRowHeights(true);
   TreeView2->setModel(SystemTreeModel);
   TreeView2->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  // Long texts scroll rather than being cut: the tree is small enough to measure its rows.
+  TreeView2->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  TreeView2->header()->setStretchLastSection(false);
   connect(TreeView2, &QTreeView::doubleClicked, this, &TSysSet::TreeView2DblClick);
 }
 
