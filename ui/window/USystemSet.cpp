@@ -156,11 +156,12 @@ TSysSet::TSysSet(QWidget* owner)
 }
 
 TSysSet::~TSysSet() {
-  // FormDestroy: recording ends before the window goes.
-  if (Button2->isEnabled()) Button2Click();
+  // No press from a session reaches the window from here on; one still waiting gives up.
   gone_.store(true);
   SetSystemButtons(nullptr);
   SetTrayAnimationHook({});
+  // FormDestroy: recording ends before the window goes.
+  if (Button2->isEnabled()) Button2Click();
 }
 
 void TSysSet::BuildPage0() {

@@ -309,7 +309,6 @@ class TSysSet : public QWidget, public SystemButtons {
   int popupRow_ = 0;
   int trayFrame_ = 0;
   QTimer* trayTimer_ = nullptr;
-  bool closing_ = false;
   std::atomic<bool> gone_{false};  // set when the window is being destroyed
 };
 
