@@ -9,6 +9,7 @@
 #include "core/Ansi.h"
 #include "core/UNetUsers.h"
 #include "core/USettingsStore.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
@@ -242,7 +243,7 @@ int ComputeCallCost(TRozRecEx& r, int side) {
 
 int BillCall(TRozRecEx& r) {
   if (r.Profil >= kBillingProfileCount) return 0;
-  std::lock_guard lock(BillingTablesLock());
+  MutexLock lock(BillingTablesLock());
   return BillCallLocked(r);
 }
 

@@ -20,6 +20,7 @@
 #include "k6/UChannelRecording.h"
 #include "k6/URecNames.h"
 #include "k6/UWavForm.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
@@ -120,7 +121,7 @@ StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording,
   const std::int32_t samples = recording.RecordedSamples;
   if (mode == StoreMode::Drop || (minSeconds != 0 && samples / 8000 < minSeconds)) {
     NoAudio(call);
-    std::lock_guard lock(CallRegisterLock());
+    MutexLock lock(CallRegisterLock());
     RemoveFile(local);
     return StoreResult::Dropped;
   }
@@ -130,11 +131,12 @@ StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording,
   const std::string sharedFirst = shareCopy ? SharedRecordingWavName(call, channel) : std::string();
   const std::uint8_t controlMode = GetChannelControlMode(channel);
 
-  std::unique_lock lock(CallRegisterLock());
-  // Every way out of the copy below that keeps no audio.
-  auto fail = [&](const char* line) {
+  ReleasableMutexLock lock(CallRegisterLock());
+  // Every way out of the copy below that keeps no audio: the lock is given up before the journal
+  // line is written.
+  auto fail = [&](const char* line) NO_THREAD_SAFETY_ANALYSIS {
     NoAudio(call);
-    lock.unlock();
+    lock.Release();
     WriteLogSys(line);
     return StoreResult::Failed;
   };
@@ -233,11 +235,11 @@ StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording,
       WriteLogSys(kLogSharedWavFailed);
     }
   }
-  lock.unlock();
+  lock.Release();
 
   // The shared copy is named after the image's real position, known only now.
   const std::string sharedFinal = sharedMade ? SharedRecordingWavName(call, channel) : std::string();
-  lock.lock();
+  lock.Reacquire();
   if (sharedMade && sharedFinal != sharedFirst)
     (void)::rename(sharedFirst.c_str(), sharedFinal.c_str());
   RemoveFile(local);

@@ -28,6 +28,7 @@
 #include "core/UTypy.h"
 #include "k6/URecNames.h"
 #include "k6/UWavForm.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
@@ -163,7 +164,7 @@ bool ReadCallAudio(const TRozRecEx& call) {
 // Up to three attempts under DatabaseLock: each inserts the call row and, with audio, the
 // recording row; an attempt succeeds when its last insert does.
 void InsertIntoDatabase(const TRozRecEx& call, bool withAudio) {
-  std::lock_guard lock(DatabaseLock());
+  MutexLock lock(DatabaseLock());
   TSqlConnection* connection = SqlConnection();
   TSqlQuery* query = SqlQuery();
   if (connection == nullptr || query == nullptr) return;

@@ -13,6 +13,7 @@
 #include "core/USettingsStore.h"
 #include "core/USystemStatus.h"
 #include "core/UTextSetting.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
@@ -65,7 +66,7 @@ TFinishedCallSlot ZeroFinishedCallSlot() {
 }
 
 void ClearFinishedCallSlotsUsed() {
-  std::lock_guard lock(CallQueueLock());
+  MutexLock lock(CallQueueLock());
   for (auto& s : g_slots) s.Used = 0;
 }
 
@@ -182,7 +183,7 @@ QueueResult QueueFinishedCall(const TRozRecEx& call, const TRecordingSlot& recor
     slot.Mail = mail;
   }
   {
-    std::lock_guard lock(CallQueueLock());
+    MutexLock lock(CallQueueLock());
     int free = -1;
     for (int i = 0; i < kFinishedCallSlots && free < 0; ++i)
       if (g_slots[i].Used == 0) free = i;
@@ -230,7 +231,7 @@ TFinishedCallSlot& FinishedCallSlotAt(int index) {
 
 int FindOldestFinishedCall(TDateTime now, TFinishedCallSlot& out) {
   std::memset(&out, 0, sizeof out);
-  std::lock_guard lock(CallQueueLock());
+  MutexLock lock(CallQueueLock());
   int oldest = -1;
   TDateTime best = EncodeDateTime(2099, 1, 1);
   for (int i = 0; i < kFinishedCallSlots; ++i) {
@@ -247,7 +248,7 @@ int FindOldestFinishedCall(TDateTime now, TFinishedCallSlot& out) {
 
 void ClearFinishedCallSlot(int index) {
   if (index < 0 || index >= kFinishedCallSlots) return;
-  std::lock_guard lock(CallQueueLock());
+  MutexLock lock(CallQueueLock());
   std::memset(&g_slots[index], 0, sizeof g_slots[index]);
 }
 

@@ -35,6 +35,9 @@ function(orv_module name folder)
     target_link_libraries(orv_${name}_tests PRIVATE orv_${name} orv_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(orv_${name}_tests PRIVATE
       ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    # A test sets up and inspects guarded state from its one thread, without the product's locks:
+    # the lock analysis is for the product code.
+    target_compile_options(orv_${name}_tests PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Wno-thread-safety>)
     gtest_discover_tests(orv_${name}_tests DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       PROPERTIES ENVIRONMENT "ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")

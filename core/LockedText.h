@@ -4,20 +4,20 @@
 // outside it, before a write and after a read, so the lock is never held for an allocation.
 #include <cstddef>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "core/Ansi.h"
 #include "core/ShortString.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
 // The raw characters of a field, copied under lock.
 template <class Lock, std::size_t N>
-ShortString<N> CopyLockedText(Lock& lock, const ShortString<N>& field) {
+ShortString<N> CopyLockedText(Lock& lock, const ShortString<N>& field) EXCLUDES(lock) {
   ShortString<N> copy;
-  std::lock_guard g(lock);
+  BasicLock<Lock> g(lock);
   copy.len = static_cast<std::uint8_t>(field.Length());
   std::memcpy(copy.data, field.data, copy.len);
   return copy;
@@ -25,16 +25,16 @@ ShortString<N> CopyLockedText(Lock& lock, const ShortString<N>& field) {
 
 // The field as UTF-8.
 template <class Lock, std::size_t N>
-std::string GetLockedText(Lock& lock, const ShortString<N>& field) {
+std::string GetLockedText(Lock& lock, const ShortString<N>& field) EXCLUDES(lock) {
   return CopyLockedText(lock, field).Get();
 }
 
 // Stores UTF-8 text in its Windows-1250 form, cut to the capacity (bytes past the new length stay
 // as they were). Returns false when it had to cut.
 template <class Lock, std::size_t N>
-bool SetLockedText(Lock& lock, ShortString<N>& field, std::string_view utf8) {
+bool SetLockedText(Lock& lock, ShortString<N>& field, std::string_view utf8) EXCLUDES(lock) {
   const std::string ansi = ToAnsi(utf8);
-  std::lock_guard g(lock);
+  BasicLock<Lock> g(lock);
   return field.SetRaw(ansi);
 }
 

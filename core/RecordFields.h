@@ -39,13 +39,13 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
 #include "core/LockedText.h"
 #include "core/ShortString.h"
+#include "platform/Mutex.h"
 
 namespace orv::record {
 
@@ -113,22 +113,25 @@ constexpr std::size_t Flat(const Shape& s, std::size_t first, std::size_t mid, s
 inline constexpr auto kRelaxed = std::memory_order_relaxed;
 
 // The storage of one record: its packed image under its lock, and the atomics of its A rows.
-// Live is the record's struct of atomics (ORV_ROW_LIVE); LockFn gives the block's lock.
-template <class Image, class Live, std::mutex& (*LockFn)()>
+// Live is the record's struct of atomics (ORV_ROW_LIVE); LockTag::Lock() gives the block's lock
+// (the tag types of core/USettingsStore.h), which guards the image for the thread-safety analysis.
+template <class Image, class Live, class LockTag>
 class Block {
  public:
-  std::mutex& Lock() const { return LockFn(); }
+  Mutex& Lock() const RETURN_CAPABILITY(LockTag::Lock()) { return LockTag::Lock(); }
 
-  // The image's bytes; the caller holds the lock.
-  unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(&image_); }
-  Image& ImageLocked() { return image_; }
+  // The image and its bytes, for code that holds the lock.
+  Image& ImageLocked() REQUIRES(LockTag::Lock()) { return image_; }
+  unsigned char* Bytes() REQUIRES(LockTag::Lock()) {
+    return reinterpret_cast<unsigned char*>(&image_);
+  }
 
   template <class T>
   T Get(const Shape& s, std::size_t first, std::size_t mid, std::size_t last) {
     const std::size_t k = Flat(s, first, mid, last);
     T v{};
     if (k == kNone) return v;
-    std::lock_guard g(Lock());
+    MutexLock g(Lock());
     std::memcpy(&v, Bytes() + s.At(k), sizeof v);
     return v;
   }
@@ -136,19 +139,21 @@ class Block {
   void Set(const Shape& s, std::size_t first, std::size_t mid, std::size_t last, T v) {
     const std::size_t k = Flat(s, first, mid, last);
     if (k == kNone) return;
-    std::lock_guard g(Lock());
+    MutexLock g(Lock());
     std::memcpy(Bytes() + s.At(k), &v, sizeof v);
   }
+  // Texts: the helpers of core/LockedText.h take the lock for the copy of the characters.
   template <class T>
   std::string GetText(const Shape& s, std::size_t first, std::size_t mid, std::size_t last) {
     const std::size_t k = Flat(s, first, mid, last);
     if (k == kNone) return {};
-    return GetLockedText(Lock(), *reinterpret_cast<T*>(Bytes() + s.At(k)));
+    return GetLockedText(Lock(), FieldAt<T>(s.At(k)));
   }
   template <class T>
-  void SetText(const Shape& s, std::size_t first, std::size_t mid, std::size_t last, std::string_view utf8) {
+  void SetText(const Shape& s, std::size_t first, std::size_t mid, std::size_t last,
+               std::string_view utf8) {
     const std::size_t k = Flat(s, first, mid, last);
-    if (k != kNone) SetLockedText(Lock(), *reinterpret_cast<T*>(Bytes() + s.At(k)), utf8);
+    if (k != kNone) SetLockedText(Lock(), FieldAt<T>(s.At(k)), utf8);
   }
   // The bytes of element `first` (all its second-index elements), copied out or in whole.
   bool ReadBytes(const Shape& s, std::size_t first, void* dest) {
@@ -158,22 +163,28 @@ class Block {
       std::memset(dest, 0, bytes);
       return false;
     }
-    std::lock_guard g(Lock());
+    MutexLock g(Lock());
     std::memcpy(dest, Bytes() + s.At(k), bytes);
     return true;
   }
   bool WriteBytes(const Shape& s, std::size_t first, const void* src) {
     const std::size_t k = Flat(s, first, 0, 0);
     if (k == kNone) return false;
-    std::lock_guard g(Lock());
+    MutexLock g(Lock());
     std::memcpy(Bytes() + s.At(k), src, s.inner * s.size);
     return true;
+  }
+  // A field of the image by reference, for a helper that takes the lock itself before it reads or
+  // writes through it (core/LockedText.h): taking the address reads nothing.
+  template <class T>
+  T& FieldAt(std::size_t offset) NO_THREAD_SAFETY_ANALYSIS {
+    return *reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(&image_) + offset);
   }
 
   Live live;
 
  private:
-  Image image_{};
+  Image image_ GUARDED_BY(LockTag::Lock()){};
 };
 
 template <class T, std::size_t N>

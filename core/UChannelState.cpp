@@ -16,14 +16,14 @@ namespace {
 struct Live {
   ORV_RECORD_TChannelState(ORV_TABLE_LIVE, _)
 };
-using StateBlock = record::Block<TChannelState, Live, ChannelStateLock>;
+using StateBlock = record::Block<TChannelState, Live, ChannelStateLockTag>;
 
 // The whole block is the packed image under the lock: zero-filled static storage.
 constinit StateBlock gState{};
 
 // The image, its bytes and a record of it; the caller holds the lock.
-TChannelState& State() { return gState.ImageLocked(); }
-unsigned char* Bytes() { return gState.Bytes(); }
+TChannelState& State() REQUIRES(ChannelStateLock()) { return gState.ImageLocked(); }
+unsigned char* Bytes() REQUIRES(ChannelStateLock()) { return gState.Bytes(); }
 
 bool ChannelOk(std::uint16_t c) { return c >= 1 && c <= kStateChannels; }
 bool LoginChannelOk(std::uint16_t c) { return c >= 1 && c <= 255; }
@@ -41,13 +41,13 @@ constexpr std::size_t SignalOff(std::uint16_t c) {
 // Multi-byte fields are reached by offset and copied with memcpy: the packed layout gives them
 // no alignment. The caller holds the lock.
 template <class T>
-T PeekLocked(std::size_t off) {
+T PeekLocked(std::size_t off) REQUIRES(ChannelStateLock()) {
   T v;
   std::memcpy(&v, Bytes() + off, sizeof v);
   return v;
 }
 template <class T>
-void PokeLocked(std::size_t off, T v) {
+void PokeLocked(std::size_t off, T v) REQUIRES(ChannelStateLock()) {
   std::memcpy(Bytes() + off, &v, sizeof v);
 }
 
@@ -61,14 +61,14 @@ void Blank(unsigned char* base, std::size_t off, std::size_t fieldSize) {
 ORV_RECORD_TChannelState(ORV_TABLE_DEFINE, gState)
 
 void ClearChannelState() {
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   std::memset(Bytes(), 0, sizeof(TChannelState));
 }
 
 void ReadChannelStateBlock(void* buffer) {
   auto* out = static_cast<unsigned char*>(buffer);
   {
-    std::lock_guard lock(ChannelStateLock());
+    MutexLock lock(ChannelStateLock());
     std::memcpy(out, Bytes(), sizeof(TChannelState));
   }
   for (std::uint16_t c = 1; c <= kStateChannels; ++c) {
@@ -83,8 +83,8 @@ void ReadChannelStateBlock(void* buffer) {
 
 std::string GetScriptCallNumber(std::uint16_t c) {
   if (!ChannelOk(c)) return {};
-  const ShortString<31> copy =
-      CopyLockedText(ChannelStateLock(), gState.ImageLocked().Scripts[c - 1].CallNumber);
+  const ShortString<31> copy = CopyLockedText(
+      ChannelStateLock(), gState.FieldAt<ShortString<31>>(ScriptOff(c) + offsetof(TChannelScript, CallNumber)));
   if (SpecialPackDtmf()) return FromAnsi(BCDToNumber(copy.Raw()));
   return copy.Get();
 }
@@ -93,13 +93,13 @@ void SetScriptCallNumber(std::uint16_t c, std::string_view text) {
   std::string stored = ToAnsi(text);
   if (stored.size() > 255) stored.resize(255);
   if (SpecialPackDtmf()) stored = NumberToBCD(stored);
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   State().Scripts[c - 1].CallNumber.SetRaw(stored);
 }
 
 bool ReadScriptEmail(std::uint16_t c, TScriptEmail& out) {
   if (!ChannelOk(c)) return false;
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   std::memcpy(&out, Bytes() + ScriptOff(c) + offsetof(TChannelScript, Email), sizeof out);
   return true;
 }
@@ -107,7 +107,7 @@ void WriteScriptEmail(std::uint16_t c, const TScriptEmail& block) {
   if (!ChannelOk(c)) return;
   TScriptEmail local;
   std::memcpy(&local, &block, sizeof local);
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   std::memcpy(Bytes() + ScriptOff(c) + offsetof(TChannelScript, Email), &local, sizeof local);
 }
 
@@ -115,19 +115,19 @@ namespace {
 constexpr std::size_t EventsOff(std::uint16_t c) {
   return ScriptOff(c) + offsetof(TChannelScript, Events);
 }
-void OrEventsLocked(std::uint16_t c, std::uint32_t bits) {
+void OrEventsLocked(std::uint16_t c, std::uint32_t bits) REQUIRES(ChannelStateLock()) {
   PokeLocked<std::uint32_t>(EventsOff(c), PeekLocked<std::uint32_t>(EventsOff(c)) | bits);
 }
 }  // namespace
 
 void OrScriptEvents(std::uint16_t c, std::uint32_t bits) {
   if (!ChannelOk(c)) return;
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   OrEventsLocked(c, bits);
 }
 void ClearScriptEvents(std::uint16_t c, std::uint32_t mask) {
   if (!ChannelOk(c)) return;
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   PokeLocked<std::uint32_t>(EventsOff(c), PeekLocked<std::uint32_t>(EventsOff(c)) & mask);
 }
 
@@ -135,7 +135,7 @@ void ClearScriptEvents(std::uint16_t c, std::uint32_t mask) {
 
 namespace {
 // Empties the record as a logout does and raises the given event; the lock is held.
-void LogoutLocked(std::uint16_t c, std::uint32_t event) {
+void LogoutLocked(std::uint16_t c, std::uint32_t event) REQUIRES(ChannelStateLock()) {
   TPeerLogin& r = State().Logins[c - 1];
   r.PeerIp.Clear();
   PokeLocked<std::uint16_t>(LoginOff(c) + offsetof(TPeerLogin, PeerPort), 0);
@@ -151,7 +151,7 @@ TPeerLogin ReadPeerLogin(std::uint16_t c) {
   TPeerLogin r;
   std::memset(&r, 0, sizeof r);
   if (!ChannelOk(c)) return r;
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   std::memcpy(&r, Bytes() + LoginOff(c), sizeof r);
   return r;
 }
@@ -165,7 +165,7 @@ bool PeerLogin(std::uint16_t c, std::string_view ip, std::uint16_t port, std::ui
   if (keyAnsi.size() > 16) keyAnsi.resize(16);  // compared as it will be stored
   // The comparison with the stored key and the update are one step, so two stations logging in
   // to the same channel at once cannot both see the old key.
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   TPeerLogin& r = State().Logins[c - 1];
   r.PeerIp.SetRaw(ipAnsi);
   PokeLocked<std::uint16_t>(LoginOff(c) + offsetof(TPeerLogin, PeerPort), port);
@@ -193,14 +193,14 @@ bool PeerLogin(std::uint16_t c, std::string_view ip, std::uint16_t port, std::ui
 
 bool PeerLogout(std::uint16_t c) {
   if (!LoginChannelOk(c)) return false;
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   LogoutLocked(c, kEventCrmLogout);
   return true;
 }
 
 int ExpirePeerLogins(TDateTime now) {
   int count = 0;
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   for (std::uint16_t c = 1; c <= kStateChannels; ++c) {
     const TDateTime expiry = PeekLocked<TDateTime>(LoginOff(c) + offsetof(TPeerLogin, PeerExpiry));
     if (expiry != 0 && expiry < now && State().Logins[c - 1].PeerKey.Length() != 0) {
@@ -222,7 +222,7 @@ bool LoadLoginGroup(const std::string& fileName) {
   std::vector<unsigned char> buf(kLoginGroupSize);
   if (!SafeConfigLoadOrKeep(fileName, buf.data(), static_cast<std::int32_t>(buf.size())))
     return false;
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   std::memcpy(Bytes() + offsetof(TChannelState, Logins), buf.data(), buf.size());
   return true;
 }
@@ -230,7 +230,7 @@ bool LoadLoginGroup(const std::string& fileName) {
 bool SaveLoginGroup(const std::string& fileName) {
   std::vector<unsigned char> buf(kLoginGroupSize);
   {
-    std::lock_guard lock(ChannelStateLock());
+    MutexLock lock(ChannelStateLock());
     std::memcpy(buf.data(), Bytes() + offsetof(TChannelState, Logins), buf.size());
   }
   return SafeConfigSaveJournalled(fileName, buf.data(), static_cast<std::int32_t>(buf.size()));
@@ -244,18 +244,18 @@ void CopyLoginGroupLocked(void* out) {
 
 void ClearSignalRecord(std::uint16_t c) {
   if (!ChannelOk(c)) return;
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   std::memset(Bytes() + SignalOff(c), 0, sizeof(TSignalCall));
 }
 bool ReadSignalRecord(std::uint16_t c, TSignalCall& out) {
   if (!ChannelOk(c)) return false;
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   std::memcpy(&out, Bytes() + SignalOff(c), sizeof out);
   return true;
 }
 void WriteSignalRecord(std::uint16_t c, const TSignalCall& record) {
   if (!ChannelOk(c)) return;
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   std::memcpy(Bytes() + SignalOff(c), &record, sizeof record);
 }
 

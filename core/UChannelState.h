@@ -27,6 +27,7 @@
 #include "core/DateTime.h"
 #include "core/RecordFields.h"
 #include "core/ShortString.h"
+#include "core/USettingsStore.h"
 
 namespace orv {
 
@@ -234,7 +235,7 @@ inline constexpr TDateTime kPeerLoginLifetime = 6.0 / (24 * 60);
 bool LoadLoginGroup(const std::string& fileName);
 bool SaveLoginGroup(const std::string& fileName);
 // A copy of the login records (kLoginGroupSize bytes); the caller holds ChannelStateLock.
-void CopyLoginGroupLocked(void* out);
+void CopyLoginGroupLocked(void* out) REQUIRES(ChannelStateLock());
 
 // The signalling record of the channel's current ISDN or SIP call, whole.
 void ClearSignalRecord(std::uint16_t channel);

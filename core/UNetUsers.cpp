@@ -13,16 +13,16 @@ namespace {
 // One lock per record, taken for every field, single bytes too: a plain access racing a write
 // would be a data race, and the lock is only ever held for a copy.
 struct NoAtomics {};
-using NetUsersBlock = record::Block<TNetUsers, NoAtomics, NetUsersLock>;
-using BillingBlock = record::Block<TBillingSettings, NoAtomics, BillingSettingsLock>;
-using ProfilesBlock = record::Block<TProfiles, NoAtomics, ProfilesLock>;
+using NetUsersBlock = record::Block<TNetUsers, NoAtomics, NetUsersLockTag>;
+using BillingBlock = record::Block<TBillingSettings, NoAtomics, BillingSettingsLockTag>;
+using ProfilesBlock = record::Block<TProfiles, NoAtomics, ProfilesLockTag>;
 
 // The records: zero-filled static storage, alive as long as the process.
 constinit NetUsersBlock gNetUsers{};
 constinit BillingBlock gBilling{};
 constinit ProfilesBlock gProfiles{};
 
-using Guard = std::lock_guard<std::mutex>;
+using Guard = MutexLock;
 
 bool UserOk(std::uint8_t n) { return n >= 1 && n <= kNetUserCount; }
 

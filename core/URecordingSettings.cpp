@@ -17,12 +17,12 @@ namespace {
 struct Live {
   ORV_RECORD_TRecordingSettings(ORV_TABLE_LIVE, _)
 };
-using SettingsBlock = record::Block<TRecordingSettings, Live, RecordingSettingsLock>;
+using SettingsBlock = record::Block<TRecordingSettings, Live, RecordingSettingsLockTag>;
 
 // The block: zero-filled static storage, alive as long as the process.
 constinit SettingsBlock gBlock{};
 
-using Guard = std::lock_guard<std::mutex>;
+using Guard = MutexLock;
 
 }  // namespace
 

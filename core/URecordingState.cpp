@@ -10,12 +10,12 @@
 namespace orv {
 namespace {
 
-using Guard = std::lock_guard<std::mutex>;
+using Guard = MutexLock;
 
 struct Live {
   ORV_RECORD_TRecordingState(ORV_TABLE_LIVE, _)
 };
-using StateBlock = record::Block<TRecordingState, Live, RecordingStateLock>;
+using StateBlock = record::Block<TRecordingState, Live, RecordingStateLockTag>;
 
 // Zero at process start without any code running: the block is constant-initialised.
 constinit StateBlock gState{};
@@ -23,7 +23,7 @@ constinit StateBlock gState{};
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
 // The image; the caller holds the lock.
-TRecordingState& Image() { return gState.ImageLocked(); }
+TRecordingState& Image() REQUIRES(RecordingStateLock()) { return gState.ImageLocked(); }
 Live& Atomics() { return gState.live; }
 
 // The slot a new request takes; caller holds the lock. The first free slot, else the slot with
@@ -39,16 +39,16 @@ std::size_t TakeRequestSlot(const Slot (&slots)[kRequestSlotCount]) {
 }
 
 // Caller holds the lock.
-void ClearNumberSlot(std::size_t i) {
+void ClearNumberSlot(std::size_t i) REQUIRES(RecordingStateLock()) {
   Image().NumberRequests[i] = TNumberRecordRequest{};
   Atomics().NumberRecordRequestAction[i].store(0, kRelaxed);
 }
-void ClearChannelSlot(std::size_t i) {
+void ClearChannelSlot(std::size_t i) REQUIRES(RecordingStateLock()) {
   Image().ChannelRequests[i] = TChannelRecordRequest{};
   Atomics().ChannelRecordRequestChannel[i].store(0, kRelaxed);
   Atomics().ChannelRecordRequestAction[i].store(0, kRelaxed);
 }
-void ClearAttributeSlot(std::size_t i) {
+void ClearAttributeSlot(std::size_t i) REQUIRES(RecordingStateLock()) {
   Image().AttributeRequests[i] = TAttributeRequest{};
   Atomics().AttributeRequestValue[i].store(0, kRelaxed);
 }

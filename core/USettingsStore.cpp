@@ -12,21 +12,22 @@ namespace orv {
 namespace {
 
 // Static storage: see the header. Zero-initialised blocks, as at process start.
-std::mutex g_locks[kSyncSectionCount];
 std::atomic<bool> g_created{false};
 
 struct NoAtomics {};
-using GroupsBlock = record::Block<TGroups, NoAtomics, GroupsLock>;
-using SipBlock = record::Block<TSipTable, NoAtomics, SipTableLock>;
+using GroupsBlock = record::Block<TGroups, NoAtomics, GroupsLockTag>;
+using SipBlock = record::Block<TSipTable, NoAtomics, SipTableLockTag>;
 constinit GroupsBlock gGroups{};
 constinit SipBlock gSip{};
 std::atomic<std::uint8_t> g_dynNext{0};
 
 // The blocks' images; the caller holds their lock.
-TGroups& Groups() { return gGroups.ImageLocked(); }
-TSipTable& Sip() { return gSip.ImageLocked(); }
+TGroups& Groups() REQUIRES(GroupsLock()) { return gGroups.ImageLocked(); }
+TSipTable& Sip() REQUIRES(SipTableLock()) { return gSip.ImageLocked(); }
+// The block by reference for a helper that takes GroupsLock itself before it touches it.
+TGroups& GroupsField() { return gGroups.FieldAt<TGroups>(0); }
 
-using Lock = std::lock_guard<std::mutex>;
+using Lock = MutexLock;
 
 bool ValidSlot(std::uint16_t slot) { return slot < kAccountSlots; }
 bool ValidMember(int m) { return m >= 0 && m < 8; }
@@ -50,15 +51,18 @@ void CreateSyncSections() { g_created.store(true, std::memory_order_release); }
 void FreeSyncSections() { g_created.store(false, std::memory_order_release); }
 bool SyncSectionsCreated() { return g_created.load(std::memory_order_acquire); }
 
-std::mutex& SyncLock(SyncSection s) {
-  assert(s != SyncSection::K5Access);
-  return g_locks[static_cast<int>(s) - 1];
+Mutex& SyncLock(SyncSection s) {
+  switch (s) {
+#define ORV_SYNC_LOCK_CASE(Name) \
+  case SyncSection::Name: return SyncLocks::Name;
+    ORV_SYNC_LOCKS(ORV_SYNC_LOCK_CASE)
+#undef ORV_SYNC_LOCK_CASE
+    case SyncSection::K5Access: break;
+  }
+  assert(false && "K5Access is reached through K5AccessLock()");
+  return SyncLocks::RecordingSettings;
 }
 
-std::recursive_mutex& K5AccessLock() {
-  static std::recursive_mutex lock;  // static storage like the others
-  return lock;
-}
 
 TGroups& LockedGroups() { return Groups(); }
 
@@ -85,10 +89,10 @@ std::uint8_t TakeDynGroupNextIndex() { return g_dynNext.fetch_add(1); }
 
 std::string GetNumberGroupNumber(std::uint8_t n, int m) {
   if (!ValidMember(m)) return {};
-  return GetLockedText(GroupsLock(), Groups().NumberGroups[n].Numbers[m]);
+  return GetLockedText(GroupsLock(), GroupsField().NumberGroups[n].Numbers[m]);
 }
 void SetNumberGroupNumber(std::uint8_t n, int m, const std::string& v) {
-  if (ValidMember(m)) SetLockedText(GroupsLock(), Groups().NumberGroups[n].Numbers[m], v);
+  if (ValidMember(m)) SetLockedText(GroupsLock(), GroupsField().NumberGroups[n].Numbers[m], v);
 }
 
 // ---- Accounts
@@ -122,7 +126,7 @@ std::array<std::uint8_t, 16> GetAccountKeyPtr(std::uint16_t slot) {
 }
 std::string GetAccountLogin(std::uint16_t slot) {
   if (!ValidSlot(slot)) return {};
-  return GetLockedText(GroupsLock(), Groups().Accounts[slot].Login);
+  return GetLockedText(GroupsLock(), GroupsField().Accounts[slot].Login);
 }
 int AddAccountToFirstFreeSlot(const TKontoD& account) {
   TKontoD copy;
@@ -146,10 +150,10 @@ bool RemoveAccountSlot(std::uint16_t slot) {
 }
 std::string GetAccountGroup(std::uint16_t slot, int m) {
   if (!ValidSlot(slot) || !ValidMember(m)) return {};
-  return GetLockedText(GroupsLock(), Groups().Accounts[slot].Group[m]);
+  return GetLockedText(GroupsLock(), GroupsField().Accounts[slot].Group[m]);
 }
 void SetAccountGroup(std::uint16_t slot, int m, const std::string& v) {
-  if (ValidSlot(slot) && ValidMember(m)) SetLockedText(GroupsLock(), Groups().Accounts[slot].Group[m], v);
+  if (ValidSlot(slot) && ValidMember(m)) SetLockedText(GroupsLock(), GroupsField().Accounts[slot].Group[m], v);
 }
 
 // ---- Rules
@@ -165,22 +169,22 @@ void WriteRule(std::uint8_t n, const TGroupRule& rule) {
 }
 
 bool LoadNumberGroups(const std::string& folder) {
-  return LoadPart(folder + "NumerGrp.K5P", Groups().NumberGroups, kNumerGrpFileSize);
+  return LoadPart(folder + "NumerGrp.K5P", GroupsField().NumberGroups, kNumerGrpFileSize);
 }
 bool LoadAccounts(const std::string& folder) {
-  return LoadPart(folder + "UserGrp.K5P", Groups().Accounts, kUserGrpFileSize);
+  return LoadPart(folder + "UserGrp.K5P", GroupsField().Accounts, kUserGrpFileSize);
 }
 bool LoadRules(const std::string& folder) {
-  return LoadPart(folder + "RulesGrp.K5P", Groups().Rules, kRulesGrpFileSize);
+  return LoadPart(folder + "RulesGrp.K5P", GroupsField().Rules, kRulesGrpFileSize);
 }
 bool SaveNumberGroups(const std::string& folder) {
-  return SavePart(folder + "NumerGrp.K5P", Groups().NumberGroups, kNumerGrpFileSize);
+  return SavePart(folder + "NumerGrp.K5P", GroupsField().NumberGroups, kNumerGrpFileSize);
 }
 bool SaveAccounts(const std::string& folder) {
-  return SavePart(folder + "UserGrp.K5P", Groups().Accounts, kUserGrpFileSize);
+  return SavePart(folder + "UserGrp.K5P", GroupsField().Accounts, kUserGrpFileSize);
 }
 bool SaveRules(const std::string& folder) {
-  return SavePart(folder + "RulesGrp.K5P", Groups().Rules, kRulesGrpFileSize);
+  return SavePart(folder + "RulesGrp.K5P", GroupsField().Rules, kRulesGrpFileSize);
 }
 
 bool SaveGroupFiles(const std::string& folder) {

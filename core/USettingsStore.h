@@ -4,12 +4,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "core/RecordFields.h"
 #include "core/ShortString.h"
 #include "core/UKontoD.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
@@ -42,29 +42,35 @@ inline constexpr int kSyncSectionCount = 18;
 void CreateSyncSections();
 void FreeSyncSections();
 bool SyncSectionsCreated();
-// The lock of a section. K5Access is the exception: a K5 operation that holds it can call another
-// that takes it again (a device routine that saves the instance table), so it is re-entrant and
-// reached only through K5AccessLock().
-std::mutex& SyncLock(SyncSection s);
-std::recursive_mutex& K5AccessLock();
 
-inline std::mutex& RecordingSettingsLock() { return SyncLock(SyncSection::RecordingSettings); }
-inline std::mutex& SystemStatusLock() { return SyncLock(SyncSection::SystemStatus); }
-inline std::mutex& ChannelStateLock() { return SyncLock(SyncSection::ChannelState); }
-inline std::mutex& NetUsersLock() { return SyncLock(SyncSection::NetUsers); }
-inline std::mutex& BillingSettingsLock() { return SyncLock(SyncSection::BillingSettings); }
-inline std::mutex& ProfilesLock() { return SyncLock(SyncSection::Profiles); }
-inline std::mutex& RecordingStateLock() { return SyncLock(SyncSection::RecordingState); }
-inline std::mutex& ScriptLinesLock() { return SyncLock(SyncSection::ScriptLines); }
-inline std::mutex& GroupsLock() { return SyncLock(SyncSection::Groups); }
-inline std::mutex& CallQueueLock() { return SyncLock(SyncSection::CallQueue); }
-inline std::mutex& CallRegisterLock() { return SyncLock(SyncSection::CallRegister); }
-inline std::mutex& K5LineTableLock() { return SyncLock(SyncSection::K5LineTable); }
-inline std::mutex& BillingTablesLock() { return SyncLock(SyncSection::BillingTables); }
-inline std::mutex& MonitorBuffersLock() { return SyncLock(SyncSection::MonitorBuffers); }
-inline std::mutex& DatabaseLock() { return SyncLock(SyncSection::Database); }
-inline std::mutex& CtiPluginLock() { return SyncLock(SyncSection::CtiPlugin); }
-inline std::mutex& SipTableLock() { return SyncLock(SyncSection::SipTable); }
+// The locks themselves, each with its rank in the lock order (platform/LockOrder.h). K5Access is
+// the exception: a K5 operation that holds it can call another that takes it again (a device
+// routine that saves the instance table), so it is re-entrant.
+#define ORV_SYNC_LOCKS(X)                                                                       \
+  X(RecordingSettings) X(SystemStatus) X(ChannelState) X(NetUsers) X(BillingSettings)          \
+  X(Profiles) X(RecordingState) X(ScriptLines) X(Groups) X(CallQueue) X(CallRegister)          \
+  X(K5LineTable) X(BillingTables) X(MonitorBuffers) X(Database) X(CtiPlugin) X(SipTable)
+struct SyncLocks {
+#define ORV_SYNC_LOCK(Name) static inline constinit Mutex Name{lock_ranks::k##Name};
+  ORV_SYNC_LOCKS(ORV_SYNC_LOCK)
+#undef ORV_SYNC_LOCK
+  static inline constinit RecursiveMutex K5Access{lock_ranks::kK5Access};
+};
+
+// RecordingSettingsLock() and the others, and for templates a tag type of each
+// (RecordingSettingsLockTag::Lock()), both naming the lock to the thread-safety analysis.
+#define ORV_SYNC_LOCK_ACCESS(Name)                                                  \
+  inline Mutex& Name##Lock() RETURN_CAPABILITY(SyncLocks::Name) { return SyncLocks::Name; } \
+  struct Name##LockTag {                                                             \
+    static Mutex& Lock() RETURN_CAPABILITY(SyncLocks::Name) { return SyncLocks::Name; } \
+  };
+ORV_SYNC_LOCKS(ORV_SYNC_LOCK_ACCESS)
+#undef ORV_SYNC_LOCK_ACCESS
+inline RecursiveMutex& K5AccessLock() RETURN_CAPABILITY(SyncLocks::K5Access) {
+  return SyncLocks::K5Access;
+}
+// The lock of a section by its number (not K5Access), for code that walks the table.
+Mutex& SyncLock(SyncSection s);
 
 // ---- Groups block -------------------------------------------------------------------------
 
@@ -140,7 +146,7 @@ inline constexpr int kAccountSlots = 512;
 // The groups block itself, for an operation that must see and change several entries as one step
 // (a group operation of a client or a script). Every access through it holds GroupsLock(); the
 // accessors below take that lock themselves and must not be called while it is held.
-TGroups& LockedGroups();
+TGroups& LockedGroups() REQUIRES(GroupsLock());
 
 // The entries' field accessors: dynamic groups, number group names, group rules.
 ORV_RECORD_TGroups(ORV_TABLE_DECLARE, _)
@@ -198,7 +204,7 @@ bool SaveGroupFiles(const std::string& folder);
 enum class GroupFile : int { Numbers = 0, Accounts = 1, Rules = 2 };
 const char* GroupFileName(GroupFile f);
 std::int32_t GroupFileSize(GroupFile f);
-void CopyGroupFileLocked(GroupFile f, void* out);
+void CopyGroupFileLocked(GroupFile f, void* out) REQUIRES(GroupsLock());
 
 // ---- SIP table ----------------------------------------------------------------------------
 

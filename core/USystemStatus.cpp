@@ -17,11 +17,11 @@ namespace {
 struct Live {
   ORV_RECORD_TSystemStatus(ORV_TABLE_LIVE, _)
 };
-using StatusBlock = record::Block<TSystemStatus, Live, SystemStatusLock>;
+using StatusBlock = record::Block<TSystemStatus, Live, SystemStatusLockTag>;
 struct MemoryLive {
   ORV_RECORD_TStatusMemory(ORV_TABLE_LIVE, _)
 };
-using MemoryBlock = record::Block<TStatusMemory, MemoryLive, SystemStatusLock>;
+using MemoryBlock = record::Block<TStatusMemory, MemoryLive, SystemStatusLockTag>;
 
 // The packed image holds the texts and date-times; its integer and flag slots are not used in
 // memory but written into each copy from the atomics.
@@ -29,9 +29,17 @@ constinit StatusBlock gStatus{};
 constinit MemoryBlock gMemory{};
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
-using Guard = std::lock_guard<std::mutex>;
+using Guard = MutexLock;
 
 bool ChannelOk(std::uint16_t c) { return c >= 1 && c <= kStatusChannels; }
+
+// Where channel c's DTMF digits and CRM number lie in the image.
+constexpr std::size_t DtmfAt(std::uint16_t c) {
+  return offsetof(TSystemStatus, Dtmf) + (c - 1u) * sizeof(ShortString<32>);
+}
+constexpr std::size_t CrmNumberAt(std::uint16_t c) {
+  return offsetof(TSystemStatus, CrmNumber) + (c - 1u) * sizeof(ShortString<31>);
+}
 
 // The stored form of a digit string given in ANSI: packed when the setting asks for it.
 std::string StoredDigits(std::string ansi) {
@@ -151,17 +159,17 @@ void AppendChannelDtmf(std::uint16_t channel, std::string_view digits) {
 }
 std::string GetChannelDtmf(std::uint16_t channel) {
   if (!ChannelOk(channel)) return {};
-  return ShownDigits(gStatus.ImageLocked().Dtmf[channel - 1]);
+  return ShownDigits(gStatus.FieldAt<ShortString<32>>(DtmfAt(channel)));
 }
 void SetChannelDtmf(std::uint16_t channel, std::string_view text) {
-  if (ChannelOk(channel)) SetDigits(gStatus.ImageLocked().Dtmf[channel - 1], text);
+  if (ChannelOk(channel)) SetDigits(gStatus.FieldAt<ShortString<32>>(DtmfAt(channel)), text);
 }
 std::string GetCrmNumber(std::uint16_t channel) {
   if (!ChannelOk(channel)) return {};
-  return ShownDigits(gStatus.ImageLocked().CrmNumber[channel - 1]);
+  return ShownDigits(gStatus.FieldAt<ShortString<31>>(CrmNumberAt(channel)));
 }
 void SetCrmNumber(std::uint16_t channel, std::string_view text) {
-  if (ChannelOk(channel)) SetDigits(gStatus.ImageLocked().CrmNumber[channel - 1], text);
+  if (ChannelOk(channel)) SetDigits(gStatus.FieldAt<ShortString<31>>(CrmNumberAt(channel)), text);
 }
 
 // ---- Per-channel views ---------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "cti/UScriptProgram.h"
 #include "cti/USmsPlugin.h"
 #include "cti/UW8.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
@@ -88,8 +89,8 @@ std::optional<std::vector<std::string>> SplitArgs(sv line, std::size_t keywordLe
 // ---- the database failure path --------------------------------------------------------------
 
 struct DatabaseErrors {
-  std::mutex Lock;
-  std::array<std::string, kChannelCount> Text;
+  Mutex Lock{lock_ranks::kScriptDbErrors};
+  std::array<std::string, kChannelCount> Text GUARDED_BY(Lock);
 };
 DatabaseErrors& Errors() {
   static DatabaseErrors e;
@@ -97,7 +98,7 @@ DatabaseErrors& Errors() {
 }
 void SetDatabaseError(std::uint16_t ch, std::string text) {
   if (!ValidChannel(ch)) return;
-  std::lock_guard g(Errors().Lock);
+  MutexLock g(Errors().Lock);
   Errors().Text[ch - 1] = std::move(text);
 }
 
@@ -372,7 +373,7 @@ std::optional<std::string> ScriptFilePath(std::string name) {
 
 std::string ScriptDatabaseError(std::uint16_t channel) {
   if (!ValidChannel(channel)) return {};
-  std::lock_guard g(Errors().Lock);
+  MutexLock g(Errors().Lock);
   return Errors().Text[channel - 1];
 }
 

@@ -14,13 +14,14 @@
 #include "core/URecordingState.h"
 #include "core/UScriptLines.h"
 #include "core/USystemStatus.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
 
 // Held over a whole load of one channel, so two loads of it never interleave their resets and
 // publications. Taken before any lock of the settings store, never after one.
-std::mutex gLoadLocks[kChannelCount];
+constinit MutexArray<kChannelCount> gLoadLocks{lock_ranks::kScriptLoad};
 
 void RemoveBlanks(std::string& s, std::size_t from, std::size_t to) {
   std::size_t w = from;
@@ -158,7 +159,7 @@ TPreparedProgram PrepareProgram(std::vector<std::string> lines) {
 
 void LoadChannelProgram(std::uint16_t channel) {
   if (!ValidChannel(channel)) return;
-  std::lock_guard load(gLoadLocks[channel - 1]);
+  MutexLock load(gLoadLocks[channel - 1]);
 
   // Step 1: stop the program and reset what a new program must not inherit. The variables,
   // timers, call-record and CTI fields, the result and the globals keep their values.

@@ -17,6 +17,7 @@
 #include "k5/UCallQueue.h"
 #include "k5/UK5Sources.h"
 #include "k6/UChannelRecording.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
@@ -98,11 +99,11 @@ void TK5::Begin() {
   g_running.store(true);
   SetK5LinkState(kK5LinkStarting);
   if (options_.loadBillingTables) {
-    std::lock_guard<std::mutex> g(BillingTablesLock());
+    MutexLock g(BillingTablesLock());
     options_.loadBillingTables();
   }
   {
-    std::lock_guard<std::mutex> g(K5LineTableLock());
+    MutexLock g(K5LineTableLock());
     (void)LoadK5LineTable();
   }
   SetDynGroupNextIndex(0);
@@ -202,8 +203,8 @@ void TK5::Instance(std::uint8_t inst, std::uint8_t mode) {
       if (source) {
         state = ReadNextRecord(inst, record_);
       } else {
-        std::unique_lock<std::mutex> lock(CtiPluginLock(), std::try_to_lock);
-        if (lock.owns_lock()) {
+        if (CtiPluginLock().try_lock()) {
+          MutexLock lock(CtiPluginLock(), kAdoptLock);
           if (base == 3) {
             if (TCTIGetNewRoz f = CtiGetNewRozEntry()) state = f(&record_);
           } else if (TCTIGetNewSmdr f = CtiGetNewSmdrEntry()) {

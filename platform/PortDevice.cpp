@@ -5,13 +5,14 @@
 #include <mutex>
 
 #include "platform/DeviceIo.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
 
 struct Recorded {
-  std::mutex Lock;
-  std::vector<TPortRequest> Requests;
+  Mutex Lock{lock_ranks::kPortDevice};
+  std::vector<TPortRequest> Requests GUARDED_BY(Lock);
 };
 Recorded& R() {
   static Recorded r;
@@ -25,7 +26,7 @@ class PortDeviceSim final : public IDevice {
                std::size_t, std::size_t& returned) override {
     returned = 0;
     if (code != kPortDioWriteCode || in == nullptr || inLen != 3) return false;
-    std::lock_guard g(R().Lock);
+    MutexLock g(R().Lock);
     R().Requests.push_back({code, {in[0], in[1], in[2]}});
     return true;
   }
@@ -44,12 +45,12 @@ void StopPortDeviceSim() { RegisterDevice(kPortDioDeviceName, {}); }
 void SetPortDeviceSimAvailable(bool available) { g_available.store(available); }
 
 std::vector<TPortRequest> PortDeviceRequests() {
-  std::lock_guard g(R().Lock);
+  MutexLock g(R().Lock);
   return R().Requests;
 }
 
 void ClearPortDeviceRequests() {
-  std::lock_guard g(R().Lock);
+  MutexLock g(R().Lock);
   R().Requests.clear();
 }
 

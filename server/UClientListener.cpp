@@ -4,23 +4,24 @@
 #include <exception>
 #include <mutex>
 
+#include "platform/Mutex.h"
 #include "platform/TThread.h"
 
 namespace orv {
 namespace {
 
-std::mutex g_handlerMutex;
-ClientSessionHandler g_handler;
+constinit Mutex g_handlerMutex{lock_ranks::kClientHandler};
+ClientSessionHandler g_handler GUARDED_BY(g_handlerMutex);
 
 ClientSessionHandler Handler() {
-  std::lock_guard l(g_handlerMutex);
+  MutexLock l(g_handlerMutex);
   return g_handler;
 }
 
 }  // namespace
 
 void SetClientSessionHandler(ClientSessionHandler handler) {
-  std::lock_guard l(g_handlerMutex);
+  MutexLock l(g_handlerMutex);
   g_handler = std::move(handler);
 }
 

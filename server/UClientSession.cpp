@@ -34,6 +34,7 @@
 #include "core/UTypy.h"
 #include "k6/UChannelRecording.h"
 #include "k6/UK6Util.h"
+#include "platform/Mutex.h"
 #include "server/UAccounts.h"
 #include "server/UClientListener.h"
 
@@ -112,15 +113,15 @@ bool IsServiceKey(const std::string& keyId) {
 
 namespace {
 
-std::mutex g_guessLock;
-std::map<std::uint32_t, int> g_guessFailures;  // by peer address
+constinit Mutex g_guessLock{lock_ranks::kLoginGuess};
+std::map<std::uint32_t, int> g_guessFailures GUARDED_BY(g_guessLock);  // by peer address
 
 }  // namespace
 
 void TClientSession::LoginFailed() {
   int n;
   {
-    std::lock_guard l(g_guessLock);
+    MutexLock l(g_guessLock);
     if (g_guessFailures.size() > 4096) g_guessFailures.clear();  // bounded memory
     n = ++g_guessFailures[peerAddress_];
   }
@@ -131,7 +132,7 @@ void TClientSession::LoginFailed() {
 }
 
 void TClientSession::LoginSucceeded() {
-  std::lock_guard l(g_guessLock);
+  MutexLock l(g_guessLock);
   g_guessFailures.erase(peerAddress_);
 }
 
@@ -154,7 +155,7 @@ TClientSession::TClientSession(TcpSocket&& socket, const TClientSessionOptions& 
 TClientSession::~TClientSession() = default;
 
 void TClientSession::Wake() {
-  std::lock_guard l(socketLock_);
+  MutexLock l(socketLock_);
   if (socket_.Valid()) socket_.Shutdown();
 }
 
@@ -176,7 +177,7 @@ void TClientSession::Run() {
     std::fprintf(stderr, "client session ended by a fault\n");
   }
   {
-    std::lock_guard l(socketLock_);
+    MutexLock l(socketLock_);
     socket_.Close();
   }
   ReportSystemEvent(kEventRemoteEnd, peerAddress_, peerPort_, "");
@@ -445,19 +446,21 @@ struct SessionThread {
   std::thread thread;
   std::shared_ptr<TClientSession> session;  // the one it runs, for the wake-up at shut-down
   std::unique_ptr<TClientSession> next;     // handed over while it waits idle
-  std::condition_variable wake;
+  CondVar wake;
   bool done = false;
 };
 
-std::mutex g_sessionsLock;
-std::list<std::unique_ptr<SessionThread>> g_sessions;  // every thread, running or idle
-std::vector<SessionThread*> g_idle;                     // the idle ones, the latest last
-bool g_accepting = false;
-std::uint32_t g_idleLimit = kIdleSessionThreads;
+constinit Mutex g_sessionsLock{lock_ranks::kClientSessions};
+// every thread, running or idle
+std::list<std::unique_ptr<SessionThread>> g_sessions GUARDED_BY(g_sessionsLock);
+// the idle ones, the latest last
+std::vector<SessionThread*> g_idle GUARDED_BY(g_sessionsLock);
+bool g_accepting GUARDED_BY(g_sessionsLock) = false;
+std::uint32_t g_idleLimit GUARDED_BY(g_sessionsLock) = kIdleSessionThreads;
 std::atomic<int> g_running{0};
 
 // Joins the threads that have ended; the caller holds g_sessionsLock.
-void ReapLocked() {
+void ReapLocked() REQUIRES(g_sessionsLock) {
   for (auto it = g_sessions.begin(); it != g_sessions.end();) {
     if ((*it)->done) {
       (*it)->thread.join();
@@ -469,21 +472,23 @@ void ReapLocked() {
 }
 
 void ServeSessions(SessionThread* self) {
-  std::unique_lock l(g_sessionsLock);
+  ReleasableMutexLock l(g_sessionsLock);
   for (;;) {
     std::shared_ptr<TClientSession> session = std::move(self->next);
     self->session = session;
-    l.unlock();
+    l.Release();
     session->Run();
     g_running.fetch_sub(1);
-    l.lock();
+    l.Reacquire();
     self->session.reset();
-    l.unlock();
+    l.Release();
     session.reset();  // closes the connection outside the lock
-    l.lock();
+    l.Reacquire();
     if (!g_accepting || g_idle.size() >= g_idleLimit) break;
     g_idle.push_back(self);
-    self->wake.wait(l, [self] { return self->next != nullptr || !g_accepting; });
+    self->wake.Wait(g_sessionsLock, [self]() REQUIRES(g_sessionsLock) {
+      return self->next != nullptr || !g_accepting;
+    });
     if (!self->next) break;  // shut down while idle (it was taken off the idle list)
   }
   self->done = true;
@@ -493,13 +498,13 @@ void ServeSessions(SessionThread* self) {
 
 void StartClientSessions(const TClientSessionOptions& options) {
   {
-    std::lock_guard l(g_sessionsLock);
+    MutexLock l(g_sessionsLock);
     g_accepting = true;
     g_idleLimit = options.IdleThreads;
   }
   SetClientSessionHandler([options](TcpSocket&& connection) {
     auto session = std::make_unique<TClientSession>(std::move(connection), options);
-    std::lock_guard l(g_sessionsLock);
+    MutexLock l(g_sessionsLock);
     ReapLocked();
     if (!g_accepting) return;
     g_running.fetch_add(1);
@@ -507,7 +512,7 @@ void StartClientSessions(const TClientSessionOptions& options) {
       SessionThread* t = g_idle.back();
       g_idle.pop_back();
       t->next = std::move(session);
-      t->wake.notify_one();
+      t->wake.NotifyOne();
       return;
     }
     auto entry = std::make_unique<SessionThread>();
@@ -522,14 +527,14 @@ void StopClientSessions() {
   SetClientSessionHandler(nullptr);
   std::list<std::unique_ptr<SessionThread>> sessions;
   {
-    std::lock_guard l(g_sessionsLock);
+    MutexLock l(g_sessionsLock);
     g_accepting = false;
     // Wakes every session out of its wait (each then closes its own socket and ends) and every
     // idle thread, which then ends.
     for (auto& s : g_sessions) {
       if (s->session) s->session->Wake();
       if (s->next) s->next->Wake();  // handed over, not yet taken up
-      s->wake.notify_one();
+      s->wake.NotifyOne();
     }
     g_idle.clear();
     sessions.swap(g_sessions);
@@ -538,14 +543,14 @@ void StopClientSessions() {
 }
 
 int ClientSessionThreadCount() {
-  std::lock_guard l(g_sessionsLock);
+  MutexLock l(g_sessionsLock);
   int n = 0;
   for (const auto& s : g_sessions) n += s->done ? 0 : 1;
   return n;
 }
 
 int IdleClientSessionThreadCount() {
-  std::lock_guard l(g_sessionsLock);
+  MutexLock l(g_sessionsLock);
   return static_cast<int>(g_idle.size());
 }
 

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "core/UKontoD.h"
+#include "platform/Mutex.h"
 #include "platform/Socket.h"
 
 namespace orv {
@@ -147,7 +148,7 @@ class TClientSession {
   void Drain(const TClientCommand& command);
   void RefreshLogin();
 
-  std::mutex socketLock_;  // the close against a Wake from the shut-down
+  Mutex socketLock_{lock_ranks::kSessionSocket};  // the close against a Wake from the shut-down
   TcpSocket socket_;
   TClientSessionOptions options_;
   std::string peerText_;
