@@ -2,6 +2,7 @@
 // the source and network fields, OK, "Anuluj", the service picture and the terminal.
 #include "ui/k5setup/UK5Inst.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -18,6 +19,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
@@ -356,8 +358,8 @@ void TK5Inst::BuildDiagram() {
       {&ImgPodgladPliku, TK5Pic::FilePreview, "ImgPodgladPliku", "Podgląd pliku", {230, 86, 30, 30}},
       {&ImgPlik, TK5Pic::DataFile, "ImgPlik", "Plik z rozmowami", {168, 12, 52, 60}},
       {&ImgKomputerPlik, TK5Pic::Computer, "ImgKomputerPlik", "Komputer", {250, 10, 40, 66}},
-      {&ImgComPc, TK5Pic::PcSerial, "ImgComPc", nullptr, {470, 96, 28, 18}},
-      {&ImgUsbPc, TK5Pic::PcUsb, "ImgUsbPc", nullptr, {470, 96, 28, 18}},
+      {&ImgComPc, TK5Pic::PcSerial, "ImgComPc", nullptr, {470, 97, 28, 18}},
+      {&ImgUsbPc, TK5Pic::PcUsb, "ImgUsbPc", nullptr, {470, 97, 28, 18}},
       {&ImgMonitor, TK5Pic::Monitor, "ImgMonitor", nullptr, {466, 6, 88, 72}},
       {&ImgKomputer, TK5Pic::Computer, "ImgKomputer", nullptr, {556, 8, 36, 72}},
       {&ImgMysz, TK5Pic::Mouse, "ImgMysz", nullptr, {540, 74, 16, 24}},
@@ -387,12 +389,12 @@ void TK5Inst::BuildDiagram() {
     p->setGeometry(300 + i * 34, 98, 32, 22);
     ImgSiec[i] = p;
   }
-  ImgKabel[0] = new TK5Picture(TK5Pic::Cable, this);
+  ImgKabel[0] = new TK5Picture(TK5Pic::CableDown, this);
   ImgKabel[0]->setObjectName(QStringLiteral("ImgKabel1"));
-  ImgKabel[0]->setGeometry(196, 102, 104, 12);
+  ImgKabel[0]->setGeometry(178, 97, 124, 18);
   ImgKabel[1] = new TK5Picture(TK5Pic::Cable, this);
   ImgKabel[1]->setObjectName(QStringLiteral("ImgKabel2"));
-  ImgKabel[1]->setGeometry(300, 102, 172, 12);
+  ImgKabel[1]->setGeometry(300, 100, 172, 12);
   for (TK5Picture* c : ImgKabel) c->lower();
 
   auto label = [this](const char* name, const QString& text, QRect r) {
@@ -488,17 +490,18 @@ void TK5Inst::BuildPanel() {
                                           "Alarm :",     "Data :",   "Godzina :",
                                           "Numer :",     "Wersja :", "Porty :"};
   // Two columns: the buffer on the left, the clock and the recorder's identity on the right.
-  static const QPoint kAt[] = {{6, 6},   {6, 24},   {6, 42},   {6, 60},  {126, 6},
-                               {126, 24}, {126, 42}, {126, 60}, {6, 78}};
+  static const QPoint kAt[] = {{4, 6},    {4, 24},    {4, 42},    {4, 60},  {124, 6},
+                               {124, 24}, {124, 42}, {124, 60}, {4, 78}};
   for (int i = 0; i < 9; ++i) {
     auto* caption = new QLabel(Q(kCaptions[i]), Panel1);
     caption->setObjectName(QStringLiteral("ParLabel%1").arg(i + 1));
-    caption->setGeometry(kAt[i].x(), kAt[i].y(), 58, 16);
+    caption->setGeometry(kAt[i].x(), kAt[i].y(), i < 4 || i == 8 ? 66 : 58, 16);
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     caption->installEventFilter(this);
     auto* value = new QLabel(Panel1);
     value->setObjectName(QStringLiteral("Par%1").arg(i + 1));
-    value->setGeometry(kAt[i].x() + 62, kAt[i].y(), 58, 16);
+    const int at = kAt[i].x() + (i < 4 || i == 8 ? 68 : 60);
+    value->setGeometry(at, kAt[i].y(), i < 4 || i == 8 ? 54 : 64, 16);
     value->installEventFilter(this);
     Par[i] = value;
   }
@@ -530,7 +533,7 @@ void TK5Inst::BuildSourceGroup() {
   for (int i = 0; i < 5; ++i) {
     auto* r = new QRadioButton(Q(kSourceChoices[i]), Zrodlo);
     r->setObjectName(QStringLiteral("Source%1").arg(i + 1));
-    r->setGeometry(8, 16 + i * 19, 300, 18);
+    r->setGeometry(8, 16 + i * 19, 316, 18);
     Source[i] = r;
     connect(r, &QRadioButton::clicked, this, [this] { StoreSourceGroup(); });
   }
@@ -543,22 +546,22 @@ void TK5Inst::BuildSourceGroup() {
     e->installEventFilter(this);
     return e;
   };
-  SourceFile = edit("SourceFile", {312, 16, 264, 20}, kSourceFileMax);
-  SourceDir = edit("SourceDir", {312, 38, 264, 20}, kSourceDirMax);
-  DeleteAfter = new QCheckBox(QStringLiteral("Usuń plik(i) po zaimportowaniu"), Zrodlo);
-  DeleteAfter->setObjectName(QStringLiteral("DeleteAfter"));
-  DeleteAfter->setGeometry(312, 60, 200, 18);
+  SourceFile = edit("SourceFile", {326, 16, 250, 20}, kSourceFileMax);
+  SourceDir = edit("SourceDir", {326, 38, 156, 20}, kSourceDirMax);
   ExcludeFile = new QCheckBox(QStringLiteral("Wyklucz plik"), Zrodlo);
   ExcludeFile->setObjectName(QStringLiteral("ExcludeFile"));
-  ExcludeFile->setGeometry(512, 60, 70, 18);
+  ExcludeFile->setGeometry(488, 39, 90, 18);
+  DeleteAfter = new QCheckBox(QStringLiteral("Usuń plik(i) po zaimportowaniu"), Zrodlo);
+  DeleteAfter->setObjectName(QStringLiteral("DeleteAfter"));
+  DeleteAfter->setGeometry(326, 60, 250, 18);
   for (QCheckBox* c : {DeleteAfter, ExcludeFile})
     connect(c, &QCheckBox::clicked, this, [this] { StoreSourceGroup(); });
-  LumoHost = edit("LumoHost", {312, 80, 150, 20}, kLumoHostMax);
-  LumoPort = edit("LumoPort", {466, 80, 50, 20}, kNetPortTyped);
+  LumoHost = edit("LumoHost", {326, 80, 132, 20}, kLumoHostMax);
+  LumoPort = edit("LumoPort", {462, 80, 52, 20}, kNetPortTyped);
   Button2 = new QPushButton(QStringLiteral("Ustaw"), Zrodlo);
   Button2->setObjectName(QStringLiteral("Button2"));
   Button2->setAutoDefault(false);
-  Button2->setGeometry(520, 79, 56, 22);
+  Button2->setGeometry(518, 79, 58, 22);
   connect(Button2, &QPushButton::clicked, this, [this] {
     const std::int64_t port = StrToInt64Val(Ss(LumoPort->text()));
     if (!InRangeOrBox(port, 0, kPortMax)) return;
@@ -566,7 +569,7 @@ void TK5Inst::BuildSourceGroup() {
   });
   Decoder = new QComboBox(Zrodlo);
   Decoder->setObjectName(QStringLiteral("Decoder"));
-  Decoder->setGeometry(312, 100, 264, 20);
+  Decoder->setGeometry(326, 100, 250, 20);
   connect(Decoder, &QComboBox::activated, this, [this] { StoreSourceGroup(); });
 }
 
@@ -574,22 +577,28 @@ void TK5Inst::BuildTree() {
   ToolBar1 = new QToolBar(this);
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
   ToolBar1->setGeometry(0, 0, kClientWidth, 28);
-  ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  auto tool = [this](const char* name, const char* text) {
+  ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  auto tool = [this](const char* name, const char* text, QStyle::StandardPixmap icon) {
     auto* b = new QToolButton(ToolBar1);
     b->setObjectName(QString::fromLatin1(name));
     b->setText(Q(text));
     b->setToolTip(Q(text));
-    ToolBar1->addWidget(b);
+    b->setIcon(style()->standardIcon(icon));
+    // The bar shows and hides its widgets through their actions.
+    b->setProperty("k5ToolAction", QVariant::fromValue(static_cast<QObject*>(ToolBar1->addWidget(b))));
     return b;
   };
-  ToolButton1 = tool("ToolButton1", "Zamknij edytor i zachowaj nastawy");
-  ToolButton2 = tool("ToolButton2", "Zainicjuj domyślnymi nastawami");
-  ToolButton4 = tool("ToolButton4", "Kopiuj nastawy");
-  ToolButton5 = tool("ToolButton5", "Rozpoznaj automatycznie");
-  ToolButton6 = tool("ToolButton6", "Sprawdź ustawienia");
-  ToolButton5->setEnabled(false);
-  ToolButton6->setEnabled(false);
+  ToolButton1 = tool("ToolButton1", "Zamknij edytor i zachowaj nastawy", QStyle::SP_DialogSaveButton);
+  ToolButton2 = tool("ToolButton2", "Zainicjuj domyślnymi nastawami", QStyle::SP_DialogResetButton);
+  ToolButton4 = tool("ToolButton4", "Kopiuj nastawy", QStyle::SP_FileDialogDetailedView);
+  ToolButton5 = tool("ToolButton5", "Rozpoznaj automatycznie", QStyle::SP_FileDialogContentsView);
+  ToolButton6 = tool("ToolButton6", "Sprawdź ustawienia", QStyle::SP_DialogApplyButton);
+  // Shown on the PABX page only, and never enabled.
+  for (QToolButton* b : {ToolButton5, ToolButton6}) {
+    auto* a = qobject_cast<QAction*>(b->property("k5ToolAction").value<QObject*>());
+    if (a != nullptr) a->setEnabled(false);
+    b->setEnabled(false);
+  }
   connect(ToolButton1, &QToolButton::clicked, this, [this] { ClosePage(); });
   connect(ToolButton2, &QToolButton::clicked, this, [this] { InitialisePage(); });
   connect(ToolButton4, &QToolButton::clicked, this, [this] { ToolButton4Click(); });

@@ -257,6 +257,7 @@ bool TK5Inst::Konfiguracja_Zapis() {
   }
   EndExchange();
   CopyImageOut(Prof, KonfigRd->RBuf.Bytes);
+  KonfigTst = true;
   Zastosuj->setEnabled(false);
   WriteOvlLog("Programowanie rejestratora K5", 0);
   return true;

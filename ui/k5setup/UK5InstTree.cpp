@@ -1,6 +1,7 @@
 // The settings tree of the K5 setup dialog: pages opened, closed and initialised, the three
 // inline editors with their key filters, Enter, the commit contract, and the drag and drop of
 // ports and SMDR headers.
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,8 +74,8 @@ void TK5Inst::OpenPage(std::uint8_t number, const QString& title) {
   FreeEditors();
   SetCursorKind(Qt::WaitCursor);
   const bool pabx = number == kK5PagePabx;
-  ToolButton5->setVisible(pabx);
-  ToolButton6->setVisible(pabx);
+  for (QToolButton* b : {ToolButton5, ToolButton6})
+    if (auto* a = qobject_cast<QAction*>(b->property("k5ToolAction").value<QObject*>())) a->setVisible(pabx);
   ToolBar1->show();
   ToolBar1->raise();
   ToolBar1->repaint();

@@ -98,6 +98,16 @@ void Draw(QPainter& p, TK5Pic kind, const QRectF& r, int state) {
       p.drawPath(path);
       break;
     }
+    case TK5Pic::CableDown: {
+      // From a port above the left end, down and along to the right.
+      QPainterPath path(QPointF(r.left() + 8, r.top()));
+      path.lineTo(r.left() + 8, r.center().y());
+      path.lineTo(r.right() - 1, r.center().y());
+      p.setPen(QPen(QColor::fromRgba(kCable), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.setBrush(Qt::NoBrush);
+      p.drawPath(path);
+      break;
+    }
     case TK5Pic::SmdrLine:
     case TK5Pic::Cable:
       Wire(p, QPointF(r.left() + 1, r.center().y()), QPointF(r.right() - 1, r.center().y()),

@@ -10,7 +10,7 @@ enum class TK5Pic : std::uint8_t {
   Exchange, PhoneLine, SmdrLine, Preview, Recorder, Rs232Port, UsbPort, Rj11Port, Card,
   CommTest, Status, ConfigRead, Socket, ExtPlug, ExtModule, Modem, RemoteModem, Terminal,
   PortSettings, IpModule, Service, FilePreview, DataFile, Computer, Monitor, Mouse, PcSerial,
-  PcUsb, Cable, Ethernet, PhoneWire,
+  PcUsb, Cable, CableDown, Ethernet, PhoneWire,
 };
 
 // The two states of the pictures that show an exchange in progress (image list 17 and 18).
