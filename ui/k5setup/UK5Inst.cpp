@@ -533,7 +533,7 @@ void TK5Inst::BuildSourceGroup() {
   for (int i = 0; i < 5; ++i) {
     auto* r = new QRadioButton(Q(kSourceChoices[i]), Zrodlo);
     r->setObjectName(QStringLiteral("Source%1").arg(i + 1));
-    r->setGeometry(8, 16 + i * 19, 316, 18);
+    r->setGeometry(8, 16 + i * 19, 328, 18);
     Source[i] = r;
     connect(r, &QRadioButton::clicked, this, [this] { StoreSourceGroup(); });
   }
@@ -546,17 +546,17 @@ void TK5Inst::BuildSourceGroup() {
     e->installEventFilter(this);
     return e;
   };
-  SourceFile = edit("SourceFile", {326, 16, 250, 20}, kSourceFileMax);
-  SourceDir = edit("SourceDir", {326, 38, 156, 20}, kSourceDirMax);
+  SourceFile = edit("SourceFile", {338, 16, 238, 20}, kSourceFileMax);
+  SourceDir = edit("SourceDir", {338, 38, 144, 20}, kSourceDirMax);
   ExcludeFile = new QCheckBox(QStringLiteral("Wyklucz plik"), Zrodlo);
   ExcludeFile->setObjectName(QStringLiteral("ExcludeFile"));
-  ExcludeFile->setGeometry(488, 39, 90, 18);
+  ExcludeFile->setGeometry(486, 39, 92, 18);
   DeleteAfter = new QCheckBox(QStringLiteral("Usuń plik(i) po zaimportowaniu"), Zrodlo);
   DeleteAfter->setObjectName(QStringLiteral("DeleteAfter"));
-  DeleteAfter->setGeometry(326, 60, 250, 18);
+  DeleteAfter->setGeometry(338, 60, 238, 18);
   for (QCheckBox* c : {DeleteAfter, ExcludeFile})
     connect(c, &QCheckBox::clicked, this, [this] { StoreSourceGroup(); });
-  LumoHost = edit("LumoHost", {326, 80, 132, 20}, kLumoHostMax);
+  LumoHost = edit("LumoHost", {338, 80, 120, 20}, kLumoHostMax);
   LumoPort = edit("LumoPort", {462, 80, 52, 20}, kNetPortTyped);
   Button2 = new QPushButton(QStringLiteral("Ustaw"), Zrodlo);
   Button2->setObjectName(QStringLiteral("Button2"));
@@ -569,7 +569,7 @@ void TK5Inst::BuildSourceGroup() {
   });
   Decoder = new QComboBox(Zrodlo);
   Decoder->setObjectName(QStringLiteral("Decoder"));
-  Decoder->setGeometry(326, 100, 250, 20);
+  Decoder->setGeometry(338, 100, 238, 20);
   connect(Decoder, &QComboBox::activated, this, [this] { StoreSourceGroup(); });
 }
 
@@ -578,21 +578,22 @@ void TK5Inst::BuildTree() {
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
   ToolBar1->setGeometry(0, 0, kClientWidth, 28);
   ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  auto tool = [this](const char* name, const char* text, QStyle::StandardPixmap icon) {
+  ToolBar1->setAutoFillBackground(true);
+  auto tool = [this](const char* name, const char* text, int icon) {
     auto* b = new QToolButton(ToolBar1);
     b->setObjectName(QString::fromLatin1(name));
     b->setText(Q(text));
     b->setToolTip(Q(text));
-    b->setIcon(style()->standardIcon(icon));
+    b->setIcon(K5ToolIcon(icon));
     // The bar shows and hides its widgets through their actions.
     b->setProperty("k5ToolAction", QVariant::fromValue(static_cast<QObject*>(ToolBar1->addWidget(b))));
     return b;
   };
-  ToolButton1 = tool("ToolButton1", "Zamknij edytor i zachowaj nastawy", QStyle::SP_DialogSaveButton);
-  ToolButton2 = tool("ToolButton2", "Zainicjuj domyślnymi nastawami", QStyle::SP_DialogResetButton);
-  ToolButton4 = tool("ToolButton4", "Kopiuj nastawy", QStyle::SP_FileDialogDetailedView);
-  ToolButton5 = tool("ToolButton5", "Rozpoznaj automatycznie", QStyle::SP_FileDialogContentsView);
-  ToolButton6 = tool("ToolButton6", "Sprawdź ustawienia", QStyle::SP_DialogApplyButton);
+  ToolButton1 = tool("ToolButton1", "Zamknij edytor i zachowaj nastawy", 0);
+  ToolButton2 = tool("ToolButton2", "Zainicjuj domyślnymi nastawami", 1);
+  ToolButton4 = tool("ToolButton4", "Kopiuj nastawy", 2);
+  ToolButton5 = tool("ToolButton5", "Rozpoznaj automatycznie", 3);
+  ToolButton6 = tool("ToolButton6", "Sprawdź ustawienia", 4);
   // Shown on the PABX page only, and never enabled.
   for (QToolButton* b : {ToolButton5, ToolButton6}) {
     auto* a = qobject_cast<QAction*>(b->property("k5ToolAction").value<QObject*>());

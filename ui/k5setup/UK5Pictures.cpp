@@ -318,6 +318,44 @@ QPixmap K5DrawPicture(TK5Pic kind, QSize size, int state) {
   return pm;
 }
 
+QIcon K5ToolIcon(int which) {
+  QPixmap pm(20, 20);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QPen ink(QColor::fromRgba(kPanel), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  switch (which) {
+    case 0:  // close the editor, keeping the settings: a tick on a page
+      Box(p, QRectF(2, 2, 16, 16), 0xffffffff, 0xffd8dee4, 2);
+      p.setPen(QPen(QColor(39, 174, 96), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.drawPolyline(QPolygonF({QPointF(5, 10), QPointF(9, 14), QPointF(15, 5)}));
+      break;
+    case 1:  // initialise: a circular arrow
+      p.setPen(ink);
+      p.drawArc(QRectF(3, 3, 14, 14), 60 * 16, 280 * 16);
+      p.drawLine(QPointF(13, 2), QPointF(14, 6));
+      p.drawLine(QPointF(14, 6), QPointF(10, 7));
+      break;
+    case 2:  // copy: two pages
+      Box(p, QRectF(2, 2, 11, 13), 0xffffffff, 0xffd8dee4, 1);
+      Box(p, QRectF(7, 6, 11, 13), 0xffffffff, 0xffd8dee4, 1);
+      break;
+    case 3:  // detect: a magnifier
+      p.setPen(ink);
+      p.drawEllipse(QRectF(3, 3, 10, 10));
+      p.drawLine(QPointF(12, 12), QPointF(17, 17));
+      break;
+    default:  // check: a list with a tick
+      p.setPen(ink);
+      for (int i = 0; i < 3; ++i) p.drawLine(QPointF(3, 5 + i * 5), QPointF(10, 5 + i * 5));
+      p.setPen(QPen(QColor(39, 174, 96), 2));
+      p.drawPolyline(QPolygonF({QPointF(11, 11), QPointF(13, 14), QPointF(18, 6)}));
+      break;
+  }
+  p.end();
+  return QIcon(pm);
+}
+
 TK5Picture::TK5Picture(TK5Pic kind, QWidget* parent) : QLabel(parent), kind_(kind) {
   setAlignment(Qt::AlignCenter);
 }

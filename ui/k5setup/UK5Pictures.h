@@ -1,6 +1,7 @@
 #pragma once
 // The pictures of the K5 setup dialog's installation diagram, drawn rather than loaded, and the
 // picture control that acts as a button. GUI thread only.
+#include <QIcon>
 #include <QLabel>
 #include <cstdint>
 
@@ -20,6 +21,9 @@ inline constexpr int kK5ImageBusy = 18;
 // A picture of the kind, sized to fit; state: kK5ImageIdle or kK5ImageBusy where the kind has
 // both, or the modem animation's phase 0-3 (4 for the modem at rest).
 QPixmap K5DrawPicture(TK5Pic kind, QSize size, int state);
+
+// The tool bar's icons: 0 close the editor, 1 initialise, 2 copy, 3 detect, 4 check.
+QIcon K5ToolIcon(int which);
 
 class TK5Picture final : public QLabel {
   Q_OBJECT
