@@ -20,7 +20,6 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -40,6 +39,7 @@
 #include "ui/common/RangeBox.h"
 #include "ui/k5setup/UK5Copy.h"
 #include "ui/k5setup/UK5Hooks.h"
+#include "ui/k5setup/UK5ServiceChord.h"
 #include "ui/k5setup/UK5SmdrForm.h"
 #include "ui/k5setup/UK5Syst.h"
 
@@ -62,7 +62,7 @@ constexpr int kNetAddressTyped = 15;
 constexpr int kNetAddressMax = 16;
 constexpr int kNetPortTyped = 5;
 constexpr char kSettingsFile[] = "K5Setup.ini";
-constexpr char kChordKey[] = "ServiceChord=";
+constexpr qint64 kSettingsFileMax = 65536;
 
 const char* const kConnectionItems[] = {"Kabel", "Modem", "Plik / Lumo", "Sieć", "Karta"};
 
@@ -135,19 +135,10 @@ QString K5AlarmText(std::uint32_t alarmLevel, const QString& capacityText) {
 
 QString K5ServiceChord() {
   QFile f(Qs(IncludeTrailingSlash(GetDataFolder()) + kSettingsFile));
-  if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
-  // A settings file is a few lines; more is not one of ours.
-  QTextStream in(f.read(65536));
-  while (!in.atEnd()) {
-    const QString line = in.readLine().trimmed();
-    if (!line.startsWith(QLatin1String(kChordKey), Qt::CaseInsensitive)) continue;
-    const QString chord = line.mid(int(std::strlen(kChordKey))).trimmed().toUpper();
-    if (chord.size() != 3) return {};
-    for (const QChar c : chord)
-      if (c < QLatin1Char('A') || c > QLatin1Char('Z')) return {};
-    return chord;
-  }
-  return {};
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  // A settings file of a few lines; more is not one of ours.
+  const QByteArray text = f.read(kSettingsFileMax);
+  return Qs(K5ParseServiceChord(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))));
 }
 
 // ---- ShowK5Setup ----------------------------------------------------------------------------
