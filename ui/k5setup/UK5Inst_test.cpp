@@ -319,7 +319,7 @@ TEST_F(K5SetupFrame, NetworkAndLumoPortsOutsideTheirRangeKeepTheOldValue) {
   d.NetworkChanged(true, true);
   TK5InstRec rec;
   ASSERT_TRUE(ReadK5InstRec(kInst, rec));
-  EXPECT_EQ(rec.NetPort, 9084);
+  EXPECT_EQ(int{rec.NetPort}, 9084);
   ASSERT_EQ(boxes->Shown().size(), 1u);
   EXPECT_EQ(boxes->Shown()[0].text, QStringLiteral("Wartość spoza zakresu od 0 do 65535."));
   EXPECT_EQ(boxes->Shown()[0].caption, QStringLiteral("Niewłaściwe ustawienie"));
@@ -329,7 +329,7 @@ TEST_F(K5SetupFrame, NetworkAndLumoPortsOutsideTheirRangeKeepTheOldValue) {
   QTest::keyClicks(d.NetPort, QStringLiteral("502"));
   d.NetworkChanged(true, true);
   ASSERT_TRUE(ReadK5InstRec(kInst, rec));
-  EXPECT_EQ(rec.NetPort, 502);
+  EXPECT_EQ(int{rec.NetPort}, 502);
   EXPECT_EQ(d.NetPort->text(), QStringLiteral("  502"));
   QTest::keyClicks(d.NetAddress, QStringLiteral("10.0.0.7"));
   d.NetworkChanged(true, false);
@@ -342,7 +342,7 @@ TEST_F(K5SetupFrame, NetworkAndLumoPortsOutsideTheirRangeKeepTheOldValue) {
   d.SourceFile->setFocus();  // leaving the Lumo port
   SpinEvents();
   ASSERT_TRUE(ReadK5InstRec(kInst, rec));
-  EXPECT_EQ(rec.LumoPort, 2000);
+  EXPECT_EQ(int{rec.LumoPort}, 2000);
   EXPECT_EQ(d.LumoPort->text(), QStringLiteral("2000"));
   EXPECT_EQ(boxes->Shown().size(), 2u);
 }

@@ -224,11 +224,23 @@ void PlanStore(TK5Page& p, std::uint8_t b, const TK5EditValue& v) {
   if (v.index >= 0) UpdatePort(p, b, [&](TKonfigPort& r) { r.PortPlan = static_cast<std::uint8_t>(v.index); });
 }
 
-template <std::int16_t TKonfigPort::*Member>
-QString CorrText(TK5Page& p, std::uint8_t b) { return Qs(IntToStrSigned(PortRecord(p, b).*Member)); }
-template <std::int16_t TKonfigPort::*Member>
+// The time or pulse correction of a port or of one of its prefix blocks. The fields are named
+// directly: the records are packed, and a pointer to a member would read them misaligned.
+enum class Corr : std::uint8_t { Time, Pulse };
+
+template <Corr C>
+QString CorrText(TK5Page& p, std::uint8_t b) {
+  const TKonfigPort r = PortRecord(p, b);
+  return Qs(IntToStrSigned(C == Corr::Time ? r.PortTimeCorr : r.PortPulseCorr));
+}
+template <Corr C>
 void CorrStore(TK5Page& p, std::uint8_t b, const TK5EditValue& v) {
-  if (const auto c = Correction(v.text)) UpdatePort(p, b, [&](TKonfigPort& r) { r.*Member = *c; });
+  const auto c = Correction(v.text);
+  if (!c) return;
+  UpdatePort(p, b, [&](TKonfigPort& r) {
+    if (C == Corr::Time) r.PortTimeCorr = *c;
+    else r.PortPulseCorr = *c;
+  });
 }
 
 QString ChargeText(TK5Page& p, std::uint8_t b) { return Qs(CurrToStrSigned(PortRecord(p, b).PortChargeCorr)); }
@@ -279,12 +291,20 @@ void PrefixPlanStore(TK5Page& p, std::uint8_t b, const TK5EditValue& v) {
   if (v.index >= 0)
     UpdatePort(p, b, [&](TKonfigPort& r) { r.PortPrefixRule[PrefixOf(Sec)].Plan = static_cast<std::uint8_t>(v.index); });
 }
-template <std::uint8_t Sec, std::int16_t TPortPrefixRule::*Member>
-QString PrefixCorrText(TK5Page& p, std::uint8_t b) { return Qs(IntToStrSigned(Prefix(PortRecord(p, b), Sec).*Member)); }
-template <std::uint8_t Sec, std::int16_t TPortPrefixRule::*Member>
+template <std::uint8_t Sec, Corr C>
+QString PrefixCorrText(TK5Page& p, std::uint8_t b) {
+  const TPortPrefixRule rule = Prefix(PortRecord(p, b), Sec);
+  return Qs(IntToStrSigned(C == Corr::Time ? rule.TimeCorr : rule.PulseCorr));
+}
+template <std::uint8_t Sec, Corr C>
 void PrefixCorrStore(TK5Page& p, std::uint8_t b, const TK5EditValue& v) {
-  if (const auto c = Correction(v.text))
-    UpdatePort(p, b, [&](TKonfigPort& r) { r.PortPrefixRule[PrefixOf(Sec)].*Member = *c; });
+  const auto c = Correction(v.text);
+  if (!c) return;
+  UpdatePort(p, b, [&](TKonfigPort& r) {
+    TPortPrefixRule& rule = r.PortPrefixRule[PrefixOf(Sec)];
+    if (C == Corr::Time) rule.TimeCorr = *c;
+    else rule.PulseCorr = *c;
+  });
 }
 template <std::uint8_t Sec>
 QString PrefixChargeText(TK5Page& p, std::uint8_t b) {
@@ -362,13 +382,13 @@ using F = TK5KeyFilter;
   TK5Item{S, 4, "Plan taryfikacji    : ", E::Combo, 113, 0, F::EnterOnly, kPlanList,           \
           &PrefixPlanText<S>, nullptr, &PrefixPlanValue<S>, &PrefixPlanStore<S>},             \
   TK5Item{S, 5, "Korekta czasu +/-   : ", E::Edit, 41, 5, F::EnterOnly, {},                    \
-          &PrefixCorrText<S, &TPortPrefixRule::TimeCorr>,                                     \
-          &PrefixCorrText<S, &TPortPrefixRule::TimeCorr>, nullptr,                            \
-          &PrefixCorrStore<S, &TPortPrefixRule::TimeCorr>},                                   \
+          &PrefixCorrText<S, Corr::Time>,                                     \
+          &PrefixCorrText<S, Corr::Time>, nullptr,                            \
+          &PrefixCorrStore<S, Corr::Time>},                                   \
   TK5Item{S, 6, "Korekta impulsów +/-: ", E::Edit, 41, 5, F::EnterOnly, {},                    \
-          &PrefixCorrText<S, &TPortPrefixRule::PulseCorr>,                                    \
-          &PrefixCorrText<S, &TPortPrefixRule::PulseCorr>, nullptr,                           \
-          &PrefixCorrStore<S, &TPortPrefixRule::PulseCorr>},                                  \
+          &PrefixCorrText<S, Corr::Pulse>,                                    \
+          &PrefixCorrText<S, Corr::Pulse>, nullptr,                           \
+          &PrefixCorrStore<S, Corr::Pulse>},                                  \
   TK5Item{S, 7, "Korekta opłaty +/-  : ", E::Edit, 65, 8, F::EnterOnly, {},                    \
           &PrefixChargeText<S>, &PrefixChargeText<S>, nullptr, &PrefixChargeStore<S>},        \
   TK5Item{S, 8, "Korekta numeru +>xx : ", E::Edit, 65, 8, F::EnterOnly, {},                    \
@@ -422,11 +442,11 @@ const TK5Item kItems[] = {
     {kSecDetails, 7, "Plan taryfikacji    : ", E::Combo, 113, 0, F::EnterOnly, kPlanList,
      &PlanText, nullptr, &PlanValue, &PlanStore},
     {kSecDetails, 8, "Korekta czasu +/-   : ", E::Edit, 41, 5, F::EnterOnly, {},
-     &CorrText<&TKonfigPort::PortTimeCorr>, &CorrText<&TKonfigPort::PortTimeCorr>, nullptr,
-     &CorrStore<&TKonfigPort::PortTimeCorr>},
+     &CorrText<Corr::Time>, &CorrText<Corr::Time>, nullptr,
+     &CorrStore<Corr::Time>},
     {kSecDetails, 9, "Korekta impulsów +/-: ", E::Edit, 41, 5, F::EnterOnly, {},
-     &CorrText<&TKonfigPort::PortPulseCorr>, &CorrText<&TKonfigPort::PortPulseCorr>, nullptr,
-     &CorrStore<&TKonfigPort::PortPulseCorr>},
+     &CorrText<Corr::Pulse>, &CorrText<Corr::Pulse>, nullptr,
+     &CorrStore<Corr::Pulse>},
     {kSecDetails, 10, "Korekta opłaty +/-  : ", E::Edit, 65, 8, F::EnterOnly, {}, &ChargeText,
      &ChargeText, nullptr, &ChargeStore},
     {kSecDetails, 11, "Korekta numeru +>xx : ", E::Edit, 65, 8, F::EnterOnly, {},

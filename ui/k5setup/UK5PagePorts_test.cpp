@@ -234,7 +234,7 @@ TEST_F(K5SetupPorts, CorrectionsOutsideSixteenBitsKeepTheOldValue) {
     EXPECT_EQ(boxes->Shown().size(), c.box ? 1u : 0u) << c.typed;
   }
   Commit(PackNodeTag(1, 5, 10), QStringLiteral("1.5"));
-  EXPECT_EQ(Port(5).PortChargeCorr, 15000);
+  EXPECT_EQ(std::int64_t{Port(5).PortChargeCorr}, 15000);
   EXPECT_EQ(Text(PackNodeTag(1, 5, 10)), QStringLiteral("Korekta opłaty +/-  : +1,5"));
 }
 

@@ -236,7 +236,7 @@ TEST_F(K5SetupTree, ACommitThatShowsABoxRunsOnce) {
   EXPECT_EQ(boxes->Shown()[0].text, QStringLiteral("Wartość spoza zakresu od -32768 do 32767."));
   TKonfig k;
   ASSERT_TRUE(ReadK5Konfig(kInst, k));
-  EXPECT_EQ(k.Port[0].PortTimeCorr, 7);
+  EXPECT_EQ(int{k.Port[0].PortTimeCorr}, 7);
   EXPECT_EQ(d.Edit, nullptr);
 }
 
