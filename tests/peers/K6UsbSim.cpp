@@ -148,7 +148,7 @@ void K6UsbSimModule::SendModuleFrame(std::uint8_t command, const std::vector<std
   if (silent_) return;
   std::vector<std::uint8_t> f{kStart, 0, command, static_cast<std::uint8_t>(data.size())};
   f.insert(f.end(), data.begin(), data.end());
-  Queue(opt_.kind == 'P' ? 0 : kModuleStream, f);
+  Queue(kModuleStream, f);
   Multiplex();
 }
 
@@ -163,7 +163,7 @@ void K6UsbSimModule::SendChannelShort(std::uint8_t ch, std::uint8_t command) {
 void K6UsbSimModule::SendModuleShort(std::uint8_t command) {
   std::lock_guard l(lock_);
   if (silent_) return;
-  Queue(opt_.kind == 'P' ? 0 : kModuleStream, {kStart, 0, command});
+  Queue(kModuleStream, {kStart, 0, command});
   Multiplex();
 }
 
@@ -185,7 +185,7 @@ void K6UsbSimModule::ReportIdentity() {
   }
   std::vector<std::uint8_t> f{kStart, 0, 0x1D, static_cast<std::uint8_t>(opt_.version.size())};
   f.insert(f.end(), opt_.version.begin(), opt_.version.end());
-  Queue(pri ? 0 : kModuleStream, f);
+  Queue(kModuleStream, f);
   Multiplex();
 }
 
@@ -195,13 +195,13 @@ void K6UsbSimModule::Handle(const K6UsbSimFrame& f) {
   const bool pri = opt_.kind == 'P';
   auto ackChannel = [&](std::uint8_t code) {
     const std::uint8_t ch = f.address;
-    if (ch >= 32) return;
+    if (ch >= 32 || ackMute_) return;
     Queue(pri ? 0 : ch / 8, {kStart, static_cast<std::uint8_t>(pri ? ch : ch % 8), code});
   };
   auto moduleFrame = [&](std::uint8_t command, const std::vector<std::uint8_t>& data) {
     std::vector<std::uint8_t> fr{kStart, 0, command, static_cast<std::uint8_t>(data.size())};
     fr.insert(fr.end(), data.begin(), data.end());
-    Queue(pri ? 0 : kModuleStream, fr);
+    Queue(kModuleStream, fr);
   };
   switch (f.command) {
     case 0x8F:
@@ -224,7 +224,7 @@ void K6UsbSimModule::Handle(const K6UsbSimFrame& f) {
       }
       return;
     case 0x8B:
-      if (f.address == 0xFF && !watchdogMute_) Queue(pri ? 0 : kModuleStream, {kStart, 0, 0x9B});
+      if (f.address == 0xFF && !watchdogMute_) Queue(kModuleStream, {kStart, 0, 0x9B});
       break;
     case 0x81:
       if (f.address < 32) recording_[f.address] = true;
@@ -249,7 +249,7 @@ void K6UsbSimModule::Handle(const K6UsbSimFrame& f) {
       }
       break;
     case 0x32:
-      moduleFrame(0x58, {opt_.priState[0], opt_.priState[1], opt_.priState[2]});
+      if (opt_.priAnswers) moduleFrame(0x58, {opt_.priState[0], opt_.priState[1], opt_.priState[2]});
       break;
     case 0x33:
       moduleFrame(0x59, std::vector<std::uint8_t>(opt_.priConfig.begin(), opt_.priConfig.end()));
@@ -327,6 +327,10 @@ void K6UsbSimModule::Advance(std::uint32_t ms) {
 void K6UsbSimModule::SetSilent(bool silent) {
   std::lock_guard l(lock_);
   silent_ = silent;
+}
+void K6UsbSimModule::SetAckMute(bool mute) {
+  std::lock_guard l(lock_);
+  ackMute_ = mute;
 }
 void K6UsbSimModule::SetPieceSize(std::size_t bytes) {
   std::lock_guard l(lock_);

@@ -41,6 +41,8 @@ struct K6UsbSimOptions {
   // The PRI state report (0x58) sent for each state request: d0, receive, transmit.
   std::array<std::uint8_t, 3> priState{0, 0, 0};
   std::array<std::uint8_t, 14> priConfig{};
+  // Whether PRI state requests are answered at all.
+  bool priAnswers = true;
   // The level reported for a level request.
   std::uint16_t level = 0x1000;
   // Audio bytes per millisecond for each channel whose recording is on; 0: none.
@@ -80,6 +82,8 @@ class K6UsbSimModule {
   void SetPieceSize(std::size_t bytes);  // 0: whole
   // Watchdog requests are not answered.
   void SetWatchdogMute(bool mute);
+  // Channel commands (0x80-0x83) are not acknowledged.
+  void SetAckMute(bool mute);
 
   // What came in.
   std::vector<K6UsbSimFrame> Log() const;
@@ -110,6 +114,7 @@ class K6UsbSimModule {
   std::array<std::uint32_t, 32> phase_{};
   bool silent_ = false;
   bool watchdogMute_ = false;
+  bool ackMute_ = false;
   std::size_t piece_ = 0;
   int resets_ = 0;
   double audioDue_ = 0;

@@ -3,7 +3,7 @@
 // process (with the faults a driver shows: missing or incomplete library, a list that fails,
 // devices that do not open, short writes), and a rig that saves and restores the settings and
 // recording blocks, runs a manual clock whose pauses step it (and the modules' audio), and holds
-// an engine over that driver. Header only.
+// an engine over that driver, installed as the variant's engine. Header only.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -20,6 +20,7 @@
 #include "k6/UChannelRecording.h"
 #include "platform/ByteLink.h"
 #include "platform/x86/UUsbModules.h"
+#include "platform/x86/UX86Variant.h"
 #include "tests/peers/K6UsbSim.h"
 #include "tests/support/RecordingBlocks.h"
 #include "tests/support/TestSupport.h"
@@ -154,8 +155,11 @@ class UsbRig {
       Step(ms);
       return 0;
     });
+    // The channel operations of the recording layer reach this engine, as in the variant.
+    x86::RegisterUsbEngine(engine.get());
   }
   ~UsbRig() {
+    x86::RegisterUsbEngine(nullptr);
     SetLinkWaitHook(nullptr);
     engine.reset();
     SetUnitRecordCommands(nullptr, nullptr);
