@@ -177,10 +177,9 @@ void TUsbEngine::WriteUsbModuleText(std::uint8_t module, std::string_view ansiTe
 std::int32_t TUsbEngine::OpenDevice(std::uint8_t module, const std::string& serial) {
   Module& mod = M(module);
   std::lock_guard l(mod.io);
-  if (mod.handle.load() != kNoHandle) {
-    driver_->Close(mod.handle.load());
-    mod.handle.store(kNoHandle);
-  }
+  // A module the service holds open is not opened again (the query then fails); the start and
+  // the reopen close their old handle first.
+  if (mod.handle.load() != kNoHandle) return kNoHandle;
   const std::int32_t h = driver_->Open(serial);
   mod.handle.store(h);
   return h;

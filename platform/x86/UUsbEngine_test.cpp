@@ -177,6 +177,19 @@ TEST(UsbDiscovery, QueryReadsKindTypesAndVersion) {
   }
 }
 
+TEST(UsbDiscovery, AModuleTheServiceHoldsIsNotQueried) {
+  test::UsbRig rig;
+  rig.AddModule(1);
+  ASSERT_TRUE(rig.engine->BindLibrary());
+  rig.Cycle(1);
+  const std::int32_t held = rig.engine->Handle(1);
+  ASSERT_NE(held, kNoHandle);
+  EXPECT_EQ(rig.engine->QueryK6UsbD2xx(1), kQueryNotOpened);
+  EXPECT_EQ(rig.engine->Handle(1), held);
+  rig.Cycle(1);
+  EXPECT_EQ(GetModuleState(1), kStateRunning);
+}
+
 // ---- Start ---------------------------------------------------------------------------------------
 
 TEST(UsbStart, ResetDisplayAndChannelCommands) {
@@ -581,6 +594,14 @@ TEST(UsbHandlers, ChannelFrames) {
   rig.engine->HandleFrame(nullptr, 1, 5, 0, f);
   EXPECT_EQ(GetModulePriConfigFlag(1), 1);
   EXPECT_EQ(GetModulePriStatusByte(1, 13), 14);
+  // PRI D-channel: pieces are assembled; a frame of one byte (only its check byte) is not decoded,
+  // but still renews the direction's deadline and empties the assembly.
+  SetModuleDChannelDeadlineA(1, 0);
+  rig.engine->HandleFrame(nullptr, 1, 5, 0, Bytes{0xD5, 0, 0x53, 1, 0x7E});
+  EXPECT_EQ(GetModuleDChannelDeadlineA(1), static_cast<std::uint32_t>(rig.Tick() + 15000));
+  rig.engine->HandleFrame(nullptr, 1, 5, 0, Bytes{0xD5, 0, 0x56, 2, 0x02, 0x01});
+  rig.engine->HandleFrame(nullptr, 1, 5, 0, Bytes{0xD5, 0, 0x55, 3, 0x7F, 0x00, 0x99});
+  EXPECT_EQ(GetModuleDChannelDeadlineB(1), static_cast<std::uint32_t>(rig.Tick() + 15000));
   // Watchdog answer and reset reports.
   const std::uint32_t isdn = GetIsdnResetCount();
   rig.engine->HandleFrame(nullptr, 1, 5, 0, Bytes{0xD5, 0, 0x9D});
