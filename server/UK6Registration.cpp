@@ -79,6 +79,29 @@ void ClearAllSlots() {
   }
 }
 
+// Two slots change units: identity and version text, and with them what belongs to the unit
+// found (its connection, kinds and channel types), so each slot opens the unit it names.
+void SwapSlots(std::uint8_t a, std::uint8_t b) {
+  const std::string identity = GetModuleIdentity(a), version = GetModulePort(a), port = GetModuleActivePort(a);
+  const std::uint8_t kind = GetModuleKind(a), activeKind = GetModuleActiveKind(a);
+  SetModuleIdentity(a, GetModuleIdentity(b));
+  SetModulePort(a, GetModulePort(b));
+  SetModuleActivePort(a, GetModuleActivePort(b));
+  SetModuleKind(a, GetModuleKind(b));
+  SetModuleActiveKind(a, GetModuleActiveKind(b));
+  SetModuleIdentity(b, identity);
+  SetModulePort(b, version);
+  SetModuleActivePort(b, port);
+  SetModuleKind(b, kind);
+  SetModuleActiveKind(b, activeKind);
+  for (std::uint16_t i = 1; i <= 32; ++i) {
+    const auto ca = static_cast<std::uint16_t>(32 * (a - 1) + i), cb = static_cast<std::uint16_t>(32 * (b - 1) + i);
+    const std::string type = GetChannelType(ca);
+    SetChannelType(ca, GetChannelType(cb));
+    SetChannelType(cb, type);
+  }
+}
+
 // The order of the units found directly on USB, by the version texts they reported: a Z6ediv
 // ("USBm") runs alone; otherwise the first base unit ("USBb") takes slot 1. Units of the old
 // versions ("V0.", "V1.", "V2.") are left in the order found. 0, or the refusal.
@@ -101,13 +124,7 @@ std::int32_t OrderDirectUnits() {
     ClearAllSlots();
     return kK6FirstNotBase;
   }
-  if (base != 1) {
-    const std::string identity = GetModuleIdentity(1), version = GetModulePort(1);
-    SetModuleIdentity(1, GetModuleIdentity(base));
-    SetModulePort(1, GetModulePort(base));
-    SetModuleIdentity(base, identity);
-    SetModulePort(base, version);
-  }
+  if (base != 1) SwapSlots(1, base);
   return 0;
 }
 

@@ -260,6 +260,9 @@ TEST(UsbServerOperations, DiscoveryOrdersTheUnits) {
       EXPECT_EQ(GetModuleIdentity(2), "K6D1");
       EXPECT_EQ(GetModulePort(1), "K6 V4.2 USBb");
       EXPECT_EQ(GetModulePort(2), "K6 V4.2");
+      // The slot opens the unit it names.
+      EXPECT_EQ(GetModuleActivePort(1), std::string("K6D2") + '\0');
+      EXPECT_EQ(GetModuleActivePort(2), std::string("K6D1") + '\0');
     }
     SetK6DiscoveryOptions(TK6DiscoveryOptions{});
   }
