@@ -50,6 +50,8 @@ TK6DiscoveryOptions GetK6DiscoveryOptions();
 // direct enumeration of the x86 variant also its results -2, -3 and -4 (returned at once), and,
 // once it found units, -5 or -6 from their order.
 std::int32_t DiscoverK6Units(std::uint8_t mode);
+// The operator's message for a discovery result -1 to -6 (the Reset button's); empty otherwise.
+std::string K6DiscoveryErrorText(std::int32_t code);
 // 1 registered, 0 the unit did not answer (or recording runs, or a slot outside 1-8), -1 its
 // serial is bound to another slot (nothing of the slot changed).
 std::int32_t RegisterK6Unit(std::uint8_t slot, const std::string& connection);
