@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the normal, address/undefined-sanitizer and thread-sanitizer
 # configurations, starts the test services and runs every test.
+# Each configuration also builds the x86 variant of the server (Orvanta_Prg_x86, from the same
+# libraries) and its test X86ServerStart starts it briefly against a simulated USB module.
 #   ORV_CONFIGS="normal asan tsan"   which configurations to build and test
 #   ORV_JOBS=4                       build and test jobs (default: every core)
 set -euo pipefail
