@@ -5,7 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -54,6 +58,8 @@ TEST(SystemEventText, TextsOfTheEvents) {
       {121, 256, 0, "", "Pełna tablica i kolejka nagrań, nagranie pominięte ( kanał 256 )."},
       {122, 3, 0, "/bufor/Ch03.tk6 : No such file or directory",
        "Nie można utworzyć pliku nagrania { /bufor/Ch03.tk6 : No such file or directory }."},
+      {123, 2, 0, "", "Wątek komunikacji z modułem nagrywania nie zakończył pracy ( 2 )."},
+      {124, 9, 0, "", "Nieobsługiwany kodek RTP, zapisano ciszę ( kanał 9 )."},
       {200, 1, 1, "x", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(SystemEventText(c.no, c.p0, c.p1, c.p2), c.want) << int(c.no);
@@ -101,6 +107,41 @@ TEST(SystemEventText, EveryEventHasItsText) {
   };
   static_assert(std::size(cases) == 36);
   for (const auto& c : cases) EXPECT_EQ(SystemEventText(c.no, c.p0, c.p1, c.p2), c.want) << int(c.no);
+}
+
+// Every event number the server's code raises gets a text, so its log line and mail say what
+// happened: the numbers are the event constants defined in the sources (kEvent... = N) and the
+// numbers written into a ReportSystemEvent call directly.
+TEST(SystemEventText, EveryEventTheCodeRaisesHasAText) {
+  const std::regex constant(R"(\bkEvent\w*\s*=\s*(\d+)\s*[;,])");
+  const std::regex direct(R"(ReportSystemEvent\(\s*(\d+)\s*,)");
+  std::map<int, std::string> raised;  // number -> where it is defined
+  const std::filesystem::path root = test::SourceDir();
+  for (const char* folder : {"core", "k5", "k6", "billing", "cti", "server", "lumo", "ui"}) {
+    if (!std::filesystem::is_directory(root / folder)) continue;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root / folder)) {
+      const std::string name = e.path().filename().string();
+      const bool source = name.ends_with(".cpp") || name.ends_with(".h");
+      if (!e.is_regular_file() || !source || name.find("_test") != std::string::npos) continue;
+      std::ifstream in(e.path());
+      std::string line;
+      for (int n = 1; std::getline(in, line); ++n) {
+        // Bit masks of other kinds are wider than the event's byte.
+        if (line.find("uint32_t") != std::string::npos || line.find("uint16_t") != std::string::npos)
+          continue;
+        for (const std::regex* re : {&constant, &direct})
+          for (auto m = std::sregex_iterator(line.begin(), line.end(), *re); m != std::sregex_iterator();
+               ++m)
+            raised.emplace(std::stoi((*m)[1]), e.path().string() + ":" + std::to_string(n));
+      }
+    }
+  }
+  ASSERT_GT(raised.size(), 30u) << "the scan found too few events: " << root;
+  for (const auto& [no, where] : raised) {
+    ASSERT_LE(no, 255) << where;
+    EXPECT_NE(SystemEventText(static_cast<std::uint8_t>(no), 1, 0, ""), "")
+        << "event " << no << " (" << where << ") has no text";
+  }
 }
 
 // The twelve lost/restored pairs: a restoration without a loss is dropped, a loss is logged once
