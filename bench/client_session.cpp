@@ -217,7 +217,8 @@ void BM_ScriptVariablesWhileScriptsRun(benchmark::State& state) {
     state.counters["p50_us"] = C(us[us.size() / 2], C::kAvgThreads);
     state.counters["p99_us"] = C(us[std::min(us.size() - 1, us.size() * 99 / 100)], C::kAvgThreads);
   }
-  if (!stexrdMs.empty()) state.counters["stexrd_p50_ms"] = C(stexrdMs[stexrdMs.size() / 2], C::kAvgThreads);
+  if (!stexrdMs.empty())
+    state.counters["stexrd_p50_ms"] = C(stexrdMs[stexrdMs.size() / 2], C::kAvgThreads);
   if (state.thread_index() == 0) state.counters["passes"] = static_cast<double>(g_load->Passes());
 }
 BENCHMARK(BM_ScriptVariablesWhileScriptsRun)->Setup(StartScriptLoad)->Teardown(StopScriptLoad)

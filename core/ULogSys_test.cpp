@@ -127,12 +127,14 @@ TEST(SystemEventText, EveryEventTheCodeRaisesHasAText) {
       std::string line;
       for (int n = 1; std::getline(in, line); ++n) {
         // Bit masks of other kinds are wider than the event's byte.
-        if (line.find("uint32_t") != std::string::npos || line.find("uint16_t") != std::string::npos)
+        if (line.find("uint32_t") != std::string::npos ||
+            line.find("uint16_t") != std::string::npos)
           continue;
-        for (const std::regex* re : {&constant, &direct})
-          for (auto m = std::sregex_iterator(line.begin(), line.end(), *re); m != std::sregex_iterator();
-               ++m)
+        for (const std::regex* re : {&constant, &direct}) {
+          const std::sregex_iterator end;
+          for (auto m = std::sregex_iterator(line.begin(), line.end(), *re); m != end; ++m)
             raised.emplace(std::stoi((*m)[1]), e.path().string() + ":" + std::to_string(n));
+        }
       }
     }
   }
