@@ -5,12 +5,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -112,9 +113,53 @@ TEST(SystemEventText, EveryEventHasItsText) {
 // Every event number the server's code raises gets a text, so its log line and mail say what
 // happened: the numbers are the event constants defined in the sources (kEvent... = N) and the
 // numbers written into a ReportSystemEvent call directly.
+// The decimal number that begins text after blanks, or -1; *rest is what follows it.
+int LeadingNumber(std::string_view text, std::string_view* rest) {
+  std::size_t i = text.find_first_not_of(' ');
+  if (i == std::string_view::npos) return -1;
+  int n = 0, digits = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 6; ++i, ++digits)
+    n = n * 10 + (text[i] - '0');
+  if (digits == 0) return -1;
+  *rest = text.substr(i);
+  return n;
+}
+
+// The event numbers a source line raises: "kEvent<Name> = N;" or "= N," (a constant or an enum
+// member), and "ReportSystemEvent(N,".
+std::vector<int> EventNumbersOf(std::string_view line) {
+  std::vector<int> out;
+  for (std::size_t at = line.find("kEvent"); at != std::string_view::npos;
+       at = line.find("kEvent", at + 1)) {
+    std::size_t i = at + 6;
+    while (i < line.size() && (std::isalnum(static_cast<unsigned char>(line[i])) || line[i] == '_'))
+      ++i;
+    const std::size_t eq = line.find_first_not_of(' ', i);
+    if (eq == std::string_view::npos || line[eq] != '=') continue;
+    std::string_view rest;
+    const int n = LeadingNumber(line.substr(eq + 1), &rest);
+    if (n >= 0 && !rest.empty() && (rest[0] == ';' || rest[0] == ',')) out.push_back(n);
+  }
+  constexpr std::string_view kCall = "ReportSystemEvent(";
+  for (std::size_t at = line.find(kCall); at != std::string_view::npos;
+       at = line.find(kCall, at + 1)) {
+    std::string_view rest;
+    const int n = LeadingNumber(line.substr(at + kCall.size()), &rest);
+    if (n >= 0 && !rest.empty() && rest.find_first_not_of(' ') != std::string_view::npos &&
+        rest[rest.find_first_not_of(' ')] == ',')
+      out.push_back(n);
+  }
+  return out;
+}
+
+// Every event number the server's code raises gets a text, so its log line and mail say what
+// happened: the numbers are the event constants defined in the sources (kEvent... = N) and the
+// numbers written into a ReportSystemEvent call directly.
 TEST(SystemEventText, EveryEventTheCodeRaisesHasAText) {
-  const std::regex constant(R"(\bkEvent\w*\s*=\s*(\d+)\s*[;,])");
-  const std::regex direct(R"(ReportSystemEvent\(\s*(\d+)\s*,)");
+  EXPECT_EQ(EventNumbersOf("inline constexpr std::uint8_t kEventX = 123;"), std::vector<int>{123});
+  EXPECT_EQ(EventNumbersOf("  kEventNoRecordings = 80,"), std::vector<int>{80});
+  EXPECT_EQ(EventNumbersOf("ReportSystemEvent(72, 0, 0, text);"), std::vector<int>{72});
+  EXPECT_EQ(EventNumbersOf("ReportSystemEvent(kEventSqlOk, 0, 0, \"\");"), std::vector<int>{});
   std::map<int, std::string> raised;  // number -> where it is defined
   const std::filesystem::path root = test::SourceDir();
   for (const char* folder : {"core", "k5", "k6", "billing", "cti", "server", "lumo", "ui"}) {
@@ -130,11 +175,8 @@ TEST(SystemEventText, EveryEventTheCodeRaisesHasAText) {
         if (line.find("uint32_t") != std::string::npos ||
             line.find("uint16_t") != std::string::npos)
           continue;
-        for (const std::regex* re : {&constant, &direct}) {
-          const std::sregex_iterator end;
-          for (auto m = std::sregex_iterator(line.begin(), line.end(), *re); m != end; ++m)
-            raised.emplace(std::stoi((*m)[1]), e.path().string() + ":" + std::to_string(n));
-        }
+        for (int no : EventNumbersOf(line))
+          raised.emplace(no, e.path().string() + ":" + std::to_string(n));
       }
     }
   }
