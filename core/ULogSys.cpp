@@ -63,6 +63,7 @@ constexpr EventText kEventTexts[] = {
     {122, "Nie można utworzyć pliku nagrania { ", Arg::Par2Brace},
     {123, "Wątek komunikacji z modułem nagrywania nie zakończył pracy ( ", Arg::Par0Paren},
     {124, "Nieobsługiwany kodek RTP, zapisano ciszę ( kanał ", Arg::Par0Paren},
+    {125, "Zaszyfrowany strumień RTP (SRTP), zapisano ciszę ( kanał ", Arg::Par0Paren},
 };
 
 constexpr const char* kMailSenderName = "Quelda K6";

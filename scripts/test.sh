@@ -61,4 +61,11 @@ if [ "$(caches)" != "$caches_before" ]; then
   comm -13 <(echo "$caches_before") <(caches) >&2
   status=1
 fi
+# The windows' tests leave a screenshot of every form and state for review.
+for c in $configs; do
+  shots="$root/build/$c/screenshots"
+  if [ -d "$shots" ]; then
+    echo "Screenshots of the $c build ($(find "$shots" -name '*.png' | wc -l)): $shots"
+  fi
+done
 exit $status

@@ -137,6 +137,21 @@ TK6DiscoveryOptions GetK6DiscoveryOptions() {
   return Options();
 }
 
+std::string K6DiscoveryErrorText(std::int32_t code) {
+  static constexpr const char* kTexts[6] = {
+      "Błąd inicjowania nagrywania rozmów : nie wykryto urządzenia K6.",
+      "Błąd inicjowania nagrywania rozmów : błąd dostępu do urządzenia K6 lub sterownika.",
+      "\tDo komputera podłączono za dużo urządzeń K6.\r\n\r\nOprogramowanie obsługuje aktualnie tylko "
+      "8 urządzenia K6. ",
+      "Nie można zarejestrować urządzenia K6. Zapełniona tablica adresowania.",
+      "Błąd, serwer obsługuje tylko jedno urządzenie Z6ediv. Rozbudowę systemu można przeprowadzić "
+      "tylko z pomocą urządzeń K6.",
+      "Błąd, pierwsze urządzenie K6 musi być urządzeniem bazowym. Nie można zainstalować tylko "
+      "rozszerzeń.",
+  };
+  return code <= -1 && code >= -6 ? kTexts[-code - 1] : std::string();
+}
+
 std::int32_t DiscoverK6Units(std::uint8_t mode) {
   const TK6DiscoveryOptions o = GetK6DiscoveryOptions();
   std::int32_t result = 0;

@@ -42,6 +42,8 @@ TK6DiscoveryOptions GetK6DiscoveryOptions();
 // Mode 0: everything; 1: no clearing of channel types or K5AT identifications; 2: no direct
 // enumeration. 0 when done (or while recording runs), -4 when a unit found no free slot.
 std::int32_t DiscoverK6Units(std::uint8_t mode);
+// The operator's message for a discovery result -1 to -6 (the Reset button's); empty otherwise.
+std::string K6DiscoveryErrorText(std::int32_t code);
 // 1 registered, 0 the unit did not answer (or recording runs, or a slot outside 1-8), -1 its
 // serial is bound to another slot (nothing of the slot changed).
 std::int32_t RegisterK6Unit(std::uint8_t slot, const std::string& connection);
