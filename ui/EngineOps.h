@@ -10,6 +10,7 @@
 // the result a recorder gives when a test has scripted none, and the real call. The recorder needs
 // no change. Operations that return data through out-parameters run the real call in tests too
 // when the test asks for it (RecordingEngineOps::PassThrough).
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -171,14 +172,15 @@ class EngineOperations {
   int ScanK6Usb(std::vector<std::string>& list) {
     return Run<int>("ScanK6Usb", 0, [&] { return orv::ScanK6Usb(list); });
   }
-  bool ReadK6NetworkSetup(std::uint8_t slot, std::uint8_t (&block1)[kK6ConfigBlock],
-                          std::uint8_t (&block2)[kK6ConfigBlock]) {
-    return Run<bool>("ReadK6NetworkSetup", 0, [&] { return orv::ReadK6NetworkSetup(slot, block1, block2); }, slot);
+  bool ReadK6NetworkSetup(std::uint8_t slot, std::array<std::uint8_t, kK6ConfigBlock>& block1,
+                          std::array<std::uint8_t, kK6ConfigBlock>& block2) {
+    return Run<bool>("ReadK6NetworkSetup", 0,
+                     [&] { return orv::ReadK6NetworkSetup(slot, block1.data(), block2.data()); }, slot);
   }
-  bool WriteK6NetworkSetup(std::uint8_t slot, const std::uint8_t (&block1)[kK6ConfigBlock],
-                           const std::uint8_t (&block2)[kK6ConfigBlock]) {
-    return Run<bool>("WriteK6NetworkSetup", 1, [&] { return orv::WriteK6NetworkSetup(slot, block1, block2); },
-                     slot);
+  bool WriteK6NetworkSetup(std::uint8_t slot, const std::array<std::uint8_t, kK6ConfigBlock>& block1,
+                           const std::array<std::uint8_t, kK6ConfigBlock>& block2) {
+    return Run<bool>("WriteK6NetworkSetup", 1,
+                     [&] { return orv::WriteK6NetworkSetup(slot, block1.data(), block2.data()); }, slot);
   }
   bool ResetK6Unit(std::uint8_t slot) {
     return Run<bool>("ResetK6Unit", 1, [=] { return orv::ResetK6Unit(slot); }, slot);
