@@ -222,17 +222,27 @@ TMonitorSIP::TMonitorSIP(QWidget* owner)
 void TMonitorSIP::Pokazuj1Click() {}
 
 void TMonitorSIP::Timer1Timer() {
-  bool added = false;
+  // The tick's messages go in as one piece at the end: one change of the document, one layout.
+  std::string text;
+  bool endsWithBreak = EndsWithBreak();
+  int heads = 0;
   for (;;) {
     const std::uint32_t word = ReadSipMonitor(buffer_.data(), kMonitorPacketBytes);
     if (word == 0) break;
     if (!Pokazuj1->isChecked()) continue;
     const ByteSpan packet(reinterpret_cast<const std::uint8_t*>(buffer_.constData()), Length(word));
-    AddLine(Qs(SipPacketHead(Transmitted(word), StampNow())), kBlue);
-    AppendText(Qs(SipPacketText(packet)), kBlue);
-    added = true;
+    if (!endsWithBreak) text += '\n';
+    text += SipPacketHead(Transmitted(word), StampNow());
+    text += '\n';
+    const std::string body = SipPacketText(packet);
+    text += body;
+    endsWithBreak = body.empty() || body.back() == '\n';
+    ++heads;
   }
-  if (added) CaretToEnd();
+  if (heads == 0) return;
+  AppendText(Qs(text), kBlue);
+  CountLines(heads);
+  CaretToEnd();
 }
 
 // ---- RTP ---------------------------------------------------------------------------------------
@@ -254,16 +264,22 @@ TMonitorRTP::TMonitorRTP(QWidget* owner)
 void TMonitorRTP::Pokazuj1Click() {}
 
 void TMonitorRTP::Timer1Timer() {
-  bool added = false;
+  std::string text;
+  int lines = 0;
   for (;;) {
     const std::uint32_t word = ReadRtpMonitor(buffer_.data(), kMonitorPacketBytes);
     if (word == 0) break;
     if (!Pokazuj1->isChecked()) continue;
     const ByteSpan packet(reinterpret_cast<const std::uint8_t*>(buffer_.constData()), Length(word));
-    AddLine(Qs(RtpPacketLine(packet, Transmitted(word), StampNow())), kBlue);
-    added = true;
+    text += RtpPacketLine(packet, Transmitted(word), StampNow());
+    text += '\n';
+    ++lines;
   }
-  if (added) CaretToEnd();
+  if (lines == 0) return;
+  if (!EndsWithBreak()) text.insert(text.begin(), '\n');
+  AppendText(Qs(text), kBlue);
+  CountLines(lines);
+  CaretToEnd();
 }
 
 // ---- RAW ---------------------------------------------------------------------------------------

@@ -59,6 +59,8 @@ class TMonitorForm : public QWidget {
   void AppendText(const QString& text, const QColor& colour);
   // Puts the caret at the end with nothing selected and scrolls it into view.
   void CaretToEnd();
+  bool EndsWithBreak() const { return endsWithBreak_; }
+  void CountLines(int n) { linesAdded_ += n; }
   // Esc: Timer1 stops and the window closes. Pause: "Pokazuj" (where there is one) toggles.
   virtual void PausePressed() {}
   void EscapePressed();
