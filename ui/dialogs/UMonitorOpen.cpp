@@ -3,7 +3,6 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <map>
-#include <memory>
 #include <string>
 
 #include "ui/EngineOps.h"
@@ -30,14 +29,17 @@ void RunWindow(QWidget* owner, const char* name, Start start, Stop stop) {
     return;
   }
   start();
-  std::unique_ptr<Window> window = std::make_unique<Window>(owner);
-  slot = window.get();
+  // The owner may free the window with itself while this waits: it is watched, never owned twice.
+  QPointer<Window> window = new Window(owner);
+  slot = window.data();
   QEventLoop loop;
-  QObject::connect(window.get(), &Window::closed, &loop, &QEventLoop::quit);
+  QObject::connect(window.data(), &Window::closed, &loop, &QEventLoop::quit);
+  QObject::connect(window.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
   window->show();
   if (window->isVisible()) loop.exec();
   slot = nullptr;
   stop();
+  delete window.data();
 }
 
 }  // namespace

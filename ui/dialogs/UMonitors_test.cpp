@@ -624,6 +624,15 @@ TEST_F(MonitorTest, OpenersStartTheFeedShowOneWindowAndStopTheFeedWhenItCloses) 
   EXPECT_EQ(MonitorUnitOfChannel(0), 0);
 }
 
+TEST_F(MonitorTest, AnOwnerFreedWithItsWindowOpenEndsTheWait) {
+  RecordingEngineOps ops;
+  auto* owner = new QWidget;
+  QTimer::singleShot(0, [owner] { delete owner; });
+  OpenBilMonitor(owner);
+  EXPECT_EQ(OpenMonitorWindow("MonitorBil"), nullptr);
+  EXPECT_EQ(ops.Calls(), (std::vector<std::string>{"StartBilMonitor()", "StopBilMonitor()"}));
+}
+
 TEST_F(MonitorTest, FormsHaveThePartsCaptionsAndSizes) {
   TMonitorSIP sip;
   TMonitorRTP rtp;

@@ -193,6 +193,7 @@ TTapi::TTapi(QWidget* owner)
 
 void TTapi::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
+  if (e->spontaneous()) return;
   // What the plug-in collected before the window opened is dropped.
   std::string drop;
   (void)GetCtiDebug(drop, 0);
