@@ -10,15 +10,20 @@
 // the result a recorder gives when a test has scripted none, and the real call. The recorder needs
 // no change. Operations that return data through out-parameters run the real call in tests too
 // when the test asks for it (RecordingEngineOps::PassThrough).
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
+#include "k5/UCallQueue.h"
+#include "k6/URecordingSlots.h"
 #include "server/UChannelOperations.h"
 #include "server/UEngineControl.h"
 #include "server/UK6Registration.h"
+#include "server/UMonitorFeeds.h"
 #include "server/USaveSettings.h"
 
 namespace orv {
@@ -36,6 +41,8 @@ std::string Arg(std::string_view v);
 inline std::string Arg(const char* v) { return Arg(std::string_view(v)); }
 inline std::string Arg(const std::string& v) { return Arg(std::string_view(v)); }
 inline std::string Arg(bool v) { return v ? "1" : "0"; }
+// Bytes as upper-case hexadecimal digits, for a block that a trace shows whole.
+std::string HexBytes(const std::uint8_t* bytes, std::size_t count);
 template <class T>
   requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
 std::string Arg(T v) {
@@ -121,6 +128,63 @@ class EngineOperations {
   // ---- system window: settings trees, copy, SIP and P7 tabs, tray
 
   // ---- operator dialogs and K6 module set-up
+  // Monitor feeds and traces, started and stopped by the windows' openers.
+  void EnableSipMonitor(std::uint8_t unit) {
+    Run<void>("EnableSipMonitor", 0, [=] { (void)orv::EnableSipMonitor(unit); }, unit);
+  }
+  void DisableSipMonitor(std::uint8_t unit) {
+    Run<void>("DisableSipMonitor", 0, [=] { (void)orv::DisableSipMonitor(unit); }, unit);
+  }
+  void EnableRtpMonitor(std::uint8_t unit) {
+    Run<void>("EnableRtpMonitor", 0, [=] { (void)orv::EnableRtpMonitor(unit); }, unit);
+  }
+  void DisableRtpMonitor(std::uint8_t unit) {
+    Run<void>("DisableRtpMonitor", 0, [=] { (void)orv::DisableRtpMonitor(unit); }, unit);
+  }
+  void EnableRawMonitor(std::uint8_t unit) {
+    Run<void>("EnableRawMonitor", 0, [=] { (void)orv::EnableRawMonitor(unit); }, unit);
+  }
+  void DisableRawMonitor(std::uint8_t unit) {
+    Run<void>("DisableRawMonitor", 0, [=] { (void)orv::DisableRawMonitor(unit); }, unit);
+  }
+  void StartRecMonitor() { Run<void>("StartRecMonitor", 0, [] { orv::StartRecMonitor(); }); }
+  void StopRecMonitor() { Run<void>("StopRecMonitor", 0, [] { orv::StopRecMonitor(); }); }
+  void StartBilMonitor() { Run<void>("StartBilMonitor", 0, [] { orv::StartBilMonitor(); }); }
+  void StopBilMonitor() { Run<void>("StopBilMonitor", 0, [] { orv::StopBilMonitor(); }); }
+  void SelectIsdnTraceChannel(std::uint16_t channel) {
+    Run<void>("SelectIsdnTraceChannel", 0, [=] { orv::SelectIsdnTraceChannel(channel); }, channel);
+  }
+  void StopIsdnTrace() { Run<void>("StopIsdnTrace", 0, [] { orv::StopIsdnTrace(); }); }
+  void SelectSystemTraceChannel(std::uint16_t channel) {
+    Run<void>("SelectSystemTraceChannel", 0, [=] { orv::SelectSystemTraceChannel(channel); }, channel);
+  }
+  void StopSystemTrace() { Run<void>("StopSystemTrace", 0, [] { orv::StopSystemTrace(); }); }
+  // The PRI card dialog; the block goes into the trace as 28 hexadecimal digits.
+  bool ProgramPriCard(std::uint8_t module, const std::uint8_t (&config)[14]) {
+    return Run<bool>("ProgramPriCard", 1, [&] { return orv::ProgramPriCard(module, config); }, module,
+                     engine_ops_detail::HexBytes(config, sizeof config));
+  }
+  // K6 units. The out-parameters are filled only by the real operation (PassThrough in tests).
+  std::int32_t RegisterK6Unit(std::uint8_t slot, const std::string& connection) {
+    return Run<std::int32_t>("RegisterK6Unit", 0, [&] { return orv::RegisterK6Unit(slot, connection); }, slot,
+                             connection);
+  }
+  int ScanK6Usb(std::vector<std::string>& list) {
+    return Run<int>("ScanK6Usb", 0, [&] { return orv::ScanK6Usb(list); });
+  }
+  bool ReadK6NetworkSetup(std::uint8_t slot, std::array<std::uint8_t, kK6ConfigBlock>& block1,
+                          std::array<std::uint8_t, kK6ConfigBlock>& block2) {
+    return Run<bool>("ReadK6NetworkSetup", 0,
+                     [&] { return orv::ReadK6NetworkSetup(slot, block1.data(), block2.data()); }, slot);
+  }
+  bool WriteK6NetworkSetup(std::uint8_t slot, const std::array<std::uint8_t, kK6ConfigBlock>& block1,
+                           const std::array<std::uint8_t, kK6ConfigBlock>& block2) {
+    return Run<bool>("WriteK6NetworkSetup", 1,
+                     [&] { return orv::WriteK6NetworkSetup(slot, block1.data(), block2.data()); }, slot);
+  }
+  bool ResetK6Unit(std::uint8_t slot) {
+    return Run<bool>("ResetK6Unit", 1, [=] { return orv::ResetK6Unit(slot); }, slot);
+  }
 
   // ---- billing editors
 
