@@ -234,7 +234,7 @@ TEST_F(SysSetPanelTest, TheRowButtonOpensTheChannelInTheTreeAndTheCopyButtonFoll
       EXPECT_EQ(Tag(form->Kopiuj), c.tag) << c.node;
     }
   }
-  SaveScreenshot(form.get(), "TSysSet", "channel-tree");
+  SaveScreenshot(form.get(), "TSysSet", "channel-tree-copy-button");
 
   // A view button returns to the rows.
   form->BitBtn9->click();

@@ -186,6 +186,23 @@ TEST_F(SysSetPopupsTest, TheIsdnMonitorTracesTheOddChannelOfThePairWhileRecordin
   EXPECT_EQ(shown[0].timeoutMs, 30000u);
 }
 
+// The real trace selection: the pair's odd channel is traced while the window is open, none after.
+TEST_F(SysSetPopupsTest, TheIsdnTraceOfTheEngineWhileTheWindowIsOpen) {
+  SetChannelType(255, "K6 ISDN PRA");
+  ops.PassThrough("SelectIsdnTraceChannel");
+  ops.PassThrough("StopIsdnTrace");
+  Running();
+  form->ScrollBar1->setValue(240);
+  std::uint16_t during = 0;
+  OnWindow([&](QWidget* w) {
+    during = GetIsdnTraceChannel();
+    w->close();
+  });
+  form->PopupAction(QStringLiteral("IsdnDebug1"), 16);  // channel 256
+  EXPECT_EQ(during, 255);
+  EXPECT_EQ(GetIsdnTraceChannel(), 0);
+}
+
 TEST_F(SysSetPopupsTest, TheVoipMonitorsUseTheChannelsModule) {
   SetChannelType(32, "K6 VOIP");
   SetChannelType(33, "K6 VOIP");

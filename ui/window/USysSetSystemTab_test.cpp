@@ -200,7 +200,7 @@ TEST_F(SysSetSystemTabTest, TheConsoleOpensOnTheLabelSequence) {
   EXPECT_EQ(GetConsoleWizard(), 0);
   form->CheckBox8->click();
   EXPECT_EQ(GetConsoleWizard(), 1);
-  SaveScreenshot(form.get(), "TSysSet", "console");
+  SaveScreenshot(form.get(), "TSysSet", "console-opened");
 
   form->PageControl1->setCurrentIndex(1);
   form->Button34->click();  // "Zamknij"
