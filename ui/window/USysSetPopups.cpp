@@ -120,6 +120,10 @@ void TSysSet::SetUpPopups() {
   // The channel popup also opens on the row's type and times.
   for (int r = 0; r < kRows; ++r)
     for (QLabel* l : {Typ[r], RTime[r], PTime[r]}) AttachPopup(l, PopupMenu1, r + 1);
+  // The status lines' monitors open on every label of their line.
+  for (QLabel* l : {TypK6, StatK6}) AttachPopup(l, PopupMenu6, 0);
+  for (QLabel* l : {TypK5, StatK5}) AttachPopup(l, PopupMenu5, 0);
+  for (QLabel* l : {TypT4, StatT4}) AttachPopup(l, PopupMenu4, 0);
   if (QAction* pause = PopupMenu1->findChild<QAction*>(QStringLiteral("RecPause1"))) pause->setCheckable(true);
   connect(PopupMenu1, &QMenu::aboutToShow, this, &TSysSet::PopupMenu1Popup);
 

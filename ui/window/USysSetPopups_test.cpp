@@ -260,7 +260,7 @@ TEST_F(SysSetPopupsTest, TheSystemPhoneMonitorAndTheStatusLineMonitors) {
   OnWindow([](QWidget* w) { w->close(); });
   Pick(form->K6Status, form->PopupMenu6, "Podgldnagra1");
   OnWindow([](QWidget* w) { w->close(); });
-  Pick(form->K5Status, form->PopupMenu5, "Podgldbillingu1");
+  Pick(form->StatK5, form->PopupMenu5, "Podgldbillingu1");
   EXPECT_EQ(ops.Calls(), (std::vector<std::string>{"StartRecMonitor()", "StopRecMonitor()", "StartBilMonitor()",
                                                    "StopBilMonitor()"}));
   // The TAPI/CTI messages only with a driver configured.
