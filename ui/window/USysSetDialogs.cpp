@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QFormLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -13,8 +14,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <array>
 #include <memory>
 #include <mutex>
+
+#include "ui/EngineOps.h"
 
 namespace orv {
 namespace {
@@ -53,6 +57,14 @@ std::function<void()> g_beep;
 
 }  // namespace
 
+namespace {
+
+// The monitor windows, in the order of the openers' slots.
+enum class MonitorWindow : std::uint8_t { Isdn, Syst, Sip, Rtp, Raw, Rec, Bil, Tapi };
+constexpr std::size_t kMonitorWindows = 8;
+// The window each opener has open (GUI thread only).
+std::array<QWidget*, kMonitorWindows> g_openMonitors{};
+
 QWidget* CreateMonitorWindow(MonitorWindow kind) {
   switch (kind) {
     case MonitorWindow::Isdn: return new MonitorStandIn("Isdn", QString::fromUtf8("Podgląd kanału \"D\""));
@@ -69,6 +81,87 @@ QWidget* CreateMonitorWindow(MonitorWindow kind) {
     case MonitorWindow::Tapi: return new MonitorStandIn("Tapi", QString::fromUtf8("Podgląd komunikatów TAPI/CTI"));
   }
   return nullptr;
+}
+
+// Ends a wait when its window is closed (hidden, not minimised) or destroyed.
+class CloseWatch final : public QObject {
+ public:
+  CloseWatch(QWidget* window, QEventLoop& loop) : window_(window), loop_(loop) {
+    window->installEventFilter(this);
+    connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == window_ && e->type() == QEvent::Hide && !window_->isVisible()) loop_.quit();
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  QEventLoop& loop_;
+};
+
+void RunMonitor(MonitorWindow kind, const std::function<void()>& start, const std::function<void()>& stop) {
+  QWidget*& open = g_openMonitors[static_cast<std::size_t>(kind)];
+  if (open != nullptr) {
+    open->show();
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  if (start) start();
+  QWidget* window = CreateMonitorWindow(kind);
+  open = window;
+  {
+    QEventLoop loop;
+    CloseWatch watch(window, loop);
+    window->show();
+    if (window->isVisible()) loop.exec();
+  }
+  if (stop) stop();
+  open = nullptr;
+  delete window;
+}
+
+}  // namespace
+
+void RunIsdnMonitor(QWidget*, std::uint16_t channel) {
+  RunMonitor(MonitorWindow::Isdn, [channel] { EngineOps().SelectIsdnTraceChannel(channel); },
+             [] { EngineOps().StopIsdnTrace(); });
+}
+
+void RunSystemMonitor(QWidget*, std::uint16_t channel) {
+  RunMonitor(MonitorWindow::Syst, [channel] { EngineOps().SelectSystemTraceChannel(channel); },
+             [] { EngineOps().StopSystemTrace(); });
+}
+
+void RunSipMonitor(QWidget*, std::uint8_t unit) {
+  RunMonitor(MonitorWindow::Sip, [unit] { EngineOps().EnableSipMonitor(unit); },
+             [unit] { EngineOps().DisableSipMonitor(unit); });
+}
+
+void RunRtpMonitor(QWidget*, std::uint8_t unit) {
+  RunMonitor(MonitorWindow::Rtp, [unit] { EngineOps().EnableRtpMonitor(unit); },
+             [unit] { EngineOps().DisableRtpMonitor(unit); });
+}
+
+void RunRawMonitor(QWidget*, std::uint8_t unit) {
+  RunMonitor(MonitorWindow::Raw, [unit] { EngineOps().EnableRawMonitor(unit); },
+             [unit] { EngineOps().DisableRawMonitor(unit); });
+}
+
+void RunRecMonitor(QWidget*) {
+  RunMonitor(MonitorWindow::Rec, [] { EngineOps().StartRecMonitor(); }, [] { EngineOps().StopRecMonitor(); });
+}
+
+void RunBilMonitor(QWidget*) {
+  RunMonitor(MonitorWindow::Bil, [] { EngineOps().StartBilMonitor(); }, [] { EngineOps().StopBilMonitor(); });
+}
+
+void RunTapiMonitor(QWidget*) { RunMonitor(MonitorWindow::Tapi, {}, {}); }
+
+void CloseMonitorWindows() {
+  for (QWidget* w : g_openMonitors)
+    if (w != nullptr) w->close();
 }
 
 int ChoosePrompt(QWidget* owner, const QStringList& names) {
@@ -88,21 +181,22 @@ int ChoosePrompt(QWidget* owner, const QStringList& names) {
   return chosen.isEmpty() ? -1 : list->row(chosen.front());
 }
 
-bool DescribeUsbCard(QWidget* owner, std::array<QString, 4>& fields) {
+bool DescribeUsbCard(QWidget* owner, QString& text) {
   QDialog d(owner);
   d.setObjectName(QStringLiteral("SetUsb"));
   d.setWindowTitle(QStringLiteral("Programowanie karty USB"));
   auto* form = new QFormLayout(&d);
   std::array<QLineEdit*, 4> edits{};
-  for (int i = 0; i < 4; ++i) {
-    edits[static_cast<std::size_t>(i)] = new QLineEdit(&d);
-    edits[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
-    edits[static_cast<std::size_t>(i)]->setMaxLength(8);
-    form->addRow(QStringLiteral("%1 :").arg(i + 1), edits[static_cast<std::size_t>(i)]);
+  const char* labels[4] = {"Numer :", "Typ :", "Opis 1:", "Opis 2 :"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    edits[i] = new QLineEdit(&d);
+    edits[i]->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
+    form->addRow(QString::fromLatin1(labels[i]), edits[i]);
   }
   form->addRow(OkCancel(&d));
   if (d.exec() != QDialog::Accepted) return false;
-  for (std::size_t i = 0; i < 4; ++i) fields[i] = edits[i]->text();
+  text.clear();
+  for (const QLineEdit* e : edits) text += e->text().leftJustified(8, QLatin1Char(' '));
   return true;
 }
 

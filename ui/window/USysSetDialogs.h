@@ -6,26 +6,34 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <array>
 #include <cstdint>
 #include <functional>
 
 namespace orv {
 
-// The monitor windows, in the order of the window's monitor slots.
-enum class MonitorWindow : std::uint8_t { Isdn, Syst, Sip, Rtp, Raw, Rec, Bil, Tapi };
-inline constexpr std::size_t kMonitorWindows = 8;
-
-// A new monitor window, not shown, without a parent; the caller frees it. It hides itself when the
-// operator closes it.
-QWidget* CreateMonitorWindow(MonitorWindow kind);
+// The monitor and trace windows. Each opener starts the window's feed, shows the one window of its
+// kind and returns when the operator has closed it (the events keep running meanwhile), after the
+// feed has stopped and the window is freed. Called again while its window is open, it only brings
+// that window to the front. The checks before (recording runs, the channel's type) are the
+// caller's; the K6 unit is 1-8, the channel 1-256.
+void RunIsdnMonitor(QWidget* owner, std::uint16_t channel);
+void RunSystemMonitor(QWidget* owner, std::uint16_t channel);
+void RunSipMonitor(QWidget* owner, std::uint8_t unit);
+void RunRtpMonitor(QWidget* owner, std::uint8_t unit);
+void RunRawMonitor(QWidget* owner, std::uint8_t unit);
+void RunRecMonitor(QWidget* owner);
+void RunBilMonitor(QWidget* owner);
+void RunTapiMonitor(QWidget* owner);
+// Closes every monitor window that is open, so the openers waiting for them return (shut-down).
+void CloseMonitorWindows();
 
 // "Wybierz nagranie" with the names in its list, modal: the chosen entry (WaveIndex) after OK,
 // -1 when it was closed otherwise or nothing was chosen.
 int ChoosePrompt(QWidget* owner, const QStringList& names);
 
-// "Programowanie karty USB", modal: true after OK, with its four edit fields.
-bool DescribeUsbCard(QWidget* owner, std::array<QString, 4>& fields);
+// "Programowanie karty USB", modal: true after OK, with the card's text: its four fields, each
+// padded with blanks to at least 8 characters, joined.
+bool DescribeUsbCard(QWidget* owner, QString& text);
 
 // The PRI card set-up of one K6 module (UstawPri), modal.
 void SetUpPriCard(QWidget* owner, std::uint8_t module);

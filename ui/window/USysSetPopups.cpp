@@ -3,8 +3,6 @@
 // monitor items open their window with its feed running while it is open.
 #include <QApplication>
 #include <QDialog>
-#include <QEvent>
-#include <QEventLoop>
 
 #include "core/UConvert.h"
 #include "core/URecordingSettings.h"
@@ -83,35 +81,6 @@ bool TypeHas(std::uint16_t channel, std::initializer_list<const char*> parts) {
 
 std::uint8_t ModuleOf(int channel) { return static_cast<std::uint8_t>((channel - 1) / 32 + 1); }
 
-// Counts a loop of the window's own while it runs (the shut-down waits for it to end).
-class NestedLoop {
- public:
-  explicit NestedLoop(int& count) : count_(count) { ++count_; }
-  ~NestedLoop() { --count_; }
-  NestedLoop(const NestedLoop&) = delete;
-  NestedLoop& operator=(const NestedLoop&) = delete;
-
- private:
-  int& count_;
-};
-
-// Ends a wait when its window is closed (hidden, not minimised) or destroyed.
-class CloseWatch final : public QObject {
- public:
-  CloseWatch(QWidget* window, QEventLoop& loop) : window_(window), loop_(loop) {
-    window->installEventFilter(this);
-    connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
-  }
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (watched == window_ && e->type() == QEvent::Hide && !window_->isVisible()) loop_.quit();
-    return false;
-  }
-
- private:
-  QWidget* window_;
-  QEventLoop& loop_;
-};
-
 }  // namespace
 
 int TSysSet::PopupChannel(int row) const { return ScrollBar1->value() + row; }
@@ -163,15 +132,15 @@ void TSysSet::PopupAction(const QString& action, int row) {
 
   // The system page's monitors (row 0: opened on a status line).
   if (action == QLatin1String("Podgldnagra1")) {
-    RunMonitor(MonitorWindow::Rec, [] { EngineOps().StartRecMonitor(); }, [] { EngineOps().StopRecMonitor(); });
+    Nested([this] { RunRecMonitor(this); });
     return;
   }
   if (action == QLatin1String("Podgldbillingu1")) {
-    RunMonitor(MonitorWindow::Bil, [] { EngineOps().StartBilMonitor(); }, [] { EngineOps().StopBilMonitor(); });
+    Nested([this] { RunBilMonitor(this); });
     return;
   }
   if (action == QLatin1String("PodgldkomunikatwTAPICTI1")) {
-    if (!GetCtiDriver().empty()) RunMonitor(MonitorWindow::Tapi, {}, {});
+    if (!GetCtiDriver().empty()) Nested([this] { RunTapiMonitor(this); });
     return;
   }
 
@@ -182,12 +151,7 @@ void TSysSet::PopupAction(const QString& action, int row) {
   }
   if (action == QLatin1String("Kod1")) {
     QString digits;
-    bool ok;
-    {
-      NestedLoop nested(nestedLoops_);
-      ok = AskControlCode(this, digits);
-    }
-    if (!ok) return;
+    if (!Nested([&] { return AskControlCode(this, digits); })) return;
     const std::int64_t code = StrToInt64Val("$" + Ss(digits));
     if (InRangeOrBox(code, 0, 255)) ops.SendChannelControl(ch, static_cast<std::uint8_t>(code));
     return;
@@ -206,11 +170,7 @@ void TSysSet::PopupAction(const QString& action, int row) {
     ops.ListWavePrompts(names);
     QStringList list;
     for (const std::string& n : names) list.push_back(Qs(n));
-    int chosen;
-    {
-      NestedLoop nested(nestedLoops_);
-      chosen = ChoosePrompt(this, list);
-    }
+    const int chosen = Nested([&] { return ChoosePrompt(this, list); });
     if (chosen >= 0 && chosen < static_cast<int>(names.size()))
       ops.StartChannelPlayback(ch, names[static_cast<std::size_t>(chosen)] + ".wav");
   } else if (action == QLatin1String("PlayStop1")) ops.StopChannelPlayback(ch);
@@ -229,73 +189,34 @@ void TSysSet::PopupAction(const QString& action, int row) {
       InfoBox("Podgląd kanału \"D\" jest dostępny tylko dla linii Isdn.");
       return;
     }
-    RunMonitor(MonitorWindow::Isdn, [odd] { EngineOps().SelectIsdnTraceChannel(odd); },
-               [] { EngineOps().StopIsdnTrace(); });
+    Nested([this, odd] { RunIsdnMonitor(this, odd); });
   } else if (action == QLatin1String("SystemKanaD1")) {
     if (!TypeHas(ch, {"ANAL"})) {
       InfoBox("Podgląd kanału \"D\" jest dostępny tylko dla linii analogowego aparatu systemowego.");
       return;
     }
-    RunMonitor(MonitorWindow::Syst, [ch] { EngineOps().SelectSystemTraceChannel(ch); },
-               [] { EngineOps().StopSystemTrace(); });
+    Nested([this, ch] { RunSystemMonitor(this, ch); });
   } else if (action == QLatin1String("PodgldSIP1") || action == QLatin1String("PodgldRTP1") ||
              action == QLatin1String("PodgldRAW1")) {
     if (!running) return;
     const std::uint8_t module = ModuleOf(c);
     if (action == QLatin1String("PodgldSIP1")) {
       if (!TypeHas(ch, {"VOIP"})) return InfoBox("Podgląd \"SIP\" jest dostępny tylko dla linii VoIP.");
-      RunMonitor(MonitorWindow::Sip, [module] { EngineOps().EnableSipMonitor(module); },
-                 [module] { EngineOps().DisableSipMonitor(module); });
+      Nested([this, module] { RunSipMonitor(this, module); });
     } else if (action == QLatin1String("PodgldRTP1")) {
       if (!TypeHas(ch, {"VOIP"})) return InfoBox("Podgląd \"RTP\" jest dostępny tylko dla linii VoIP.");
-      RunMonitor(MonitorWindow::Rtp, [module] { EngineOps().EnableRtpMonitor(module); },
-                 [module] { EngineOps().DisableRtpMonitor(module); });
+      Nested([this, module] { RunRtpMonitor(this, module); });
     } else {
       if (!TypeHas(ch, {"VOIP"})) return InfoBox("Podgląd \"RAW\" jest dostępny tylko dla linii VoIP.");
-      RunMonitor(MonitorWindow::Raw, [module] { EngineOps().EnableRawMonitor(module); },
-                 [module] { EngineOps().DisableRawMonitor(module); });
+      Nested([this, module] { RunRawMonitor(this, module); });
     }
   }
 }
 
-// ---- monitor windows ---------------------------------------------------------------------------
-
-void TSysSet::RunMonitor(MonitorWindow kind, const std::function<void()>& start,
-                         const std::function<void()>& stop) {
-  MonitorSlot& slot = monitors_[static_cast<std::size_t>(kind)];
-  if (slot.window != nullptr) {
-    // Open already, its wait further down the stack: the window takes the new feed in place of its
-    // old one and comes to the front; the wait that opened it stops the feed when it closes.
-    if (slot.stop) slot.stop();
-    if (start) start();
-    slot.stop = stop;
-    slot.window->show();
-    slot.window->raise();
-    slot.window->activateWindow();
-    return;
-  }
-  if (start) start();
-  QWidget* window = CreateMonitorWindow(kind);
-  slot.window = window;
-  slot.stop = stop;
-  {
-    NestedLoop nested(nestedLoops_);
-    QEventLoop loop;
-    CloseWatch watch(window, loop);
-    window->show();
-    // The window system goes on serving the other windows and the timers while it waits.
-    if (window->isVisible()) loop.exec();
-  }
-  const std::function<void()> stopFeed = std::move(slot.stop);
-  QPointer<QWidget> left = slot.window;
-  slot = MonitorSlot{};
-  if (stopFeed) stopFeed();
-  delete left.data();
-}
+// ---- the shut-down's end of the window's waits -------------------------------------------------
 
 void TSysSet::EndNestedLoops() {
-  for (MonitorSlot& slot : monitors_)
-    if (slot.window != nullptr) slot.window->hide();
+  CloseMonitorWindows();
   // Modal dialogs of the window answer as if cancelled.
   for (int i = 0; i < 8; ++i) {
     auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());

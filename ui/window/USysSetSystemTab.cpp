@@ -16,7 +16,6 @@ namespace orv {
 namespace {
 
 constexpr int kApplyDelayMs = 60000;
-constexpr int kUsbFieldWidth = 8;
 // The console opens when the labels of " Bufory systemu " are clicked in this order.
 constexpr const char* kConsoleOrder[6] = {"Nagrania suma =",    "Nowa rejestracja =", "Nowe nagrania =",
                                           "Nowe rozmowy =",     "Rejestracja suma =", "Rozmowy suma ="};
@@ -109,20 +108,12 @@ void TSysSet::Button83Click() {
     return;
   }
   EngineOps().RequestPriCardConfig(module);
-  ++nestedLoops_;
-  SetUpPriCard(this, module);
-  --nestedLoops_;
+  Nested([&] { SetUpPriCard(this, module); });
 }
 
 void TSysSet::Button82Click() {
-  std::array<QString, 4> fields;
-  ++nestedLoops_;
-  const bool ok = DescribeUsbCard(this, fields);
-  --nestedLoops_;
-  if (!ok) return;
   QString text;
-  for (const QString& f : fields) text += f.leftJustified(kUsbFieldWidth, QLatin1Char(' '));
-  EngineOps().ProgramUsbCard(ChosenModule(Modul), Ss(text));
+  if (Nested([&] { return DescribeUsbCard(this, text); })) EngineOps().ProgramUsbCard(ChosenModule(Modul), Ss(text));
 }
 
 // ---- the console -------------------------------------------------------------------------------

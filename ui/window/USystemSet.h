@@ -32,7 +32,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QPointer>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSystemTrayIcon>
@@ -387,8 +386,15 @@ class TSysSet : public QWidget, public SystemButtons {
   QWidget* DetachEditor();
   // The channel tree's double click for one item.
   void OpenChannelEditor(const QModelIndex& node);
-  // Runs a monitor: start the feed, show the window, wait for it to close, stop the feed.
-  void RunMonitor(MonitorWindow kind, const std::function<void()>& start, const std::function<void()>& stop);
+  // Runs a wait of the window's own (a monitor or a modal dialog), counted for the shut-down.
+  template <class F>
+  auto Nested(F&& wait) {
+    struct Count {
+      int& n;
+      ~Count() { --n; }
+    } count{++nestedLoops_};
+    return wait();
+  }
   int PopupChannel(int row) const;
   // The channel program panel: the channel chosen in ComboBox1 (1-256), save and its result.
   int ProgramChannel() const;
@@ -420,11 +426,6 @@ class TSysSet : public QWidget, public SystemButtons {
   std::uint64_t applyDueMs_ = 0;   // when Timer5's apply is due (tick of the core clock)
   int nestedLoops_ = 0;
   std::array<QLabel*, 6> consoleLabels_{};
-  struct MonitorSlot {
-    QPointer<QWidget> window;
-    std::function<void()> stop;
-  };
-  std::array<MonitorSlot, kMonitorWindows> monitors_{};
 };
 
 }  // namespace orv
