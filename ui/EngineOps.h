@@ -18,6 +18,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "cti/UCtiOperations.h"
+#include "cti/UW8Programs.h"
 #include "k5/UCallQueue.h"
 #include "k6/URecordingSlots.h"
 #include "server/UChannelOperations.h"
@@ -124,11 +126,45 @@ class EngineOperations {
   }
 
   // ---- system window: status panel, channel pop-ups and program editor
-
-  // ---- system window: settings trees, copy, SIP and P7 tabs, tray
-
-  // ---- operator dialogs and K6 module set-up
-  // Monitor feeds and traces, started and stopped by the windows' openers.
+  void StartChannelRecording(std::uint16_t channel) {
+    Run<void>("StartChannelRecording", 0, [=] { orv::StartChannelRecording(channel); }, channel);
+  }
+  void StopChannelRecording(std::uint16_t channel) {
+    Run<void>("StopChannelRecording", 0, [=] { orv::StopChannelRecording(channel); }, channel);
+  }
+  void BreakChannelRecording(std::uint16_t channel) {
+    Run<void>("BreakChannelRecording", 0, [=] { orv::BreakChannelRecording(channel); }, channel);
+  }
+  void ToggleChannelPause(std::uint16_t channel) {
+    Run<void>("ToggleChannelPause", 0, [=] { orv::ToggleChannelPause(channel); }, channel);
+  }
+  void SetChannelAudioLevel(std::uint16_t channel) {
+    Run<void>("SetChannelAudioLevel", 0, [=] { orv::SetChannelAudioLevel(channel); }, channel);
+  }
+  void StartChannelPlayback(std::uint16_t channel, const std::string& name) {
+    Run<void>("StartChannelPlayback", 0, [&] { orv::StartChannelPlayback(channel, name); }, channel, name);
+  }
+  void StopChannelPlayback(std::uint16_t channel) {
+    Run<void>("StopChannelPlayback", 0, [=] { orv::StopChannelPlayback(channel); }, channel);
+  }
+  // The names are filled only by the real operation (PassThrough in tests).
+  void ListWavePrompts(std::vector<std::string>& list) {
+    Run<void>("ListWavePrompts", 0, [&] { orv::ListWavePrompts(list); });
+  }
+  bool StartLiveListen(std::uint16_t channel) {
+    return Run<bool>("StartLiveListen", 1, [=] { return orv::StartLiveListen(channel); }, channel);
+  }
+  void StopLiveListen() { Run<void>("StopLiveListen", 0, [] { orv::StopLiveListen(); }); }
+  void ReloadChannelProgram(std::uint16_t channel) {
+    Run<void>("ReloadChannelProgram", 0, [=] { orv::ReloadChannelProgram(channel); }, channel);
+  }
+  void SendChannelControl(std::uint16_t channel, std::uint8_t code) {
+    Run<void>("SendChannelControl", 0, [=] { orv::SendChannelControl(channel, code); }, channel, code);
+  }
+  void ClearChannelDtmf(std::uint16_t channel) {
+    Run<void>("ClearChannelDtmf", 0, [=] { orv::ClearChannelDtmf(channel); }, channel);
+  }
+  // Monitor feeds and traces, started before a monitor window shows and stopped after it closed.
   void EnableSipMonitor(std::uint8_t unit) {
     Run<void>("EnableSipMonitor", 0, [=] { (void)orv::EnableSipMonitor(unit); }, unit);
   }
@@ -159,6 +195,51 @@ class EngineOperations {
     Run<void>("SelectSystemTraceChannel", 0, [=] { orv::SelectSystemTraceChannel(channel); }, channel);
   }
   void StopSystemTrace() { Run<void>("StopSystemTrace", 0, [] { orv::StopSystemTrace(); }); }
+  // The program files: the text and the check are filled only by the real operations.
+  bool ReadChannelProgram(std::uint16_t channel, std::string& text) {
+    return Run<bool>("ReadChannelProgram", 1, [&] {
+      text = orv::ReadChannelProgram(channel);
+      return true;
+    }, channel);
+  }
+  bool WriteChannelProgram(std::uint16_t channel, const std::string& text) {
+    return Run<bool>("WriteChannelProgram", 1, [&] { return orv::WriteChannelProgram(channel, text); }, channel,
+                     text);
+  }
+  // True when a line failed.
+  bool CheckChannelProgram(std::uint16_t channel, TProgramCheck& check) {
+    return Run<bool>("CheckChannelProgram", 0, [&] {
+      check = orv::CheckChannelProgram(channel);
+      return !check.Line.empty();
+    }, channel);
+  }
+  // The system page: statistics, watchdog, the USB card text, the console's CTI test bench.
+  void ResetSlotSettings() { Run<void>("ResetSlotSettings", 0, [] { orv::ResetSlotSettings(); }); }
+  void KickWatchdog() { Run<void>("KickWatchdog", 0, [] { orv::KickWatchdog(); }); }
+  void ProgramUsbCard(std::uint8_t module, const std::string& text) {
+    Run<void>("ProgramUsbCard", 0, [&] { orv::ProgramUsbCard(module, text); }, module, text);
+  }
+  std::int32_t GetCtiExtensionState(const std::string& extension, std::string& text) {
+    return Run<std::int32_t>("GetCtiExtensionState", -1,
+                             [&] { return orv::GetCtiExtensionState(extension, text); }, extension);
+  }
+  std::int32_t SetCtiExtensionState(const std::string& extension, std::uint8_t state, const std::string& argument) {
+    return Run<std::int32_t>("SetCtiExtensionState", -1,
+                             [&] { return orv::SetCtiExtensionState(extension, state, argument); }, extension,
+                             state, argument);
+  }
+  std::int32_t GetCtiLineState(const std::string& line, std::string& text) {
+    return Run<std::int32_t>("GetCtiLineState", -1, [&] { return orv::GetCtiLineState(line, text); }, line);
+  }
+  std::int32_t CtiProcessOnce() { return Run<std::int32_t>("CtiProcessOnce", -1, [] { return orv::CtiProcessOnce(); }); }
+  std::int32_t GetCtiConnectionState(const std::string& item, std::uint8_t kind, std::string& text) {
+    return Run<std::int32_t>("GetCtiConnectionState", -1,
+                             [&] { return orv::GetCtiConnectionState(item, kind, text); }, item, kind);
+  }
+
+  // ---- system window: settings trees, copy, SIP and P7 tabs, tray
+
+  // ---- operator dialogs and K6 module set-up (their monitor feeds and traces are above)
   // The PRI card dialog; the block goes into the trace as 28 hexadecimal digits.
   bool ProgramPriCard(std::uint8_t module, const std::uint8_t (&config)[14]) {
     return Run<bool>("ProgramPriCard", 1, [&] { return orv::ProgramPriCard(module, config); }, module,
