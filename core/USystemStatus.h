@@ -73,9 +73,9 @@ inline constexpr std::uint8_t kSystemStatusRecordKind = 26;
   X(__VA_ARGS__, K6WindowBytesReceived, std::uint32_t, , 26, A, GSA, K6WindowBytesReceived, ONE) \
   X(__VA_ARGS__, K6SendRate, std::uint32_t, , 30, A, GS, K6SendRate, ONE) \
   X(__VA_ARGS__, K6WindowBytesSent, std::uint32_t, , 34, A, GSA, K6WindowBytesSent, ONE) \
-  X(__VA_ARGS__, K6CommandsReceived, std::uint32_t, , 38, A, GS, K6CommandsReceived, ONE) \
+  X(__VA_ARGS__, K6CommandsReceived, std::uint32_t, , 38, A, GSI, K6CommandsReceived, ONE) \
   X(__VA_ARGS__, K6ReceiveRate, std::uint32_t, , 42, A, GS, K6ReceiveRate, ONE) \
-  X(__VA_ARGS__, K6CommandsSent, std::uint32_t, , 46, A, GS, K6CommandsSent, ONE) \
+  X(__VA_ARGS__, K6CommandsSent, std::uint32_t, , 46, A, GSI, K6CommandsSent, ONE) \
   X(__VA_ARGS__, UsbResetCount, std::uint32_t, , 50, A, GS, UsbResetCount, ONE) \
   X(__VA_ARGS__, AnalogResetCount, std::uint32_t, , 54, A, GS, AnalogResetCount, ONE) \
   X(__VA_ARGS__, IsdnResetCount, std::uint32_t, , 58, A, GS, IsdnResetCount, ONE) \
@@ -98,18 +98,18 @@ inline constexpr std::uint8_t kSystemStatusRecordKind = 26;
   X(__VA_ARGS__, IsdnTei, std::uint8_t, [256], 6217, A, GS, ChannelIsdnTei, CHANNEL) \
   X(__VA_ARGS__, IsdnCrv, std::uint16_t, [256], 6473, A, GS, ChannelIsdnCrv, CHANNEL) \
   X(__VA_ARGS__, PlayAutoStop, std::uint8_t, [256], 6985, A, GS, ChannelPlayAutoStop, CHANNEL) \
-  X(__VA_ARGS__, PhoneKeys, std::uint8_t, [256][24], 7241, A, G, ChannelPhoneKey, CHANNEL_SLOT) \
+  X(__VA_ARGS__, PhoneKeys, std::uint8_t, [256][24], 7241, A, GS, ChannelPhoneKey, CHANNEL_SLOT) \
   X(__VA_ARGS__, PhoneModel, std::uint8_t, [256], 13385, A, GS, ChannelPhoneModel, CHANNEL) \
   X(__VA_ARGS__, PhoneLcd, ShortString<24>, [256][6], 13641, L, TEXT, ChannelPhoneLcd, CHANNEL_INDEX) \
   X(__VA_ARGS__, PhoneState, std::uint8_t, [256][2], 52041, A, GS, ChannelPhoneState, CHANNEL_INDEX) \
-  X(__VA_ARGS__, PhoneIntercom, std::uint8_t, [256], 52553, A, G, ChannelPhoneIntercom, CHANNEL) \
+  X(__VA_ARGS__, PhoneIntercom, std::uint8_t, [256], 52553, A, GS, ChannelPhoneIntercom, CHANNEL) \
   X(__VA_ARGS__, PhoneRing, std::uint8_t, [256], 52809, A, GS, ChannelPhoneRing, CHANNEL) \
-  X(__VA_ARGS__, PhoneSpPhone, std::uint8_t, [256], 53065, A, G, ChannelPhoneSpPhone, CHANNEL) \
-  X(__VA_ARGS__, PhoneAutoAnswer, std::uint8_t, [256], 53321, A, G, ChannelPhoneAutoAnswer, CHANNEL) \
-  X(__VA_ARGS__, PhoneAutoDial, std::uint8_t, [256], 53577, A, G, ChannelPhoneAutoDial, CHANNEL) \
-  X(__VA_ARGS__, PhoneFwdDnd, std::uint8_t, [256], 53833, A, G, ChannelPhoneFwdDnd, CHANNEL) \
-  X(__VA_ARGS__, PhoneConf, std::uint8_t, [256], 54089, A, G, ChannelPhoneConf, CHANNEL) \
-  X(__VA_ARGS__, PhoneMessage, std::uint8_t, [256], 54345, A, G, ChannelPhoneMessage, CHANNEL) \
+  X(__VA_ARGS__, PhoneSpPhone, std::uint8_t, [256], 53065, A, GS, ChannelPhoneSpPhone, CHANNEL) \
+  X(__VA_ARGS__, PhoneAutoAnswer, std::uint8_t, [256], 53321, A, GS, ChannelPhoneAutoAnswer, CHANNEL) \
+  X(__VA_ARGS__, PhoneAutoDial, std::uint8_t, [256], 53577, A, GS, ChannelPhoneAutoDial, CHANNEL) \
+  X(__VA_ARGS__, PhoneFwdDnd, std::uint8_t, [256], 53833, A, GS, ChannelPhoneFwdDnd, CHANNEL) \
+  X(__VA_ARGS__, PhoneConf, std::uint8_t, [256], 54089, A, GS, ChannelPhoneConf, CHANNEL) \
+  X(__VA_ARGS__, PhoneMessage, std::uint8_t, [256], 54345, A, GS, ChannelPhoneMessage, CHANNEL) \
   X(__VA_ARGS__, Dtmf, ShortString<32>, [256], 54601, L, NONE, _, ONE) \
   X(__VA_ARGS__, Clip, ShortString<16>, [256], 63049, L, TEXT, ChannelClip, CHANNEL) \
   X(__VA_ARGS__, K6LoopCount, std::uint32_t, , 67401, A, GSI, K6LoopCount, ONE) \
@@ -122,7 +122,7 @@ inline constexpr std::uint8_t kSystemStatusRecordKind = 26;
   X(__VA_ARGS__, ClientSessionPasses, std::uint32_t, , 67429, A, GSI, ClientSessionPasses, ONE) \
   X(__VA_ARGS__, PriCard, std::uint8_t, [8], 67433, A, GS, ModulePriCard, SLOT) \
   X(__VA_ARGS__, PriConfigFlag, std::uint8_t, [8], 67441, A, GS, ModulePriConfigFlag, SLOT) \
-  X(__VA_ARGS__, PriStatus, std::uint8_t, [8][14], 67449, A, G, ModulePriStatusByte, SLOT_INDEX) \
+  X(__VA_ARGS__, PriStatus, std::uint8_t, [8][14], 67449, A, GS, ModulePriStatusByte, SLOT_INDEX) \
   X(__VA_ARGS__, RingCount, std::uint8_t, [256], 67561, A, GS, ChannelRingCount, CHANNEL) \
   X(__VA_ARGS__, ClientAlarmLine, ShortString<255>, , 67817, L, TEXTS, StatusAlarmLine, ONE) \
   X(__VA_ARGS__, PendingMessageCode, std::uint8_t, , 68073, A, GS, PendingMessageCode, ONE) \

@@ -16,6 +16,7 @@
 #include "k6/dsp/DspParams.h"
 #include "server/UAccounts.h"
 #include "server/UClientSession.h"
+#include "server/UUsbModuleRequests.h"
 
 namespace orv {
 namespace {
@@ -93,6 +94,7 @@ TScriptChannelOps MakeOps() {
   ops.QueueCallRecord = QueueRecord;
   ops.LoginNameForKey = LoginName;
   ops.ReportEvent = ReportSystemEvent;
+  ops.WriteModuleText = WriteModuleDisplayText;
   return ops;
 }
 

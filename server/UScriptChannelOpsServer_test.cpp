@@ -71,7 +71,7 @@ TEST(ScriptChannelOps, StartUpRegistrationFillsEverySlot) {
       ORV_SLOT(BuildAmountPromptFile), ORV_SLOT(PromptBuildFileName),
       ORV_SLOT(SetDtmfParam),          ORV_SLOT(SetDtmfSdigi),
       ORV_SLOT(QueueCallRecord),       ORV_SLOT(LoginNameForKey),
-      ORV_SLOT(ReportEvent),
+      ORV_SLOT(WriteModuleText),       ORV_SLOT(ReportEvent),
 #undef ORV_SLOT
   };
   static_assert(sizeof(TScriptChannelOps) == sizeof slots / sizeof slots[0] * sizeof(void (*)()),
