@@ -93,6 +93,8 @@ TEST_F(K5SetupExtensions, EntriesShowTheirValuesAndEmptyOnesBareLabels) {
   ASSERT_TRUE(Launch(0, 5));
   EXPECT_EQ(dlg->Edit->text(), QStringLiteral("30"));
   EXPECT_EQ(dlg->Edit->maxLength(), 3);
+  dlg->TreeView1->expand(dlg->TreeNodes->IndexOf(Node(PackNodeTag(1, 0, 0))));
+  dlg->TreeView1->expand(dlg->TreeNodes->IndexOf(Node(PackNodeTag(1, 0, 6))));
   SaveScreenshot(dlg.get(), "TK5Inst", "extensions");
   dlg->FreeEditors();
 }
@@ -170,6 +172,10 @@ TEST_F(K5SetupExtensions, PreviewShowsLineStatesOnceASecondUntilAReadFails) {
   EXPECT_EQ(Text(2, 8), QStringLiteral("Port 052 : Brak prądu"));
   EXPECT_EQ(Text(2, 4), QStringLiteral("Status         : Błąd komunikacji ( brak roszerzenia )"));
   EXPECT_EQ(Text(5, 4), QStringLiteral("Status         : Błąd komunikacji ( brak roszerzenia )"));
+  for (std::uint8_t m : {0, 2}) {
+    d.TreeView1->expand(d.TreeNodes->IndexOf(Node(PackNodeTag(1, m, 0))));
+    d.TreeView1->expand(d.TreeNodes->IndexOf(Node(PackNodeTag(1, m, 6))));
+  }
   SaveScreenshot(&d, "TK5Inst", "extensions-preview");
 
   sim_.Recorder().SetFault(peers::K5SimFault::Drop, 1000);

@@ -136,14 +136,15 @@ class TK5IpModulePage final : public TK5Page {
   void Build(TK5TreeModel& nodes) override {
     nodes.BeginUpdate();
     nodes.Clear();
+    int roots[2];
     for (std::uint8_t a : {kSecModule, kSecPbx}) {
-      const int root = nodes.Add(-1, a == kSecPbx ? QStringLiteral("IP PBX") : QStringLiteral("Moduł IP"),
-                                 PackNodeTag(a, 0, 0));
+      roots[a] = nodes.Add(-1, a == kSecPbx ? QStringLiteral("IP PBX") : QStringLiteral("Moduł IP"),
+                           PackNodeTag(a, 0, 0));
       for (const TK5Item& row : kItems)
-        if (row.group == a) nodes.Add(root, QString::fromUtf8(row.label), PackNodeTag(a, 0, row.field));
-      Dialog().TreeView1->expand(nodes.IndexOf(root));
+        if (row.group == a) nodes.Add(roots[a], QString::fromUtf8(row.label), PackNodeTag(a, 0, row.field));
     }
     nodes.EndUpdate();
+    for (const int r : roots) Dialog().TreeView1->expand(nodes.IndexOf(r));
   }
 
   void Launch(int node) override {

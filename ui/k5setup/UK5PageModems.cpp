@@ -158,13 +158,14 @@ class TK5ModemsPage final : public TK5Page {
     nodes.BeginUpdate();
     nodes.Clear();
     static const char* const kGroups[] = {"Modem komputera", "Modem rejestratora", "Parametry połączenia"};
+    int groups[3];
     for (std::uint8_t a = kSecPc; a <= kSecLink; ++a) {
-      const int group = nodes.Add(-1, QString::fromUtf8(kGroups[a]), PackNodeTag(a, 0, 0));
+      groups[a] = nodes.Add(-1, QString::fromUtf8(kGroups[a]), PackNodeTag(a, 0, 0));
       for (const TK5Item& row : kItems)
-        if (row.group == a) nodes.Add(group, QString::fromUtf8(row.label), PackNodeTag(a, 0, row.field));
-      Dialog().TreeView1->expand(nodes.IndexOf(group));
+        if (row.group == a) nodes.Add(groups[a], QString::fromUtf8(row.label), PackNodeTag(a, 0, row.field));
     }
     nodes.EndUpdate();
+    for (const int g : groups) Dialog().TreeView1->expand(nodes.IndexOf(g));
   }
 
   // The password's editor masks what is typed.
