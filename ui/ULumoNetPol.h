@@ -24,7 +24,8 @@ bool LumoReadConfig(std::uint8_t* record, std::size_t len);
 // "~~LUMOWR", the length, the record: the reply "OK".
 bool LumoWriteConfig(const std::uint8_t* record, std::size_t len);
 // The connection test of a source kind (0 serial, 1 TCP client, 2 TCP server, 3 FTP client,
-// 4 FTP server): its start ("OK"), and its status (empty: none yet, or the exchange failed).
+// 4 FTP server): its start ("OK"), and its status as the service wrote it (Windows-1250;
+// empty: none yet, or the exchange failed).
 bool LumoTestStart(std::uint8_t source);
 std::string LumoTestStatus(std::uint8_t source);
 // "DATACNT": the bytes waiting in the instance's ring buffer; 0 after a failure.

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <cstring>
 
+#include "core/Ansi.h"
 #include "core/UConvert.h"
 #include "core/UMessage.h"
 #include "ui/ULumoNetPol.h"
@@ -332,7 +333,7 @@ void TLumoConf::Timer1Timer() {
   if (!status.empty()) {
     Timer1->stop();
     EndTest();
-    (void)ShowTimedBox(Qs(status), QStringLiteral("Informacja"), kMbOk | kMbIconInformation, kBoxMs, kIdOk);
+    (void)ShowTimedBox(Qs(FromAnsi(status)), QStringLiteral("Informacja"), kMbOk | kMbIconInformation, kBoxMs, kIdOk);
   } else if (!Timer1->isActive()) {
     EndTest();
     (void)ShowTimedBox(QStringLiteral("Brak odpowiedzi serwera LUMO."), QStringLiteral("Informacja"),

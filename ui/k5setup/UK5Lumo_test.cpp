@@ -12,6 +12,10 @@
 #include <mutex>
 #include <thread>
 
+#include <pty.h>
+#include <unistd.h>
+
+#include "core/Ansi.h"
 #include "lumo/ULumoEngine.h"
 #include "lumo/ULumoRing.h"
 #include "platform/Socket.h"
@@ -220,6 +224,47 @@ TEST_F(LumoDialogTest, TheRealLumoRecordIsReadEditedAndWritten) {
   EXPECT_EQ(stored.CnfTcpClient.Pass.Get(), "tajne");  // a blank password keeps the stored one
 }
 
+TEST_F(LumoDialogTest, ASerialTestOnAPseudoTerminalOpensThePort) {
+  int master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  TempDir dir;
+  WriteText(dir.path() + "ports.map", std::string("3=") + name + "\n");
+  TLumoCnf start;
+  LumoCnfDefaults(start, dir.path());
+  start.Source = kSourceTcpServer;
+  start.Port = 0;
+  ASSERT_TRUE(SaveLumoCnf(dir.path() + "Lumo1.K5P", start));
+  TLumoRing ring;
+  TLumoEngineOptions o;
+  o.programDir = dir.path();
+  o.startupDir = dir.path();
+  o.timings = FastTimings();
+  o.changeFolder = false;
+  auto engine = std::make_unique<TLumoEngine>(ring, o);
+  ASSERT_EQ(engine->Start(), 0);
+  ASSERT_TRUE(WaitUntil([&] { return engine->ListenPort() != 0; }));
+  TLumoConf& d = Show(engine->ListenPort());
+  d.PageControl1->setCurrentIndex(0);
+  d.ComboBox1->setCurrentIndex(2);  // COM3
+  d.TestClick(0);
+  ASSERT_TRUE(d.Timer1->isActive());
+  // The service opens the port in its own time: tick until it reports (the count kept low).
+  EXPECT_TRUE(WaitUntil([&] {
+    d.Timer1Tag = 0;
+    d.Timer1Timer();
+    return !d.Timer1->isActive();
+  }));
+  ASSERT_FALSE(boxes->Shown().empty());
+  EXPECT_EQ(boxes->Shown().back().text, QStringLiteral("Port został otwarty prawidłowo."));
+  EXPECT_EQ(boxes->Shown().back().caption, QStringLiteral("Informacja"));
+  d.close();
+  conf.reset();
+  engine.reset();
+  ::close(master);
+  ::close(slave);
+}
+
 TEST_F(LumoDialogTest, FtpTestAsksForTheIntervalAndNoNeitherWritesNorTests) {
   ScriptedLumo lumo([](const std::string&) { return std::string("OK\r\n"); });
   TLumoConf& d = Show(lumo.Port());
@@ -241,7 +286,7 @@ TEST_F(LumoDialogTest, EscEndsTheTestWaitWithoutAnAnswer) {
   std::atomic<bool> answered{false};
   ScriptedLumo lumo([&](const std::string& cmd) {
     if (cmd == "~~LUMORD") return std::string("ERROR\r\n");
-    if (cmd == "~~LUMOCTC") return std::string(answered ? "Połączono z centralą.\r\n" : "\r\n");
+    if (cmd == "~~LUMOCTC") return answered ? ToAnsi("Połączono z centralą.\r\n") : std::string("\r\n");
     return std::string("OK\r\n");
   });
   TLumoConf& d = Show(lumo.Port());
