@@ -74,6 +74,11 @@ TK5Netw::TK5Netw(QWidget* owner) : QDialog(owner) {
   StringGrid1->setGeometry(0, 0, 540, 136);
   StringGrid1->verticalHeader()->hide();
   StringGrid1->verticalHeader()->setDefaultSectionSize(18);
+  // The column widths are the form's: a small font keeps the addresses within them.
+  QFont small = StringGrid1->font();
+  small.setPixelSize(10);
+  StringGrid1->setFont(small);
+  StringGrid1->horizontalHeader()->setFont(small);
   StringGrid1->setItemDelegate(new TNetwDelegate(this));
   StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
   StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);

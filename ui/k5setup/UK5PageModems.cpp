@@ -194,6 +194,7 @@ void K5RemoteModemClick(TK5Inst& dlg) {
   }
   dlg.SetCursorKind(Qt::WaitCursor);
   dlg.SetStatusText(QStringLiteral("Łączenie ze zdalnym systemem ...  Esc - przerwij"));
+  LockedK5SetModemBreak(inst, false);  // a break left from an earlier dial would end this one
   if (LockedK5ModemCommand(inst, 1) == kDialConnect) {
     dlg.ImgZdalny->SetState(1);
     dlg.ImgZdalny->setToolTip(QStringLiteral("Rozłącz połączenie ze zdalnym modemem"));
