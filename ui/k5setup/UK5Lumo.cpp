@@ -80,12 +80,12 @@ void PutText(ShortString<N>& field, const QLineEdit* e) {
 }
 
 // A number typed into a field of max: not a number is 0; one that does not fit keeps the field
-// (the range box says why).
-template <class T>
-bool PutNumber(T& field, const QLineEdit* e, std::int64_t max) {
+// (the range box says why). The record is packed: the value goes in by assignment.
+template <class Set>
+bool PutNumber(const QLineEdit* e, std::int64_t max, Set set) {
   const std::int64_t v = StrToInt64Val(Ss(e->text()));
   if (!InRangeOrBox(v, 0, max)) return false;
-  field = static_cast<T>(v);
+  set(v);
   return true;
 }
 
@@ -267,7 +267,7 @@ bool TLumoConf::Collect() {
   c.Source = static_cast<std::uint8_t>(PageControl1->currentIndex());
   bool ok = true;
   c.CnfSerClient.Port = Index(ComboBox1);
-  ok = PutNumber(c.CnfSerClient.Speed, Edit2, 0xFFFFFFFFll) && ok;
+  ok = PutNumber(Edit2, 0xFFFFFFFFll, [&](std::int64_t v) { c.CnfSerClient.Speed = static_cast<std::uint32_t>(v); }) && ok;
   c.CnfSerClient.Data = Index(ComboBox2);
   c.CnfSerClient.Stop = Index(ComboBox3);
   c.CnfSerClient.Parity = Index(ComboBox4);
@@ -275,20 +275,20 @@ bool TLumoConf::Collect() {
   c.CnfSerClient.RTS_Out = CheckBox3->isChecked() ? 1 : 0;
   c.CnfSerClient.Prot = Index(ComboBox9);
   PutText(c.CnfTcpClient.Host, Edit3);
-  ok = PutNumber(c.CnfTcpClient.Port, Edit4, 65535) && ok;
+  ok = PutNumber(Edit4, 65535, [&](std::int64_t v) { c.CnfTcpClient.Port = static_cast<std::uint16_t>(v); }) && ok;
   PutText(c.CnfTcpClient.Login, Edit17);
   PutText(c.CnfTcpClient.Pass, Edit18);
   c.CnfTcpClient.Prot = Index(ComboBox5);
   PutText(c.CnfFtpClient.Host, Edit6);
-  ok = PutNumber(c.CnfFtpClient.Port, Edit7, 65535) && ok;
+  ok = PutNumber(Edit7, 65535, [&](std::int64_t v) { c.CnfFtpClient.Port = static_cast<std::uint16_t>(v); }) && ok;
   PutText(c.CnfFtpClient.Login, Edit8);
   PutText(c.CnfFtpClient.Pass, Edit9);
   c.CnfFtpClient.Pasiv = CheckBox4->isChecked() ? 1 : 0;
   PutText(c.CnfFtpClient.FtpFile, Edit13);
-  ok = PutNumber(c.CnfFtpClient.Interval, Edit21, 65535) && ok;
+  ok = PutNumber(Edit21, 65535, [&](std::int64_t v) { c.CnfFtpClient.Interval = static_cast<std::uint16_t>(v); }) && ok;
   c.CnfFtpClient.Mode = Index(ComboBox7);
   c.LogFile = CheckBox1->isChecked() ? 1 : 0;
-  ok = PutNumber(c.Port, Edit1, 65535) && ok;
+  ok = PutNumber(Edit1, 65535, [&](std::int64_t v) { c.Port = static_cast<std::uint16_t>(v); }) && ok;
   return ok;
 }
 
