@@ -19,6 +19,7 @@
 #include <list>
 #include <map>
 #include <set>
+#include <system_error>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -647,7 +648,15 @@ void StartClientSessions(const TClientSessionOptions& options) {
         auto entry = std::make_unique<SessionThread>();
         SessionThread* raw = entry.get();
         raw->next = std::move(session);
-        raw->thread = std::thread(ServeSessions, raw);
+        try {
+          raw->thread = std::thread(ServeSessions, raw);
+        } catch (const std::system_error&) {
+          // No thread to be had: the connection is dropped and counts no more.
+          g_running.fetch_sub(1);
+          if (auto it = g_openByAddress.find(raw->next->PeerText()); it != g_openByAddress.end())
+            if (--it->second == 0) g_openByAddress.erase(it);
+          return;
+        }
         g_sessions.push_back(std::move(entry));
         return;
       }
