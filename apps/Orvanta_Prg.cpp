@@ -16,8 +16,8 @@
 #include "server/UServerAlarms.h"
 #include "server/UServerTimer.h"
 #include "server/UStartup.h"
-#include "ui/OffscreenWarnings.h"
-#include "ui/UMessageForm.h"
+#include "ui/common/OffscreenWarnings.h"
+#include "ui/common/UMessageForm.h"
 #include "ui/UService.h"
 
 int main(int argc, char** argv) {

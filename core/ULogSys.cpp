@@ -62,6 +62,7 @@ constexpr EventText kEventTexts[] = {
     {121, "Pełna tablica i kolejka nagrań, nagranie pominięte ( kanał ", Arg::Par0Paren},
     {122, "Nie można utworzyć pliku nagrania { ", Arg::Par2Brace},
     {124, "Nieobsługiwany kodek RTP, zapisano ciszę ( kanał ", Arg::Par0Paren},
+    {125, "Zaszyfrowany strumień RTP (SRTP), zapisano ciszę ( kanał ", Arg::Par0Paren},
 };
 
 constexpr const char* kMailSenderName = "Quelda K6";

@@ -51,4 +51,11 @@ for c in $configs; do
     fi
   fi
 done
+# The windows' tests leave a screenshot of every form and state for review.
+for c in $configs; do
+  shots="$root/build/$c/screenshots"
+  if [ -d "$shots" ]; then
+    echo "Screenshots of the $c build ($(find "$shots" -name '*.png' | wc -l)): $shots"
+  fi
+done
 exit $status

@@ -1,4 +1,4 @@
-#include "ui/USystemSet.h"
+#include "ui/window/USystemSet.h"
 
 namespace orv {
 
