@@ -61,6 +61,7 @@ constexpr EventText kEventTexts[] = {
     {120, "Pełna tablica nagrań, nagranie czeka na wolne miejsce ( kanał ", Arg::Par0Paren},
     {121, "Pełna tablica i kolejka nagrań, nagranie pominięte ( kanał ", Arg::Par0Paren},
     {122, "Nie można utworzyć pliku nagrania { ", Arg::Par2Brace},
+    {123, "Wątek komunikacji z modułem nagrywania nie zakończył pracy ( ", Arg::Par0Paren},
     {124, "Nieobsługiwany kodek RTP, zapisano ciszę ( kanał ", Arg::Par0Paren},
     {125, "Zaszyfrowany strumień RTP (SRTP), zapisano ciszę ( kanał ", Arg::Par0Paren},
 };

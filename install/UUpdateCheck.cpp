@@ -201,14 +201,14 @@ std::optional<TMinisignKey> ParseMinisignPublicKey(const std::string& text) {
 }
 
 std::string MinisignKeyIdText(const TMinisignKey& key) {
-  // minisign prints the id as a little-endian 64-bit number.
-  std::string out;
-  char hex[3];
+  // minisign prints the id as a little-endian 64-bit number in hexadecimal, without leading zeros.
+  std::uint64_t id = 0;
   for (int i = 7; i >= 0; --i) {
-    std::snprintf(hex, sizeof hex, "%02X", key.KeyId[static_cast<std::size_t>(i)]);
-    out += hex;
+    id = (id << 8) | key.KeyId[static_cast<std::size_t>(i)];
   }
-  return out;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(id));
+  return hex;
 }
 
 bool VerifyMinisign(const TMinisignKey& key, const std::string& signature, const void* data,

@@ -10,6 +10,7 @@
 
 #include "core/UMessage.h"
 #include "ui/ULumoNetPol.h"
+#include "ui/common/KeyState.h"
 #include "ui/window/USystemSet.h"
 
 namespace orv {
@@ -34,6 +35,8 @@ TService1::TService1() : QWidget(nullptr, Qt::Tool) {
   Timer1 = new QTimer(this);
   Timer1->setInterval(1000);
   connect(Timer1, &QTimer::timeout, this, &TService1::Timer1Timer);
+  // Keys held at a click are asked for later (the K5 setup dialog): the tracker sees every key.
+  InstallKeyStateTracker();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect r = screen->availableGeometry();
     move(r.center() - rect().center());

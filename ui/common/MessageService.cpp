@@ -26,7 +26,8 @@ class ProgramMessages final : public MessageService {
     if (!qApp || QThread::currentThread() != qApp->thread()) return FirstButton(flags);
     QMessageBox box;
     box.setWindowTitle(caption);
-    box.setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    // Lines end in CR LF, or in a lone CR as some of the original texts have them.
+    box.setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     switch (flags & kMbIconMask) {
       case kMbIconError: box.setIcon(QMessageBox::Critical); break;
       case kMbIconQuestion: box.setIcon(QMessageBox::Question); break;
