@@ -26,6 +26,9 @@ FLOORS = {
     'ui': 6,
     'install': 7, 'cardlaunch': 7,
     'apps': 8,
+    # The x86 variant's direct USB access drives the server's channels: above the server, beside
+    # the windows, and only the programs include it.
+    'platform/x86': 6,
 }
 # Folders of the tree that are not product: they may include anything, nothing includes them.
 NOT_PRODUCT = ('tests', 'bench', 'fuzz', 'scripts', 'cmake', 'build')
@@ -35,18 +38,21 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 def folder_of(path):
     """The floor folder of a path relative to the root ('k6/dsp/Gsm.h' -> 'k6'), or None."""
-    top = path.split('/', 1)[0]
-    return top if top in FLOORS else None
+    parts = path.split('/')
+    if len(parts) > 2 and parts[0] + '/' + parts[1] in FLOORS:
+        return parts[0] + '/' + parts[1]
+    return parts[0] if parts[0] in FLOORS else None
 
 
 def is_test_file(path):
     name = os.path.basename(path)
     stem = os.path.splitext(name)[0]
-    return stem.endswith('_test') or '/testdata/' in path or '/testing/' in path
+    return (stem.endswith('_test') or stem.endswith('TestKit') or '/testdata/' in path
+            or '/testing/' in path)
 
 
 def product_files(root):
-    for top in sorted(FLOORS):
+    for top in sorted(f for f in FLOORS if '/' not in f):
         base = os.path.join(root, top)
         for dirpath, dirnames, filenames in os.walk(base):
             dirnames.sort()
