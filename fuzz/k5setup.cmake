@@ -8,3 +8,6 @@ target_sources(fuzz_k5setup_k5x PRIVATE ${CMAKE_SOURCE_DIR}/ui/k5setup/UK5PabxFi
 orv_fuzz(k5setup_pabx_def ${CMAKE_CURRENT_SOURCE_DIR}/k5setup_pabx_def.cpp DEPS orv_k5 orv_core)
 target_sources(fuzz_k5setup_pabx_def PRIVATE ${CMAKE_SOURCE_DIR}/ui/k5setup/UK5PabxFile.cpp)
 
+# The SMDR preview's drawer: any line settings and any received bytes.
+orv_fuzz(k5setup_smdr_draw ${CMAKE_CURRENT_SOURCE_DIR}/k5setup_smdr_draw.cpp DEPS orv_core)
+target_sources(fuzz_k5setup_smdr_draw PRIVATE ${CMAKE_SOURCE_DIR}/ui/k5setup/UK5SmdrDraw.cpp)
