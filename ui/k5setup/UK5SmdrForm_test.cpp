@@ -231,12 +231,18 @@ TEST_F(K5SmdrWindow, TheTerminalOpensItsPortSendsKeysAndSavesTheSession) {
     EXPECT_EQ(got, 'x');
     SaveScreenshot(&w, "TK5Smdr", "terminal");
 
+    // "Dokładna": the typed speed, the port opened again with it.
+    w.Edit1->setText(QStringLiteral("19200"));
+    w.Speed[12]->setChecked(true);
+    EXPECT_TRUE(w.RadioButton[2]->isChecked());
+    EXPECT_EQ(Session().substr(Session().size() - 13), "<19200,8,0>\r\n");
+
     boxes->Answer(kIdYes);
     w.close();
     EXPECT_EQ(BoxTexts().back(), QStringLiteral("Czy zapisać sesję terminala ?"));
   }
   SetSimulatedModemLines(pty.path, {});
-  EXPECT_EQ(ReadText(saved), "old\r\n<9600,8,0>\r\nAB\r\n");
+  EXPECT_EQ(ReadText(saved), "old\r\n<9600,8,0>\r\nAB\r\n<19200,8,0>\r\n");
 }
 
 }  // namespace
