@@ -54,9 +54,13 @@ void TService1::closeEvent(QCloseEvent* e) {
   // A close that arrives inside the start-up or inside a message box's modal loop (SIGTERM
   // while a conversion box is open) must not free what the interrupted code still uses: the
   // stop is recorded, the box answers its default, and the shut-down runs once they returned.
+  // A monitor window or a dialog of the system window waits the same way: it is closed, and the
+  // window goes once its wait has returned.
   RequestEngineStop();
-  if (EngineStarting() || MessageBoxOpen()) {
+  const bool windowWaits = g_sysSet != nullptr && g_sysSet->NestedLoopRunning();
+  if (EngineStarting() || MessageBoxOpen() || windowWaits) {
     e->ignore();
+    if (windowWaits) g_sysSet->EndNestedLoops();
     if (!EngineStarting()) QTimer::singleShot(kCloseRetryMs, this, &QWidget::close);
     return;
   }
