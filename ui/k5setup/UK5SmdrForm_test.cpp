@@ -231,18 +231,24 @@ TEST_F(K5SmdrWindow, TheTerminalOpensItsPortSendsKeysAndSavesTheSession) {
     EXPECT_EQ(got, 'x');
     SaveScreenshot(&w, "TK5Smdr", "terminal");
 
-    // "Dokładna": the typed speed, the port opened again with it.
-    w.Edit1->setText(QStringLiteral("19200"));
+    // "Dokładna": the typed speed, any number, the port opened again with it.
+    EXPECT_EQ(w.Edit1->text(), QStringLiteral("64000"));
     w.Speed[12]->setChecked(true);
     EXPECT_TRUE(w.RadioButton[2]->isChecked());
-    EXPECT_EQ(Session().substr(Session().size() - 13), "<19200,8,0>\r\n");
+    EXPECT_EQ(Session().substr(Session().size() - 13), "<64000,8,0>\r\n");
+    std::uint32_t baud = 0;
+    const int watch = ::open(pty.path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    EXPECT_EQ(SerialSpeedOf(watch, baud), 0);
+    ::close(watch);
+    EXPECT_EQ(baud, 64000u) << "the port's device runs at it";
 
     boxes->Answer(kIdYes);
     w.close();
     EXPECT_EQ(BoxTexts().back(), QStringLiteral("Czy zapisać sesję terminala ?"));
   }
   SetSimulatedModemLines(pty.path, {});
-  EXPECT_EQ(ReadText(saved), "old\r\n<9600,8,0>\r\nAB\r\n<19200,8,0>\r\n");
+  EXPECT_EQ(ReadText(saved), "old\r\n<9600,8,0>\r\nAB\r\n<64000,8,0>\r\n");
 }
 
 }  // namespace
