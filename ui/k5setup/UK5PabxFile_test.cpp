@@ -140,12 +140,12 @@ TEST_F(K5PabxFile, LegacyPortsConvertOnlyOnRequestAndKeepAZeroCorrection) {
   EXPECT_EQ(e[8], 0) << "the other entries are cleared";
   EXPECT_EQ(k->Port[0].PortExtension.Raw(), "123");
   EXPECT_EQ(k->Port[0].LineName.Raw(), "Linia 1");
-  EXPECT_EQ(k->Port[0].PortPlan, 2);
-  EXPECT_EQ(k->Port[0].PortTimeCorr, -5);
+  EXPECT_EQ(int{k->Port[0].PortPlan}, 2);
+  EXPECT_EQ(int{k->Port[0].PortTimeCorr}, -5);
   EXPECT_EQ(k->Port[0].PortPrefixRule[0].Pattern.Raw(), "00");
-  EXPECT_EQ(k->Port[0].PortPrefixRule[0].Plan, 3);
-  EXPECT_EQ(k->Port[0].PortPrefixRule[0].TimeCorr, 77) << "a legacy 0 keeps the record's value";
-  EXPECT_EQ(k->Port[1].PortTimeCorr, 9);
+  EXPECT_EQ(int{k->Port[0].PortPrefixRule[0].Plan}, 3);
+  EXPECT_EQ(int{k->Port[0].PortPrefixRule[0].TimeCorr}, 77) << "a legacy 0 keeps the record's value";
+  EXPECT_EQ(int{k->Port[1].PortTimeCorr}, 9);
 }
 
 TEST_F(K5PabxFile, AFileOfAnyOtherSizeLoadsNothing) {
@@ -160,7 +160,7 @@ TEST_F(K5PabxFile, AFileOfAnyOtherSizeLoadsNothing) {
   }
   EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(k.get())[100], 0x11) << "untouched";
   EXPECT_TRUE(K5LoadPabxDefinition(bytes.data(), kK5PabxFileSize, *k));
-  EXPECT_EQ(k->Centrala.DefPort, 0x33);
+  EXPECT_EQ(int{k->Centrala.DefPort}, 0x33);
   EXPECT_FALSE(K5PabxSizeFits(TK5PabxKind::None, kK5PabxFileSize));
   EXPECT_TRUE(K5PabxSizeFits(TK5PabxKind::Legacy, kK5PabxLegacySize));
   EXPECT_FALSE(K5PabxSizeFits(TK5PabxKind::Legacy, kK5PabxFileSize));
@@ -201,12 +201,12 @@ TEST_F(K5PabxFile, ApplyingADefinitionCopiesItsPartsOnly) {
   EXPECT_EQ(live->RBuf.Bytes[2048], 0x02);
   EXPECT_EQ(live->RBuf.Bytes[4143], 0x02);
   EXPECT_EQ(live->RBuf.Bytes[4144], 0x01);
-  EXPECT_EQ(live->Port[5].PortPlan, 0x01);
-  EXPECT_EQ(live->Centrala.Korekta, 0x02);
+  EXPECT_EQ(int{live->Port[5].PortPlan}, 0x01);
+  EXPECT_EQ(int{live->Centrala.Korekta}, 0x02);
   EXPECT_TRUE(K5PabxHeadersEqual(*live, *def));
   K5ApplyPabxDefinition(*live, *def, true);
   EXPECT_EQ(live->RBuf.Bytes[0], 0x02);
-  EXPECT_EQ(live->Port[5].PortPlan, 0x02);
+  EXPECT_EQ(int{live->Port[5].PortPlan}, 0x02);
   live->RBuf.Bytes[4095] = 0;
   EXPECT_FALSE(K5PabxHeadersEqual(*live, *def));
 }

@@ -388,7 +388,7 @@ TEST_F(K5SetupPabx, SavedDefinitionsComeBackWhenChosenPortsOnlyOnYes) {
   auto k = Live();
   EXPECT_EQ(0, std::memcmp(k->RBuf.Bytes + 2048, saved->RBuf.Bytes + 2048, 2048 + 48));
   EXPECT_EQ(0, std::memcmp(&k->Centrala, &saved->Centrala, sizeof k->Centrala));
-  EXPECT_EQ(k->Port[7].PortPlan, 1);
+  EXPECT_EQ(int{k->Port[7].PortPlan}, 1);
   EXPECT_EQ(k->RBuf.Bytes[7 * 8 + 2], 0);
   EXPECT_EQ(d.LSmdr[1]->text(), QStringLiteral("4800 bodów\n5 bitów\nNone"));
   EXPECT_EQ(d.ImgCentrala->toolTip(), QStringLiteral("Testowa"));
@@ -399,7 +399,7 @@ TEST_F(K5SetupPabx, SavedDefinitionsComeBackWhenChosenPortsOnlyOnYes) {
   EXPECT_TRUE(texts[asked + 1].startsWith(QStringLiteral("Zmieniłeś typ centrali telefonicznej.")));
 
   Choose(QStringLiteral("Testowa.K5XX"), {kIdYes, kIdNo});
-  EXPECT_EQ(Live()->Port[7].PortPlan, 9);
+  EXPECT_EQ(int{Live()->Port[7].PortPlan}, 9);
   EXPECT_EQ(Live()->RBuf.Bytes[7 * 8 + 2], 'Q');
 }
 
@@ -477,7 +477,7 @@ TEST_F(K5SetupPabx, AfterAReadTheMatchingDefinitionIsSelectedOrNone) {
   ASSERT_TRUE(d.Konfiguracja_Odczyt(false, false));
   EXPECT_EQ(d.ComboBox1->currentText(), QStringLiteral("Rejestr.K5XX"));
   EXPECT_EQ(Live()->Centrala.Nazwa.Raw(), "Rejestr");
-  EXPECT_EQ(Live()->Centrala.Korekta, 3) << "the instance keeps its correction";
+  EXPECT_EQ(int{Live()->Centrala.Korekta}, 3) << "the instance keeps its correction";
 
   // A definition whose headers differ matches nothing.
   auto k = Live();
