@@ -5,11 +5,8 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QMenu>
-#include <QTextEdit>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -30,6 +27,7 @@
 #include "ui/k5setup/UK5PabxFile.h"
 #include "ui/k5setup/UK5PagePabx.h"
 #include "ui/k5setup/UK5Pictures.h"
+#include "ui/k5setup/UK5View.h"
 
 namespace orv {
 
@@ -39,8 +37,6 @@ constexpr char kDefaultDecoder[] = "Domyślny dekoder ASCII wg definicji central
 constexpr char kPortsQuestion[] =
     "Definicja centrali zawiera informacje o domyślnych nastawach portów. Czy je załadować ?";
 const char* const kParityNames[] = {"None", " ", "Even", "Odd"};
-// The viewer's background: the colour of tool tips.
-const QColor kInfoBack(0xFF, 0xFF, 0xE1);
 
 bool Yes(TK5Inst& dlg, const QString& question) {
   return dlg.Box(question, "Pytanie", kMbYesNo | kMbIconQuestion) == kIdYes;
@@ -300,47 +296,19 @@ void K5AttachPabxMenus(TK5Inst& dlg) {
 
 // ---- File preview -------------------------------------------------------------------------------
 
-TK5View::TK5View(QWidget* owner) : QDialog(owner) {
-  setObjectName(QStringLiteral("TK5View"));
-  resize(640, 420);
-  RichEdit1 = new QTextEdit(this);
-  RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
-  RichEdit1->setReadOnly(true);
-  RichEdit1->setAcceptRichText(false);
-  RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
-  RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  QFont font(QStringLiteral("Courier New"));
-  font.setStyleHint(QFont::TypeWriter);
-  font.setItalic(true);
-  RichEdit1->setFont(font);
-  QPalette pal = RichEdit1->palette();
-  pal.setColor(QPalette::Base, kInfoBack);
-  RichEdit1->setPalette(pal);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(RichEdit1);
-}
-
-bool TK5View::LoadFile(const QString& path) {
-  QFile f(path);
+bool K5LoadSourceView(TK5View& view, const QString& path) {
   const QString quoted = QLatin1Char('"') + path + QLatin1Char('"');
-  if (!f.open(QIODevice::ReadOnly)) {
-    RichEdit1->clear();
-    setWindowTitle(QStringLiteral("Błąd. Nie można otworzyć pliku ") + quoted);
-    return false;
-  }
-  const QByteArray bytes = f.readAll();
-  RichEdit1->setPlainText(Qs(FromAnsi(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))));
-  setWindowTitle(QStringLiteral("Podgląd pliku ") + quoted);
-  return true;
+  const bool loaded = view.LoadFromFile(path);
+  view.setWindowTitle((loaded ? QStringLiteral("Podgląd pliku ")
+                              : QStringLiteral("Błąd. Nie można otworzyć pliku ")) + quoted);
+  return loaded;
 }
 
 void K5PreviewSourceFile(TK5Inst& dlg) {
   const QString file = dlg.SourceFile->text();
   if (file.isEmpty()) return;
   auto* view = new TK5View(&dlg);
-  (void)view->LoadFile(file);
+  (void)K5LoadSourceView(*view, file);
   (void)view->exec();
   delete view;
 }

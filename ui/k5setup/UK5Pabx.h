@@ -7,15 +7,12 @@
 // file operations. Everything a definition changes in the instance's configuration is worked
 // out on a scratch copy and copied in under one hold of the instance-table lock, so the K5
 // collector never decodes with a foreign or half-converted definition.
-#include <QDialog>
 #include <QString>
-#include <string>
-
-class QTextEdit;
 
 namespace orv {
 
 class TK5Inst;
+class TK5View;
 
 // The menu of the exchange picture and the PABX list.
 void K5NewPabx(TK5Inst& dlg);     // "&Nowa": headers unused, definition header cleared, page
@@ -36,15 +33,8 @@ bool K5DecoderMenuEnabled(const TK5Inst& dlg);
 void K5DecoderAbout(TK5Inst& dlg);
 void K5DecoderChange(TK5Inst& dlg);
 
-// The source file's viewer: a read-only text box over the whole window.
-class TK5View final : public QDialog {
- public:
-  explicit TK5View(QWidget* owner);
-  // The file's text (cp1250) into the box and the caption; false (caption telling so, box
-  // empty) when it cannot be opened.
-  bool LoadFile(const QString& path);
-
-  QTextEdit* RichEdit1 = nullptr;
-};
+// The source file in the viewer and its caption: "Podgląd pliku" and the quoted name, or, when
+// it cannot be read, "Błąd. Nie można otworzyć pliku" and the name with the box empty.
+bool K5LoadSourceView(TK5View& view, const QString& path);
 
 }  // namespace orv

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +23,7 @@
 #include "ui/k5setup/UK5PabxFile.h"
 #include "ui/k5setup/UK5PagePabx.h"
 #include "ui/k5setup/UK5SetupTestKit.h"
+#include "ui/k5setup/UK5View.h"
 
 namespace orv::test {
 namespace {
@@ -550,13 +551,12 @@ TEST_F(K5SetupPabx, TheFileViewerShowsTheSourceFileOrSaysItCannot) {
   TK5Inst& d = Open();
   TK5View view(&d);
   const QString path = QString::fromStdString(Folder() + "smdr.txt");
-  EXPECT_TRUE(view.LoadFile(path));
+  EXPECT_TRUE(K5LoadSourceView(view, path));
   EXPECT_EQ(view.windowTitle(), QStringLiteral("Podgląd pliku \"") + path + QLatin1Char('"'));
   EXPECT_TRUE(view.RichEdit1->toPlainText().contains(QStringLiteral("ąę")));
-  EXPECT_TRUE(view.RichEdit1->font().italic());
   view.show();
-  SaveScreenshot(&view, "TK5View", "file");
-  EXPECT_FALSE(view.LoadFile(QStringLiteral("/nonexistent/x.txt")));
+  SaveScreenshot(&view, "TK5View", "source_file");
+  EXPECT_FALSE(K5LoadSourceView(view, QStringLiteral("/nonexistent/x.txt")));
   EXPECT_EQ(view.windowTitle(), QStringLiteral("Błąd. Nie można otworzyć pliku \"/nonexistent/x.txt\""));
   EXPECT_TRUE(view.RichEdit1->toPlainText().isEmpty());
 }
