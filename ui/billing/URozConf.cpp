@@ -131,10 +131,10 @@ QString Switch(std::uint8_t v) { return v ? QStringLiteral("Tak") : QStringLiter
 TRozConfModel::TRozConfModel(QObject* parent) : QAbstractItemModel(parent) {
   for (std::uint8_t a = 0; a < 2; ++a)
     for (std::uint8_t e = 0; e < 16; ++e)
-      for (std::uint8_t o = 0; o < 32; ++o) NodeInfo[a][e][o] = TNodeInfo{a, e, o};
+      for (std::uint8_t o = 0; o < 32; ++o) NodeInfo[a][e][o] = TConfNodeInfo{a, e, o};
 }
 
-int TRozConfModel::Add(int parent, const QString& label, const TNodeInfo* info) {
+int TRozConfModel::Add(int parent, const QString& label, const TConfNodeInfo* info) {
   const int id = static_cast<int>(nodes_.size());
   std::vector<int>& siblings = parent < 0 ? top_ : nodes_[static_cast<std::size_t>(parent)].children;
   nodes_.push_back(Node{parent, static_cast<int>(siblings.size()), label, label, info, {}});
@@ -317,7 +317,7 @@ QString TRozConf::ValueText(int row) const {
     return label + QString::fromUtf8(TransferModeNames[GetProfileTransferCallMode(p) ? 1 : 0]);
   if (row == kRozConfLocalRow)
     return label + QString::fromUtf8(LocalCallModeNames[GetProfileLocalCallMode(p) ? 1 : 0]);
-  const TNodeInfo* info = Model->Info(row);
+  const TConfNodeInfo* info = Model->Info(row);
   if (!info) return label;
   const std::uint8_t e = info->Pozycja;
   if (info->Obszar == 0) {
@@ -399,7 +399,7 @@ void TRozConf::TakeRowPosition(int row) {
 void TRozConf::TreeView1DblClick() {
   const int row = SelectedRow();
   if (row < 0) return;
-  const TNodeInfo* info = Model->Info(row);
+  const TConfNodeInfo* info = Model->Info(row);
   if (!info && row != kRozConfTransferRow && row != kRozConfLocalRow) return;
   TakeRowPosition(row);
   DropEditor();

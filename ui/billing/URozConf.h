@@ -35,7 +35,7 @@ inline constexpr int kRozConfTransferRow = 579;
 inline constexpr int kRozConfLocalRow = 580;
 
 // The area (0 plans, 1 operators), entry (0-15) and option of a value row.
-struct TNodeInfo {
+struct TConfNodeInfo {
   std::uint8_t Obszar;
   std::uint8_t Pozycja;
   std::uint8_t Opcja;
@@ -53,7 +53,7 @@ class TRozConfModel : public QAbstractItemModel {
   const QString& Text(int row) const { return nodes_[static_cast<std::size_t>(row)].text; }
   const QString& Label(int row) const { return nodes_[static_cast<std::size_t>(row)].label; }
   // nullptr for headings and the two option rows.
-  const TNodeInfo* Info(int row) const { return nodes_[static_cast<std::size_t>(row)].info; }
+  const TConfNodeInfo* Info(int row) const { return nodes_[static_cast<std::size_t>(row)].info; }
   int Parent(int row) const { return nodes_[static_cast<std::size_t>(row)].parent; }
   // Sets a row's text; the view hears of the rows that changed at Flush.
   void SetText(int row, const QString& text);
@@ -71,7 +71,7 @@ class TRozConfModel : public QAbstractItemModel {
   QVariant data(const QModelIndex& index, int role) const override;
 
   // NodeInfo[area][entry][option] as the original keeps it.
-  TNodeInfo NodeInfo[2][16][32];
+  TConfNodeInfo NodeInfo[2][16][32];
 
  private:
   struct Node {
@@ -79,10 +79,10 @@ class TRozConfModel : public QAbstractItemModel {
     int row;  // among its siblings
     QString label;
     QString text;
-    const TNodeInfo* info;
+    const TConfNodeInfo* info;
     std::vector<int> children;
   };
-  int Add(int parent, const QString& label, const TNodeInfo* info);
+  int Add(int parent, const QString& label, const TConfNodeInfo* info);
   std::vector<Node> nodes_;
   std::vector<int> top_;
   std::vector<int> dirty_;

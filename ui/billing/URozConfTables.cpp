@@ -57,7 +57,7 @@ void TRozConf::TreeView1MouseDown(Qt::MouseButton button) {
   const int row = SelectedRow();
   if (row < 0) return;
   TakeRowPosition(row);
-  const TNodeInfo* info = Model->Info(row);
+  const TConfNodeInfo* info = Model->Info(row);
   if (!info) return;
   PObszar = info->Obszar;
   PPozycja = info->Pozycja;
