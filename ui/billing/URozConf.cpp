@@ -529,6 +529,7 @@ void TRozConf::OpenSwitchEditor(const char* name, int offset, bool checked) {
 
 void TRozConf::OpenDateEditor(const char* name, int offset, double date) {
   auto* c = new QCalendarWidget(TreeView1->viewport());
+  c->setLocale(QLocale(QLocale::Polish, QLocale::Poland));
   const DateParts d = DecodeDateTime(CalendarDay(date) ? date : 0.0);
   c->setSelectedDate(QDate(d.year, d.month, d.day));
   c->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);

@@ -90,6 +90,7 @@ TRozSwie::TRozSwie(QWidget* owner)
   Label3->setGeometry(360, 140, 60, 16);
   Calendar1 = new QCalendarWidget(this);
   Calendar1->setObjectName(QStringLiteral("Calendar1"));
+  Calendar1->setLocale(QLocale(QLocale::Polish, QLocale::Poland));
   Calendar1->setFirstDayOfWeek(Qt::Sunday);
   Calendar1->setNavigationBarVisible(false);
   Calendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
