@@ -4,6 +4,7 @@
 // each charging algorithm opens.
 #include <QKeyEvent>
 #include <QLabel>
+#include <iterator>
 
 #include "core/UConvert.h"
 #include "ui/billing/UBillingNames.h"
@@ -110,9 +111,13 @@ void TRozRozl::BuildPeriodRows() {
                         {"Okres zal.2", "s.", 296},    {"Ile Okr.", nullptr, 368},
                         {"Cena za o.2", "zł", 416},    {"Opłata ini.", "zł", 496},
                         {"Cena 60 s.", "zł", 576}};
-  for (const Head& h : heads) {
+  for (std::size_t k = 0; k < std::size(heads); ++k) {
+    const Head& h = heads[k];
+    const int room = (k + 1 < std::size(heads) ? heads[k + 1].left : 640) - h.left - 4;
     auto* l = new QLabel(QString::fromUtf8(h.text), GroupBox2);
-    l->setGeometry(h.left, 12, 72, 16);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    l->setGeometry(h.left, 0, room, 30);
     if (h.unit) {
       auto* u = new QLabel(QString::fromUtf8(h.unit), GroupBox2);
       u->setGeometry(h.left + 51, 36, 20, 16);
