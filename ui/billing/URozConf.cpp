@@ -27,7 +27,7 @@ constexpr int kPlanRows = 26;
 constexpr int kOperatorRows = 10;
 constexpr int kPlanLabelWidth = 38;
 constexpr int kOperatorLabelWidth = 31;
-constexpr int kChangeLabelWidth = 17;
+constexpr int kChangeLabelWidth = 18;
 constexpr int kOptionLabelWidth = 29;
 constexpr int kModalAbort = 3;
 
@@ -489,7 +489,12 @@ void TRozConf::Place(QWidget* w, const char* name, int offset, int width) {
   w->setProperty("tag", static_cast<int>(editorEntry_));
   w->setContextMenuPolicy(Qt::NoContextMenu);
   const QSize natural = w->sizeHint();
-  w->setGeometry(PozX + offset, PozY, width > 0 ? width : natural.width(), natural.height());
+  // A big editor (the calendar) opened near the edge moves in so it can be used whole.
+  const int room = TreeView1->viewport()->height() - natural.height();
+  const int top = std::max(0, std::min(PozY, room));
+  const int w0 = width > 0 ? width : natural.width();
+  const int left = std::max(0, std::min(PozX + offset, TreeView1->viewport()->width() - w0));
+  w->setGeometry(left, top, w0, natural.height());
   editor_ = w;
   w->show();
   w->setFocus(Qt::OtherFocusReason);
