@@ -2,8 +2,6 @@
 
 #include <strings.h>
 
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "billing/UBillingStore.h"
@@ -43,19 +41,6 @@ std::int64_t WriteTableFile(const std::string& name, const char* ext, const void
 void DeleteTableFile(const std::string& name, const char* ext) {
   const std::string file = TableFileName(name, ext);
   if (!file.empty()) DeleteSettingsFile(file);
-}
-
-bool ReadListHeader(const std::uint8_t* data, std::size_t size, TableKind kind, int* count) {
-  *count = 0;
-  size = std::min(size, TableCapacity(kind));
-  TTablicaHeader h;
-  std::memset(&h, 0, sizeof h);
-  if (size > 0) std::memcpy(&h, data, std::min(size, sizeof h));
-  if (!MagicMatches(h.IDPliku, kind)) return false;
-  if (size < kTableHeaderSize) return true;  // the count itself is not all there
-  const std::size_t whole = (size - kTableHeaderSize) / TableEntrySize(kind);
-  *count = std::min(EffectiveEntryCount(h.IleWpisow, kind), static_cast<int>(whole));
-  return true;
 }
 
 void ShowEditorError(const QString& text) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "billing/UBillingTables.h"
+#include "ui/billing/UTableImages.h"
 
 namespace orv {
 
@@ -25,13 +26,6 @@ std::int64_t WriteTableFile(const std::string& name, const char* ext, const void
                             std::size_t size);
 // Refused names delete nothing; a file that cannot be deleted is passed over.
 void DeleteTableFile(const std::string& name, const char* ext);
-
-// The header of a .PRX, .SWX or .CLI image of `size` bytes as the editors load it: false when the
-// magic is not that of the kind (a file too short to hold one included). Otherwise *count is the
-// number of entries to show: the header's count as every reader limits it, and never more than
-// the whole entries present, so a file shorter than its header or its count gives fewer rows.
-[[nodiscard]] bool ReadListHeader(const std::uint8_t* data, std::size_t size, TableKind kind,
-                                  int* count);
 
 // The editors' messages: one "OK" button, no time-out; errors under "Błąd" with the error icon,
 // notes under "Informacja" with the information icon.
