@@ -12,18 +12,37 @@ const std::array<const char*, kAttributeCount> AttributeNames = {
     "Akwizytor",    "Osobisty",   "Prywatny", "Domowy",   "Kontakt",  "Ukryty",
     "Atrybut1",     "Atrybut2",   "Atrybut3", "Atrybut4"};
 
-const std::array<std::string, kTariffNameCount>& TariffNames() {
-  static const std::array<std::string, kTariffNameCount> names = [] {
-    std::array<std::string, kTariffNameCount> n;
-    for (int i = 0; i < kTariffNameCount; ++i) {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "Taryfa  %02d", i);
-      n[static_cast<std::size_t>(i)] = buf;
-    }
-    return n;
-  }();
-  return names;
+namespace {
+
+struct TariffNameTexts {
+  char text[kTariffNameCount][11];
+};
+
+constexpr TariffNameTexts MakeTariffNames() {
+  TariffNameTexts t{};
+  constexpr char kStem[] = "Taryfa  ";
+  for (int i = 0; i < kTariffNameCount; ++i) {
+    for (int c = 0; c < 8; ++c) t.text[i][c] = kStem[c];
+    t.text[i][8] = static_cast<char>('0' + i / 10);
+    t.text[i][9] = static_cast<char>('0' + i % 10);
+    t.text[i][10] = '\0';
+  }
+  return t;
 }
+
+constexpr TariffNameTexts kTariffNameTexts = MakeTariffNames();
+
+constexpr std::array<const char*, kTariffNameCount> MakeTariffNamePointers() {
+  std::array<const char*, kTariffNameCount> p{};
+  for (int i = 0; i < kTariffNameCount; ++i) p[static_cast<std::size_t>(i)] = kTariffNameTexts.text[i];
+  return p;
+}
+
+constexpr std::array<const char*, kTariffNameCount> kTariffNames = MakeTariffNamePointers();
+
+}  // namespace
+
+const std::array<const char*, kTariffNameCount>& TariffNames() { return kTariffNames; }
 
 const std::array<const char*, 16> PlanNames = {
     "Plan A", "Plan B", "Plan C", "Plan D", "Plan E", "Plan F", "Plan G", "Plan H",

@@ -15,7 +15,7 @@ inline constexpr int kTariffNameCount = 64;
 // Index = attribute number 0-15.
 extern const std::array<const char*, kAttributeCount> AttributeNames;
 // "Taryfa  00" .. "Taryfa  63" (two blanks), index = tariff number.
-const std::array<std::string, kTariffNameCount>& TariffNames();
+const std::array<const char*, kTariffNameCount>& TariffNames();
 
 // "Plan A" .. "Plan P".
 extern const std::array<const char*, 16> PlanNames;

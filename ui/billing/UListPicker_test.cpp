@@ -16,8 +16,9 @@ TEST(BillingNames, Tables) {
   EXPECT_STREQ(AttributeNames[2], "Klient");
   EXPECT_STREQ(AttributeNames[5], "Współpracownik");
   EXPECT_STREQ(AttributeNames[15], "Atrybut4");
-  EXPECT_EQ(TariffNames()[0], "Taryfa  00");
-  EXPECT_EQ(TariffNames()[63], "Taryfa  63");
+  EXPECT_STREQ(TariffNames()[0], "Taryfa  00");
+  EXPECT_STREQ(TariffNames()[63], "Taryfa  63");
+  EXPECT_STREQ(TariffNames()[7], "Taryfa  07");
   EXPECT_EQ(AttributeIndex("Ukryty"), 11);
   EXPECT_EQ(AttributeIndex("ukryty"), 0);
   EXPECT_EQ(TariffIndex("Taryfa  12"), 12);

@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -645,13 +644,14 @@ bool TRozConf::eventFilter(QObject* object, QEvent* event) {
 // ---- the entry for the system window -------------------------------------------------------------
 
 namespace {
-QPointer<TRozConf> RozConf;
+// The form variable: the dialog exists only while ShowBillingConfig runs.
+TRozConf* RozConf = nullptr;
 }
 
 void ShowBillingConfig(QWidget* owner, std::uint8_t profile) {
   if (!RozConf) RozConf = new TRozConf(owner);
   RozConf->EdycjaNastaw(profile);
-  delete RozConf.data();
+  delete RozConf;
   RozConf = nullptr;
 }
 

@@ -93,7 +93,7 @@ void TRozRozl::BuildUpper() {
   ComboBox1 = new QComboBox(this);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
   ComboBox1->setGeometry(216, 24, 110, 22);
-  for (const std::string& n : TariffNames()) ComboBox1->addItem(Qs(n));
+  for (const char* n : TariffNames()) ComboBox1->addItem(Qs(n));
 
   Label3 = Caption(this, "Label3", "Nazwa taryfy", 334, 8);
   Edit2 = Field(this, "Edit2", 24, QRect(334, 24, 170, 22));
@@ -104,7 +104,7 @@ void TRozRozl::BuildUpper() {
   ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
   ComboBox2->setGeometry(512, 24, 134, 22);
   ComboBox2->addItem(QString::fromLatin1(kNoLocalTariff));
-  for (const std::string& n : TariffNames()) ComboBox2->addItem(Qs(n));
+  for (const char* n : TariffNames()) ComboBox2->addItem(Qs(n));
 
   CheckBox1 = new QCheckBox(QStringLiteral("Telezaliczanie"), this);
   CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
