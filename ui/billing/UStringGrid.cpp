@@ -60,25 +60,13 @@ Qt::ItemFlags TStringGridModel::flags(const QModelIndex& index) const {
   return f;
 }
 
-void TStringGridModel::Announce(int oldEntryRows) {
-  const int now = cells_.EntryRows();
-  if (now != oldEntryRows) {
-    beginResetModel();
-    endResetModel();
-    return;
-  }
-  emit dataChanged(index(0, 0), index(now - 1, cells_.ColCount() - 1));
-}
-
 void TStringGridModel::AnnounceCell(int col, int row) {
   const QModelIndex i = index(row - 1, col);
   emit dataChanged(i, i);
 }
 
-void TStringGridModel::AnnounceReset() {
-  beginResetModel();
-  endResetModel();
-}
+void TStringGridModel::BeginReset() { beginResetModel(); }
+void TStringGridModel::EndReset() { endResetModel(); }
 
 void TStringGridModel::SetEditableColumn(int col, bool editable) {
   if (col >= 0 && col < static_cast<int>(editable_.size()))
@@ -167,15 +155,12 @@ void TStringGrid::SetCells(int col, int row, const QString& text) {
 void TStringGrid::Change(const std::function<void(TGridCells&)>& fn) {
   const int col = Col(), row = Row();
   const GridRect sel = Selection();
-  const int before = cells_.EntryRows();
-  fn(cells_);
-  if (cells_.EntryRows() == before) {
-    model_->Announce(before);
-    return;
-  }
-  model_->AnnounceReset();
-  // A reset forgets the current cell and the selection: put them back where rows remain.
   const bool wasEditing = editing_;
+  // The view hears of the change as a whole (rows may come and go anywhere); it then forgets
+  // the current cell and the selection, which are put back where rows remain.
+  model_->BeginReset();
+  fn(cells_);
+  model_->EndReset();
   SetCurrent(col, std::min(row, cells_.EntryRows()));
   SetSelection(ClampSelection(cells_, sel, firstCol_));
   SetEditing(wasEditing);

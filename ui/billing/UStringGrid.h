@@ -29,11 +29,10 @@ class TStringGridModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  // After the cells changed: rows added or removed at the end for the difference in count, and
-  // every remaining cell announced as changed.
-  void Announce(int oldEntryRows);
   void AnnounceCell(int col, int row);
-  void AnnounceReset();
+  // Around a change of whole rows or ranges of cells.
+  void BeginReset();
+  void EndReset();
   void SetEditableColumn(int col, bool editable);
   bool EditableColumn(int col) const;
   // A further test of a cell before editing (the holiday grid edits only dated rows).
