@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QHeaderView>
+#include <QTextCharFormat>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -94,6 +95,11 @@ TRozSwie::TRozSwie(QWidget* owner)
   Calendar1->setFirstDayOfWeek(Qt::Sunday);
   Calendar1->setNavigationBarVisible(false);
   Calendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  // "niedz." is wider than a seventh of the calendar at the dialog's font: the day names a point
+  // smaller fit whole.
+  QTextCharFormat dayNames = Calendar1->headerTextFormat();
+  dayNames.setFontPointSize(font().pointSizeF() - 1);
+  Calendar1->setHeaderTextFormat(dayNames);
   Calendar1->setGeometry(360, 158, 254, 154);
 
   Label1 = new QLabel(QString::fromUtf8("Nazwa tablicy świąt"), this);
