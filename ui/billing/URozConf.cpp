@@ -273,12 +273,17 @@ TRozConf::TRozConf(QWidget* owner)
   connect(Edytuj1, &QAction::triggered, this, [this] { Edytuj1Click(); });
   connect(Usun1, &QAction::triggered, this, [this] { Usun1Click(); });
 
-  connect(qApp, &QApplication::focusChanged, this,
-          [this](QWidget* old, QWidget* now) { OnFocusChanged(old, now); });
+  focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                        [this](QWidget* old, QWidget* now) { OnFocusChanged(old, now); });
   Profil = 0;  // FormCreate
 }
 
-TRozConf::~TRozConf() { DropEditor(); }
+TRozConf::~TRozConf() {
+  // The focus moves while the base classes take the child widgets down, when this part of the
+  // object is gone already: no editor may be stored from there.
+  disconnect(focusWatch_);
+  DropEditor();
+}
 
 void TRozConf::Prepare(std::uint8_t Prof) {
   Profil = Prof <= 8 ? Prof : 0;

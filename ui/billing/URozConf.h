@@ -161,6 +161,7 @@ class TRozConf : public QDialog {
 
   QWidget* editor_ = nullptr;
   std::uint8_t editorEntry_ = 0;
+  QMetaObject::Connection focusWatch_;
 };
 
 }  // namespace orv
