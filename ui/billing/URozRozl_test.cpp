@@ -312,8 +312,8 @@ TEST_F(TariffEditorTest, TheWholeWeekAndSingleDays) {
   SetWeek(true);  // the operator checks it: Wednesday goes to all 8 day types
   const TTablicaTaryf& t = form->TablicaTar();
   for (int d = 0; d < 8; ++d) {
-    EXPECT_EQ(t.Taryfy[4].Okresy[d][1].PoczatekMin, 480) << d;
-    EXPECT_EQ(t.Taryfy2[4][d][1].OplataIni, 1.5f) << d;
+    EXPECT_EQ(int{t.Taryfy[4].Okresy[d][1].PoczatekMin}, 480) << d;
+    EXPECT_EQ(float{t.Taryfy2[4][d][1].OplataIni}, 1.5f) << d;
   }
   SelectTariff(0);
   SelectTariff(4);
@@ -326,7 +326,7 @@ TEST_F(TariffEditorTest, TheWholeWeekAndSingleDays) {
   SelectDay(5);
   Amount(form->OplatS[1], "2");
   SelectTariff(0);
-  for (int d = 0; d < 8; ++d) EXPECT_EQ(t.Taryfy2[4][d][1].OplataIni, d == 5 ? 2.0f : 1.5f) << d;
+  for (int d = 0; d < 8; ++d) EXPECT_EQ(float{t.Taryfy2[4][d][1].OplataIni}, d == 5 ? 2.0f : 1.5f) << d;
   SelectTariff(4);
   EXPECT_FALSE(form->Tydzien->isChecked());
   EXPECT_TRUE(form->Dzien[5]->isEnabled());
@@ -342,7 +342,7 @@ TEST_F(TariffEditorTest, SwitchingTariffsStoresTheShownOne) {
   Amount(form->Jedn, "0,5");
   form->Edit2->setText(QString::fromUtf8("Trzecia taryfa o długiej nazwie"));
   SelectTariff(7);
-  EXPECT_EQ(form->TablicaTar().TablicaJed[3], 0.5f);
+  EXPECT_EQ(float{form->TablicaTar().TablicaJed[3]}, 0.5f);
   EXPECT_EQ(form->TablicaTar().TaryfaNazwa[3].Get(), "Trzecia taryfa o długiej");
   EXPECT_EQ(form->Jedn->text(), QStringLiteral("0,0000"));
   form->BitBtn2->click();
@@ -361,8 +361,8 @@ TEST_F(TariffEditorTest, TableWideValues) {
   SetLocal(13);
   EXPECT_EQ(form->ComboBox2->currentText(), QStringLiteral("Taryfa  12"));
   EXPECT_EQ(form->TablicaTar().TaryfaLocal, 13);
-  EXPECT_EQ(form->TablicaTar().Jednostka, 0.30f);
-  EXPECT_EQ(form->TablicaTar().Podatek, 8.0f);
+  EXPECT_EQ(float{form->TablicaTar().Jednostka}, 0.30f);
+  EXPECT_EQ(float{form->TablicaTar().Podatek}, 8.0f);
   SetLocal(0);
   EXPECT_EQ(form->TablicaTar().TaryfaLocal, 0);
   // A click on the label "Taryfa lokalna" does nothing.
@@ -414,8 +414,8 @@ TEST_F(TariffEditorTest, LoadingKeepsTheCountAndShowsForeignBytes) {
   boxes.Clear();
   shortOne.PrepareEdit(QStringLiteral("Krotka"));
   EXPECT_TRUE(boxes.Shown().empty());
-  EXPECT_EQ(shortOne.TablicaTar().Taryfy[0].Okresy[3][0].OkresZal, 60.0f);
-  EXPECT_EQ(shortOne.TablicaTar().TablicaJed[0], 0.0f);
+  EXPECT_EQ(float{shortOne.TablicaTar().Taryfy[0].Okresy[3][0].OkresZal}, 60.0f);
+  EXPECT_EQ(float{shortOne.TablicaTar().TablicaJed[0]}, 0.0f);
 
   TRozRozl missing(nullptr);
   boxes.Clear();
@@ -573,8 +573,8 @@ TEST_F(TariffEditorTest, ATypedTableIsTheOneThePythonScriptBuildsAndPricesTheCos
       (void)r.NumerWybrany.Set("1" + std::to_string(c.tariff) + "1234567");
       (void)BillCallLocked(r);
       EXPECT_EQ(r.NumerTaryfy, c.tariff) << table << ": " << c.name;
-      EXPECT_EQ(r.CenaRozmowy, c.cost) << table << ": " << c.name;
-      EXPECT_EQ(r.LicznikImp, c.pulses) << table << ": " << c.name;
+      EXPECT_EQ(std::int64_t{r.CenaRozmowy}, c.cost) << table << ": " << c.name;
+      EXPECT_EQ(std::uint16_t{r.LicznikImp}, c.pulses) << table << ": " << c.name;
     }
   }
   std::lock_guard lock(BillingTablesLock());

@@ -104,7 +104,7 @@ TEST_F(HolidayEditorTest, AddSortAndSave) {
   form->BitBtn1->click();
   const HolidayTableFile t = Saved("Dni.SWX");
   ASSERT_EQ(t.Entries.size(), 3u);
-  EXPECT_EQ(t.Entries[1].Data, EncodeDateTime(2024, 5, 3));
+  EXPECT_EQ(double{t.Entries[1].Data}, EncodeDateTime(2024, 5, 3));
   EXPECT_EQ(billingforms::PythonRead("swx", data / "Dni.SWX"),
             "H|K5PSwx|Dni|3\nE|45292.0|Nowy Rok\nE|45415.0|Święto Konstytucji 3 Maja\n"
             "E|45651.0|Boże Narodzenie\n");
@@ -188,7 +188,7 @@ TEST_F(HolidayEditorTest, LoadingDamagedAndForeignFiles) {
   form->BitBtn1Click();
   const HolidayTableFile saved = Saved("Z.SWX");
   ASSERT_EQ(saved.Entries.size(), 1u);
-  EXPECT_EQ(saved.Entries[0].Data, EncodeDateTime(2024, 8, 15));
+  EXPECT_EQ(double{saved.Entries[0].Data}, EncodeDateTime(2024, 8, 15));
 
   std::memcpy(bytes.data() + 1, "K5PTrf", 6);
   data.Write("Obce.SWX", bytes);
