@@ -10,6 +10,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "billing/UDiskReserve.h"
 #include "billing/UDriveSpace.h"
 #include "billing/URecordingImage.h"
 #include "billing/URegisters.h"
@@ -58,7 +59,10 @@ int OpenDayTarget(TDateTime date, std::uint64_t imageBytes, std::string& path) {
     const std::string folder = RecordingFolder(f);
     if (folder.empty()) continue;
     TDriveSpace drive;
-    if (!QueryDriveSpace(folder, drive) || drive.ReadOnly || drive.FreeBytes <= imageBytes) continue;
+    // On the data folder's drive the room of the registers' reserve stays free.
+    if (!QueryDriveSpace(folder, drive) || drive.ReadOnly ||
+        drive.FreeBytes <= imageBytes + DiskReserveMargin(folder))
+      continue;
     path = Resolved(DayRecordingFileName(date, f));
     const int fd = OpenOrCreate(path);
     if (fd >= 0) return fd;
@@ -111,7 +115,8 @@ std::string RecordingFolder(int folder) {
   }
 }
 
-StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording, StoreMode mode) {
+StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording, StoreMode mode,
+                               bool removeLocal) {
   if (recording.Used == 0) return StoreResult::NoRecording;
   const std::uint16_t channel = recording.Channel;
   const std::string local = recording.FileName.Get();
@@ -120,8 +125,10 @@ StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording,
   const std::int32_t samples = recording.RecordedSamples;
   if (mode == StoreMode::Drop || (minSeconds != 0 && samples / 8000 < minSeconds)) {
     NoAudio(call);
-    std::lock_guard lock(CallRegisterLock());
-    RemoveFile(local);
+    if (removeLocal) {
+      std::lock_guard lock(CallRegisterLock());
+      RemoveFile(local);
+    }
     return StoreResult::Dropped;
   }
 
@@ -146,6 +153,13 @@ StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording,
   if (!ReadRingHeader(src.get(), header) ||
       !PlanRingCopy(header, StoreKeepsCallTail(controlMode), call.CzasTrwania, plan))
     return fail(kLogLocalReadFailed);
+  if (plan.Available == 0) {
+    // A recording that holds no audio gets no image (a header of no samples would be one).
+    NoAudio(call);
+    src.Close();
+    if (removeLocal) RemoveFile(local);
+    return StoreResult::NoAudio;
+  }
   std::array<std::uint8_t, kWavMaxHeaderBytes> wav{};
   const std::size_t headerBytes =
       BuildWavHeader(header.Format, plan.Available, std::span<std::uint8_t, kWavMaxHeaderBytes>(wav));
@@ -240,7 +254,7 @@ StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording,
   lock.lock();
   if (sharedMade && sharedFinal != sharedFirst)
     (void)::rename(sharedFirst.c_str(), sharedFinal.c_str());
-  RemoveFile(local);
+  if (removeLocal) RemoveFile(local);
   return result;
 }
 

@@ -38,6 +38,7 @@ enum class StoreResult : std::uint8_t {
   Failed,       // the audio could not be stored (journalled in LogSys.Log): output without
                 // audio, the local recording file is kept
   Dropped,      // too short for the channel, or mode Drop: not output, local file deleted
+  NoAudio,      // the recording holds no audio: output without audio, local file deleted
 };
 
 // Whether the call is to be registered and output after the store (the 1 or 0 of the store).
@@ -58,9 +59,11 @@ inline constexpr std::uint32_t kShortRecordingBytes = 256;
 // the call's RecSize, RecPos and RecPosEx (0xFFFFFFFF, 0, 0 when the call keeps no audio). On the
 // main thread; takes CallRegisterLock for the copy and again for the rename of the shared copy and
 // the deletion of the local file. Nothing is claimed that was not written: a failed read or write
-// cuts the target back to the image's offset.
+// cuts the target back to the image's offset. Without removeLocal the local file stays where the
+// result says it is deleted: the caller writes the outcome down first and deletes it then.
+// On the data folder's drive the room of the registers' reserve stays free (UDiskReserve.h).
 [[nodiscard]] StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording,
-                                             StoreMode mode);
+                                             StoreMode mode, bool removeLocal = true);
 
 // ---- client procedures ----------------------------------------------------------------------
 

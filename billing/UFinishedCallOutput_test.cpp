@@ -1,4 +1,5 @@
 #include "billing/UFinishedCallOutput.h"
+#include "billing/USqlSpool.h"
 
 #include <gtest/gtest.h>
 
@@ -375,14 +376,19 @@ TEST_F(FinishedSqlTest, Mode4InsertsTheCallAndItsImage) {
   EXPECT_EQ(Count("nagrania"), "1");
 }
 
-TEST_F(FinishedSqlTest, AStoppedServerGives72AndTheNextCallAfterItIsBackGives73) {
+// The row of the call made while the database was away waits in the spool and goes out, once and
+// before the next one, when it is back; three equal calls give three rows.
+TEST_F(FinishedSqlTest, AStoppedServerGives72AndTheRowsCatchUpOnceItIsBack) {
   TRozRecEx r = Kept();
   ProcessFinishedCall(r, ZeroRecordingSlot(), 0);
   relay_.Stop();
   ProcessFinishedCall(r, ZeroRecordingSlot(), 0);
+  EXPECT_EQ(Count("rozmowy"), "1");
+  EXPECT_EQ(SqlSpoolCount(), 1u);
   ASSERT_TRUE(relay_.Start());
   ProcessFinishedCall(r, ZeroRecordingSlot(), 0);
-  EXPECT_EQ(Count("rozmowy"), "2");
+  EXPECT_EQ(Count("rozmowy"), "3");
+  EXPECT_EQ(SqlSpoolCount(), 0u);
   // The registers hold all three.
   EXPECT_EQ(regtest::ReadRecords(scope_.data / kMainRegisterName).size(), 3u);
   const auto events = Events();
