@@ -12,6 +12,15 @@
 // which a client holds across a register transfer, is tried for a short while and the work waits
 // for a later tick when it stays busy; mail and SQL have their 30 s time-outs. A full finished-call
 // queue holds calls back in their slots (back-pressure), it never drops them.
+//
+// Nothing is lost to a crash or a full or read-only disk: a call moves between the tables in one
+// hold of CallQueueLock, and the call journal (UCallJournal.h) is written after the audio is stored,
+// before and after the registers are written and at the end of each tick, so after a restart each
+// call goes on from where it was and nothing that reached a file is done twice. A call whose
+// registers cannot be written (read-only folder, full disk past its reserve) stays at the head of
+// the queue and is tried again each tick until both main registers hold it; only then is it
+// output. Such a spell is said once at its start and once at its end (Parvo32.OVL and the event
+// log).
 #include <cstdint>
 
 #include "core/DateTime.h"
@@ -38,6 +47,10 @@ enum : std::uint8_t {
   kEventCallRecordsBack = 83,
   kEventDiskFull = 96,
   kEventDiskOk = 97,
+  kEventRegisterFailed = 126,  // the registers cannot be written: calls wait in the queue
+  kEventRegisterBack = 127,    // they can again (Par0: calls in the queue)
+  kEventOutputFailed = 128,    // the export output cannot be written
+  kEventOutputBack = 129,
 };
 
 // Age limits of "Usuwaj rejestrację starszą niż" (setting 1-8) in days; 0 for another value.
@@ -64,5 +77,14 @@ bool HandleOldestFinishedCall(TDateTime now);
 
 // Whether the last pairing pass found the queue full (the journal line was written).
 bool FinishedQueueHeldBack();
+
+// How long a stop goes on registering calls after the engine threads have ended.
+inline constexpr std::uint32_t kStopDrainMs = 30000;
+// At a stop, once the engine threads have ended (so nothing new comes): runs the pairing steps
+// and the finished calls back to back until nothing more can go on without a partner that can
+// no longer come, or the registers cannot be written, or boundMs pass; then writes the database
+// spool out within what is left and the call journal, which keeps what is still not registered
+// for the next start. Main thread.
+void DrainCallsAtStop(std::uint32_t boundMs = kStopDrainMs);
 
 }  // namespace orv
