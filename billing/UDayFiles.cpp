@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cctype>
 #include <filesystem>
 #include <mutex>
@@ -52,21 +53,33 @@ bool ShareCopyMode(std::uint8_t exportMode) {
   return exportMode == 1 || exportMode == 5 || exportMode == 7;
 }
 
+bool Forbidden(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
 // The target of a store in mode Store: the day file of the first recordings folder that is set,
-// writable and has more free room than the image.
-int OpenDayTarget(TDateTime date, std::uint64_t imageBytes, std::string& path) {
+// writable and has more free room than the image. unwritable: no target, and every folder that
+// had room was read-only or forbidden (none lacked room).
+int OpenDayTarget(TDateTime date, std::uint64_t imageBytes, std::string& path, bool& unwritable) {
+  bool roomless = false, forbidden = false;
   for (int f = 0; f < 3; ++f) {
     const std::string folder = RecordingFolder(f);
     if (folder.empty()) continue;
     TDriveSpace drive;
-    // On the data folder's drive the room of the registers' reserve stays free.
-    if (!QueryDriveSpace(folder, drive) || drive.ReadOnly ||
-        drive.FreeBytes <= imageBytes + DiskReserveMargin(folder))
+    if (!QueryDriveSpace(folder, drive)) continue;
+    if (drive.ReadOnly) {
+      forbidden = true;
       continue;
+    }
+    // On the data folder's drive the room of the registers' reserve stays free.
+    if (drive.FreeBytes <= imageBytes + DiskReserveMargin(folder)) {
+      roomless = true;
+      continue;
+    }
     path = Resolved(DayRecordingFileName(date, f));
     const int fd = OpenOrCreate(path);
     if (fd >= 0) return fd;
+    if (Forbidden(errno)) forbidden = true;
   }
+  unwritable = forbidden && !roomless;
   return -1;
 }
 
@@ -167,11 +180,18 @@ StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording,
 
   std::string targetPath;
   UniqueFd target;
+  bool unwritable = false;
   if (mode == StoreMode::Store) {
-    target.Reset(OpenDayTarget(date, imageBytes, targetPath));
+    target.Reset(OpenDayTarget(date, imageBytes, targetPath, unwritable));
   } else if (!GetExportDir().empty()) {
     targetPath = Resolved(RemoteDayRecordingFileName(date));
     target.Reset(OpenOrCreate(targetPath));
+    unwritable = !target.ok() && Forbidden(errno);
+  }
+  if (unwritable) {
+    // Nothing claimed and nothing journalled: the caller tries again later.
+    NoAudio(call);
+    return StoreResult::Unwritable;
   }
   if (!target.ok()) return fail(kLogDayFileCreateFailed);
 

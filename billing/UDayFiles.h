@@ -39,9 +39,12 @@ enum class StoreResult : std::uint8_t {
                 // audio, the local recording file is kept
   Dropped,      // too short for the channel, or mode Drop: not output, local file deleted
   NoAudio,      // the recording holds no audio: output without audio, local file deleted
+  Unwritable,   // there is room, but no day file could be written (a read-only or forbidden
+                // folder): nothing stored or claimed, the local file kept; try again later
 };
 
 // Whether the call is to be registered and output after the store (the 1 or 0 of the store).
+// Unwritable counts as output (without audio) for a caller that does not try again.
 inline bool CallIsOutput(StoreResult r) { return r != StoreResult::Dropped; }
 
 // The LogSys.Log lines of a failed store.

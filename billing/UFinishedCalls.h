@@ -76,11 +76,12 @@ struct TFinishedProgress {
                             // Local.XR6, bit 1 + u the register of network user u (1-32)
   std::uint64_t Written;    // those of them that hold it
   TDateTime OutputSince;    // first failed try of the export output (0: none failed)
+  TDateTime StoreSince;     // first try of the store that found the day files unwritable
   TRozRecEx Final;          // the call as registered, from kFinishedRegistering on
   ShortString<255> OutputName;  // the description file of export mode 1, once named
 };
 #pragma pack(pop)
-static_assert(sizeof(TFinishedProgress) == 800);
+static_assert(sizeof(TFinishedProgress) == 808);
 
 // A slot with every byte zero.
 TFinishedCallSlot ZeroFinishedCallSlot();

@@ -63,8 +63,8 @@ constexpr EventText kEventTexts[] = {
     {122, "Nie można utworzyć pliku nagrania { ", Arg::Par2Brace},
     {124, "Nieobsługiwany kodek RTP, zapisano ciszę ( kanał ", Arg::Par0Paren},
     {125, "Pliki nagrań znów są tworzone; nagrań bez pliku: ", Arg::Par0Dot},
-    {126, "Nie można zapisać rejestru rozmów; rozmowy czekają w kolejce.", Arg::None},
-    {127, "Rejestr rozmów znów zapisywany; rozmów w kolejce: ", Arg::Par0Dot},
+    {126, "Nie można zapisać rozmowy (rejestr lub plik nagrań); rozmowy czekają w kolejce.", Arg::None},
+    {127, "Zapis rozmów wznowiony; rozmów w kolejce: ", Arg::Par0Dot},
     {128, "Nie można zapisać eksportu rozmów; rozmowy czekają w kolejce.", Arg::None},
     {129, "Eksport rozmów znów zapisywany; rozmów w kolejce: ", Arg::Par0Dot},
 };

@@ -36,6 +36,9 @@ inline constexpr std::uint32_t kArchiveQuestionTimeoutMs = 30000;
 // The journal line while the finished-call queue stays full (once per episode).
 inline constexpr char kQueueFullJournal[] =
     "Kolejka rozmów zakończonych pełna: rozmowy czekają w tablicach";
+// A call whose day files cannot be written (a read-only or forbidden recordings folder, with room
+// on its drive) keeps its audio this long, tried again each tick; then it is registered without.
+inline constexpr std::uint32_t kStoreRetryLimitMs = 10 * 60 * 1000;
 // How long a tick tries CallRegisterLock before it leaves the work for a later tick.
 inline constexpr std::uint32_t kRegisterLockTryMs = 20;
 
@@ -47,7 +50,7 @@ enum : std::uint8_t {
   kEventCallRecordsBack = 83,
   kEventDiskFull = 96,
   kEventDiskOk = 97,
-  kEventRegisterFailed = 126,  // the registers cannot be written: calls wait in the queue
+  kEventRegisterFailed = 126,  // the registers or day files cannot be written: calls wait
   kEventRegisterBack = 127,    // they can again (Par0: calls in the queue)
   kEventOutputFailed = 128,    // the export output cannot be written
   kEventOutputBack = 129,
