@@ -148,6 +148,7 @@ bool DecodePayload(std::span<const std::uint8_t> raw, TCallJournalImage& out) {
 
 struct Writer {
   std::mutex lock;
+  std::string path;                    // the file it wrote last
   std::uint64_t written = 0;           // sequence of the state the file holds
   std::vector<std::uint8_t> payload;   // its payload
   bool ok = false;                     // the file holds it
@@ -197,17 +198,20 @@ bool WriteJournal(bool onlyIfChanged) {
   // A later state is on disk already (another thread wrote it after this one was taken).
   if (image.Sequence < w.written) return w.ok;
   std::vector<std::uint8_t> payload = EncodePayload(image);
-  if (w.ok && payload == w.payload) {
+  const std::string path = JournalPath();
+  const bool same = path == w.path && payload == w.payload;
+  if (w.ok && same) {
     w.written = image.Sequence;
     return true;
   }
-  if (onlyIfChanged && !w.ok && payload == w.payload) return false;
+  // A write that failed is tried again only when asked for, or when there is something new.
+  if (onlyIfChanged && !w.ok && same) return false;
   const std::vector<std::uint8_t> bytes = EncodeCallJournal(image);
-  const std::string path = JournalPath();
   errno = 0;
   bool ok = WriteOnce(path, bytes);
   if (!ok && NoSpaceError(errno) && ReleaseDiskReserve()) ok = WriteOnce(path, bytes);
   w.ok = ok;
+  w.path = path;
   w.payload = std::move(payload);
   if (ok) w.written = image.Sequence;
   return ok;
