@@ -275,7 +275,6 @@ bool OutputFinishedCall(const TRozRecEx& call, const TRecordingSlot& recording,
           return false;
         case SpoolResult::Added:
         case SpoolResult::Present:
-          (void)DrainSqlSpool(kSqlDrainBudgetMs, true);
           return true;
         case SpoolResult::Full:
           return true;
@@ -295,6 +294,9 @@ void ProcessFinishedCall(TRozRecEx& call, const TRecordingSlot& recording, std::
   AppendCallRecord(call);
   TFinishedProgress progress{};
   (void)OutputFinishedCall(call, recording, progress);
+  const std::uint8_t mode = GetAutoExportMode();
+  if (mode == kExportSqlCalls || mode == kExportSqlCallsAndAudio)
+    (void)DrainSqlSpool(kSqlDrainBudgetMs, true);
 }
 
 }  // namespace orv

@@ -49,7 +49,8 @@ void ProcessFinishedCall(TRozRecEx& call, const TRecordingSlot& recording, std::
 [[nodiscard]] bool PrepareFinishedCall(TRozRecEx& call, std::uint8_t attribute);
 // The output by the automatic export mode, one try: true when done (or given up, as a full
 // database spool gives up), false when a file could not be written and the output is to be tried
-// again later. For a call the journal gave back after a restart (progress.Recovered) the last
+// again later. A database row goes into the spool; the caller writes the spool out
+// (DrainSqlSpool), not while it holds CallRegisterLock. For a call the journal gave back after a restart (progress.Recovered) the last
 // line of Rozmowy.txt and the spool's last row are compared first, so a restart repeats nothing.
 // The description file of mode 1 is named once, in progress.OutputName.
 [[nodiscard]] bool OutputFinishedCall(const TRozRecEx& call, const TRecordingSlot& recording,

@@ -48,8 +48,12 @@ enum : std::uint8_t {
 std::uint32_t Le32(const std::uint8_t* p) { return LoadLe32(ByteSpan(p, 4), 0); }
 void PutLe32(std::uint8_t* p, std::uint32_t v) { (void)StoreLe32(MutableByteSpan(p, 4), 0, v); }
 
+// An item goes without its trailing zero bytes (most of a slot is an empty mail request); the
+// reader fills them in again.
 void PutItem(std::vector<std::uint8_t>& out, std::uint8_t kind, std::uint16_t index,
              const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  while (size > 0 && bytes[size - 1] == 0) --size;
   const std::size_t at = out.size();
   out.resize(at + kItemHead + size);
   out[at] = kind;
@@ -95,11 +99,15 @@ bool DecodePayload(std::span<const std::uint8_t> raw, TCallJournalImage& out) {
   while (at < raw.size()) {
     if (raw.size() - at < kItemHead) return false;
     const std::uint8_t kind = raw[at];
-    const std::uint32_t size = Le32(&raw[at + 3]);
-    const std::size_t want = ItemSize(kind);
-    if (want == 0 || size != want || raw.size() - at - kItemHead < size) return false;
-    const std::uint8_t* data = &raw[at + kItemHead];
-    at += kItemHead + size;
+    const std::uint32_t stored = Le32(&raw[at + 3]);
+    const std::size_t size = ItemSize(kind);
+    if (size == 0 || stored > size || raw.size() - at - kItemHead < stored) return false;
+    // The item whole: its bytes, then the zeros it was written without.
+    std::uint8_t data[sizeof(TFinishedCallSlot)] = {};
+    static_assert(sizeof(TFinishedCallSlot) >= sizeof(TRecordingSlot) &&
+                  sizeof(TFinishedCallSlot) >= sizeof(TPendingCallSlot));
+    std::memcpy(data, &raw[at + kItemHead], stored);
+    at += kItemHead + stored;
     // Each finished entry is followed by its progress, and nothing else.
     if (progressDue != (kind == kItemProgress)) return false;
     switch (kind) {
@@ -315,23 +323,29 @@ bool DecodeCallJournal(std::span<const std::uint8_t> bytes, TCallJournalImage& o
 
 TCallJournalImage CaptureCallJournal() {
   TCallJournalImage image;
+  // Room for what the tables can hold, reserved before the lock is taken: under it only copies.
+  image.Pending.reserve(kPendingCallSlots);
+  image.Recordings.reserve(kRecordingSlots);
+  image.Finished.reserve(kFinishedCallSlots);
   std::lock_guard lock(CallQueueLock());
+  // Under CallQueueLock, like the tables they are copied from.
+  static TRecordingSlot overflow[kRecordingOverflowSlots];
+  static TK5IntakeEntry intake[kK5IntakeSlots];
   image.Sequence = ++g_sequence;
   for (int i = 0; i < kPendingCallSlots; ++i)
     if (PendingCallSlotAt(i).State != kPendingFree) image.Pending.push_back(PendingCallSlotAt(i));
   for (int i = 0; i < kRecordingSlots; ++i)
     if (RecordingSlotAt(i).Used != 0) image.Recordings.push_back(RecordingSlotAt(i));
-  image.Overflow.resize(kRecordingOverflowSlots);
-  image.Overflow.resize(static_cast<std::size_t>(
-      CopyRecordingOverflowLocked(image.Overflow.data(), kRecordingOverflowSlots)));
+  const int waiting = CopyRecordingOverflowLocked(overflow, kRecordingOverflowSlots);
+  image.Overflow.assign(overflow, overflow + waiting);
   for (int i = 0; i < kFinishedCallSlots; ++i)
     if (FinishedCallSlotAt(i).Used != 0)
       image.Finished.emplace_back(FinishedCallSlotAt(i), FinishedProgressAt(i));
+  const int taken = CopyK5IntakeLocked(intake, kK5IntakeSlots);
+  image.Intake.assign(intake, intake + taken);
   // Oldest first, as the housekeeping takes them.
   std::stable_sort(image.Finished.begin(), image.Finished.end(),
                    [](const auto& a, const auto& b) { return a.first.Queued < b.first.Queued; });
-  image.Intake.resize(kK5IntakeSlots);
-  image.Intake.resize(static_cast<std::size_t>(CopyK5IntakeLocked(image.Intake.data(), kK5IntakeSlots)));
   return image;
 }
 

@@ -26,7 +26,8 @@
 // The file format (ours, little-endian): a 32-byte head ("OrvKolej", u32 version 1, u32 payload
 // size, u32 packed size, u32 CRC-32 of the packed bytes, u64 write sequence), then the payload
 // packed with zlib: items of u8 kind, u16 index, u32 size and the item's bytes, in the layouts of
-// TPendingCallSlot, TRecordingSlot, TFinishedCallSlot, TFinishedProgress and TK5IntakeEntry.
+// TPendingCallSlot, TRecordingSlot, TFinishedCallSlot, TFinishedProgress and TK5IntakeEntry, each
+// without its trailing zero bytes (the size says how many are there).
 #include <cstddef>
 #include <cstdint>
 #include <span>

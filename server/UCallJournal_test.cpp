@@ -309,11 +309,16 @@ TEST_F(CallJournalTest, AFinishedCallResumedAfterACrashIsRegisteredOnce) {
     ASSERT_TRUE(PrepareFinishedCall(progress.Final, 0));
     progress.Targets = CallRegisterTargets(progress.Final);
     if (c.phase == kFinishedRegistered) progress.Written = progress.Targets;
-    if (c.mainHasIt) ASSERT_TRUE(AppendRegisterRecord(scope.data / kMainRegisterName, progress.Final));
-    if (c.localHasIt) ASSERT_TRUE(AppendRegisterRecord(scope.data / kLocalRegisterName, progress.Final));
-    if (c.lineIsThere)
+    if (c.mainHasIt) {
+      ASSERT_TRUE(AppendRegisterRecord(scope.data / kMainRegisterName, progress.Final));
+    }
+    if (c.localHasIt) {
+      ASSERT_TRUE(AppendRegisterRecord(scope.data / kLocalRegisterName, progress.Final));
+    }
+    if (c.lineIsThere) {
       ASSERT_TRUE(AppendCallTextLine(scope.data / "info/Rozmowy.txt",
                                      BuildCallTextLine(progress.Final, kExportTabText, {}), false));
+    }
     ASSERT_TRUE(RestoreFinishedCall(entry, progress));
 
     Tick(2);

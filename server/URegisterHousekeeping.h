@@ -39,6 +39,8 @@ inline constexpr char kQueueFullJournal[] =
 // A call whose day files cannot be written (a read-only or forbidden recordings folder, with room
 // on its drive) keeps its audio this long, tried again each tick; then it is registered without.
 inline constexpr std::uint32_t kStoreRetryLimitMs = 10 * 60 * 1000;
+// The call journal is brought up to date with the tick's moves at most this often.
+inline constexpr std::uint32_t kJournalCatchUpMs = 1000;
 // How long a tick tries CallRegisterLock before it leaves the work for a later tick.
 inline constexpr std::uint32_t kRegisterLockTryMs = 20;
 
