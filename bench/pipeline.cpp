@@ -155,6 +155,6 @@ void Feed(benchmark::State& state) {
   SetAutoExportMode(0);
   ClearPendingCallSlotsUsed();
 }
-BENCHMARK(Feed)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(Feed)->Arg(3000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

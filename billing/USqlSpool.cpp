@@ -98,11 +98,14 @@ void Close(Spool& s) {
   s.first = 0;
 }
 
-bool SyncWrite(int fd, const void* data, std::size_t n, std::uint64_t at) {
+// sync: the bytes reach the disk before it returns. What the spool must find again after a power
+// failure (a row, the count taken before its insert) is synced; what it can find out again (that
+// an insert is done, how far the rows are written out) is only written.
+bool SpoolWrite(int fd, const void* data, std::size_t n, std::uint64_t at, bool sync) {
   errno = 0;
-  if (PwriteFully(fd, data, n, at) && ::fdatasync(fd) == 0) return true;
+  if (PwriteFully(fd, data, n, at) && (!sync || ::fdatasync(fd) == 0)) return true;
   if (!NoSpaceError(errno) || !ReleaseDiskReserve()) return false;
-  return PwriteFully(fd, data, n, at) && ::fdatasync(fd) == 0;
+  return PwriteFully(fd, data, n, at) && (!sync || ::fdatasync(fd) == 0);
 }
 
 std::vector<std::uint8_t> EncodeRow(const Row& r) {
@@ -134,7 +137,7 @@ bool WriteHead(Spool& s) {
   PutLe32(head + 8, 1);
   PutLe32(head + 12, kSqlSpoolRecordSize);
   PutLe64(head + 16, s.first);
-  return SyncWrite(s.fd, head, sizeof head, 0);
+  return SpoolWrite(s.fd, head, sizeof head, 0, false);
 }
 
 // Opens the spool file of the data folder (made when missing and create asks for it). A head that is not ours, or rows
@@ -181,9 +184,9 @@ bool ReadRow(const Spool& s, std::uint64_t index, Row& r) {
          DecodeRow(b, r);
 }
 
-bool WriteRow(Spool& s, std::uint64_t index, const Row& r) {
+bool WriteRow(Spool& s, std::uint64_t index, const Row& r, bool sync) {
   const auto b = EncodeRow(r);
-  return SyncWrite(s.fd, b.data(), b.size(), kHeadSize + index * kSqlSpoolRecordSize);
+  return SpoolWrite(s.fd, b.data(), b.size(), kHeadSize + index * kSqlSpoolRecordSize, sync);
 }
 
 // Every row written out: the file shrinks back to its head.
@@ -277,14 +280,14 @@ bool Advance(Spool& s, std::uint64_t index, Row& r, TSqlQuery& query, std::strin
       if (r.stage == kStageNew) {
         r.callCount = *now;
         r.stage = kStageCallCounted;
-        if (!WriteRow(s, index, r)) return false;
+        if (!WriteRow(s, index, r, true)) return false;
       }
       InsertCallRecord(query, r.call);
       if (!query.ExecSQL()) return fail();
       ReportSystemEvent(kEventSqlDone, 0, 0, {});
       r.stage = kStageCallDone;
     }
-    (void)WriteRow(s, index, r);
+    (void)WriteRow(s, index, r, false);
   }
   const bool audio = r.withAudio && HasStoredAudio(r.call);
   if (!audio) {
@@ -301,7 +304,7 @@ bool Advance(Spool& s, std::uint64_t index, Row& r, TSqlQuery& query, std::strin
     if (r.stage == kStageCallDone) {
       r.audioCount = *now;
       r.stage = kStageAudioCounted;
-      if (!WriteRow(s, index, r)) return false;
+      if (!WriteRow(s, index, r, true)) return false;
     }
     const bool read = ReadStoredCallAudio(r.call);
     const bool run = read && InsertRecordingBlob(query, r.call);
@@ -362,7 +365,7 @@ SpoolResult SpoolSqlRow(const TRozRecEx& call, bool withAudio, bool checkTail) {
     RaiseFullAlarm(s);
     return SpoolResult::Full;
   }
-  if (!WriteRow(s, s.rows, r)) {
+  if (!WriteRow(s, s.rows, r, true)) {
     (void)::ftruncate(s.fd, static_cast<off_t>(kHeadSize + s.rows * kSqlSpoolRecordSize));
     return SpoolResult::Failed;
   }
