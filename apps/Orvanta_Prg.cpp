@@ -16,9 +16,12 @@
 #include "server/UServerAlarms.h"
 #include "server/UServerTimer.h"
 #include "server/UStartup.h"
-#include "ui/OffscreenWarnings.h"
-#include "ui/UMessageForm.h"
+#include "ui/common/OffscreenWarnings.h"
+#include "ui/common/UMessageForm.h"
 #include "ui/UService.h"
+#if ORV_X86_VARIANT
+#include "platform/x86/UX86Variant.h"
+#endif
 
 int main(int argc, char** argv) {
   // Blocked before any thread exists, so every thread inherits the mask and the signals arrive
@@ -30,6 +33,10 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &mask, nullptr);
   const int sfd = signalfd(-1, &mask, SFD_CLOEXEC | SFD_NONBLOCK);
 
+#if ORV_X86_VARIANT
+  // Before the server exists: its creation prepares the K6 slots through these bodies.
+  orv::x86::RegisterX86Variant();
+#endif
   orv::QuietOffscreenWarnings();
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);

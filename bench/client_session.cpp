@@ -2,23 +2,39 @@
 // - "~~K6STAT" round trips;
 // - "~~%STATXRD" and "~~%STEXRD" latency (goal: "~~%STEXRD" under 20 ms);
 // - "USER" with its key in the last of 512 accounts;
-// - the memory that 512 idle sessions take (counter "KiB/session": resident set growth).
+// - the memory that 512 idle sessions take (counter "KiB/session": resident set growth);
+// - each client sends "GET[", "SET[" and "~~%STEXRD" in turn while the script engine runs an
+//   operand-heavy pass over every channel without pause: the variable round trips (goal: p99
+//   under 1 ms with 16 clients; p50_us, p99_us) and the compressed channel state beside them
+//   (stexrd_p50_ms); the counters are per thread, averaged.
 //
 //   build/normal/bench_client_session
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/UChannelState.h"
 #include "core/UFiles.h"
 #include "core/UNetUsers.h"
+#include "core/URecordingSettings.h"
+#include "core/URecordingState.h"
 #include "core/USafeConfig.h"
+#include "core/UScriptLines.h"
 #include "core/USettingsStore.h"
+#include "core/USystemStatus.h"
+#include "core/UTypy.h"
+#include "cti/UScriptInterpreter.h"
+#include "cti/UScriptProgram.h"
+#include "cti/UW8.h"
 #include "server/UAccounts.h"
 #include "server/UClientSession.h"
 #include "server/UServer.h"
@@ -53,6 +69,7 @@ void StartEngine() {
   TKontoD a{};
   (void)HexToKeyRecord(kKey, a.KeyNr);
   a.Enabled = a.ParvoRemote = 1;
+  a.EditMakro = 1;  // the script variables
   SetAccount(a, kAccountSlots - 1);
   g_wire = test::KeyRecordWire(a.KeyNr);
 }
@@ -112,6 +129,100 @@ void BM_UserOver512Accounts(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_UserOver512Accounts)->Threads(1)->Threads(16)->Threads(64)->UseRealTime();
+
+// The script engine's work while the clients talk: every channel on operand-heavy lines (a text
+// mask, a braced global variable), stepped as the engine thread steps them, without its pause.
+class ScriptLoad {
+ public:
+  ScriptLoad() {
+    const std::string dir = GetDataFolder() + "programs/";
+    std::filesystem::create_directories(dir);
+    SetProgramsDir(dir);
+    for (std::uint16_t c = 1; c <= kChannelCount; ++c) {
+      SetChannelControlMode(c, 1);
+      std::ofstream f(dir + ChannelProgramFileName(c), std::ios::binary);
+      f << "if(str1^'12*')var1=1\r\nif(gl_var{var2}=0)var3=1\r\nrestart\r\n";
+      f.close();
+      SetScriptStr(c, 1, "1234567");
+      LoadChannelProgram(c);
+    }
+    thread_ = std::thread([this] {
+      while (!stop_.load()) {
+        for (int round = 0; round < 16; ++round)
+          for (std::uint16_t c = 1; c <= kChannelCount; ++c) {
+            SetCurrentScriptChannel(c);
+            RunProgramStep();
+          }
+        passes_.fetch_add(1);
+      }
+      SetCurrentScriptChannel(0);
+    });
+  }
+  ~ScriptLoad() {
+    stop_.store(true);
+    thread_.join();
+    for (std::uint16_t c = 1; c <= kChannelCount; ++c) {
+      FreeScriptLines(c);
+      SetChannelControlMode(c, 0);
+    }
+  }
+  std::uint64_t Passes() const { return passes_.load(); }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> passes_{0};
+  std::thread thread_;
+};
+
+std::unique_ptr<ScriptLoad> g_load;
+
+// Before the clients' threads start, and after they all ended.
+void StartScriptLoad(const benchmark::State&) {
+  StartEngine();
+  g_load = std::make_unique<ScriptLoad>();
+}
+void StopScriptLoad(const benchmark::State&) { g_load.reset(); }
+
+void BM_ScriptVariablesWhileScriptsRun(benchmark::State& state) {
+  auto& c = Client();
+  std::vector<double> us, stexrdMs;
+  int k = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const int kind = k++ % 3;
+    switch (kind) {
+      case 0:
+        c.SendLine("GET[7]var1");
+        benchmark::DoNotOptimize(c.Line());
+        break;
+      case 1:
+        c.SendLine("SET[7]var4=5");
+        benchmark::DoNotOptimize(c.Line());
+        break;
+      default:
+        c.SendLine("~~%STEXRD");
+        benchmark::DoNotOptimize(c.Block());
+        break;
+    }
+    const auto took = std::chrono::steady_clock::now() - t0;
+    if (kind < 2)
+      us.push_back(std::chrono::duration<double, std::micro>(took).count());
+    else
+      stexrdMs.push_back(std::chrono::duration<double, std::milli>(took).count());
+  }
+  std::sort(us.begin(), us.end());
+  std::sort(stexrdMs.begin(), stexrdMs.end());
+  using C = benchmark::Counter;
+  if (!us.empty()) {
+    state.counters["p50_us"] = C(us[us.size() / 2], C::kAvgThreads);
+    state.counters["p99_us"] = C(us[std::min(us.size() - 1, us.size() * 99 / 100)], C::kAvgThreads);
+  }
+  if (!stexrdMs.empty())
+    state.counters["stexrd_p50_ms"] = C(stexrdMs[stexrdMs.size() / 2], C::kAvgThreads);
+  if (state.thread_index() == 0) state.counters["passes"] = static_cast<double>(g_load->Passes());
+}
+BENCHMARK(BM_ScriptVariablesWhileScriptsRun)->Setup(StartScriptLoad)->Teardown(StopScriptLoad)
+    ->Threads(1)->Threads(16)->UseRealTime()->MinTime(2.0);
 
 long ResidentKiB() {
   std::ifstream in("/proc/self/status");

@@ -51,8 +51,9 @@ void Add(TSIPDecod& d, const std::string& m, bool tx) {
   d.ClrDispCod(255);
 }
 
-// 32 calls, both directions, 160-byte payloads (20 ms), A-law or mu-law, in the order a unit
-// interleaves them; each packet placed, and a block mixed every 4,096 samples of a line.
+// 32 calls, both directions (each its own SSRC), 160-byte payloads (20 ms), A-law or mu-law, in
+// the order a unit interleaves them; each packet placed, and a block mixed every 4,096 samples of
+// a line and taken as the link takes it.
 void BM_RtpCheckSync(benchmark::State& state) {
   const std::uint8_t pay = static_cast<std::uint8_t>(state.range(0));
   auto d = Unit();
@@ -64,8 +65,10 @@ void BM_RtpCheckSync(benchmark::State& state) {
   const std::uint64_t a0 = gAllocations.load();
   for (auto _ : state) {
     for (std::uint8_t l = 0; l < 32; ++l) {
-      blocks += d->RTPCheckSync(payload.data(), 160, l, pay, seq, stamp, false);
-      blocks += d->RTPCheckSync(payload.data(), 160, l, pay, seq, stamp + 80, true);
+      if (d->RTPCheckSync(payload.data(), 160, l, pay, seq, stamp, 0x1000u + l, false))
+        for (++blocks; d->RTPNextBlock(l);) ++blocks;
+      if (d->RTPCheckSync(payload.data(), 160, l, pay, seq, stamp + 80, 0x2000u + l, true))
+        for (++blocks; d->RTPNextBlock(l);) ++blocks;
       d->ClrDispCod(kSipDispCallStart);
     }
     ++seq;
@@ -78,6 +81,34 @@ void BM_RtpCheckSync(benchmark::State& state) {
   ClearChannelState();
 }
 BENCHMARK(BM_RtpCheckSync)->Arg(kRtpPayloadALaw)->Arg(kRtpPayloadMuLaw);
+
+// Both directions of each call on one port: the unit hands both streams over under one code and
+// the SSRC tells them apart.
+void BM_RtpSharedPort(benchmark::State& state) {
+  auto d = Unit();
+  for (int l = 0; l < 32; ++l) Add(*d, Invite(l, l), false);
+  std::vector<std::uint8_t> payload(160, 0x2A);
+  std::uint16_t seq = 0;
+  std::uint32_t stamp = 0;
+  std::uint64_t blocks = 0;
+  const std::uint64_t a0 = gAllocations.load();
+  for (auto _ : state) {
+    for (std::uint8_t l = 0; l < 32; ++l) {
+      for (std::uint32_t ssrc : {0x1000u + l, 0x2000u + l})
+        if (d->RTPCheckSync(payload.data(), 160, l, kRtpPayloadALaw, seq, stamp + ssrc % 7, ssrc, false))
+          for (++blocks; d->RTPNextBlock(l);) ++blocks;
+      d->ClrDispCod(kSipDispCallStart);
+    }
+    ++seq;
+    stamp += 160;
+  }
+  const double items = double(state.iterations()) * 64;
+  state.SetItemsProcessed(static_cast<std::int64_t>(items));
+  state.counters["allocs_per_item"] = double(gAllocations.load() - a0) / items;
+  state.counters["blocks"] = double(blocks);
+  ClearChannelState();
+}
+BENCHMARK(BM_RtpSharedPort);
 
 // The SIP messages of calls: INVITE (line by user id), 180, 200 with the second port, ACK and BYE,
 // each a few hundred bytes.

@@ -132,8 +132,10 @@ test::ClientPeer& Client() {
   return *t_client;
 }
 
+// Before the clients' threads start: a thread that came first would find no engine yet.
+void StartEngineFirst(const benchmark::State&) { StartEngine(); }
+
 void RoundTrips(benchmark::State& state, const std::string& line) {
-  if (state.thread_index() == 0) StartEngine();
   auto& c = Client();
   std::vector<double> us;
   for (auto _ : state) {
@@ -151,10 +153,10 @@ void RoundTrips(benchmark::State& state, const std::string& line) {
 }
 
 void BM_EngineWord(benchmark::State& state) { RoundTrips(state, "~~POLW8ERCL007"); }
-BENCHMARK(BM_EngineWord)->Threads(1)->Threads(16)->UseRealTime();
+BENCHMARK(BM_EngineWord)->Setup(StartEngineFirst)->Threads(1)->Threads(16)->UseRealTime();
 void BM_GetVariable(benchmark::State& state) { RoundTrips(state, "GET[7]var1"); }
-BENCHMARK(BM_GetVariable)->Threads(1)->Threads(16)->UseRealTime();
+BENCHMARK(BM_GetVariable)->Setup(StartEngineFirst)->Threads(1)->Threads(16)->UseRealTime();
 void BM_SetVariable(benchmark::State& state) { RoundTrips(state, "SET[7]var1=5"); }
-BENCHMARK(BM_SetVariable)->Threads(1)->Threads(16)->UseRealTime();
+BENCHMARK(BM_SetVariable)->Setup(StartEngineFirst)->Threads(1)->Threads(16)->UseRealTime();
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The database path of a finished call, against the tests' private MariaDB server, over its Unix
 // socket and over loopback TCP: call rows per second, a call row with a 100 KB recording, and the
-// cost of one PrepareDatabase tick on a ready database (by design it checks the database, selects
-// it again, which reopens the session, and checks the ten tables, on every tick).
+// cost of one PrepareDatabase tick: on a ready database with its session open (one ping; goal
+// under 0.2 ms), and the full check it makes after a (re)connect or a failed statement (the
+// database checked and selected again, which reopens the session, and the ten tables).
 //
 // Run with the test services (they name the server in ORV_MARIADB_*):
 //   bash scripts/services.sh start build/services
@@ -148,13 +149,16 @@ BENCHMARK(BM_MysqlslapCallRow)->Arg(static_cast<int>(test::SqlPath::Socket))
     ->Arg(static_cast<int>(test::SqlPath::Tcp))->ArgName("tcp")->UseManualTime()
     ->Iterations(5)->Unit(benchmark::kMicrosecond);
 
-// The tick goes over TCP: the settings name a host and port.
+// The tick goes over TCP: the settings name a host and port. With range(0) set, each tick
+// follows a failed statement (the session closed, as the call output leaves it), so it makes the
+// whole check.
 void BM_PrepareDatabaseTick(benchmark::State& state) {
   const test::SqlServer* server = test::SqlServer::Get();
   if (!server) {
     state.SkipWithError(test::SqlServer::MissingMessage().c_str());
     return;
   }
+  const bool afterFailure = state.range(0) != 0;
   test::ScratchDatabase db(*server, false);
   CreateSqlObjects(db.Name());
   const std::uint8_t mode = GetAutoExportMode();
@@ -164,11 +168,19 @@ void BM_PrepareDatabaseTick(benchmark::State& state) {
   SetSqlUser(server->User());
   SetSqlPassword(server->Password());
   PrepareDatabase();  // creates everything once
-  for (auto _ : state) PrepareDatabase();
+  for (auto _ : state) {
+    if (afterFailure) {
+      state.PauseTiming();
+      SqlConnection()->Disconnect();
+      state.ResumeTiming();
+    }
+    PrepareDatabase();
+  }
   if (GetSqlState() != kSqlStateReady) state.SkipWithError("the database did not get ready");
   SetAutoExportMode(mode);
   FreeSqlObjects();
 }
-BENCHMARK(BM_PrepareDatabaseTick)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PrepareDatabaseTick)->Arg(0)->Arg(1)->ArgName("after_failure")->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

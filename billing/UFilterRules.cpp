@@ -1,5 +1,7 @@
 #include "billing/UFilterRules.h"
 
+#include <vector>
+
 #include "billing/URecRequests.h"
 #include "core/UConvert.h"
 #include "core/URecordingSettings.h"
@@ -27,6 +29,30 @@ std::string TakeItem(std::string_view& rest) {
     if (u >= 32 && u <= 127) item.push_back(c);
   }
   return item;
+}
+
+// The characters of a UTF-8 text, each as its bytes. A byte that starts no well-formed sequence
+// is a character of its own, so every byte belongs to exactly one character.
+std::vector<std::string_view> SplitCharacters(std::string_view text) {
+  std::vector<std::string_view> out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t n = 1;
+    if (lead >= 0xC2 && lead <= 0xDF) n = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) n = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4) n = 4;
+    if (n > 1) {
+      bool whole = i + n <= text.size();
+      for (std::size_t k = 1; whole && k < n; ++k)
+        whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+      if (!whole) n = 1;
+    }
+    out.push_back(text.substr(i, n));
+    i += n;
+  }
+  return out;
 }
 
 // "[" lower digits ".." upper digits "]", nothing else; both bounds non-empty.
@@ -131,16 +157,22 @@ int EvalFilterRules(std::string_view rules, const TRozRecEx& call, std::string_v
 
 bool TranslateNumber(std::string_view rules, std::string& number, bool& error) {
   error = false;
+  // The rules are split at every comma as they stand: a character outside the alphabets (a TAB,
+  // a letter) must reach its rule and stop the translation, not vanish and let the rule apply.
   std::string_view rest = rules;
+  std::vector<std::string_view> chars;
+  bool split = false;
   while (!rest.empty()) {
-    const std::string rule = TakeItem(rest);
+    const std::size_t comma = rest.find(',');
+    const std::string_view rule = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     const std::size_t gt = rule.find('>');
-    if (gt == std::string::npos) {
+    if (gt == std::string_view::npos) {
       error = true;
       return false;
     }
-    const std::string_view pattern = std::string_view(rule).substr(0, gt);
-    const std::string_view replacement = std::string_view(rule).substr(gt + 1);
+    const std::string_view pattern = rule.substr(0, gt);
+    const std::string_view replacement = rule.substr(gt + 1);
     std::size_t wild = 0, puts = 0;
     for (char c : pattern) {
       if (c == '-') ++wild;
@@ -154,18 +186,27 @@ bool TranslateNumber(std::string_view rules, std::string& number, bool& error) {
       error = true;
       return false;
     }
-    if (number.size() < pattern.size()) continue;
-    const std::string_view tail = std::string_view(number).substr(number.size() - pattern.size());
-    std::string taken;
+    // The pattern counts characters of the number, not bytes: a Polish letter is one character.
+    if (!split) {
+      chars = SplitCharacters(number);
+      split = true;
+    }
+    if (chars.size() < pattern.size()) continue;
+    const std::size_t from = chars.size() - pattern.size();
+    std::vector<std::string_view> taken;
     bool match = true;
     for (std::size_t i = 0; i < pattern.size() && match; ++i) {
-      if (pattern[i] == '-') taken.push_back(tail[i]);
-      else match = pattern[i] == tail[i];
+      const std::string_view c = chars[from + i];
+      if (pattern[i] == '-') taken.push_back(c);
+      else match = c.size() == 1 && c[0] == pattern[i];
     }
     if (!match) continue;
     std::string result;
     std::size_t next = 0;
-    for (char c : replacement) result.push_back(c == '+' ? taken[next++] : c);
+    for (char c : replacement) {
+      if (c == '+') result.append(taken[next++]);
+      else result.push_back(c);
+    }
     number = std::move(result);
     return true;
   }

@@ -48,7 +48,9 @@ int EvalFilterRules(std::string_view rules, const TRozRecEx& call, std::string_v
 
 // Applies the first translation rule that matches the end of the number (replacing the number
 // whole) and returns true; false with the number unchanged when none does. A rule without ">",
-// a character outside its alphabet or different counts of "-" and "+" sets error and ends (false).
+// a character outside its alphabet (a control character or a letter included) or different
+// counts of "-" and "+" sets error and ends (false). The number is counted in characters, so a
+// "-" takes a whole Polish letter, never a part of one.
 bool TranslateNumber(std::string_view rules, std::string& number, bool& error);
 
 // True when the value matches at least one of the eight masks of filter stage 1 (or 2).

@@ -140,6 +140,10 @@ TEST(FilterRules, TranslatesNumbers) {
       {"1>2,", "1", true, "2", false},
       {"12--->5+++", "", false, "", false},  // the syntax check of the settings
       {"12-->5+++", "", false, "", true},
+      // A character outside the alphabets stops the rule instead of being left out of it.
+      {"1\t2>3", "12", false, "12", true},
+      {"1>3,1\x7F" "2>3", "2", false, "2", true},
+      {"1ł>3", "1ł", false, "1ł", true},
   };
   for (const auto& c : cases) {
     std::string n = c.number;
@@ -147,6 +151,39 @@ TEST(FilterRules, TranslatesNumbers) {
     EXPECT_EQ(TranslateNumber(c.rules, n, error), c.applied) << c.rules << " / " << c.number;
     EXPECT_EQ(n, c.result) << c.rules << " / " << c.number;
     EXPECT_EQ(error, c.error) << c.rules << " / " << c.number;
+  }
+}
+
+// A "-" takes one character of the number, whatever its width in UTF-8 (the registers hold
+// Windows-1250, one byte a character): letters of one to four bytes, and a stray byte that starts
+// no character, which passes through whole.
+TEST(FilterRules, TranslationCountsCharactersNotBytes) {
+  const struct {
+    const char* rules;
+    const char* number;
+    bool applied;
+    const char* result;
+  } cases[] = {
+      {"-->++", "1ł", true, "1ł"},
+      {"->+", "1ł", true, "ł"},
+      {"->+", "ł", true, "ł"},
+      {"-->++", "ł", false, "ł"},
+      {"1->+", "51€", true, "€"},
+      {"5->+", "51€", false, "51€"},
+      {"-1>+", "€1", true, "€"},
+      {"--->+++", "a€𝄞", true, "a€𝄞"},
+      {"--->+0++", "ąę€", true, "ą0ę€"},
+      {"---->++++", "ż𝄞", false, "ż𝄞"},
+      {"->+", "1\xC5", true, "\xC5"},
+      {"-->++", "\xE2\x82", true, "\xE2\x82"},  // a cut sequence: two characters
+      {"2->+", "2\xC5\x82", true, "ł"},
+  };
+  for (const auto& c : cases) {
+    std::string n = c.number;
+    bool error = true;
+    EXPECT_EQ(TranslateNumber(c.rules, n, error), c.applied) << c.rules << " / " << c.number;
+    EXPECT_EQ(n, c.result) << c.rules << " / " << c.number;
+    EXPECT_FALSE(error) << c.rules << " / " << c.number;
   }
 }
 

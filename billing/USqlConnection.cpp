@@ -3,6 +3,7 @@
 #include <mysql.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -131,6 +132,11 @@ TSqlMarkers ParseSqlMarkers(std::string_view text) {
 
 // ---- Connection -----------------------------------------------------------------------------
 
+namespace {
+// Sessions opened in the process, for their numbers.
+std::atomic<std::uint64_t> g_sessions{0};
+}  // namespace
+
 TSqlConnection::TSqlConnection() { InitLibrary(); }
 
 TSqlConnection::~TSqlConnection() { Disconnect(); }
@@ -175,6 +181,7 @@ bool TSqlConnection::Connect() {
     return false;
   }
   handle_ = h;
+  session_ = g_sessions.fetch_add(1) + 1;
   error_.clear();
   return true;
 }
@@ -184,6 +191,19 @@ void TSqlConnection::Disconnect() {
     mysql_close(handle_);
     handle_ = nullptr;
   }
+  session_ = 0;
+}
+
+bool TSqlConnection::Ping() {
+  if (!handle_) {
+    SetError("Brak połączenia z bazą danych");
+    return false;
+  }
+  if (mysql_ping(handle_) != 0) {
+    SetError(FromAnsi(mysql_error(handle_)));
+    return false;
+  }
+  return true;
 }
 
 std::string TSqlConnection::ServerVersion() const {

@@ -93,6 +93,12 @@ class TSqlConnection {
   // fails and the caller disconnects, as the statement operations do.
   bool Connected() const { return handle_ != nullptr; }
   const std::string& LastError() const { return error_; }
+  // Asks the server whether the open session still stands (one round trip, nothing re-opened).
+  // False with the error in LastError() when it does not, or when no session is open.
+  [[nodiscard]] bool Ping();
+  // A number for the open session, new at every Connect (unique in the process); 0 when none is
+  // open. Work done on a session (a database prepared) is known to hold while this stays.
+  std::uint64_t SessionNumber() const { return session_; }
   // The server's version text; empty when not connected.
   std::string ServerVersion() const;
   // The server's number of the session; 0 when not connected.
@@ -107,6 +113,7 @@ class TSqlConnection {
   void SetError(std::string text) { error_ = std::move(text); }
 
   st_mysql* handle_ = nullptr;
+  std::uint64_t session_ = 0;
   std::string protocol_ = kSqlProtocolMySql;
   std::string host_;
   std::uint16_t port_ = 0;

@@ -294,6 +294,10 @@ struct SqlObjects {
   TSqlQuery query{&connection};
 };
 SqlObjects* g_objects = nullptr;
+// The session of the process-wide connection on which the database and all ten tables were last
+// found or made; 0 for none. A failed statement closes the session and a reconnect opens a new
+// one, so while it stands nothing has been seen to go wrong. Main thread, under DatabaseLock.
+std::uint64_t g_preparedSession = 0;
 std::mutex g_nameMutex;
 constexpr std::size_t kMaxDatabaseName = 64;
 char g_databaseName[kMaxDatabaseName + 1] = "quelda";
@@ -429,6 +433,19 @@ void PrepareDatabase() {
     return;
   }
   if (!SqlConnect(c, 0, GetSqlHost(), GetSqlPort(), GetSqlUser(), GetSqlPassword())) return;
+  // Prepared on this very session and nothing failed since: one ping tells the session still
+  // stands, instead of selecting the database again (which reopens the session) and asking for
+  // the ten tables on every tick. A ping that fails is a failed statement, and the checks below
+  // reopen the session and look at everything again, as after any other failure.
+  if (g_preparedSession != 0 && c.SessionNumber() == g_preparedSession &&
+      GetSqlState() == kSqlStateReady) {
+    if (c.Ping()) {
+      ReportSqlOk();
+      return;
+    }
+    (void)StatementFailed(c, c.LastError());
+  }
+  g_preparedSession = 0;
   if (GetSqlState() != kSqlStateReady) SetSqlState(kSqlStatePreparing);
   if (!SqlDatabaseExists(c, q) && !SqlCreateDatabase(c, q)) return;
   if (!SqlUseDatabase(c, q)) return;
@@ -440,6 +457,7 @@ void PrepareDatabase() {
       return;
     }
   }
+  g_preparedSession = c.SessionNumber();
 }
 
 void CreateSqlObjects(std::string_view database) {
@@ -451,11 +469,13 @@ void CreateSqlObjects(std::string_view database) {
   }
   delete g_objects;
   g_objects = new SqlObjects;
+  g_preparedSession = 0;
 }
 
 void FreeSqlObjects() {
   delete g_objects;
   g_objects = nullptr;
+  g_preparedSession = 0;
   std::lock_guard<std::mutex> g(g_nameMutex);
   std::strcpy(g_databaseName, kSqlDatabase);
 }

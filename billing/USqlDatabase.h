@@ -83,6 +83,8 @@ void SetQueryText(TSqlQuery& query, std::string_view text);
 // while a database feature is on (export mode 3 or 4, caller identification from the database,
 // the CTI database link), closes the connection when none is. Keeps the database state and the
 // server information text of the status block. Skips the step while DatabaseLock is held.
+// Once the database and its ten tables were found or made on the open session, the later steps
+// only ping it; they check everything again after a (re)connect or a failed statement.
 void PrepareDatabase();
 
 // The process-wide connection and query. database names the database the process works in:

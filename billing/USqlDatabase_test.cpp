@@ -374,20 +374,27 @@ TEST_F(PrepareDatabaseTest, SameParametersKeepTheSessionAChangedPasswordReconnec
   UseAccount(account.Name(), first);
   PrepareDatabase();
   ASSERT_EQ(GetSqlState(), kSqlStateReady);
+  const auto opened = SqlConnection()->ThreadId();
   ASSERT_TRUE(account.SetPassword(second));
-  PrepareDatabase();  // the open session is kept, selecting the database again is refused
+  PrepareDatabase();  // the open session still stands: kept
+  EXPECT_TRUE(SqlConnection()->Connected());
+  EXPECT_EQ(SqlConnection()->ThreadId(), opened);
+  EXPECT_EQ(GetSqlState(), kSqlStateReady);
+  SetSqlPassword("Trzecie-Haslo-0001");  // a setting the server refuses: the tick fails
+  PrepareDatabase();
   EXPECT_FALSE(SqlConnection()->Connected());
   EXPECT_EQ(GetSqlState(), kSqlStateReady);
   SetSqlPassword(second);
   PrepareDatabase();
   EXPECT_TRUE(SqlConnection()->Connected());
+  EXPECT_NE(SqlConnection()->ThreadId(), opened);
   EXPECT_EQ(GetSqlState(), kSqlStateReady);
 
   const auto events = Events();
   ASSERT_EQ(events.size(), 4u);
   EXPECT_TRUE(Is72(events[0], "Access denied")) << events[0];  // the wrong password
   EXPECT_EQ(events[1], "73");
-  EXPECT_TRUE(Is72(events[2], "Access denied")) << events[2];  // the old password
+  EXPECT_TRUE(Is72(events[2], "Access denied")) << events[2];  // the refused setting
   EXPECT_EQ(events[3], "73");
   for (const std::string& p : {first, second}) EXPECT_EQ(log_.find(p), std::string::npos);
 }
@@ -413,6 +420,46 @@ TEST_F(PrepareDatabaseTest, ARefusedTableEndsInState200WithTheEarlierTablesMade)
   EXPECT_TRUE(Is72(events[0], "kontakty")) << events[0];
   EXPECT_EQ(events[1], "73");
   EXPECT_EQ(events[2], events[0]);
+}
+
+// A ready database is only pinged: ticks keep the session and ask for no table, so a table
+// dropped behind the server's back stays missing until something fails; a failed statement
+// (which closes the session, as the call output does) makes the next tick check and recreate.
+TEST_F(PrepareDatabaseTest, AReadySessionIsPingedAndCheckedAgainOnlyAfterAFailure) {
+  PrepareDatabase();
+  ASSERT_EQ(GetSqlState(), kSqlStateReady);
+  TSqlConnection& c = *SqlConnection();
+  const auto session = c.SessionNumber();
+  const auto thread = c.ThreadId();
+  ASSERT_NE(session, 0u);
+  const std::string table = "`" + db_->Name() + "`.kontakty";
+  ASSERT_TRUE(server_->Run("DROP TABLE " + table + ";"));
+  for (int i = 0; i < 20; ++i) PrepareDatabase();
+  EXPECT_EQ(c.SessionNumber(), session);
+  EXPECT_EQ(c.ThreadId(), thread);
+  EXPECT_EQ(GetSqlState(), kSqlStateReady);
+  EXPECT_EQ(Tables().size(), static_cast<std::size_t>(kSqlTableCount - 1)) << "no table asked for";
+
+  c.Disconnect();  // a statement failed
+  PrepareDatabase();
+  EXPECT_TRUE(c.Connected());
+  EXPECT_NE(c.SessionNumber(), session);
+  EXPECT_EQ(Tables().size(), static_cast<std::size_t>(kSqlTableCount));
+  EXPECT_EQ(GetSqlState(), kSqlStateReady);
+
+  // A session the server ended: the ping fails, and the same tick opens a new one and checks.
+  const auto second = c.SessionNumber();
+  ASSERT_TRUE(server_->Run("DROP TABLE " + table + ";"));
+  ASSERT_TRUE(server_->Run("KILL " + std::to_string(c.ThreadId()) + ";"));
+  PrepareDatabase();
+  EXPECT_TRUE(c.Connected());
+  EXPECT_NE(c.SessionNumber(), second);
+  EXPECT_EQ(Tables().size(), static_cast<std::size_t>(kSqlTableCount));
+  EXPECT_EQ(GetSqlState(), kSqlStateReady);
+  const auto events = Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].rfind("72 ", 0), 0u) << events[0];
+  EXPECT_EQ(events[1], "73");
 }
 
 TEST_F(PrepareDatabaseTest, ALostServerIsReportedAndFoundAgainAtALaterTick) {

@@ -1,7 +1,10 @@
 #include "core/UConvert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <random>
@@ -435,6 +438,35 @@ std::string NumberToBCD(std::string_view Number) {
   if (!high) out += static_cast<char>(byte);
   if (out.size() > 255) out.resize(255);
   return out;
+}
+
+std::string FloatToStrGeneral(double Value, int Precision) {
+  if (std::isnan(Value)) return "NAN";
+  if (std::isinf(Value)) return Value > 0 ? "INF" : "-INF";
+  Precision = std::clamp(Precision, 1, 18);
+  if (Value == 0) return "0";
+  char buf[64];
+  // The exponent after rounding to Precision digits decides the notation (9.99995 with 5 digits
+  // is 10 and so has two digits before the separator).
+  std::snprintf(buf, sizeof buf, "%.*E", Precision - 1, Value);
+  const char* e = std::strchr(buf, 'E');
+  const int exponent = e != nullptr ? std::atoi(e + 1) : 0;
+  std::string mantissa;
+  std::string tail;
+  if (exponent < Precision && std::fabs(Value) >= 0.00001) {
+    std::snprintf(buf, sizeof buf, "%.*f", std::max(0, Precision - 1 - exponent), Value);
+    mantissa = buf;
+  } else {
+    mantissa.assign(buf, e != nullptr ? static_cast<std::size_t>(e - buf) : std::strlen(buf));
+    tail = "E" + std::to_string(exponent);
+  }
+  if (mantissa.find('.') != std::string::npos) {
+    while (mantissa.back() == '0') mantissa.pop_back();
+    if (mantissa.back() == '.') mantissa.pop_back();
+  }
+  if (const std::size_t dot = mantissa.find('.'); dot != std::string::npos)
+    mantissa[dot] = kDecimalSeparator;
+  return mantissa + tail;
 }
 
 std::string BCDToNumber(std::string_view Packed) {

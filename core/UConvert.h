@@ -44,6 +44,14 @@ std::int64_t StrToCurrDot(std::string_view Text);
 // 1'234'567
 std::string IntToStrThousands(std::uint32_t Value);
 
+// The locale's decimal separator (a comma).
+inline constexpr char kDecimalSeparator = ',';
+// A number in general format with the locale's decimal comma: at most Precision (1-18)
+// significant digits, no trailing zeros ("4,6566", "1023", "0,5"); fixed notation while the
+// number has at most Precision digits before the separator and is not below 0.00001 in size,
+// otherwise "1,2346E20" or "1E-7". NaN and infinities give "NAN", "INF", "-INF".
+std::string FloatToStrGeneral(double Value, int Precision);
+
 std::string FormatDateYMD(TDateTime T);  // yyyy-mm-dd
 std::string DateToStrYMD(TDateTime T);   // yyyy-mm-dd
 std::string FormatTimeHMS(TDateTime T);  // hh:mm:ss

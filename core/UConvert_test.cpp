@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -109,6 +110,19 @@ TEST(Convert, IntToStrThousands) {
   const Case cases[] = {{0, "0"}, {999, "999"}, {1000, "1'000"}, {123456, "123'456"},
                         {4294967295u, "4'294'967'295"}};
   for (const Case& c : cases) EXPECT_EQ(IntToStrThousands(c.v), c.want) << c.v;
+}
+
+TEST(Convert, FloatToStrGeneral) {
+  struct Case { double v; int precision; const char* want; };
+  const Case cases[] = {
+      {1.5, 5, "1,5"},           {1023, 5, "1023"},       {5000000000.0 / 1073741824.0, 5, "4,6566"},
+      {1234567 / 1e6, 5, "1,2346"}, {1, 5, "1"},          {0, 5, "0"},
+      {-0.25, 5, "-0,25"},       {99999.4, 5, "99999"},   {99999.5, 5, "1E5"},
+      {9.99996, 5, "10"},        {0.00001, 5, "0,00001"}, {0.000001, 5, "1E-6"},
+      {1.23456789e20, 5, "1,2346E20"}, {0.1, 15, "0,1"},  {2.0 / 3.0, 3, "0,667"}};
+  for (const Case& c : cases) EXPECT_EQ(FloatToStrGeneral(c.v, c.precision), c.want) << c.v;
+  EXPECT_EQ(FloatToStrGeneral(std::nan(""), 5), "NAN");
+  EXPECT_EQ(FloatToStrGeneral(-INFINITY, 5), "-INF");
 }
 
 TEST(Convert, DateAndTimeTexts) {

@@ -61,12 +61,14 @@ constexpr EventText kEventTexts[] = {
     {120, "Pełna tablica nagrań, nagranie czeka na wolne miejsce ( kanał ", Arg::Par0Paren},
     {121, "Pełna tablica i kolejka nagrań, nagranie pominięte ( kanał ", Arg::Par0Paren},
     {122, "Nie można utworzyć pliku nagrania { ", Arg::Par2Brace},
+    {123, "Wątek komunikacji z modułem nagrywania nie zakończył pracy ( ", Arg::Par0Paren},
     {124, "Nieobsługiwany kodek RTP, zapisano ciszę ( kanał ", Arg::Par0Paren},
-    {125, "Pliki nagrań znów są tworzone; nagrań bez pliku: ", Arg::Par0Dot},
-    {126, "Nie można zapisać rozmowy (rejestr lub plik nagrań); rozmowy czekają w kolejce.", Arg::None},
-    {127, "Zapis rozmów wznowiony; rozmów w kolejce: ", Arg::Par0Dot},
-    {128, "Nie można zapisać eksportu rozmów; rozmowy czekają w kolejce.", Arg::None},
-    {129, "Eksport rozmów znów zapisywany; rozmów w kolejce: ", Arg::Par0Dot},
+    {125, "Zaszyfrowany strumień RTP (SRTP), zapisano ciszę ( kanał ", Arg::Par0Paren},
+    {126, "Pliki nagrań znów są tworzone; nagrań bez pliku: ", Arg::Par0Dot},
+    {127, "Nie można zapisać rozmowy (rejestr lub plik nagrań); rozmowy czekają w kolejce.", Arg::None},
+    {128, "Zapis rozmów wznowiony; rozmów w kolejce: ", Arg::Par0Dot},
+    {129, "Nie można zapisać eksportu rozmów; rozmowy czekają w kolejce.", Arg::None},
+    {130, "Eksport rozmów znów zapisywany; rozmów w kolejce: ", Arg::Par0Dot},
 };
 
 constexpr const char* kMailSenderName = "Quelda K6";

@@ -5,10 +5,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <chrono>
-#include <filesystem>
+#include <map>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -56,6 +60,8 @@ TEST(SystemEventText, TextsOfTheEvents) {
       {121, 256, 0, "", "Pełna tablica i kolejka nagrań, nagranie pominięte ( kanał 256 )."},
       {122, 3, 0, "/bufor/Ch03.tk6 : No such file or directory",
        "Nie można utworzyć pliku nagrania { /bufor/Ch03.tk6 : No such file or directory }."},
+      {123, 2, 0, "", "Wątek komunikacji z modułem nagrywania nie zakończył pracy ( 2 )."},
+      {124, 9, 0, "", "Nieobsługiwany kodek RTP, zapisano ciszę ( kanał 9 )."},
       {200, 1, 1, "x", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(SystemEventText(c.no, c.p0, c.p1, c.p2), c.want) << int(c.no);
@@ -100,14 +106,92 @@ TEST(SystemEventText, EveryEventHasItsText) {
       {96, 2, 0, "", "Brak wolnej przestrzeni na dysku w obszarze bufora nagrań."},
       {97, 1, 0, "", "Odzyskano wolną przestrzeń na dysku w obszarze bazy nagrań."},
       {112, 8, 0, "", "Zresetowano kartę w module nagrywania ( 8 ) dla strumienia ( 0 ) o numerze seryjnym [  ]."},
-      {125, 4, 0, "", "Pliki nagrań znów są tworzone; nagrań bez pliku: 4."},
-      {126, 0, 0, "", "Nie można zapisać rozmowy (rejestr lub plik nagrań); rozmowy czekają w kolejce."},
-      {127, 3, 0, "", "Zapis rozmów wznowiony; rozmów w kolejce: 3."},
-      {128, 0, 0, "", "Nie można zapisać eksportu rozmów; rozmowy czekają w kolejce."},
-      {129, 2, 0, "", "Eksport rozmów znów zapisywany; rozmów w kolejce: 2."},
+      {126, 4, 0, "", "Pliki nagrań znów są tworzone; nagrań bez pliku: 4."},
+      {127, 0, 0, "", "Nie można zapisać rozmowy (rejestr lub plik nagrań); rozmowy czekają w kolejce."},
+      {128, 3, 0, "", "Zapis rozmów wznowiony; rozmów w kolejce: 3."},
+      {129, 0, 0, "", "Nie można zapisać eksportu rozmów; rozmowy czekają w kolejce."},
+      {130, 2, 0, "", "Eksport rozmów znów zapisywany; rozmów w kolejce: 2."},
   };
   static_assert(std::size(cases) == 41);
   for (const auto& c : cases) EXPECT_EQ(SystemEventText(c.no, c.p0, c.p1, c.p2), c.want) << int(c.no);
+}
+
+// Every event number the server's code raises gets a text, so its log line and mail say what
+// happened: the numbers are the event constants defined in the sources (kEvent... = N) and the
+// numbers written into a ReportSystemEvent call directly.
+// The decimal number that begins text after blanks, or -1; *rest is what follows it.
+int LeadingNumber(std::string_view text, std::string_view* rest) {
+  std::size_t i = text.find_first_not_of(' ');
+  if (i == std::string_view::npos) return -1;
+  int n = 0, digits = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 6; ++i, ++digits)
+    n = n * 10 + (text[i] - '0');
+  if (digits == 0) return -1;
+  *rest = text.substr(i);
+  return n;
+}
+
+// The event numbers a source line raises: "kEvent<Name> = N;" or "= N," (a constant or an enum
+// member), and "ReportSystemEvent(N,".
+std::vector<int> EventNumbersOf(std::string_view line) {
+  std::vector<int> out;
+  for (std::size_t at = line.find("kEvent"); at != std::string_view::npos;
+       at = line.find("kEvent", at + 1)) {
+    std::size_t i = at + 6;
+    while (i < line.size() && (std::isalnum(static_cast<unsigned char>(line[i])) || line[i] == '_'))
+      ++i;
+    const std::size_t eq = line.find_first_not_of(' ', i);
+    if (eq == std::string_view::npos || line[eq] != '=') continue;
+    std::string_view rest;
+    const int n = LeadingNumber(line.substr(eq + 1), &rest);
+    if (n >= 0 && !rest.empty() && (rest[0] == ';' || rest[0] == ',')) out.push_back(n);
+  }
+  constexpr std::string_view kCall = "ReportSystemEvent(";
+  for (std::size_t at = line.find(kCall); at != std::string_view::npos;
+       at = line.find(kCall, at + 1)) {
+    std::string_view rest;
+    const int n = LeadingNumber(line.substr(at + kCall.size()), &rest);
+    if (n >= 0 && !rest.empty() && rest.find_first_not_of(' ') != std::string_view::npos &&
+        rest[rest.find_first_not_of(' ')] == ',')
+      out.push_back(n);
+  }
+  return out;
+}
+
+// Every event number the server's code raises gets a text, so its log line and mail say what
+// happened: the numbers are the event constants defined in the sources (kEvent... = N) and the
+// numbers written into a ReportSystemEvent call directly.
+TEST(SystemEventText, EveryEventTheCodeRaisesHasAText) {
+  EXPECT_EQ(EventNumbersOf("inline constexpr std::uint8_t kEventX = 123;"), std::vector<int>{123});
+  EXPECT_EQ(EventNumbersOf("  kEventNoRecordings = 80,"), std::vector<int>{80});
+  EXPECT_EQ(EventNumbersOf("ReportSystemEvent(72, 0, 0, text);"), std::vector<int>{72});
+  EXPECT_EQ(EventNumbersOf("ReportSystemEvent(kEventSqlOk, 0, 0, \"\");"), std::vector<int>{});
+  std::map<int, std::string> raised;  // number -> where it is defined
+  const std::filesystem::path root = test::SourceDir();
+  for (const char* folder : {"core", "k5", "k6", "billing", "cti", "server", "lumo", "ui"}) {
+    if (!std::filesystem::is_directory(root / folder)) continue;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root / folder)) {
+      const std::string name = e.path().filename().string();
+      const bool source = name.ends_with(".cpp") || name.ends_with(".h");
+      if (!e.is_regular_file() || !source || name.find("_test") != std::string::npos) continue;
+      std::ifstream in(e.path());
+      std::string line;
+      for (int n = 1; std::getline(in, line); ++n) {
+        // Bit masks of other kinds are wider than the event's byte.
+        if (line.find("uint32_t") != std::string::npos ||
+            line.find("uint16_t") != std::string::npos)
+          continue;
+        for (int no : EventNumbersOf(line))
+          raised.emplace(no, e.path().string() + ":" + std::to_string(n));
+      }
+    }
+  }
+  ASSERT_GT(raised.size(), 30u) << "the scan found too few events: " << root;
+  for (const auto& [no, where] : raised) {
+    ASSERT_LE(no, 255) << where;
+    EXPECT_NE(SystemEventText(static_cast<std::uint8_t>(no), 1, 0, ""), "")
+        << "event " << no << " (" << where << ") has no text";
+  }
 }
 
 // The twelve lost/restored pairs: a restoration without a loss is dropped, a loss is logged once

@@ -277,6 +277,8 @@ std::string KeepDamagedFile(const std::string& fileName) {
     struct stat taken {};
     if (::lstat(kept.c_str(), &taken) == 0) continue;
     if (::rename(fileName.c_str(), kept.c_str()) != 0) break;
+    // Settings files may hold passwords: what is kept is for the owner's eyes only.
+    (void)::chmod(kept.c_str(), 0600);
     (void)SyncFolder(FolderOf(fileName));
     LogStoreEvent(sn, fileName + " DamagedFileKeptAs " + kept);
     return kept;
@@ -397,7 +399,12 @@ bool LoadChecked(const std::string& fileName, void* dest, std::int32_t len, bool
     ::close(fd);
     if (restored) {
       LogStoreEvent(sn, "FileRestoreFrom " + *it);
-      if (WriteFileAtomic(fileName, dest, size)) LogStoreEvent(sn, fileName + " FileUpdate");
+      // The file the copy replaces may hold the only trace of a change the copies never saw:
+      // it is kept aside first, and never written over where it could not be.
+      struct stat st {};
+      const bool present = ::lstat(fileName.c_str(), &st) == 0;
+      if ((!present || !KeepDamagedFile(fileName).empty()) && WriteFileAtomic(fileName, dest, size))
+        LogStoreEvent(sn, fileName + " FileUpdate");
       return true;
     }
   }

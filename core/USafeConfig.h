@@ -34,17 +34,19 @@ bool SafeConfigSave(const std::string& fileName, const void* data, std::int32_t 
 
 // Fills dest with the record, checking its length and CRC against the newest copy and
 // restoring it from the newest intact copy when needed. True when dest holds a checked or
-// restored record. A file longer than len is taken for its first len bytes.
+// restored record. A file longer than len is taken for its first len bytes. A file that a copy
+// replaces is kept aside first (KeepDamagedFile); where it cannot be, it is left as it is.
 bool SafeConfigLoad(const std::string& fileName, void* dest, std::int32_t len);
 // The same for a layout that is told apart by its length (the older settings layouts): a file of
 // any other length is damaged, so only an intact copy of exactly len bytes can stand in for it.
 bool SafeConfigLoadExact(const std::string& fileName, void* dest, std::int32_t len);
 
-// For a load that falls back to defaults because the file and every copy failed: moves the
-// damaged file aside as FILE + ".damaged-" + the 14-digit local date and time (a suffix when that
-// name is taken), journals the new name in Files.log, and returns it. Nothing ever deletes it, so
-// saving the defaults later cannot destroy what was left of the file. Empty when there was no
-// file or it could not be moved (then it was not overwritten either: the folder is read-only).
+// For a load that falls back to defaults because the file and every copy failed, and for a file
+// that a copy replaces: moves the damaged file aside as FILE + ".damaged-" + the 14-digit local
+// date and time (a suffix when that name is taken), mode 0600, journals the new name in
+// Files.log, and returns it. Nothing ever deletes it, so saving later cannot destroy what was
+// left of the file. Empty when there was no file or it could not be moved (then it was not
+// overwritten either: the folder is read-only).
 std::string KeepDamagedFile(const std::string& fileName);
 // SafeConfigLoad for a record whose caller falls back to defaults when it fails: a file that is
 // there but cannot be loaded is kept aside first.

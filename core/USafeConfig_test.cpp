@@ -105,7 +105,8 @@ TEST_F(SafeConfigTest, LoadWithoutCopiesAcceptsAnyContent) {
             std::vector<std::string>{file + " NoFileBackupNoCrcControl"});
 }
 
-// Damaged files, each restored from the newest intact copy with the same journal lines.
+// Damaged files, each restored from the newest intact copy with the same journal lines; the
+// damaged file is kept aside with its own bytes (mode 0600) before the copy replaces it.
 TEST_F(SafeConfigTest, DamagedFilesAreRestoredFromTheNewestCopy) {
   struct Case {
     const char* name;
@@ -132,15 +133,41 @@ TEST_F(SafeConfigTest, DamagedFilesAreRestoredFromTheNewestCopy) {
     const std::string f = d / "Nagrywanie.K5P";
     ASSERT_TRUE(Save(f, a));
     c.damage(f, a);
+    const bool present = fs::exists(f);
+    const auto damaged = present ? ReadFile(f) : std::vector<unsigned char>{};
+    if (present) fs::permissions(f, fs::perms(0644));
     std::vector<unsigned char> got(a.size());
     EXPECT_TRUE(SafeConfigLoad(f, got.data(), static_cast<std::int32_t>(got.size())));
     EXPECT_EQ(got, a);
     EXPECT_EQ(ReadFile(f), a);
     const std::string copy = d / "_Store/_Nagrywanie20201231235959.K5P";
-    EXPECT_EQ(JournalMessages(d.path()),
-              (std::vector<std::string>{f + c.firstError, f + " TryFileRestore",
-                                        "FileRestoreFrom " + copy, f + " FileUpdate"}));
+    const std::string kept = f + ".damaged-20201231235959";
+    std::vector<std::string> journal = {f + c.firstError, f + " TryFileRestore",
+                                        "FileRestoreFrom " + copy};
+    if (present) journal.push_back(f + " DamagedFileKeptAs " + kept);
+    journal.push_back(f + " FileUpdate");
+    EXPECT_EQ(JournalMessages(d.path()), journal);
+    EXPECT_EQ(fs::exists(kept), present);
+    if (present) {
+      EXPECT_EQ(ReadFile(kept), damaged);
+      EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all, fs::perms(0600));
+    }
   }
+}
+
+// A damaged file that cannot be kept aside is not written over: the restored record is used and
+// the file keeps its bytes for the operator (here every name it could be kept as is taken).
+TEST_F(SafeConfigTest, AFileThatCannotBeKeptAsideIsNotWrittenOver) {
+  ASSERT_TRUE(Save(file, a));
+  test::WriteFile(file, b.data(), b.size());
+  const std::string base = file + ".damaged-20201231235959";
+  for (int n = 0; n < 100; ++n) test::WriteText(n == 0 ? base : base + "-" + std::to_string(n), "");
+  std::vector<unsigned char> got(a.size());
+  EXPECT_TRUE(SafeConfigLoad(file, got.data(), static_cast<std::int32_t>(got.size())));
+  EXPECT_EQ(got, a);
+  EXPECT_EQ(ReadFile(file), b);
+  const auto journal = JournalMessages(dir.path());
+  EXPECT_EQ(journal.back(), file + " DamagedFileNotKept");
 }
 
 TEST_F(SafeConfigTest, AChangedFileIsReplacedEvenByAnOlderCopy) {
@@ -150,6 +177,8 @@ TEST_F(SafeConfigTest, AChangedFileIsReplacedEvenByAnOlderCopy) {
   std::vector<unsigned char> got(a.size());
   EXPECT_TRUE(SafeConfigLoad(file, got.data(), static_cast<std::int32_t>(got.size())));
   EXPECT_EQ(got, a);
+  // What was written around the store is not lost.
+  EXPECT_EQ(ReadFile(file + ".damaged-20210101000059"), b);
 }
 
 TEST_F(SafeConfigTest, ADamagedNewestCopyIsPassedOver) {

@@ -609,4 +609,24 @@ void PrepareSystemStatusCopy(const TStatusCopySources& sources, void* buffer) {
   ReadSystemStatus(buffer);
 }
 
+// ---- what the x86 variant's USB modules report ----
+
+void SetChannelPhoneKey(std::uint16_t channel, std::uint8_t key, std::uint8_t v) {
+  if (!ChannelOk(channel) || key < 1 || key > kPhoneKeys) return;
+  g_Live.PhoneKeys[(channel - 1u) * kPhoneKeys + (key - 1u)].store(v, kRelaxed);
+}
+ORV_INDEXED_SET(ChannelPhoneIntercom, PhoneIntercom, std::uint8_t, std::uint16_t, ChannelOk)
+ORV_INDEXED_SET(ChannelPhoneSpPhone, PhoneSpPhone, std::uint8_t, std::uint16_t, ChannelOk)
+ORV_INDEXED_SET(ChannelPhoneAutoAnswer, PhoneAutoAnswer, std::uint8_t, std::uint16_t, ChannelOk)
+ORV_INDEXED_SET(ChannelPhoneAutoDial, PhoneAutoDial, std::uint8_t, std::uint16_t, ChannelOk)
+ORV_INDEXED_SET(ChannelPhoneFwdDnd, PhoneFwdDnd, std::uint8_t, std::uint16_t, ChannelOk)
+ORV_INDEXED_SET(ChannelPhoneConf, PhoneConf, std::uint8_t, std::uint16_t, ChannelOk)
+ORV_INDEXED_SET(ChannelPhoneMessage, PhoneMessage, std::uint8_t, std::uint16_t, ChannelOk)
+void SetModulePriStatusByte(std::uint8_t module, std::uint8_t index, std::uint8_t v) {
+  if (!ModuleOk(module) || index >= kPriStatusBytes) return;
+  g_Live.PriStatus[(module - 1u) * kPriStatusBytes + index].store(v, kRelaxed);
+}
+ORV_SCALAR_INC(K6CommandsReceived, std::uint32_t)
+ORV_SCALAR_INC(K6CommandsSent, std::uint32_t)
+
 }  // namespace orv

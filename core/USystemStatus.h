@@ -553,4 +553,18 @@ struct TStatusCopySources {
 // alarm line, link qualities) and copies it into buffer (sizeof(TSystemStatus) bytes).
 void PrepareSystemStatusCopy(const TStatusCopySources& sources, void* buffer);
 
+// The system telephone's line keys (1-24, 4 bits each) and lamps, the PRI card's status bytes and
+// the K6 command counts, as the USB modules of the x86 variant report them.
+void SetChannelPhoneKey(std::uint16_t channel, std::uint8_t key, std::uint8_t v);
+void SetChannelPhoneIntercom(std::uint16_t channel, std::uint8_t v);
+void SetChannelPhoneSpPhone(std::uint16_t channel, std::uint8_t v);
+void SetChannelPhoneAutoAnswer(std::uint16_t channel, std::uint8_t v);
+void SetChannelPhoneAutoDial(std::uint16_t channel, std::uint8_t v);
+void SetChannelPhoneFwdDnd(std::uint16_t channel, std::uint8_t v);
+void SetChannelPhoneConf(std::uint16_t channel, std::uint8_t v);
+void SetChannelPhoneMessage(std::uint16_t channel, std::uint8_t v);
+void SetModulePriStatusByte(std::uint8_t module, std::uint8_t index, std::uint8_t v);
+void IncK6CommandsReceived();
+void IncK6CommandsSent();
+
 }  // namespace orv

@@ -1,12 +1,24 @@
 #include "cti/UPortDio.h"
 
+#include "core/UTypy.h"
 #include "platform/PortDevice.h"
 
 namespace orv {
 
+bool InstallPortDriver() {
+  return InstallPortDevice(PortDeviceOptionsFor(GetDataFolder())) == kPortDeviceOk;
+}
+
+void RemovePortDriver() { RemovePortDevice(); }
+
+void StartPortDriver() {
+  if (!PortDeviceInstalled() && !InstallPortDriver()) return;
+  if (StartPortDevice() != kPortDeviceOk) RemovePortDriver();
+}
+
 std::unique_ptr<IDevice> OpenPortDriver() {
   if (auto d = OpenDevice(kPortDioDeviceName)) return d;
-  if (!StartPortDeviceSim()) return nullptr;
+  StartPortDriver();
   return OpenDevice(kPortDioDeviceName);
 }
 

@@ -54,6 +54,8 @@ struct TScriptChannelOps {
   // The login of the account a key id (16 hexadecimal digits) belongs to: the installer's for a
   // service key, otherwise the first account holding that key; empty for none.
   std::string (*LoginNameForKey)(const std::string& keyId) = nullptr;
+  // The display text of K6 module 1-8 (the statement "disp_lcd("); empty: no display.
+  void (*WriteModuleText)(std::uint8_t module, const std::string& text) = nullptr;
   // Where the engine's and the scripts' system events go; empty: the system event log.
   void (*ReportEvent)(std::uint8_t no, std::uint32_t par0, std::uint16_t par1,
                       const std::string& par2) = nullptr;

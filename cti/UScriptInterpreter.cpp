@@ -199,7 +199,7 @@ constexpr Keyword kKeywords[] = {
     {"info(", Match::Prefix, Io<ScriptInfo>},
     {"disp_hex(", Match::Prefix, script::StmtDispText},
     {"disp_def(", Match::Prefix, script::StmtDispText},
-    {"disp_lcd(", Match::Prefix, script::StmtNothing},
+    {"disp_lcd(", Match::Prefix, script::StmtDispLcd},
     {"disp_s_def", Match::Prefix, script::StmtNothing},
     {"disp_state", Match::Prefix, script::StmtNothing},
 };

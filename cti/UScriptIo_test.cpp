@@ -94,6 +94,10 @@ TEST_F(ScriptIoTest, LogInfoAndDebugPrint) {
 }
 
 TEST_F(ScriptIoTest, IoControlWritesOneByteToTheParallelPort) {
+  TPortDeviceOptions sim;
+  sim.Simulated = true;
+  SetPortDeviceOverride(sim);
+  RemovePortDevice();
   ClearPortDeviceRequests();
   EXPECT_EQ(ScriptIoControl("iocontrol1($a5)"), TStepEnd::Next);
   const auto r = PortDeviceRequests();
@@ -105,14 +109,19 @@ TEST_F(ScriptIoTest, IoControlWritesOneByteToTheParallelPort) {
     EXPECT_EQ(ScriptIoControl(bad), TStepEnd::Fail) << bad;
   EXPECT_EQ(PortDeviceRequests().size(), 1u);
 
-  // A driver that cannot be started fails the line.
-  StopPortDeviceSim();
-  SetPortDeviceSimAvailable(false);
+  // A driver that cannot be started fails the line and is removed again.
+  RemovePortDevice();
+  sim.SimulationStarts = false;
+  SetPortDeviceOverride(sim);
   EXPECT_EQ(ScriptIoControl("iocontrol1($01)"), TStepEnd::Fail);
-  SetPortDeviceSimAvailable(true);
+  EXPECT_FALSE(PortDeviceInstalled());
+  sim.SimulationStarts = true;
+  SetPortDeviceOverride(sim);
   EXPECT_EQ(ScriptIoControl("iocontrol1($01)"), TStepEnd::Next);
   EXPECT_EQ(PortDeviceRequests().size(), 2u);
   ClearPortDeviceRequests();
+  RemovePortDevice();
+  SetPortDeviceOverride(std::nullopt);
 }
 
 TEST_F(ScriptIoTest, MorvelQueuesTheCommand) {

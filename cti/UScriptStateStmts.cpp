@@ -7,6 +7,7 @@
 #include "core/USettingsStore.h"
 #include "core/USystemStatus.h"
 #include "cti/UScriptCallRecord.h"
+#include "cti/UScriptChannelOps.h"
 #include "cti/UScriptOperand.h"
 #include "cti/UScriptStatements.h"
 
@@ -219,5 +220,15 @@ TStepEnd StmtDispText(sv line, std::uint16_t ch) {
                                                                            : TStepEnd::Fail;
 }
 TStepEnd StmtNothing(sv, std::uint16_t) { return TStepEnd::Next; }
+
+TStepEnd StmtDispLcd(sv line, std::uint16_t ch) {
+  const auto write = ScriptChannelOps().WriteModuleText;
+  if (!write) return TStepEnd::Next;
+  sv args;
+  std::string text;
+  if (!ArgsOf(line, line.substr(0, 9), args) || !EvalText(args, ch, text)) return TStepEnd::Fail;
+  write(static_cast<std::uint8_t>((ch - 1) / 32 + 1), text);
+  return TStepEnd::Next;
+}
 
 }  // namespace orv::script

@@ -86,6 +86,9 @@ TStepEnd StmtDefCrmRelog(std::string_view line, std::uint16_t ch);
 TStepEnd StmtDefCrmTmplog(std::string_view line, std::uint16_t ch);
 TStepEnd StmtCrm(std::string_view line, std::uint16_t ch);  // every "crm_" line
 TStepEnd StmtDispText(std::string_view line, std::uint16_t ch);  // "disp_hex(", "disp_def("
+// "disp_lcd(": the text goes to the display of the channel's K6 module where the operations
+// have a display (the x86 variant); elsewhere the statement does nothing.
+TStepEnd StmtDispLcd(std::string_view line, std::uint16_t ch);
 TStepEnd StmtNothing(std::string_view line, std::uint16_t ch);
 
 }  // namespace orv::script

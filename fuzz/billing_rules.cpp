@@ -8,6 +8,24 @@
 
 #include "billing/UFilterRules.h"
 
+namespace {
+
+bool WellFormedUtf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                  : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace orv;
   if (size == 0) return 0;
@@ -52,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const bool applied = TranslateNumber(text, number, error);
       if ((error || !applied) && number != before) __builtin_trap();
       if (applied && error) __builtin_trap();
+      // A "-" takes whole characters: a well-formed number gives a well-formed result.
+      if (applied && WellFormedUtf8(before) && !WellFormedUtf8(number)) __builtin_trap();
       break;
     }
   }

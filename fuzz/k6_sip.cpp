@@ -1,10 +1,12 @@
 // Feeds a K6 unit's SIP decoder a run of records as its link would hand them over: the first byte
 // chooses the layout (VoIP lines and where they start, out-of-range values included), then each
 // record is a kind byte, a 16-bit length (low byte first) and its bytes:
-//   kind % 4 == 0: a SIP message (bit 4: sent) through AddData, with its report bits handled as
-//                  the link handles them (ports named, an ended call cleared);
-//   kind % 4 == 1: an RTP packet for line (kind >> 3) through RTPCheckSync, its header taken
-//                  apart as the link does; one shorter than its header is dropped;
+//   kind % 4 == 0: a SIP message (bit 4: sent) through AddData (its SDP's ports, profile and
+//                  payload names included), with its report bits handled as the link handles them
+//                  (ports named, an ended call's window flushed and the line cleared);
+//   kind % 4 == 1: a datagram for line (kind >> 3) as the unit copies it: what ReadRtpHeader takes
+//                  for RTP goes through RTPCheckSync (its SSRC telling streams apart), and every
+//                  block it releases is taken; bit 2 hands it over as the other direction;
 //   kind % 4 == 2: a lost-stream report (bit 4: sent) through RTPAddLostInfo;
 //   kind % 4 == 3: time passes (kind >> 2 seconds) and timed-out calls are ended.
 #include <cstdint>
@@ -21,9 +23,18 @@ namespace {
 
 test::ManualClock* gClock = nullptr;
 
+void TakeBlocks(TSIPDecod& d, std::uint8_t line) {
+  while (const std::uint16_t n = d.RTPNextBlock(line))
+    if (n > kSipAudioBlock) __builtin_trap();
+}
+
 void HandleEnd(TSIPDecod& d) {
   const std::uint8_t v = d.GetDispChan();
-  if ((d.GetDispCod() & kSipDispCallEnd) && d.GetCallActivity(v)) d.SIPClear(v);
+  if ((d.GetDispCod() & kSipDispCallEnd) && d.GetCallActivity(v)) {
+    d.RTPFlush(v);
+    TakeBlocks(d, v);
+    d.SIPClear(v);
+  }
   d.ClrDispCod(255);
 }
 
@@ -60,15 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           HandleEnd(d);
         break;
       case 1: {
-        if (len < 12) break;
-        const std::size_t h = 12 + 4 * (buf[0] & 0x0F);
-        if (len < h) break;
-        const std::uint16_t seq = static_cast<std::uint16_t>(buf[2] << 8 | buf[3]);
-        const std::uint32_t stamp = std::uint32_t(buf[4]) << 24 | std::uint32_t(buf[5]) << 16 |
-                                    std::uint32_t(buf[6]) << 8 | buf[7];
-        std::vector<std::uint8_t> payload(buf.begin() + static_cast<std::ptrdiff_t>(h), buf.end());
-        (void)d.RTPCheckSync(payload.data(), static_cast<std::uint16_t>(payload.size()),
-                             static_cast<std::uint8_t>(kind >> 3), buf[1], seq, stamp, tx);
+        TRtpHeader h;
+        if (!ReadRtpHeader(buf.data(), static_cast<std::uint16_t>(len), h)) break;
+        if (h.PayloadAt + h.PayloadLen > len) __builtin_trap();
+        // The payload copied out on its own, so a read past it is seen.
+        std::vector<std::uint8_t> payload(buf.begin() + h.PayloadAt, buf.begin() + h.PayloadAt + h.PayloadLen);
+        const std::uint8_t line = static_cast<std::uint8_t>(kind >> 3);
+        if (d.RTPCheckSync(payload.data(), h.PayloadLen, line, h.Pay, h.Sequ, h.Stamp, h.Ssrc, (kind & 4) != 0))
+          TakeBlocks(d, line);
         d.ClrDispCod(kSipDispCallStart);
         break;
       }
@@ -80,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       default:
         gClock->Advance(1000u * (kind >> 2));
         while (d.Temporary()) {
+          d.RTPFlush(d.GetDispChan());
+          TakeBlocks(d, d.GetDispChan());
           d.SIPClear(d.GetDispChan());
           d.ClrDispCod(255);
         }

@@ -29,6 +29,9 @@ using Lock = std::lock_guard<std::mutex>;
 
 TPendingCallSlot g_slots[kPendingCallSlots];  // under CallQueueLock
 std::uint16_t g_counter = 1;                  // under CallQueueLock
+// Free slots promised to producers that are still running the pairing stages; a producer stores
+// into one of them, so no other producer may count them as free. Under CallQueueLock.
+int g_reserved = 0;
 
 struct BilMonitor {
   bool subscribed = false;
@@ -291,10 +294,19 @@ TPendingCallSlot ZeroPendingCallSlot() {
 
 // ---- the table ------------------------------------------------------------------------------
 
+namespace {
+int CountFreeSlotsLocked() {
+  int n = 0;
+  for (const auto& s : g_slots) n += s.State == kPendingFree;
+  return n;
+}
+}  // namespace
+
 void ClearPendingCallSlotsUsed() {
   Lock g(CallQueueLock());
   for (auto& s : g_slots) s.State = kPendingFree;
   g_counter = 1;
+  g_reserved = 0;
 }
 
 int CountUsedPendingCallSlotsLocked() {
@@ -330,9 +342,7 @@ void FreePendingCallSlot(int index) {
 
 bool HasFreeQueueSlot() {
   Lock g(CallQueueLock());
-  for (const auto& s : g_slots)
-    if (s.State == kPendingFree) return true;
-  return false;
+  return CountFreeSlotsLocked() > g_reserved;
 }
 
 std::int32_t NextPairingNumberLocked() {
@@ -363,6 +373,15 @@ bool QueueCallRecord(const TRozRecEx& record, std::uint8_t profile, std::uint64_
   e.WaitDeadline = now + GetBillingDelayTime() * kOneSecond;
   e.StartEstimate = now - e.Record.CzasTrwania * kOneSecond;
 
+  // A slot is promised before the stages run: they cut or stop the matched channel's recording,
+  // and a record refused afterwards comes back (the collector and the scripts offer it again),
+  // so each refusal would cut the same live recording once more.
+  {
+    Lock g(CallQueueLock());
+    if (CountFreeSlotsLocked() <= g_reserved) return false;
+    ++g_reserved;
+  }
+
   if (PairLiveChannel(e) && PairFinishedRecording(e) && PairLostLiveChannel(e)) {
     PairLostRecording(e);
   }
@@ -370,6 +389,7 @@ bool QueueCallRecord(const TRozRecEx& record, std::uint8_t profile, std::uint64_
   bool stored = false;
   {
     Lock g(CallQueueLock());
+    --g_reserved;
     for (auto& s : g_slots) {
       if (s.State != kPendingFree) continue;
       s = e;

@@ -86,16 +86,18 @@ bool ReadPendingCallSlot(int index, TPendingCallSlot& out);
 // Frees slot 0-255 under CallQueueLock.
 void FreePendingCallSlot(int index);
 
-// True when a slot is free (under CallQueueLock). Only a hint for a producer: another producer
-// may take the slot before QueueCallRecord stores, so QueueCallRecord's result is what counts.
+// True when a slot is free and not promised to a producer still pairing (under CallQueueLock).
+// Only a hint: another producer may take the slot first, so QueueCallRecord's result counts.
 bool HasFreeQueueSlot();
 
-// Queues a call record: builds the pending entry (state 2, pairing number -1, Profil := profile,
-// wait deadline now + the billing delay, start estimate now - CzasTrwania), runs the four pairing
-// stages (which may set Channel and pairing number 0 and cut the matched channel's recording) and
-// stores the entry in the first free slot; while the Bil monitor is on a copy goes into its ring.
-// Returns false when no slot was free: the record is NOT stored, and a caller that took it from a
-// source that will not give it again must keep it and offer it again later (the collector does).
+// Queues a call record: promises itself a free slot, builds the pending entry (state 2, pairing
+// number -1, Profil := profile, wait deadline now + the billing delay, start estimate now -
+// CzasTrwania), runs the four pairing stages (which may set Channel and pairing number 0 and cut
+// the matched channel's recording) and stores the entry in the first free slot; while the Bil
+// monitor is on a copy goes into its ring. Returns false when no slot was free: the record is
+// NOT stored and nothing else happened (no stage ran, no recording was cut), so a caller that
+// took it from a source that will not give it again keeps it and offers it again later (the
+// collector and the scripts do).
 // Callers: the K5 collector (profile = instance 1-8) and the channel scripts. Any thread; the
 // caller holds neither CallQueueLock nor MonitorBuffersLock. intakeTicket names the collector's
 // written-down copy of the record (UK5Intake.h), released in the same hold that stores the slot.

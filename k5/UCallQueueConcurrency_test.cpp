@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "core/UCtiRecords.h"
 #include "core/UNetUsers.h"
@@ -94,6 +95,29 @@ TEST(CallQueueConcurrency, CollectorProducerAndConsumerShareTheQueue) {
   SetCtiRecordEntries(nullptr, nullptr);
   SetRecorderProfile(1, 0);
   FreeK5InstanceStates();
+}
+
+// Producers racing for the last free slots: each stored record cut its channel's recording once,
+// and no refused record cut it at all, whoever lost the race.
+TEST(CallQueueConcurrency, ProducersRacingForTheLastSlotsCutOnlyForStoredRecords) {
+  CallQueueWorld world(false);
+  constexpr int kFree = 40;
+  const TRozRecEx filler = ZeroRozRec();
+  for (int i = 0; i < kPendingCallSlots - kFree; ++i) ASSERT_TRUE(QueueCallRecord(filler, 0));
+  CallQueueWorld::SetChannel(3, {14, 1, 7});
+  TRozRecEx r = ZeroRozRec();
+  r.NumerLinii = 7;
+  std::atomic<int> stored{0};
+  std::vector<std::thread> producers;
+  for (int t = 0; t < 8; ++t)
+    producers.emplace_back([&] {
+      for (int i = 0; i < 50; ++i)
+        if (QueueCallRecord(r, 1)) ++stored;
+    });
+  for (auto& p : producers) p.join();
+  EXPECT_EQ(stored.load(), kFree);
+  EXPECT_EQ(PairingActions::Take().size(), static_cast<std::size_t>(kFree));
+  EXPECT_FALSE(HasFreeQueueSlot());
 }
 
 }  // namespace

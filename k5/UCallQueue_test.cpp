@@ -24,7 +24,7 @@ using Actions = std::vector<std::pair<char, int>>;
 struct Rec {
   std::uint8_t typ = kTypOutgoing;
   std::uint8_t line = 0;
-  std::string lineName, extension, number;
+  std::string lineName{}, extension{}, number{};
   std::uint16_t duration = 60;
 };
 
@@ -367,6 +367,28 @@ TEST_F(CallQueue, QueueingFillsTheEntryAndRefusesWhenFull) {
   ASSERT_TRUE(QueueCallRecord(r, 5));
   ASSERT_TRUE(ReadPendingCallSlot(200, s));
   EXPECT_EQ(s.Record.Profil, 5);
+}
+
+// A refused record comes back: the collector and the scripts offer it again at each step. While
+// the queue is full it must leave the live recording of its channel alone, however often it is
+// offered; once a slot frees, the record is stored and the recording cut once.
+TEST_F(CallQueue, AFullQueueRefusesWithoutCuttingTheRecordingHoweverOftenItIsOffered) {
+  const TRozRecEx other = MakeRecord({kTypOutgoing, 9, "", "305", "", 30});
+  for (int i = 0; i < kPendingCallSlots; ++i) ASSERT_TRUE(QueueCallRecord(other, 1));
+  CallQueueWorld::SetChannel(3, {14, 1, 7});  // SMDR control: a matched record cuts
+  const TRozRecEx held = MakeRecord({kTypOutgoing, 7, "", "201", "0221234567", 90});
+  for (int retry = 0; retry < 500; ++retry) ASSERT_FALSE(QueueCallRecord(held, 1));
+  EXPECT_EQ(PairingActions::Take(), Actions{});
+  EXPECT_FALSE(HasFreeQueueSlot());
+
+  FreePendingCallSlot(17);
+  ASSERT_TRUE(QueueCallRecord(held, 1));
+  EXPECT_EQ(PairingActions::Take(), (Actions{{'B', 3}}));
+  TPendingCallSlot s;
+  ASSERT_TRUE(ReadPendingCallSlot(17, s));
+  EXPECT_EQ(+s.Record.Channel, 3);
+  EXPECT_FALSE(QueueCallRecord(held, 1));
+  EXPECT_EQ(PairingActions::Take(), Actions{});
 }
 
 TEST_F(CallQueue, TheBilMonitorGetsEachStoredEntryWithoutTheMailLogin) {

@@ -9,6 +9,7 @@
 #include "core/URecordingState.h"
 #include "core/USystemStatus.h"
 #include "k6/UChannelRecording.h"
+#include "k6/UK6UsbHooks.h"
 #include "k6/UWavForm.h"
 
 namespace orv {
@@ -48,7 +49,17 @@ bool ChannelPlaybackCapable(std::uint16_t channel) {
   return HasPlaybackType(channel) && GetModuleActiveKind(ModuleOf(channel)) == kModuleKindUnit;
 }
 
+// The bodies of the x86 variant for a channel of a module on USB; nullptr otherwise.
+const TK6UsbBodies* UsbBodiesOf(std::uint16_t channel) {
+  if (channel < 1 || channel > kRecChannels || !K6ModuleOnUsb(ModuleOf(channel))) return nullptr;
+  return K6UsbBodies();
+}
+
 void ChannelLineCommand(std::uint16_t channel, std::uint8_t code) {
+  if (const TK6UsbBodies* usb = UsbBodiesOf(channel); usb && usb->LineCommand) {
+    usb->LineCommand(channel, code);
+    return;
+  }
   if (!ChannelPlaybackCapable(channel)) return;
   if (code == kLineCmdHookOff)
     K6HookOff(channel);
@@ -60,14 +71,24 @@ void ChannelLineCommand(std::uint16_t channel, std::uint8_t code) {
 }
 
 void ChannelDialDtmf(std::uint16_t channel, const std::string& digits) {
-  if (ChannelPlaybackCapable(channel)) K6Dtmf(channel, digits);
+  if (const TK6UsbBodies* usb = UsbBodiesOf(channel); usb && usb->DialDtmf)
+    usb->DialDtmf(channel, digits);
+  else if (ChannelPlaybackCapable(channel))
+    K6Dtmf(channel, digits);
 }
 
 void ChannelPlayOn(std::uint16_t channel, const std::string& fileName) {
-  if (ChannelPlaybackCapable(channel)) OpenPlayFile(channel, fileName);
+  if (const TK6UsbBodies* usb = UsbBodiesOf(channel); usb && usb->PlayOn)
+    usb->PlayOn(channel, fileName);
+  else if (ChannelPlaybackCapable(channel))
+    OpenPlayFile(channel, fileName);
 }
 
 void ChannelPlayOff(std::uint16_t channel) {
+  if (const TK6UsbBodies* usb = UsbBodiesOf(channel); usb && usb->PlayOff) {
+    usb->PlayOff(channel);
+    return;
+  }
   if (channel < 1 || channel > kRecChannels || !HasPlaybackType(channel)) return;
   if (GetModuleActiveKind(ModuleOf(channel)) == kModuleKindUnit)
     ClosePlayFile(channel);

@@ -7,6 +7,7 @@
 #include "core/USystemStatus.h"
 #include "k6/UChannelLine.h"
 #include "k6/UChannelRecording.h"
+#include "k6/UK6UsbHooks.h"
 
 namespace orv {
 namespace {
@@ -136,6 +137,11 @@ TK6Comm* LinkOfUnit(std::uint8_t unit) {
 }  // namespace
 
 void PrepareK6Instances() {
+  SetUnitRecordCommands(&K6RecOn, &K6RecOff);
+  if (const TK6UsbBodies* usb = K6UsbBodies(); usb && usb->PrepareInstances) {
+    usb->PrepareInstances();
+    return;
+  }
   for (std::uint8_t n = 1; n <= kRecK6Modules; ++n) SetModuleState(n, kModuleNotInUse);
   for (std::uint8_t n = 1; n <= kRecK6Modules; ++n) {
     const std::string id = GetModuleIdentity(n);
@@ -146,7 +152,6 @@ void PrepareK6Instances() {
     SetModuleActivePort(n, port);
     SetModuleActiveKind(n, GetModuleKind(n));
   }
-  SetUnitRecordCommands(&K6RecOn, &K6RecOff);
 }
 
 std::uint16_t K6VoipChannel(std::uint8_t unit, const TInstConf& conf, unsigned a) {
@@ -251,7 +256,13 @@ bool WriteK6ConfigBlocks(std::uint8_t unit, const std::uint8_t block1[kK6ConfigB
   return c->WriteConfig(false);
 }
 
-std::int32_t ScanK6UsbD2xx() { return -1; }
-std::int32_t QueryK6UsbD2xx(std::uint8_t) { return -1; }
+std::int32_t ScanK6UsbD2xx() {
+  const TK6UsbBodies* usb = K6UsbBodies();
+  return usb && usb->ScanUnits ? usb->ScanUnits() : -1;
+}
+std::int32_t QueryK6UsbD2xx(std::uint8_t slot) {
+  const TK6UsbBodies* usb = K6UsbBodies();
+  return usb && usb->QueryUnit ? usb->QueryUnit(slot) : -1;
+}
 
 }  // namespace orv

@@ -2,7 +2,7 @@
 // The preparation of the eight K6 unit slots from the settings, and the transfer of a unit's
 // network and VoIP settings between its configuration blocks 1 and 2 and the settings store:
 // field by field (import and export) or as raw blocks for the module settings dialog. Also the
-// entry points of the direct USB (D2XX) unit discovery, which this build does not have.
+// entry points of the direct USB unit discovery, which only the x86 variant fills.
 #include <cstdint>
 
 #include "k6/UK6Util.h"
@@ -36,7 +36,7 @@ void TakeK6VoipSettings(std::uint8_t unit, const TInstConf& conf, const std::uin
 // The global channel of VoIP channel a of the unit; 0 when it passes channel 256.
 std::uint16_t K6VoipChannel(std::uint8_t unit, const TInstConf& conf, unsigned a);
 
-// Direct USB discovery through the D2XX driver: not in this build, -1 at once.
+// Direct USB discovery (k6/UK6UsbHooks.h): the bodies of the x86 variant; -1 at once without.
 std::int32_t ScanK6UsbD2xx();
 std::int32_t QueryK6UsbD2xx(std::uint8_t slot);
 

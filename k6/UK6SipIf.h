@@ -14,6 +14,20 @@ inline constexpr std::uint8_t kSipDispCallStart = 8;
 inline constexpr std::uint16_t kSipMaxPacket = 2047;
 inline constexpr std::uint32_t kSipAudioBlock = 4096;
 
+// The fixed RTP header and what follows it, as the unit copies a datagram.
+struct TRtpHeader {
+  std::uint8_t Pay = 0;        // second byte: payload type with the marker bit
+  std::uint16_t Sequ = 0;
+  std::uint32_t Stamp = 0;
+  std::uint32_t Ssrc = 0;
+  std::uint16_t PayloadAt = 0;   // payload offset (after CSRCs and header extension)
+  std::uint16_t PayloadLen = 0;  // payload length (without padding)
+};
+// Reads the header of an RTP datagram of n bytes. False for what is no audio RTP: shorter than
+// its header, another version than 2 (ZRTP, STUN, T.38 UDPTL, keep-alive probes), RTCP sharing
+// the port, a header extension or padding that runs past the datagram.
+bool ReadRtpHeader(const std::uint8_t* data, std::uint16_t n, TRtpHeader& h);
+
 class TSIPDecodIf {
  public:
   virtual ~TSIPDecodIf() = default;
@@ -21,7 +35,14 @@ class TSIPDecodIf {
   virtual bool RTPAddLostInfo(const std::uint8_t* data, std::uint16_t max, std::uint16_t len,
                               bool RxTx) = 0;
   virtual bool RTPCheckSync(const std::uint8_t* payload, std::uint16_t len, std::uint8_t chan,
-                            std::uint8_t Pay, std::uint16_t Sequ, std::uint32_t Stamp, bool RxTx) = 0;
+                            std::uint8_t Pay, std::uint16_t Sequ, std::uint32_t Stamp, std::uint32_t Ssrc,
+                            bool RxTx) = 0;
+  // After RTPCheckSync returned true (a gap in the stream releases several blocks) or after
+  // RTPFlush: the length of the next block ready in Sumas(line), 0 when none is. Called until 0.
+  virtual std::uint16_t RTPNextBlock(std::uint8_t line) = 0;
+  // Before a call's line is cleared: what its window still holds is released through
+  // RTPNextBlock, the last block as long as the audio reaches.
+  virtual void RTPFlush(std::uint8_t line) = 0;
   virtual std::uint8_t GetDispCod() = 0;
   virtual void ClrDispCod(std::uint8_t bits) = 0;
   virtual std::uint8_t GetDispChan() = 0;

@@ -18,12 +18,6 @@ std::uint32_t Tick() { return static_cast<std::uint32_t>(TickMs()); }
 // Milliseconds from then to now on the 32-bit tick, compared unsigned.
 std::uint32_t Since(std::uint32_t then) { return Tick() - then; }
 
-// The fixed RTP header: 12 bytes, then 4 for each CSRC word that the low nibble of byte 0 counts.
-constexpr std::uint16_t kRtpHeaderSize = 12;
-constexpr std::uint8_t kRtpCsrcCountMask = 0x0F;
-constexpr std::size_t kRtpSequenceAt = 2;
-constexpr std::size_t kRtpStampAt = 4;
-
 bool IsCard(std::uint8_t c) { return c < kCardSlots; }
 bool IsSystem(std::uint8_t b, std::uint8_t c) { return b == 1 && c >= kSystemStream && c < kSubStreams; }
 bool IsSystem7(std::uint8_t b, std::uint8_t c) { return b == 1 && c == kSystemReplyStream; }
@@ -489,6 +483,7 @@ bool TK6CommCore::Pass() {
   }
   if (SIPDecod && SIPDecod->Temporary() && (SIPDecod->GetDispCod() & kSipDispCallEnd)) {
     const std::uint8_t v = SIPDecod->GetDispChan();
+    SipFlush(v);
     SendCommand(kSystemStream, kK6CmdVoipRelease, v, 0, nullptr);
     if (OnRecStop) OnRecStop(Instance, static_cast<std::uint8_t>(v + InstConf.chVoIPStr), true);
     SIPDecod->SIPClear(v);
@@ -586,6 +581,7 @@ void TK6CommCore::SipCommonStep(bool sipPacket, std::uint16_t port1, std::uint16
   }
   if (!sipPacket) return;
   if ((code & kSipDispCallEnd) && sip.GetCallActivity(v)) {
+    SipFlush(v);
     SendCommand(kSystemStream, kK6CmdVoipRelease, v, 0, nullptr);
     if (OnRecStop) OnRecStop(Instance, static_cast<std::uint8_t>(v + InstConf.chVoIPStr), true);
     sip.SIPClear(v);
@@ -597,28 +593,35 @@ void TK6CommCore::SipCommonStep(bool sipPacket, std::uint16_t port1, std::uint16
   }
 }
 
+void TK6CommCore::SipBlock(std::uint8_t line, std::uint16_t n) {
+  const unsigned u = unsigned(InstConf.chVoIPStr) + line;
+  const std::uint8_t* mix = SIPDecod->Sumas(line);
+  if (u < 256 && mix && BufAudio[u]) (void)BufAudio[u]->WrDatas(mix, n, true);
+  if (OnAudio) OnAudio(Instance, static_cast<std::uint8_t>(u));
+}
+
+void TK6CommCore::SipFlush(std::uint8_t line) {
+  // The audio still in the line's window goes into the recording before the call is cleared.
+  SIPDecod->RTPFlush(line);
+  while (const std::uint16_t n = SIPDecod->RTPNextBlock(line)) SipBlock(line, n);
+}
+
 void TK6CommCore::RtpStep(const TRoDec& d, bool tx) {
-  const std::uint16_t n = d.roCount;
-  if (n < kRtpHeaderSize) return;
-  const std::uint16_t h = static_cast<std::uint16_t>(kRtpHeaderSize + 4 * (d.roData[0] & kRtpCsrcCountMask));
-  if (n < h) return;  // shorter than its own header
   if (!SIPDecod) return;
-  const ByteSpan packet(d.roData, n);
-  const std::uint16_t sequ = LoadBe16(packet, kRtpSequenceAt);
-  const std::uint32_t stamp = LoadBe32(packet, kRtpStampAt);
-  const bool sync = SIPDecod->RTPCheckSync(d.roData + h, static_cast<std::uint16_t>(n - h), d.roChan,
-                                           d.roData[1], sequ, stamp, tx);
+  // What is no RTP (too short, another version, RTCP) is not handed on.
+  TRtpHeader h;
+  if (!ReadRtpHeader(d.roData, d.roCount, h)) return;
+  const bool sync = SIPDecod->RTPCheckSync(d.roData + h.PayloadAt, h.PayloadLen, d.roChan, h.Pay, h.Sequ,
+                                           h.Stamp, h.Ssrc, tx);
   if (SIPDecod->GetDispCod() & kSipDispCallStart) {
     if (OnRecStart)
       OnRecStart(Instance, static_cast<std::uint8_t>(SIPDecod->GetDispChan() + InstConf.chVoIPStr));
     SIPDecod->ClrDispCod(kSipDispCallStart);
   }
-  if (sync) {
-    const unsigned u = unsigned(InstConf.chVoIPStr) + d.roChan;
-    const std::uint8_t* mix = SIPDecod->Sumas(d.roChan);
-    if (u < 256 && mix && BufAudio[u]) (void)BufAudio[u]->WrDatas(mix, kSipAudioBlock, true);
-    if (OnAudio) OnAudio(Instance, static_cast<std::uint8_t>(u));
-  }
+  if (!sync) return;
+  SipBlock(d.roChan, kSipAudioBlock);
+  // A pause in the stream releases its silence too.
+  while (const std::uint16_t n = SIPDecod->RTPNextBlock(d.roChan)) SipBlock(d.roChan, n);
 }
 
 void TK6CommCore::DChannelPiece(const TRoDec& d, std::uint8_t c, bool tx) {

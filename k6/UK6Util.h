@@ -367,6 +367,9 @@ class TK6CommCore : public TK6ReplySink {
   void LevelStep(const TRoDec& d, std::uint8_t c, std::uint8_t ch);
   void StateStep(const TRoDec& d, std::uint8_t c, bool card);
   void RtpStep(const TRoDec& d, bool tx);
+  // A mixed block of n bytes of SIP line `line` into its channel's audio queue.
+  void SipBlock(std::uint8_t line, std::uint16_t n);
+  void SipFlush(std::uint8_t line);
   // The reply families of the dispatch.
   void LineReply(const TRoDec& d, const TK6Origin& o);
   void CaptureReply(const TRoDec& d);

@@ -791,12 +791,25 @@ class FakeSip final : public TSIPDecodIf {
   bool AddData(const std::uint8_t*, std::uint16_t, std::uint16_t, bool) override { return addResult; }
   bool RTPAddLostInfo(const std::uint8_t*, std::uint16_t, std::uint16_t, bool) override { return true; }
   bool RTPCheckSync(const std::uint8_t*, std::uint16_t len, std::uint8_t, std::uint8_t Pay, std::uint16_t Sequ,
-                    std::uint32_t Stamp, bool) override {
+                    std::uint32_t Stamp, std::uint32_t Ssrc, bool) override {
     lastLen = len;
     lastPay = Pay;
     lastSequ = Sequ;
     lastStamp = Stamp;
+    lastSsrc = Ssrc;
     return syncResult;
+  }
+  // Hands out the lengths in `blocks`, one a call; after RTPFlush those in `flushBlocks`.
+  std::uint16_t RTPNextBlock(std::uint8_t) override {
+    std::vector<std::uint16_t>& q = flushed ? flushBlocks : blocks;
+    if (q.empty()) return 0;
+    const std::uint16_t n = q.front();
+    q.erase(q.begin());
+    return n;
+  }
+  void RTPFlush(std::uint8_t line) override {
+    flushed = true;
+    flushLine = line;
   }
   std::uint8_t GetDispCod() override { return cod; }
   void ClrDispCod(std::uint8_t bits) override { cod &= static_cast<std::uint8_t>(~bits); }
@@ -812,7 +825,10 @@ class FakeSip final : public TSIPDecodIf {
   bool CheckSipTxFolow() const override { return false; }
   bool temporary = false;
   int lastLen = -1, lastPay = -1, lastSequ = -1;
-  std::uint32_t lastStamp = 0;
+  std::uint32_t lastStamp = 0, lastSsrc = 0;
+  std::vector<std::uint16_t> blocks, flushBlocks;
+  bool flushed = false;
+  int flushLine = -1;
 };
 
 // A unit with a SIP decoder stand-in and VoIP lines from channel 24; the recording events it
@@ -826,6 +842,11 @@ struct SipFixture : DispatchFixture {
     core.OnRecStart = [this](std::uint8_t, std::uint8_t ch) { ev.push_back("start " + std::to_string(ch)); };
     core.OnRecStop = [this](std::uint8_t, std::uint8_t ch, bool c) {
       ev.push_back("stop " + std::to_string(ch) + " " + std::to_string(c));
+    };
+    core.OnAudio = [this](std::uint8_t, std::uint8_t ch) {
+      std::uint8_t block[kK6AudioFifoSize];
+      const std::uint32_t n = core.BufAudio[ch] ? core.BufAudio[ch]->RdDatas(block, sizeof block) : 0;
+      ev.push_back("audio " + std::to_string(ch) + " " + std::to_string(n));
     };
     (void)Sent();
   }
@@ -851,12 +872,17 @@ TEST(K6Dispatch, SipPacketsDriveCaptureAndCallEvents) {
   f.Feed(Reply(7, 0x51, 2, {'B', 'Y', 'E'}));
   EXPECT_EQ(s.cod, kSipDispCallEnd);
   EXPECT_TRUE(f.Sent().empty());
+  EXPECT_FALSE(s.flushed);
+  // The audio still in the line's window reaches the recording before it stops.
   s.active = true;
+  s.flushBlocks = {4096, 1000};
+  ev.clear();
   f.Feed(Reply(7, 0x51, 2, {'B', 'Y', 'E'}));
   EXPECT_EQ(s.cod, 0);
   EXPECT_EQ(Names(f.Sent()), "5:26");
   EXPECT_EQ(s.clears, 1);
-  EXPECT_EQ(ev.back(), "stop 26 1");
+  EXPECT_EQ(s.flushLine, 2);
+  EXPECT_EQ(ev, (std::vector<std::string>{"audio 26 4096", "audio 26 1000", "stop 26 1"}));
 }
 
 TEST(K6Link, SipCallWhoseTimeOutPassedIsReleased) {
@@ -870,15 +896,16 @@ TEST(K6Link, SipCallWhoseTimeOutPassedIsReleased) {
   ASSERT_TRUE(f.core.Pass());
   EXPECT_TRUE(f.Sent().empty());
   EXPECT_TRUE(ev.empty());
-  // Once it has, the link releases the VoIP channel, ends the recording as a call end and
-  // clears every display bit.
+  // Once it has, the link puts what the line's window holds into the recording, releases the
+  // VoIP channel, ends the recording as a call end and clears every display bit.
   s.temporary = true;
+  s.flushBlocks = {300};
   ASSERT_TRUE(f.core.Pass());
   ASSERT_TRUE(f.core.Pass());
   const auto sent = f.Sent();
   ASSERT_EQ(Names(sent), "5:26");
   EXPECT_EQ(sent[0].chan, 3);
-  EXPECT_EQ(ev, std::vector<std::string>{"stop 27 1"});
+  EXPECT_EQ(ev, (std::vector<std::string>{"audio 27 300", "stop 27 1"}));
   EXPECT_EQ(s.clears, 1);
   EXPECT_EQ(s.cod, 0);
   // Without the call-end bit a time-out report does nothing.
@@ -894,23 +921,50 @@ TEST(K6Dispatch, RtpPacketsPassTheHeaderFieldsAndMixedAudio) {
   FakeSip& s = *sip;
   f.core.SIPDecod = std::move(sip);
   f.core.InstConf.chVoIPStr = 24;  // card 3's channels double as VoIP lines here
-  int audio = 0;
-  f.core.OnAudio = [&](std::uint8_t, std::uint8_t ch) { EXPECT_EQ(ch, 25); ++audio; };
+  std::vector<std::uint32_t> audio;
+  f.core.OnAudio = [&](std::uint8_t, std::uint8_t ch) {
+    EXPECT_EQ(ch, 25);
+    std::uint8_t block[kK6AudioFifoSize];
+    audio.push_back(f.core.BufAudio[25]->RdDatas(block, sizeof block));
+  };
   // One CSRC word: header 16 bytes.
-  Bytes rtp{0x81, 8, 0x01, 0x02, 0xA0, 0xB0, 0xC0, 0xD0, 0, 0, 0, 1, 0, 0, 0, 2, 0xAA, 0xBB, 0xCC};
+  Bytes rtp{0x81, 8, 0x01, 0x02, 0xA0, 0xB0, 0xC0, 0xD0, 0x11, 0x22, 0x33, 0x44, 0, 0, 0, 2, 0xAA, 0xBB, 0xCC};
   s.syncResult = true;
+  // A pause in the stream: the block of the packet and two more of silence.
+  s.blocks = {kSipAudioBlock, kSipAudioBlock};
   f.Feed(Reply(7, 0x54, 1, rtp));
   EXPECT_EQ(s.lastLen, 3);
   EXPECT_EQ(s.lastPay, 8);
   EXPECT_EQ(s.lastSequ, 0x0102);
   EXPECT_EQ(s.lastStamp, 0xA0B0C0D0u);
-  EXPECT_EQ(audio, 1);
-  EXPECT_EQ(f.core.BufAudio[25]->Count(), kSipAudioBlock < 8192 ? kSipAudioBlock : 8192u);
-  // Shorter than its own header: not passed on.
-  s.lastLen = -1;
-  f.Feed(Reply(7, 0x54, 1, Bytes(rtp.begin(), rtp.begin() + 14)));
-  EXPECT_EQ(s.lastLen, -1);
+  EXPECT_EQ(s.lastSsrc, 0x11223344u);
+  EXPECT_EQ(audio, (std::vector<std::uint32_t>{kSipAudioBlock, kSipAudioBlock, kSipAudioBlock}));
   EXPECT_TRUE(f.core.FlgReadRTPRx);
+
+  // The header's extension and padding are no audio; what is no RTP is not passed on.
+  struct Case {
+    const char* name;
+    Bytes datagram;
+    int len;  // payload length passed on, -1 none
+  };
+  const std::vector<Case> cases = {
+      {"extension of one word", {0x90, 8, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0xBE, 0xDE, 0, 1, 1, 2, 3, 4, 0xAA}, 1},
+      {"padding of two bytes", {0xA0, 8, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0xAA, 0xBB, 0, 2}, 2},
+      {"shorter than its CSRC words", Bytes(rtp.begin(), rtp.begin() + 14), -1},
+      {"5-byte keep-alive", {0x80, 0, 0, 0, 0}, -1},
+      {"version 0 (ZRTP)", {0x10, 0, 0, 1, 0x5A, 0x52, 0x54, 0x50, 0, 0, 0, 1, 0, 0}, -1},
+      {"version 1", {0x40, 8, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0xAA}, -1},
+      {"RTCP sender report", {0x80, 200, 0, 6, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}, -1},
+      {"extension past the end", {0x90, 8, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0xBE, 0xDE, 0, 9, 1}, -1},
+      {"padding longer than the payload", {0xA0, 8, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0xAA, 9}, -1},
+  };
+  s.syncResult = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.lastLen = -1;
+    f.Feed(Reply(7, 0x54, 1, c.datagram));
+    EXPECT_EQ(s.lastLen, c.len);
+  }
 }
 
 TEST(K6Dispatch, PacketLogRecords) {

@@ -68,6 +68,35 @@ TEST(LumoCnf, MissingOrWrongLengthFileGivesDefaultsAndIsNotWritten) {
   EXPECT_EQ(test::ReadFile(kept[0]), shortFile);
 }
 
+// A file with one changed byte is restored from its copy, and the changed file is kept aside
+// with its own bytes (it holds passwords: mode 0600), not written over.
+TEST(LumoCnf, AFileRestoredFromItsCopyIsKeptAsideFirst) {
+  TempDir d;
+  const std::string file = LumoCnfFileName(d.path(), "Lumo2");
+  TLumoCnf c;
+  LumoCnfDefaults(c, d.path());
+  c.CnfFtpClient.Pass.Set("sekret");
+  ASSERT_TRUE(SaveLumoCnf(file, c));
+  auto changed = test::ReadFile(file);
+  changed[100] ^= 0x01;
+  test::WriteFile(file, changed.data(), changed.size());
+  TLumoCnf back;
+  EXPECT_TRUE(LoadLumoCnf(file, d.path(), back));
+  EXPECT_EQ(std::memcmp(&back, &c, sizeof(c)), 0);
+  std::vector<std::string> kept;
+  for (const auto& e : std::filesystem::directory_iterator(d.path()))
+    if (e.path().filename().string().rfind("Lumo2.K5P.damaged-", 0) == 0)
+      kept.push_back(e.path().string());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(test::ReadFile(kept[0]), changed);
+  struct stat st {};
+  ASSERT_EQ(::stat(kept[0].c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const auto restored = test::ReadFile(file);
+  EXPECT_EQ(std::memcmp(restored.data(), &c, sizeof(c)), 0);
+  EXPECT_NE(test::ReadText(d.path() + "Files.log").find("DamagedFileKeptAs"), std::string::npos);
+}
+
 TEST(LumoCnf, SavedRecordLoadsBackAndIsPrivate) {
   TempDir d;
   const std::string file = LumoCnfFileName(d.path(), "Lumo1_north");

@@ -16,7 +16,10 @@ if [ "$(id -u)" -ne 0 ]; then
     {
       echo "Missing Debian packages: ${missing[*]}"
       echo "Installing them needs root, and sudo is not available. Install them as root with:"
-      echo "  su -c 'apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'"
+      # Pasted as it is, it asks nothing: no debconf question (tshark's package asks one) stops it.
+      echo "  su -c 'export DEBIAN_FRONTEND=noninteractive;" \
+        "echo wireshark-common wireshark-common/install-setuid boolean false | debconf-set-selections;" \
+        "apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'"
       echo "then run this command again."
     } >&2
     exit 1

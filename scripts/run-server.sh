@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the server and starts it on its default settings, with the
-# data folder beside the program (or the one K6_Inf.K5P names). Without a display it runs on
-# Qt's offscreen platform. With --simulated it runs on simulated devices instead.
+# Installs what is missing, builds the server and starts it on its default settings. Its data
+# folder (settings, registers, recordings) lives beside the build tree, in run/data/, so that
+# removing or rebuilding build/ loses nothing: the folder-info file K6_Inf.K5P beside the program
+# names it (one that is already there is kept). Without a display it runs on Qt's offscreen
+# platform. With --simulated it runs on simulated devices instead, in a scratch folder under
+# run/simulated/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -9,12 +12,34 @@ cd "$root"
 cmake -S . -B build/normal -G Ninja >/dev/null
 if [ "${1:-}" = "--simulated" ]; then
   # A scratch data folder wired to a simulated K6 unit that plays calls and a simulated K5
-  # recorder that logs them (see the README).
+  # recorder that logs them, priced by a small sample tariff (see the README).
   shift
-  cmake --build build/normal -j "$(nproc)" --target Orvanta_Prg K6Sim K5Sim
-  exec python3 "$root/server/testdata/simulated_run.py" --prog "$root/build/normal/apps/Orvanta_Prg" \
-    --k6sim "$root/build/normal/K6Sim" --k5sim "$root/build/normal/K5Sim" "$@"
+  cmake --build build/normal -j "$(nproc)" --target Orvanta_Prg K6Sim K5Sim SampleTariff
+  exec python3 -B "$root/server/testdata/simulated_run.py" --prog "$root/build/normal/apps/Orvanta_Prg" \
+    --k6sim "$root/build/normal/K6Sim" --k5sim "$root/build/normal/K5Sim" \
+    --tariff "$root/build/normal/SampleTariff" --scratch-parent "$root/run/simulated" "$@"
 fi
 cmake --build build/normal -j "$(nproc)" --target Orvanta_Prg
+apps="$root/build/normal/apps"
+if [ ! -e "$apps/K6_Inf.K5P" ]; then
+  mkdir -p "$root/run/data"
+  # The 515-byte folder-info record: size 515, a zero byte, then the program folder and the data
+  # folder as short strings of 255 Windows-1250 characters.
+  python3 -B - "$apps/" "$root/run/data/" "$apps/K6_Inf.K5P" <<'PY'
+import struct
+import sys
+program, data, out = sys.argv[1:4]
+def short_string(text):
+    try:
+        raw = text.encode('cp1250')
+    except UnicodeEncodeError:
+        sys.exit('run-server.sh: the folder name has characters Windows-1250 lacks: ' + text)
+    if len(raw) > 255:
+        sys.exit('run-server.sh: the folder name is longer than 255 characters: ' + text)
+    return bytes([len(raw)]) + raw + bytes(255 - len(raw))
+with open(out, 'wb') as f:
+    f.write(struct.pack('<HB', 515, 0) + short_string(program) + short_string(data))
+PY
+fi
 [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
-exec "$root/build/normal/apps/Orvanta_Prg" "$@"
+exec "$apps/Orvanta_Prg" "$@"

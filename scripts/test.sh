@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the normal, address/undefined-sanitizer and thread-sanitizer
 # configurations, starts the test services and runs every test.
+# Each configuration also builds the x86 variant of the server (Orvanta_Prg_x86, from the same
+# libraries) and its test X86ServerStart starts it briefly against a simulated USB module.
 #   ORV_CONFIGS="normal asan tsan"   which configurations to build and test
 #   ORV_JOBS=4                       build and test jobs (default: every core)
 set -euo pipefail
@@ -20,6 +22,11 @@ set -a
 . "$state/services.env"
 set +a
 export QT_QPA_PLATFORM=offscreen
+# The tests leave the source tree as they found it. The Python helpers that import one another
+# write no bytecode themselves; the variable is dropped so that one that does is seen below.
+unset PYTHONDONTWRITEBYTECODE
+caches() { find "$root" -path "$root/build*" -prune -o -name __pycache__ -type d -print | sort; }
+caches_before=$(caches)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -49,6 +56,18 @@ for c in $configs; do
           './{} --gtest_brief=1 >{}.whole.log 2>&1 || { echo "{} failed when run whole:"; tail -n 40 {}.whole.log; exit 1; }'); then
       status=1
     fi
+  fi
+done
+if [ "$(caches)" != "$caches_before" ]; then
+  echo "the tests left Python bytecode in the source tree:" >&2
+  comm -13 <(echo "$caches_before") <(caches) >&2
+  status=1
+fi
+# The windows' tests leave a screenshot of every form and state for review.
+for c in $configs; do
+  shots="$root/build/$c/screenshots"
+  if [ -d "$shots" ]; then
+    echo "Screenshots of the $c build ($(find "$shots" -name '*.png' | wc -l)): $shots"
   fi
 done
 exit $status

@@ -5,6 +5,7 @@
 // together from slot 0 up. Every change schedules the write of UserGrp.K5P 3 minutes later (the
 // first timer writes it), so a burst of changes is saved once, 3 minutes after the last.
 #include <cstdint>
+#include <string>
 
 #include "core/DateTime.h"
 #include "core/UKontoD.h"
@@ -25,5 +26,11 @@ void SetAccount(const TKontoD& account, int n);
 // Removes slot n (0-511) in one hold of the groups lock: the later slots move down, slot 511 is
 // cleared. Schedules the save for any n.
 void DeleteAccount(int n);
+
+// The client session's look-up before each command: the first account, among as many slots as
+// CountAccounts gives, whose key id is keyId and that is enabled and may work remotely. The keys
+// are copied out in one short hold of the groups lock and compared outside it, so sessions do not
+// queue on the lock; the account found is copied only while its slot still holds that key.
+bool FindRemoteLoginAccount(const std::string& keyId, TKontoD& out);
 
 }  // namespace orv

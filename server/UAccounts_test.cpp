@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Ansi.h"
+#include "core/UFiles.h"
 #include "core/URecordingState.h"
 #include "core/USettingsStore.h"
 #include "tests/support/EngineStepTrace.h"
@@ -124,6 +125,41 @@ TEST_F(Accounts, ChangesInABurstAreSavedOnceThreeMinutesAfterTheLast) {
 }
 
 // Key records read by the independent reader: the account's fields at their published offsets.
+// The session's look-up: the first slot, within as many slots as are used, whose key id is the
+// login's and that is enabled and remote; two records of one key id (different fillers) are the
+// same key.
+TEST_F(Accounts, TheLoginLookUpTakesTheFirstUsableSlotOfTheKeyWithinTheUsedCount) {
+  auto remote = [](const std::string& keyId, const std::string& login, bool enabled = true) {
+    TKontoD a{};
+    EXPECT_TRUE(HexToKeyRecord(keyId, a.KeyNr));
+    (void)a.Login.Set(login);
+    a.Enabled = enabled;
+    a.ParvoRemote = 1;
+    return a;
+  };
+  const std::string key = "0123456789ABCDEF", other = "FEDCBA9876543210";
+  TKontoD noRemote = remote(key, "lokalny");
+  noRemote.ParvoRemote = 0;
+  SetAccount(noRemote, 0);
+  SetAccount(remote(key, "wylaczony", false), 1);
+  SetAccount(remote(other, "inny"), 2);
+  SetAccount(remote(key, "pierwszy"), 3);
+  SetAccount(remote(key, "drugi"), 4);
+  TKontoD found{};
+  ASSERT_TRUE(FindRemoteLoginAccount(key, found));
+  EXPECT_EQ(found.Login.Get(), "pierwszy");
+  ASSERT_TRUE(FindRemoteLoginAccount(other, found));
+  EXPECT_EQ(found.Login.Get(), "inny");
+  EXPECT_FALSE(FindRemoteLoginAccount("1111111111111111", found));
+
+  // A free slot in the middle shortens the used count: the last used slot is out of reach.
+  ClearAccount(3);
+  EXPECT_FALSE(FindRemoteLoginAccount(key, found)) << "slot 4 lies beyond the 4 used slots";
+  SetAccount(remote(key, "trzeci"), 3);
+  ASSERT_TRUE(FindRemoteLoginAccount(key, found));
+  EXPECT_EQ(found.Login.Get(), "trzeci");
+}
+
 TEST(RecordLayouts, AnAccountReadsBackFieldByField) {
   TKontoD a;
   std::memset(&a, 0, sizeof a);

@@ -22,6 +22,7 @@
 #include "k6/UIsdnTrace.h"
 #include "k6/UK6.h"
 #include "k6/UPromptFiles.h"
+#include "server/UUsbModuleRequests.h"
 
 namespace orv {
 namespace {
@@ -58,27 +59,42 @@ std::string DataFolderPath() {
 
 // ---- Module and card requests ------------------------------------------------------------------
 
-bool ResetRecorderModule(std::uint8_t module) { return WholeUnit(module); }
+bool ResetRecorderModule(std::uint8_t module) {
+  if (const auto fn = UsbModuleRequests().ResetModule) fn(module);
+  return WholeUnit(module);
+}
 
 void RestartRecorderModule(std::uint8_t module) {
   if (K6Module(module)) SetModuleState(module, kK6StateRestartRequested);
 }
 
 bool ResetRecorderCard(std::uint8_t module, std::uint8_t card) {
+  if (const auto fn = UsbModuleRequests().ResetCard) fn(module, card);
   return WholeUnit(module) || WholeCard(card);
 }
 bool ReinitRecorderCard(std::uint8_t module, std::uint8_t card) {
-  return ResetRecorderCard(module, card);
+  if (const auto fn = UsbModuleRequests().ReinitCard) fn(module, card);
+  return WholeUnit(module) || WholeCard(card);
 }
 bool TestRecorderCard(std::uint8_t module, std::uint8_t card) {
-  return ResetRecorderCard(module, card);
+  if (const auto fn = UsbModuleRequests().TestCard) fn(module, card);
+  return WholeUnit(module) || WholeCard(card);
 }
-bool ResetPriReceiver(std::uint8_t module) { return ResetRecorderModule(module); }
-bool ResetPriTransmitter(std::uint8_t module) { return ResetRecorderModule(module); }
-bool ProgramPriCard(std::uint8_t module, const std::uint8_t (&)[14]) {
-  return ResetRecorderModule(module);
+bool ResetPriReceiver(std::uint8_t module) {
+  if (const auto fn = UsbModuleRequests().ResetPriReceiver) fn(module);
+  return WholeUnit(module);
 }
-void ProgramUsbCard(std::uint8_t, std::string_view) {}
+bool ResetPriTransmitter(std::uint8_t module) {
+  if (const auto fn = UsbModuleRequests().ResetPriTransmitter) fn(module);
+  return WholeUnit(module);
+}
+bool ProgramPriCard(std::uint8_t module, const std::uint8_t (&config)[14]) {
+  if (const auto fn = UsbModuleRequests().ProgramPriCard) fn(module, config);
+  return WholeUnit(module);
+}
+void ProgramUsbCard(std::uint8_t module, std::string_view description) {
+  if (const auto fn = UsbModuleRequests().ProgramUsbCard) fn(module, description);
+}
 void NotifyK5SettingsChanged() {}
 
 // ---- PRI card flags -------------------------------------------------------------------------------
@@ -88,9 +104,11 @@ void EnablePriCard(std::uint8_t module) {
 }
 void DisablePriCard(std::uint8_t module) {
   if (K6Module(module)) SetModulePriCard(module, 0);
+  if (const auto fn = UsbModuleRequests().DisablePriCard) fn(module);
 }
 void RequestPriCardConfig(std::uint8_t module) {
   if (K6Module(module)) SetModulePriConfigFlag(module, 0);
+  if (const auto fn = UsbModuleRequests().RequestPriCardConfig) fn(module);
 }
 
 // ---- Channel operations ---------------------------------------------------------------------------
@@ -113,7 +131,9 @@ void ToggleChannelPause(std::uint16_t channel) {
     SetChannelRecPaused(channel, 0);
 }
 
-void SetChannelAudioLevel(std::uint16_t) {}
+void SetChannelAudioLevel(std::uint16_t channel) {
+  if (const auto fn = UsbModuleRequests().SetChannelAudioLevel; fn && ValidChannel(channel)) fn(channel);
+}
 
 void StartChannelPlayback(std::uint16_t channel, const std::string& name) {
   if (!ValidChannel(channel) || !PlainFileName(name)) return;
@@ -186,10 +206,12 @@ void StopSystemTrace() {
   SetSystemTraceChannel(0);
 }
 
-bool AppendSystemTraceBuffer(std::string_view text) {
+std::uint16_t SystemTraceChannel() { return gSystemTraceChannel.load(); }
+
+bool AppendSystemTraceBuffer(std::string_view text, std::size_t limit) {
   std::lock_guard l(MonitorBuffersLock());
   std::string& b = SystemTraceBuffer();
-  if (b.size() + text.size() >= kTraceReadBytes) return false;
+  if (b.size() + text.size() >= std::min(limit, kTraceReadBytes)) return false;
   b.append(text);
   return true;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -202,18 +203,11 @@ void TClientSession::RefreshLogin() {
     if (!IsServiceKey(keyId_)) LogOut();
     return;
   }
-  const int count = CountAccounts();
-  for (int i = 0; i < count; ++i) {
-    const auto key = GetAccountKeyPtr(static_cast<std::uint16_t>(i));
-    if (KeyRecordToHex(key.data()) != keyId_) continue;
-    TKontoD a;
-    GetAccount(a, i);
-    if (!a.Enabled || !a.ParvoRemote) continue;
-    if (KeyRecordToHex(a.KeyNr) != keyId_) continue;  // the slot changed under us: look on
+  TKontoD a;
+  if (FindRemoteLoginAccount(keyId_, a))
     account_ = a;
-    return;
-  }
-  LogOut();
+  else
+    LogOut();
 }
 
 bool TClientSession::Admit(const TClientCommand& command) {
@@ -329,13 +323,22 @@ bool TClientSession::ReadClientLine(std::string& out) {
   std::string raw;
   char look[kLineLookAhead];
   for (;;) {
-    if (socket_.WaitReadable(kSessionWaitMs) != 1) return false;
-    const ssize_t n = socket_.PeekNow(look, sizeof look);
+    // Bytes that are there already are looked at at once: the session has just waited for them,
+    // and a wait per look is a system call per command that only lengthens the round trip.
+    ssize_t n = socket_.PeekNow(look, sizeof look);
+    if (n == -EAGAIN || n == -EWOULDBLOCK) {
+      if (socket_.WaitReadable(kSessionWaitMs) != 1) return false;
+      n = socket_.PeekNow(look, sizeof look);
+    }
     if (n <= 0) return false;
     const TLineStep step = ClientLineStep(raw, std::string_view(look, static_cast<std::size_t>(n)));
     // Only the bytes of the line and its CR LF leave the socket: a block sent right after the
-    // line stays there for the command.
-    if (socket_.RecvExact(look, step.Take, kSessionWaitMs) != step.Take) return false;
+    // line stays there for the command. They were looked at, so they are there to take.
+    const ssize_t got = socket_.RecvNow(look, step.Take);
+    const std::size_t have = got > 0 ? static_cast<std::size_t>(got) : 0;
+    if (have < step.Take &&
+        socket_.RecvExact(look + have, step.Take - have, kSessionWaitMs) != step.Take - have)
+      return false;
     if (step.DropCr) raw.pop_back();
     raw.append(look, step.Keep);
     if (raw.size() > kMaxLineBytes) return false;
@@ -389,11 +392,16 @@ bool TClientSession::SendBlock(const void* data, std::size_t len) {
 
 bool TClientSession::SendCompressedBlock(const void* data, std::size_t len) {
   uLongf size = compressBound(static_cast<uLong>(len));
-  std::vector<Bytef> packed(size);
-  if (compress2(packed.data(), &size, static_cast<const Bytef*>(data), static_cast<uLong>(len),
+  if (packed_.size() < size) packed_.resize(size);
+  if (compress2(packed_.data(), &size, static_cast<const Bytef*>(data), static_cast<uLong>(len),
                 Z_DEFAULT_COMPRESSION) != Z_OK)
     size = 0;
-  return SendBlock(packed.data(), size);
+  return SendBlock(packed_.data(), size);
+}
+
+std::vector<std::uint8_t>& TClientSession::BlockBuffer(std::size_t size) {
+  block_.resize(size);
+  return block_;
 }
 
 bool TClientSession::SendHandleToClient(int fd, std::int64_t count) {

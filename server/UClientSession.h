@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/UKontoD.h"
 #include "platform/Socket.h"
@@ -124,6 +125,10 @@ class TClientSession {
   bool SendBlock(const void* data, std::size_t len);
   // The compressed block: one zlib stream of the data, its size line first.
   bool SendCompressedBlock(const void* data, std::size_t len);
+  // A buffer of size bytes for a block the session builds (contents unspecified), kept with the
+  // session: a command sending a block of megabytes does not fault in fresh zeroed memory, and
+  // free it again, every time it is asked.
+  std::vector<std::uint8_t>& BlockBuffer(std::size_t size);
   // The first count bytes of the file in 64 KiB pieces; true for 0 without opening it.
   bool SendFileToClient(const std::string& fileName, std::int64_t count);
   bool SendHandleToClient(int fd, std::int64_t count);
@@ -159,6 +164,8 @@ class TClientSession {
   std::optional<TKontoD> account_;
   bool installer_ = false;
   std::string keyId_;  // of the login, for the look-up before each command
+  std::vector<std::uint8_t> block_;   // BlockBuffer
+  std::vector<std::uint8_t> packed_;  // SendCompressedBlock's output
 };
 
 // ---- pure parts of the protocol (what the fuzz target reads) -----------------------------------

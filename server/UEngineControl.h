@@ -36,6 +36,9 @@ inline constexpr std::int32_t kStartNoRecordingsFolder = -1;
 inline constexpr std::int32_t kStartNoBufferFolder = -2;
 inline constexpr std::int32_t kStartNoPromptsFolder = -5;
 inline constexpr std::int32_t kStartNoProgramsFolder = -6;
+// The x86 variant's refusal: the K6 engine is enabled but its USB driver is not loaded (the
+// original's -10 as an unsigned byte).
+inline constexpr std::int32_t kStartNoK6Device = 246;
 // The operator window's message for a refusal code; empty for 0 and for unknown codes.
 std::string StartRecordingRefusalText(std::int32_t code);
 

@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "core/UConvert.h"
+#include "core/UFiles.h"
+#include "core/ULogSys.h"
+#include "core/UTypy.h"
+#include "platform/Power.h"
 #include "server/UClientSession.h"
 #include "server/UEngineControl.h"
 #include "server/UForcedReboot.h"
@@ -95,6 +99,19 @@ void CmdK6Recog(TClientSession& s) {
 }
 
 void CmdReboot(TClientSession& s) {
+  // A client's right alone never restarts a machine that was not set up for it: where no reboot
+  // may follow, nothing stops either (recording goes on), and the client learns it was refused.
+  const std::string folder = GetDataFolder();
+  if (!MachineRebootAllowed(folder)) {
+    const std::string text = "Wymuszony restart komputera na żądanie klienta " +
+                             DWordToIPv4Str(s.PeerAddress()) + ":" +
+                             std::to_string(s.PeerPort()) +
+                             " odrzucony: niedozwolony w tej instalacji.";
+    WriteOvlLogIn(folder, text, 0);
+    (void)WriteSystemLogLine(text);
+    (void)s.SendLine("ERROR");
+    return;
+  }
   StopRecording();
   SetKeyReaderOutputs(1, 1, 1);
   ArmForcedReboot();

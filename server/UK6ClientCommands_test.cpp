@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Ansi.h"
 #include "core/UFiles.h"
 #include "core/UMonitorQueues.h"
 #include "core/UNetUsers.h"
@@ -130,6 +131,33 @@ TEST_F(K6CommandsTest, WithoutTheRightTheCommandsAnswerErrorAndDrain) {
   c->SendLine("~\tREBOOT");
   EXPECT_EQ(c->Line(), "ERROR");
   EXPECT_FALSE(ForcedRebootArmed());
+}
+
+// Without the installation's switch (Power.cfg "allow_reboot=1") a right alone restarts nothing:
+// recording goes on, the outputs stay dark, no reboot is armed, the refusal is journalled with
+// the client's address and the client gets "ERROR".
+TEST_F(K6CommandsTest, RebootWhereTheInstallationDoesNotAllowItIsRefusedAndStopsNothing) {
+  sim::KeyReaderSim reader;
+  reader.SetMemory({});
+  SetRebootHandler(nullptr);
+  std::filesystem::remove(engine_->folder() + "Power.cfg");
+  ASSERT_FALSE(MachineRebootAllowed(engine_->folder()));
+  const std::uint8_t stopped = GetSystemStopped();
+  SetSystemStopped(0);  // as while recording runs
+  auto c = Session(false, true);
+  c->SendLine("~\tREBOOT");
+  EXPECT_EQ(c->Line(), "ERROR");
+  EXPECT_EQ(GetSystemStopped(), 0) << "recording must go on";
+  SetSystemStopped(stopped);
+  EXPECT_FALSE(ForcedRebootArmed());
+  EXPECT_TRUE(reader.RequestLog().empty());
+  EXPECT_FALSE(reader.Output(1) || reader.Output(2) || reader.Output(3));
+  const std::string journal = test::ReadText(engine_->folder() + kOvlJournalName);
+  EXPECT_NE(journal.find(ToAnsi("odrzucony: niedozwolony w tej instalacji")), std::string::npos);
+  EXPECT_NE(journal.find("127.0.0.1:"), std::string::npos);
+  // The session goes on.
+  c->SendLine("STATUS");
+  EXPECT_EQ(c->Line(), "SE");
 }
 
 TEST_F(K6CommandsTest, RebootStopsRecordingLightsTheOutputsAndRebootsThirtySecondsLater) {

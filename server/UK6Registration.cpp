@@ -21,6 +21,7 @@ namespace {
 
 constexpr std::uint32_t kLinkPollMs = 10;
 constexpr std::uint8_t kKindRecorder = 'R';
+constexpr std::uint8_t kModuleNotInUse = 255;
 
 std::mutex g_optionsLock;
 TK6DiscoveryOptions& Options() {
@@ -68,6 +69,65 @@ void StoreInventory(std::uint8_t slot, const TInstConf& info) {
   WriteModuleConfig(slot, info);
 }
 
+bool HasText(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+void ClearAllSlots() {
+  for (std::uint8_t s = 1; s <= 8; ++s) {
+    SetModuleIdentity(s, "");
+    SetModulePort(s, "");
+    SetModuleKind(s, 0);
+  }
+}
+
+// Two slots change units: identity and version text, and with them what belongs to the unit
+// found (its connection, kinds and channel types), so each slot opens the unit it names.
+void SwapSlots(std::uint8_t a, std::uint8_t b) {
+  const std::string identity = GetModuleIdentity(a), version = GetModulePort(a), port = GetModuleActivePort(a);
+  const std::uint8_t kind = GetModuleKind(a), activeKind = GetModuleActiveKind(a);
+  SetModuleIdentity(a, GetModuleIdentity(b));
+  SetModulePort(a, GetModulePort(b));
+  SetModuleActivePort(a, GetModuleActivePort(b));
+  SetModuleKind(a, GetModuleKind(b));
+  SetModuleActiveKind(a, GetModuleActiveKind(b));
+  SetModuleIdentity(b, identity);
+  SetModulePort(b, version);
+  SetModuleActivePort(b, port);
+  SetModuleKind(b, kind);
+  SetModuleActiveKind(b, activeKind);
+  for (std::uint16_t i = 1; i <= 32; ++i) {
+    const auto ca = static_cast<std::uint16_t>(32 * (a - 1) + i), cb = static_cast<std::uint16_t>(32 * (b - 1) + i);
+    const std::string type = GetChannelType(ca);
+    SetChannelType(ca, GetChannelType(cb));
+    SetChannelType(cb, type);
+  }
+}
+
+// The order of the units found directly on USB, by the version texts they reported: a Z6ediv
+// ("USBm") runs alone; otherwise the first base unit ("USBb") takes slot 1. Units of the old
+// versions ("V0.", "V1.", "V2.") are left in the order found. 0, or the refusal.
+std::int32_t OrderDirectUnits() {
+  int used = 0, main = 0;
+  std::uint8_t base = 0;
+  for (std::uint8_t s = 1; s <= 8; ++s) {
+    const std::string version = GetModulePort(s);
+    if (HasText(version, "V0.") || HasText(version, "V1.") || HasText(version, "V2.")) return 0;
+    if (!GetModuleIdentity(s).empty()) ++used;
+    if (HasText(version, "USBm")) ++main;
+    if (!base && HasText(version, "USBb")) base = s;
+  }
+  if (main > 1 || (main > 0 && main < used)) {
+    ClearAllSlots();
+    return kK6MoreThanOneMain;
+  }
+  if (main == 1) return 0;
+  if (!base) {
+    ClearAllSlots();
+    return kK6FirstNotBase;
+  }
+  if (base != 1) SwapSlots(1, base);
+  return 0;
+}
+
 void BindSlot(std::uint8_t slot, const std::string& identity) {
   SetModuleActivePort(slot, identity + std::string(1, '\0'));
   SetModuleKind(slot, kKindRecorder);
@@ -78,12 +138,21 @@ void BindSlot(std::uint8_t slot, const std::string& identity) {
 std::int32_t Discover(const TK6DiscoveryOptions& o, std::uint8_t mode) {
   if (mode != 1)
     for (std::uint16_t c = 1; c <= 256; ++c) SetChannelType(c, "");
+  std::int32_t direct = kK6NoUnitFound;
   if (mode != 2) {
     // Without direct access to the units every try fails; the tries and their pauses stay, so
-    // the timing a caller sees is the original's.
+    // the timing a caller sees is the original's. With it (the x86 variant) a try that found
+    // units, or failed other than by finding none, ends the tries.
     for (int i = 0; i < kK6DirectTries; ++i) {
-      if (o.directEnumeration && o.directEnumeration()) break;
+      direct = o.directEnumeration ? (o.directEnumeration() ? 0 : kK6NoUnitFound) : ScanK6UsbD2xx();
+      if (direct != kK6NoUnitFound) break;
       (void)LinkWait(-1, kK6DirectPauseMs);
+    }
+    if (direct < kK6NoUnitFound) return direct;
+    if (direct == 0 && !o.directEnumeration) {
+      for (std::uint8_t s = 1; s <= 8; ++s)
+        if (GetModuleState(s) != kModuleNotInUse) (void)QueryK6UsbD2xx(s);
+      if (const std::int32_t order = OrderDirectUnits(); order != 0) return order;
     }
   }
   if (mode != 1) {
@@ -135,6 +204,21 @@ void SetK6DiscoveryOptions(const TK6DiscoveryOptions& options) {
 TK6DiscoveryOptions GetK6DiscoveryOptions() {
   std::lock_guard l(g_optionsLock);
   return Options();
+}
+
+std::string K6DiscoveryErrorText(std::int32_t code) {
+  static constexpr const char* kTexts[6] = {
+      "Błąd inicjowania nagrywania rozmów : nie wykryto urządzenia K6.",
+      "Błąd inicjowania nagrywania rozmów : błąd dostępu do urządzenia K6 lub sterownika.",
+      "\tDo komputera podłączono za dużo urządzeń K6.\r\n\r\nOprogramowanie obsługuje aktualnie tylko "
+      "8 urządzenia K6. ",
+      "Nie można zarejestrować urządzenia K6. Zapełniona tablica adresowania.",
+      "Błąd, serwer obsługuje tylko jedno urządzenie Z6ediv. Rozbudowę systemu można przeprowadzić "
+      "tylko z pomocą urządzeń K6.",
+      "Błąd, pierwsze urządzenie K6 musi być urządzeniem bazowym. Nie można zainstalować tylko "
+      "rozszerzeń.",
+  };
+  return code <= -1 && code >= -6 ? kTexts[-code - 1] : std::string();
 }
 
 std::int32_t DiscoverK6Units(std::uint8_t mode) {

@@ -16,7 +16,12 @@
 
 namespace orv {
 
+inline constexpr std::int32_t kK6NoUnitFound = -1;
 inline constexpr std::int32_t kK6NoFreeSlot = -4;
+// The direct USB discovery of the x86 variant: more than one Z6ediv (or one beside other units),
+// and no base unit to take slot 1; all eight slots are cleared.
+inline constexpr std::int32_t kK6MoreThanOneMain = -5;
+inline constexpr std::int32_t kK6FirstNotBase = -6;
 inline constexpr std::int32_t kK6SerialBoundElsewhere = -1;
 inline constexpr int kK6DirectTries = 10;
 inline constexpr std::uint32_t kK6DirectPauseMs = 2500;
@@ -33,15 +38,20 @@ struct TK6DiscoveryOptions {
   std::uint32_t linkStopWaitMs = 30000;
   // The recorder's two version texts (k5's ReadK5Versions by default): 0 when read.
   std::function<int(std::uint8_t inst, std::string& version, std::string& serial)> readK5Versions;
-  // The direct USB enumeration (none on this build: it fails).
+  // Replaces the direct USB enumeration (ScanK6UsbD2xx, which fails unless the x86 variant is
+  // installed) by a try that succeeds or fails, without the query and order of the units.
   std::function<bool()> directEnumeration;
 };
 void SetK6DiscoveryOptions(const TK6DiscoveryOptions& options);
 TK6DiscoveryOptions GetK6DiscoveryOptions();
 
 // Mode 0: everything; 1: no clearing of channel types or K5AT identifications; 2: no direct
-// enumeration. 0 when done (or while recording runs), -4 when a unit found no free slot.
+// enumeration. 0 when done (or while recording runs), -4 when a unit found no free slot. With the
+// direct enumeration of the x86 variant also its results -2, -3 and -4 (returned at once), and,
+// once it found units, -5 or -6 from their order.
 std::int32_t DiscoverK6Units(std::uint8_t mode);
+// The operator's message for a discovery result -1 to -6 (the Reset button's); empty otherwise.
+std::string K6DiscoveryErrorText(std::int32_t code);
 // 1 registered, 0 the unit did not answer (or recording runs, or a slot outside 1-8), -1 its
 // serial is bound to another slot (nothing of the slot changed).
 std::int32_t RegisterK6Unit(std::uint8_t slot, const std::string& connection);

@@ -52,10 +52,10 @@ enum : std::uint8_t {
   kEventCallRecordsBack = 83,
   kEventDiskFull = 96,
   kEventDiskOk = 97,
-  kEventRegisterFailed = 126,  // the registers or day files cannot be written: calls wait
-  kEventRegisterBack = 127,    // they can again (Par0: calls in the queue)
-  kEventOutputFailed = 128,    // the export output cannot be written
-  kEventOutputBack = 129,
+  kEventRegisterFailed = 127,  // the registers or day files cannot be written: calls wait
+  kEventRegisterBack = 128,    // they can again (Par0: calls in the queue)
+  kEventOutputFailed = 129,    // the export output cannot be written
+  kEventOutputBack = 130,
 };
 
 // Age limits of "Usuwaj rejestrację starszą niż" (setting 1-8) in days; 0 for another value.

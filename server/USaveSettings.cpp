@@ -14,6 +14,7 @@
 #include "core/UTypy.h"
 #include "core/UZipFile.h"
 #include "k5/UK5Inst.h"
+#include "server/UUsbModuleRequests.h"
 
 namespace orv {
 namespace {
@@ -73,6 +74,8 @@ void ResetSlotSettings() {
   }
 }
 
-void KickWatchdog() {}
+void KickWatchdog() {
+  if (const auto fn = UsbModuleRequests().KickWatchdog) fn();
+}
 
 }  // namespace orv

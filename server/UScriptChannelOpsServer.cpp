@@ -15,6 +15,7 @@
 #include "k6/dsp/DspParams.h"
 #include "server/UAccounts.h"
 #include "server/UClientSession.h"
+#include "server/UUsbModuleRequests.h"
 
 namespace orv {
 namespace {
@@ -91,6 +92,7 @@ TScriptChannelOps MakeOps() {
   ops.SetDtmfSdigi = SetSdigi;
   ops.QueueCallRecord = QueueRecord;
   ops.LoginNameForKey = LoginName;
+  ops.WriteModuleText = WriteModuleDisplayText;
   return ops;
 }
 

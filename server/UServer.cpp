@@ -24,6 +24,7 @@
 #include "server/UEngineThreads.h"
 #include "server/UScriptChannelOpsServer.h"
 #include "server/UKeyReaderOutputs.h"
+#include "server/UUsbModuleRequests.h"
 
 namespace orv {
 namespace {
@@ -96,6 +97,7 @@ TServer::~TServer() {
   StopClientSessions();
   std::lock_guard l(listenerLock_);
   TCPServer1.reset();
+  if (const auto release = UsbModuleRequests().ReleaseDriver) release();
 }
 
 bool TServer::BindListener() {

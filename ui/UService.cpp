@@ -10,7 +10,7 @@
 
 #include "core/UMessage.h"
 #include "ui/ULumoNetPol.h"
-#include "ui/USystemSet.h"
+#include "ui/window/USystemSet.h"
 
 namespace orv {
 namespace {

@@ -4,11 +4,15 @@
 # a simulated K5 recorder (the K5Sim program on TCP) that logs a call record of the channel's
 # extension for each of them. The channel records by level, so each call becomes a finished
 # recording; the server pairs it with its call record by the extension, stores the audio,
-# registers the call and writes it to Rozmowy.txt.
+# registers the call, prices it by the sample tariff that the SampleTariff program writes into the
+# folder with the product's table writers, and writes it to Rozmowy.txt.
 #
-#   simulated_run.py --prog ORVANTA_PRG --k6sim K6SIM --k5sim K5SIM [--folder DIR] [--check N]
-#                    [--timeout S]
+#   simulated_run.py --prog ORVANTA_PRG --k6sim K6SIM --k5sim K5SIM --tariff SAMPLETARIFF
+#                    [--folder DIR | --scratch-parent DIR] [--check N] [--timeout S]
 #
+# The program is linked into the folder (its folder is its data folder), copied only where the
+# folder lies on another file system than the program; a fresh folder is made under
+# --scratch-parent (the system's temporary folder without it).
 # Without --check it runs until Ctrl-C and says what appears. With --check N it waits (at most
 # --timeout seconds) for N registered calls, stops everything and checks them with readers of
 # its own: the register records, each call's WAV image cut from its day file (sox), the
@@ -36,6 +40,7 @@ CHANNEL = 1          # unit channel 0 of module 1
 EXTENSION = '201'    # the channel's number, shown in the registers
 DTMF = '201'
 DIALLED = '0221234567'  # the number of the recorder's call records
+TARIFF = 'Warszawa'     # its direction in the sample tariff: a local call
 CYCLE_S = 7          # one call and its silence
 K5_INST = 1
 K5_REC = 73008       # one instance record of Rejestr.K5P (9 records)
@@ -159,8 +164,12 @@ def records(path):
         size, pos, pos_ex = struct.unpack_from('<III', r, 211)
         ext = r[52:52 + min(r[51], 16)].decode('cp1250')
         dialled = r[69:69 + min(r[68], 31)].decode('cp1250')
+        tariff = r[161:161 + min(r[160], 16)].decode('cp1250')
+        (pulses,) = struct.unpack_from('<H', r, 138)
+        (cost,) = struct.unpack_from('<q', r, 143)
         out.append({'days': days, 'ext': ext, 'dialled': dialled, 'size': size,
-                    'at': pos_ex << 32 | pos})
+                    'at': pos_ex << 32 | pos, 'tariff': tariff, 'pulses': pulses,
+                    'cost': cost})
     return out
 
 
@@ -201,17 +210,25 @@ def check(folder, want):
                 problems.append('call %d: sox reads no 8 kHz audio: %s' % (n, rate.stderr.strip()))
             elif not 2.0 <= float(secs.stdout) <= 9.0:
                 problems.append('call %d: %s s of audio' % (n, secs.stdout.strip()))
-    # Each call record of the recorder finds its recording well within the waits.
+    # Each call record of the recorder finds its recording well within the waits, and is priced
+    # by the sample tariff: a local call of a few seconds is one pulse at 0,29 zł.
     for n, r in enumerate(regs):
         if r['dialled'] != DIALLED:
             problems.append('call %d: not joined with a call record (dialled %r)' % (n, r['dialled']))
+        if r['tariff'] != TARIFF or r['pulses'] < 1 or r['cost'] != r['pulses'] * 2900:
+            problems.append('call %d: priced as %r, %d pulse(s), %d/10000 zł'
+                            % (n, r['tariff'], r['pulses'], r['cost']))
     text = os.path.join(folder, 'info', 'Rozmowy.txt')
     lines = open(text, 'rb').read().decode('cp1250').splitlines() if os.path.exists(text) else []
     if len(lines) != len(regs):
         problems.append('Rozmowy.txt has %d lines for %d calls' % (len(lines), len(regs)))
     for line in lines:
-        if EXTENSION not in [f.strip() for f in line.split('\t')]:
+        fields = [f.strip() for f in line.split('\t')]
+        if EXTENSION not in fields:
             problems.append('Rozmowy.txt line without the extension: %r' % line)
+        prices = [f[:-2] for f in fields if f.endswith('zł')]
+        if TARIFF not in fields or not prices or float(prices[0].replace(',', '.')) <= 0:
+            problems.append('Rozmowy.txt line without its price: %r' % line)
     return problems
 
 
@@ -233,18 +250,30 @@ def main():
     ap.add_argument('--prog', required=True)
     ap.add_argument('--k6sim', required=True)
     ap.add_argument('--k5sim', required=True)
+    ap.add_argument('--tariff', required=True)
     ap.add_argument('--folder')
+    ap.add_argument('--scratch-parent')
     ap.add_argument('--check', type=int, default=0)
     ap.add_argument('--timeout', type=float, default=45)
     a = ap.parse_args()
-    folder = os.path.abspath(a.folder or tempfile.mkdtemp(prefix='orvanta-sim-'))
+    if a.scratch_parent:
+        os.makedirs(a.scratch_parent, exist_ok=True)
+    folder = os.path.abspath(a.folder or tempfile.mkdtemp(prefix='orvanta-sim-',
+                                                          dir=a.scratch_parent))
     os.makedirs(folder, exist_ok=True)
     folder = folder.rstrip('/') + '/'
-    # The program's folder is its data folder.
+    # The program's folder is its data folder: the program is linked there, not copied.
     prog = os.path.join(folder, 'Orvanta_Prg')
-    shutil.copy2(a.prog, prog)
+    if os.path.lexists(prog):
+        os.remove(prog)
+    try:
+        os.link(a.prog, prog)
+    except OSError:
+        log('%s lies on another file system than the program: copied' % folder)
+        shutil.copy2(a.prog, prog)
     wav = make_calls_wav(folder)
     write_settings(folder)
+    subprocess.run([a.tariff, folder, str(K5_INST)], check=True, stdout=subprocess.DEVNULL)
     env = dict(os.environ)
     if not env.get('DISPLAY') and not env.get('WAYLAND_DISPLAY'):
         env['QT_QPA_PLATFORM'] = 'offscreen'

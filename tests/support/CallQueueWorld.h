@@ -72,10 +72,10 @@ class CallQueueWorld {
   // A channel as the stages see it: settings, recording flag and the live call.
   struct Channel {
     std::uint8_t control = 0, pairing = 0, k5Line = 0;
-    std::string number, cti, type;
+    std::string number{}, cti{}, type{};
     bool recording = true;
     bool incoming = false;
-    std::string called, calling;
+    std::string called{}, calling{};
     std::uint8_t bChannel = 0;
   };
   static void SetChannel(std::uint16_t c, const Channel& ch) {

@@ -35,6 +35,7 @@ class ScriptOpsRecorder {
     ops_.RecBreak = [](std::uint16_t c) { Note("recbreak", c, ""); };
     ops_.RecClear = [](std::uint16_t c) { Note("recclear", c, ""); };
     ops_.ClearAnalogInfo = [](std::uint16_t c) { Note("clranalog", c, ""); };
+    ops_.WriteModuleText = [](std::uint8_t m, const std::string& t) { Note("lcd", m, t); };
     ops_.CreateEmptyPromptFile = [](std::uint16_t c) { return Note("empty", c, ""), true; };
     ops_.AppendPromptFile = [](const std::string& n, std::uint16_t c) {
       return Note("append", c, n), true;

@@ -1,4 +1,4 @@
-#include "ui/OffscreenWarnings.h"
+#include "ui/common/OffscreenWarnings.h"
 
 #include <QString>
 #include <QtGlobal>

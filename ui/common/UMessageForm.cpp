@@ -1,4 +1,4 @@
-#include "ui/UMessageForm.h"
+#include "ui/common/UMessageForm.h"
 
 #include <QApplication>
 #include <QFontMetrics>

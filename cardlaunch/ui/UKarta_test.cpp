@@ -1,0 +1,94 @@
+#include "cardlaunch/ui/UKarta.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <filesystem>
+
+#include "tests/support/TestSupport.h"
+#include "ui/testing/QtTestKit.h"
+#include "ui/testing/Screenshots.h"
+
+namespace orv {
+namespace {
+
+using test::TempDir;
+
+class RecordedActions final : public TKartaActions {
+ public:
+  void Beep() override { ++beeps; }
+  bool StartClient(const TCardLauncherConfig& c) override {
+    started.push_back(c.Program);
+    return true;
+  }
+  void OpenWebAddress(const std::string& a) override { opened.push_back(a); }
+  int beeps = 0;
+  std::vector<std::string> started;
+  std::vector<std::string> opened;
+};
+
+std::string MakeCard(const TempDir& d, const std::string& kind) {
+  const std::string folder = d / (kind + "/");
+  EXPECT_EQ(test::RunPythonFile(test::SourceDir() + "cardlaunch/testdata/make_card.py", {folder, kind}), 0);
+  return folder;
+}
+
+TEST(Karta, StatusOfEachCardAndWhatTheStartButtonDoes) {
+  struct Case {
+    const char* kind;
+    const char* status;
+    bool starts;
+  };
+  const Case cases[] = {
+      {"none", "Status : Brak dostępu do karty", false},
+      {"short", "Status : Błąd odczytu karty.", false},
+      {"foreign", "Status : Nie rozpoznano formatu.", false},
+      {"nodata", "Status : Brak dostępu do danych.", true},
+      {"empty", "Status : Karta pusta, brak rejestracji.", false},
+      {"recordings", "Status : Karta zawiera rejestrację.", true},
+  };
+  TempDir d;
+  TCardLauncherConfig config;
+  config.Program = "/opt/QD/Parvo32/Parvo32";
+  config.WebAddress = "https://www.example.com/k5at";
+  for (const Case& c : cases) {
+    RecordedActions actions;
+    TKarta form(config, MakeCard(d, c.kind), actions);
+    EXPECT_EQ(form.StaticText2->text(), "Status karty :");
+    form.show();
+    EXPECT_EQ(form.StaticText2->text(), QString::fromUtf8(c.status)) << c.kind;
+    SaveScreenshot(&form, "TKarta", c.kind);
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    EXPECT_EQ(actions.beeps, c.starts ? 0 : 1) << c.kind;
+    EXPECT_EQ(actions.started, c.starts ? std::vector<std::string>{config.Program} : std::vector<std::string>{})
+        << c.kind;
+    EXPECT_EQ(form.isVisible(), !c.starts) << c.kind;  // a start closes the launcher
+  }
+}
+
+TEST(Karta, WindowTextsLinkAndClose) {
+  TempDir d;
+  RecordedActions actions;
+  TCardLauncherConfig config;
+  config.WebAddress = "https://www.example.com/k5at";
+  TKarta form(config, MakeCard(d, "recordings"), actions);
+  form.show();
+  EXPECT_EQ(form.windowTitle(), "Karta pamięci");
+  EXPECT_EQ(form.StaticText1->text(),
+            "Karta pamięci zawiera rejestrację rejestratora K5_AT.\n"
+            "Do odczytu danych proszę stosować tylko program \"Parvo32\" firmy Quelda.");
+  EXPECT_EQ(form.Button1->text(), "Uruchom odczyt rejestracji");
+  EXPECT_EQ(form.Button2->text(), "Zamknij");
+  EXPECT_EQ(form.Label2->text(), "https://www.example.com/k5at");
+  EXPECT_EQ(form.Label2->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_TRUE(form.Label2->font().underline());
+  QTest::mouseClick(form.Label2, Qt::LeftButton);
+  EXPECT_EQ(actions.opened, std::vector<std::string>{"https://www.example.com/k5at"});
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(actions.started.empty());
+  EXPECT_EQ(actions.beeps, 0);
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,315 @@
+#pragma once
+// The system window: the operator's one screen. Created hidden at start-up, it lives as long as
+// the process; the tray icon brings it up. Its five pages: the channel status panel with the
+// channel settings tree, the system page with the engine, module and card buttons and the system
+// settings tree, the P7 extensions, the hidden console and the SIP number list.
+//
+// The handlers live in several files by area, so each can grow on its own:
+//   USystemSet.cpp         the form, its life cycle, OK/Anuluj/Zastosuj, Start/Stop, module and
+//                          card buttons, the SIP list buttons, the buttons "RUN[]" presses
+//   USysSetRefresh.cpp     Timer1Timer: engine buttons, the page in front, the script debugger
+//   USysSetTrees.cpp       the two settings trees (build and refresh)
+//   USysSetPanel.cpp       the status panel's views, view buttons, scroll bar, row buttons
+//   USysSetSystemTab.cpp   the system page's commands, the console, the apply routine
+//   USysSetEditors.cpp     the trees' in-place editors and dialogs (double clicks)
+//   USysSetPopups.cpp      the pop-up menus of the channel rows and status lines
+//   USysSetProgram.cpp     the channel program panel and editor
+//   USysSetCopy.cpp        copying channel settings
+//   USysSetTabs.cpp        the SIP list's pop-up and switch, the P7 page's edits
+//   USysSetTray.cpp        the tray icon
+// Every control's objectName is its name in the original form ("Button1", "TreeView2", ...).
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QWidget>
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "server/UClientRemote.h"
+#include "ui/window/UChannelTree.h"
+#include "ui/window/UTextTreeModel.h"
+
+namespace orv {
+
+// A Delphi-style tag on a control (view numbers, row numbers, card numbers, level modes).
+int Tag(const QObject* o);
+void SetTag(QObject* o, int tag);
+
+class TSysSet : public QWidget, public SystemButtons {
+  Q_OBJECT
+ public:
+  explicit TSysSet(QWidget* owner);
+  ~TSysSet() override;  // FormDestroy: presses Stop when Stop is enabled
+
+  static constexpr int kRows = 16;
+  static constexpr int kP7Rows = 16;
+
+  // ---- SystemButtons: "RUN[]" presses a button from a session thread; the press runs on the
+  // window's thread and returns when the handler has returned (or at once when the program stops).
+  void Press(SystemButton button) override;
+
+  // ---- life cycle
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+
+  // ---- settings trees (USysSetTrees.cpp)
+  void BuildChannelTree();
+  // One channel 1-256 (channel 256 included); anything else does nothing.
+  void RefreshChannelTree(std::uint16_t channel);
+  // Every channel.
+  void RefreshChannelTreeAll();
+  void BuildSystemTree();
+  void RefreshSystemTree();
+
+  // ---- status panel (USysSetPanel.cpp)
+  void BuildStatusView(int firstChannel, int view);
+  int FirstChannel() const;  // ScrollBar1's position + 1
+  int ViewMode() const;      // the tag of BitBtn6
+
+  // ---- the apply routine (Zastosuj and Timer5)
+  void ZastosujClick();
+  // A setting changed in the window: enables Zastosuj and starts Timer5 unless it runs.
+  void SettingsChanged();
+
+  // ---- the status refresh (USysSetRefresh.cpp)
+  void Timer1Timer();
+
+  // ---- the SIP list, grid row r 1-256 and column 0-3 as the original grid numbers them
+  QString SipCell(int column, int row) const;
+  void SetSipCell(int column, int row, const QString& text);
+
+  // ---- controls
+  QTabWidget* PageControl1;
+  QWidget* TabSheet1;
+  QWidget* TabSheet2;
+  QWidget* TabSheet5;
+  QWidget* TabSheet3;
+  QWidget* TabSheet4;
+  QPushButton* BitBtn1;  // OK
+  QPushButton* BitBtn2;  // Anuluj
+  QPushButton* Zastosuj;
+
+  // page 0: the channel status panel
+  std::array<QLabel*, kRows> Kanal{}, Typ{}, RTime{}, PTime{}, CData{}, MData{}, RData{}, SData{},
+      LCD{}, DTMF{}, Info{};
+  std::array<QProgressBar*, kRows> LevCh{};
+  std::array<QToolButton*, kRows> TreeButton{};     // SpeedButton1, SpeedButton3-17
+  std::array<QToolButton*, kRows> ProgramButton{};  // SpeedButton2, SpeedButton18-32
+  QScrollBar* ScrollBar1;
+  QGroupBox* GroupView;  // " Widok : "
+  QPushButton* BitBtn6;
+  QPushButton* BitBtn7;
+  QPushButton* BitBtn8;
+  QPushButton* BitBtn9;
+  QPushButton* BitBtn10;
+  QLabel* Label14;
+  QLabel* Label15;
+  QLabel* Label16;
+  QLabel* Label68;
+  QLabel* Label69;
+  QLabel* Label70;
+  QLabel* Label38;
+  QWidget* PaintBox1;
+  QWidget* Panel1;
+  QComboBox* ComboBox1;
+  QPushButton* BitBtn3;
+  QCheckBox* CheckBox11;  // "Debug"
+  QPushButton* BitBtn4;
+  QLineEdit* Edit1;
+  QPushButton* BitBtn5;
+  QPushButton* BitBtn11;
+  QPushButton* BitBtn12;
+  QPlainTextEdit* Memo1;
+  QPushButton* Kopiuj;
+  QTreeView* TreeView1;
+
+  // page 1: the system page
+  QGroupBox* GroupSystem;  // " System rejestracji "
+  QGroupBox* GroupBox6;    // " Bufory systemu "
+  QLabel* K6Status;
+  QLabel* K5Status;
+  QLabel* P7Status;
+  QLabel* W8Status;
+  QLabel* T4Status;
+  QLabel* StatK6;
+  QLabel* StatK5;
+  QLabel* StatP7;
+  QLabel* StatW8;
+  QLabel* StatT4;
+  QLabel* StatSQL;
+  QLabel* SQLStatus;
+  QLabel* TypSQL;
+  QLabel* TypK6;
+  QLabel* TypK5;
+  QLabel* TypP7;
+  QLabel* TypW8;
+  QLabel* TypT4;
+  // The status values by their names: Label39 ... Label134 (see the .cpp for the list).
+  QLabel* StatusLabel(int number) const;
+  QComboBox* Modul;
+  QPushButton* Button1;  // Start
+  QPushButton* Button2;  // Stop
+  QPushButton* Button3;  // Reset
+  QPushButton* Button5;  // W8 Reset
+  QPushButton* Button4;  // cl
+  QPushButton* Button6;  // wd
+  QPushButton* Button10;
+  QPushButton* Button11;
+  std::array<QPushButton*, 4> CardReset{};   // Button18-21, tags 17-20
+  std::array<QPushButton*, 4> CardReinit{};  // Button35-38
+  std::array<QPushButton*, 4> CardTest{};    // Button51-54
+  QCheckBox* CheckBox2;
+  QPushButton* Button83;
+  QPushButton* Button67;
+  QPushButton* Button68;
+  QPushButton* Button82;
+  QPushButton* Button34;
+  QPushButton* Button13;
+  QTreeView* TreeView2;
+
+  // page 2: P7 extensions
+  std::array<QCheckBox*, kP7Rows> MAc{};
+  std::array<QLabel*, kP7Rows> MId{}, MPr{}, MZx{}, MTp{};
+  std::array<QLineEdit*, kP7Rows> MIx{};
+  std::array<QLabel*, 17> Image{};
+
+  // page 3: console
+  QCheckBox* CheckBox8;
+  QComboBox* ComboBox2;
+  QComboBox* ComboBox3;
+
+  // page 4: SIP numbers
+  QTableWidget* StringGrid1;
+  QCheckBox* CheckBox4;
+  QPushButton* Button16;
+  QPushButton* Button17;
+  QLineEdit* Edit11;
+  QPushButton* Button22;
+
+  // timers
+  QTimer* Timer1;
+  QTimer* Timer2;
+  QTimer* Timer3;
+  QTimer* Timer4;
+  QTimer* Timer5;
+
+  // tray
+  QSystemTrayIcon* TrayIcon1;  // nullptr where the desktop has no tray
+  QWidget* TrayStandIn;        // the small window that stands in for it there
+  void SetTrayAnimation(bool on);
+  int TrayFrame() const { return trayFrame_; }
+
+  // pop-up menus
+  QMenu* PopupMenu1;
+  QMenu* PopupMenu2;
+  QMenu* PopupMenu3;
+  QMenu* PopupMenu4;
+  QMenu* PopupMenu5;
+  QMenu* PopupMenu6;
+  QMenu* PopupMenu7;
+
+  TNodeInfoTable NodeInfo{};
+  TTextTreeModel* ChannelTreeModel;
+  TTextTreeModel* SystemTreeModel;
+
+ public slots:
+  void BitBtn1Click();
+  void BitBtn2Click();
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void Button5Click();
+  void Button10Click();
+  void Button11Click();
+  void Button18Click();
+  void Button16Click();
+  void Button17Click();
+  void Button22Click();
+  void TrayIcon1Click();
+
+  // ---- hooks of the other handlers: empty until their areas are built
+  // status panel
+  void BitBtn6Click();
+  void BitBtn7Click();
+  void BitBtn8Click();
+  void BitBtn9Click();
+  void BitBtn10Click();
+  void ScrollBar1Change();
+  void LevChMouseDown(int row);
+  void SpeedButton1Click(int row);
+  void TreeView1Click();
+  // program panel
+  void SpeedButton2Click(int row);
+  // editors
+  void TreeView1DblClick();
+  void TreeView2DblClick();
+  // copy
+  void KopiujClick();
+  // system page
+  void Button4Click();
+  void Button6Click();
+  void Button35Click(int card);
+  void Button51Click(int card);
+  void Button67Click();
+  void Button68Click();
+  void CheckBox2Click();
+  void Button82Click();
+  void Button83Click();
+  void Button34Click();
+  // tabs
+  void CheckBox4Click();
+  void Timer3Timer();
+  // pop-ups: the action chosen, by its objectName, on the row (or label) it was opened on
+  void PopupAction(const QString& action, int row);
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void BuildPage0();
+  void BuildPage1();
+  void BuildPage2();
+  void BuildPage3();
+  void BuildPage4();
+  void BuildPopups();
+  void BuildTray();
+  void AttachPopup(QWidget* w, QMenu* menu, int row);
+  // The engine buttons and caption for the stopped or the running state.
+  void ShowEngineStopped();
+  void ShowEngineRunning();
+  // Refresh pieces (USysSetRefresh.cpp).
+  void RefreshEngineState();
+  void RefreshChannelPage();
+  void RefreshSystemPage();
+  void RefreshP7Page();
+  void RefreshConsolePage();
+  void ScriptDebuggerCheck();
+
+  QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, int x, int y, int w = -1);
+  QPushButton* AddButton(QWidget* parent, const char* name, const QString& text, int x, int y,
+                         int w = 75, int h = 25);
+
+  std::array<QLabel*, 135> statusLabels_{};  // Label<n> of the system page and console by n
+  int popupRow_ = 0;
+  int trayFrame_ = 0;
+  QTimer* trayTimer_ = nullptr;
+  std::atomic<bool> gone_{false};  // set when the window is being destroyed
+};
+
+}  // namespace orv
