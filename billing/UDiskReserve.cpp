@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "billing/UDriveSpace.h"
-#include "core/ULogSys.h"
+#include "core/UFiles.h"
 #include "core/UTypy.h"
 
 namespace orv {
@@ -20,9 +20,6 @@ std::mutex g_lock;
 std::atomic<bool> g_armed{false};
 std::atomic<bool> g_held{false};
 
-// Event 96 "no free space on the disk" for area 3, the data folder.
-constexpr std::uint8_t kEventNoSpace = 96;
-constexpr std::uint32_t kAreaDataFolder = 3;
 
 std::string ReservePath() { return GetDataFolder() + kDiskReserveFile; }
 
@@ -79,7 +76,8 @@ bool ReleaseDiskReserve() {
   if (!g_held.load()) return false;
   g_held.store(false);
   const bool removed = ::unlink(ReservePath().c_str()) == 0;
-  if (removed) ReportSystemEvent(kEventNoSpace, kAreaDataFolder, 0, std::string());
+  // Said where the operator looks; the disk alarms go on as they are.
+  if (removed) WriteOvlLog("Dysk katalogu danych pełny: rezerwa miejsca dla rejestrów zwolniona", 0);
   return removed;
 }
 
