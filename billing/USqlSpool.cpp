@@ -171,7 +171,16 @@ bool Open(Spool& s, bool create) {
   }
   s.rows = (size - kHeadSize) / kSqlSpoolRecordSize;
   s.first = Le64(head + 16);
-  if (s.first > s.rows) s.first = s.rows;
+  // A head that counts past the rows (a crash between the cut and the head's write of Compact)
+  // is set right on disk too, or the rows appended from now on would be passed over after the
+  // next restart.
+  if (s.first > s.rows) {
+    s.first = s.rows;
+    if (!WriteHead(s)) {
+      Close(s);
+      return false;
+    }
+  }
   // A row cut short by a crash during its append is no row.
   if (kHeadSize + s.rows * kSqlSpoolRecordSize != size)
     (void)::ftruncate(fd, static_cast<off_t>(kHeadSize + s.rows * kSqlSpoolRecordSize));

@@ -82,6 +82,23 @@ TEST_F(SqlSpoolTest, RowsWaitInTheFileAndTheSpoolIsBounded) {
   EXPECT_EQ(SqlSpoolCount(), 1u);
 }
 
+// A crash inside the shrinking of a written-out spool leaves the cut file with the old head,
+// which counts rows written out that are no longer there: the rows added after it are not passed
+// over after the next restart.
+TEST_F(SqlSpoolTest, AHeadCountingPastItsRowsPassesNoNewRowOver) {
+  EXPECT_EQ(SpoolSqlRow(Row("1"), false, false), SpoolResult::Added);
+  ResetSqlSpool();
+  std::vector<unsigned char> head = test::ReadFile(File());
+  head.resize(32);
+  head[16] = 5;  // five rows written out, none left
+  test::WriteFile(File(), head.data(), head.size());
+  EXPECT_EQ(SqlSpoolCount(), 0u);
+  EXPECT_EQ(SpoolSqlRow(Row("2"), false, false), SpoolResult::Added);
+  EXPECT_EQ(SpoolSqlRow(Row("3"), false, false), SpoolResult::Added);
+  ResetSqlSpool();  // a restart
+  EXPECT_EQ(SqlSpoolCount(), 2u);
+}
+
 class SqlSpoolDatabaseTest : public SqlSpoolTest {
  protected:
   void SetUp() override {
