@@ -51,10 +51,11 @@ TEST(RingRepair, TheAudioThatIsThereBecomesTheRing) {
     TRecFileHeader h = c.header;
     ASSERT_EQ(RepairRingHeader(h, c.fileSize), c.ok);
     if (!c.ok) continue;
-    EXPECT_EQ(h.Used, c.used);
+    // Packed fields are compared by value: the header has no aligned member to bind to.
+    EXPECT_EQ(std::uint32_t{h.Used}, c.used);
     if (!h.Wrapped) {
-      EXPECT_EQ(h.WritePos, c.used);
-      EXPECT_EQ(h.Total, c.used - 18);
+      EXPECT_EQ(std::uint32_t{h.WritePos}, c.used);
+      EXPECT_EQ(std::uint32_t{h.Total}, c.used - 18);
     }
     TRingPlan plan;
     EXPECT_TRUE(PlanRingCopy(h, false, 0, plan));

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (kept < kHeadBytes || (kept - kHeadBytes) % kSqlSpoolRecordSize != 0) std::abort();
 
   TRozRecEx call{};
-  std::memcpy(&call, data, size < sizeof call ? size : sizeof call);
+  if (size) std::memcpy(&call, data, size < sizeof call ? size : sizeof call);
   const SpoolResult first = SpoolSqlRow(call, (size & 1) != 0, true);
   if (first == SpoolResult::Failed) std::abort();
   ResetSqlSpool();  // a restart

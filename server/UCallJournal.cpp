@@ -453,7 +453,7 @@ TCallJournalRestore RestoreCallJournal() {
       if (next >= kPendingCallSlots) break;
       e.State = kPendingWaiting;
       e.WaitDeadline = billingWait;
-      highest = std::max(highest, e.PairingNumber);
+      if (e.PairingNumber > highest) highest = e.PairingNumber;
       PendingCallSlotAt(next++) = e;
       ++result.Pending;
     }
@@ -463,7 +463,7 @@ TCallJournalRestore RestoreCallJournal() {
       r.Used = 1;
       r.SourceSlot = 0;
       FreshDeadline(r, now);
-      highest = std::max(highest, r.PairingNumber);
+      if (r.PairingNumber > highest) highest = r.PairingNumber;
       named.insert(BaseName(r.FileName.Get()));
       if (StoreRecordingSlot(r) != SlotStore::Dropped) ++result.Recordings;
     }

@@ -214,7 +214,7 @@ TEST_F(CallJournalTest, CallsComeBackWithFreshWaits) {
     std::lock_guard lock(CallQueueLock());
     EXPECT_NEAR(PendingCallSlotAt(0).WaitDeadline, fresh, kOneSecond);
     EXPECT_NEAR(RecordingSlotAt(0).PairingDeadline, fresh, kOneSecond);
-    EXPECT_EQ(RecordingSlotAt(0).PairingNumber, 9);
+    EXPECT_EQ(std::int32_t{RecordingSlotAt(0).PairingNumber}, 9);
     EXPECT_EQ(NextPairingNumberLocked(), 10);
   }
   EXPECT_EQ(CountK5Intake(), 1);
@@ -244,9 +244,10 @@ TEST_F(CallJournalTest, PartRecordingsBecomeCallsCutShort) {
   EXPECT_TRUE(fs::exists(other));
   TRecordingSlot slot;
   ASSERT_TRUE(ReadRecordingSlot(0, slot));
-  EXPECT_EQ(slot.Channel, 3);
-  EXPECT_EQ(slot.RecordedSamples, 12000);
-  EXPECT_EQ(slot.PairingNumber, 0);
+  // Packed fields are compared by value.
+  EXPECT_EQ(+slot.Channel, 3);
+  EXPECT_EQ(+slot.RecordedSamples, 12000);
+  EXPECT_EQ(+slot.PairingNumber, 0);
   EXPECT_NEAR(slot.StartTime, EncodeDateTime(2026, 12, 17, 9, 59, 30), kOneSecond / 10);
   TRecFileHeader header{};
   {
