@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,6 +43,7 @@
 #include "tests/support/ClientPeer.h"
 #include "tests/support/ClientServerKit.h"
 #include "tests/support/EngineRun.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -57,8 +59,12 @@ void StartEngine() {
   static std::unique_ptr<test::EngineRun> engine;
   if (engine) return;
   g_port = test::FreeLoopbackPort();
-  engine = std::make_unique<test::EngineRun>(
-      [](const std::string& folder) { (void)test::EnableClientServer(folder, g_port); });
+  engine = std::make_unique<test::EngineRun>([](const std::string& folder) {
+    (void)test::EnableClientServer(folder, g_port);
+    // Every client of the benchmarks comes from the one loopback address: the caps are raised
+    // through the client server's settings, as a site with many clients behind one address would.
+    test::WriteText(folder + kClientServerFile, "MaxSessions=4096\nMaxSessionsPerAddress=4096\n");
+  });
   for (int i = 0; i < kAccountSlots - 1; ++i) {
     TKontoD a{};
     (void)HexToKeyRecord("AAAA0000" + std::to_string(10000000 + i), a.KeyNr);
@@ -238,17 +244,42 @@ long ResidentKiB() {
   return 0;
 }
 
+// The sessions of the other benchmarks' clients end in their own time once their threads have
+// gone: the count is taken when it has stopped changing.
+int SettledSessionCount() {
+  int last = ClientSessionCount();
+  for (int still = 0; still < 20;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int now = ClientSessionCount();
+    still = now == last ? still + 1 : 0;
+    last = now;
+  }
+  return last;
+}
+
+// Waits up to 30 s for the session count to reach what done() wants.
+bool SessionsReach(const std::function<bool(int)>& done) {
+  for (int i = 0; i < 30000; ++i) {
+    if (done(ClientSessionCount())) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 void BM_IdleSessions(benchmark::State& state) {
   StartEngine();
   for (auto _ : state) {
+    const int open = SettledSessionCount();  // the other benchmarks' clients of this thread
     const long before = ResidentKiB();
-    const int open = ClientSessionCount();  // the other benchmarks' clients of this thread
     std::vector<std::unique_ptr<test::ClientPeer>> idle;
     for (int i = 0; i < 512; ++i) idle.push_back(std::make_unique<test::ClientPeer>(g_port));
-    while (ClientSessionCount() < open + 512) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!SessionsReach([open](int n) { return n >= open + 512; })) {
+      state.SkipWithError("the 512 sessions did not all start");
+      break;
+    }
     state.counters["KiB/session"] = static_cast<double>(ResidentKiB() - before) / 512;
     idle.clear();
-    while (ClientSessionCount() > open) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    (void)SessionsReach([open](int n) { return n <= open; });
   }
 }
 BENCHMARK(BM_IdleSessions)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
