@@ -51,12 +51,12 @@ typedef std::int32_t (*TRejClose)();
 struct TK5Options {
   // Loads the billing tables at the start, under BillingTablesLock (the server gives
   // LoadBillingTables; the billing library sits above this one).
-  std::function<void()> loadBillingTables;
+  std::function<void()> loadBillingTables{};
   // Start and stop a channel's recording; ChannelRecOn and ChannelRecOff when empty.
-  std::function<void(std::uint16_t)> recOn;
-  std::function<void(std::uint16_t)> recOff;
+  std::function<void(std::uint16_t)> recOn{};
+  std::function<void(std::uint16_t)> recOff{};
   // Where the collector's system events go (No, instance); ReportSystemEvent when empty.
-  std::function<void(std::uint8_t, std::uint32_t)> event;
+  std::function<void(std::uint8_t, std::uint32_t)> event{};
   std::uint32_t cycleMs = kK5CycleMs;
 };
 

@@ -60,7 +60,9 @@ TEST(UsbDrivers, FtdiLibraryMissingIncompleteAndPresent) {
   TFtdiDriver real({{0x0403, 0x6001}});
   if (real.Bind() != TBindResult::Bound) GTEST_SKIP() << "libftdi1 is not installed";
   n = 99;
-  if (real.DeviceCount(n)) EXPECT_EQ(n, 0u);
+  if (real.DeviceCount(n)) {
+    EXPECT_EQ(n, 0u);
+  }
   EXPECT_EQ(real.Open("K6NONE"), kNoHandle);
   real.Unbind();
   EXPECT_FALSE(real.Bound());
