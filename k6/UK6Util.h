@@ -52,7 +52,7 @@ inline constexpr std::uint32_t kK6SerialChunk = 512;
 inline constexpr std::uint32_t kK6SerialReadMax = 32768;
 // The longest idle wait of the link thread: bounds what no due time covers (a changed
 // after-connect flag, a stop asked without StopLink).
-inline constexpr std::uint32_t kK6IdleWaitMaxMs = 100;
+inline constexpr std::uint32_t kK6IdleWaitMaxMs = 1000;
 
 // Stage bits of a pass (StageFlags), so the status shows where a pass stopped.
 enum : std::uint32_t {
