@@ -238,17 +238,50 @@ long ResidentKiB() {
   return 0;
 }
 
+// Waits until the session count holds still for 300 ms: the sessions of the clients that the
+// earlier cases' threads left behind end a while after their sockets closed, and counting on top
+// of a count that still falls never reaches its goal. False after 20 s.
+bool SessionsSettled() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int last = ClientSessionCount();
+  auto still = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const int now = ClientSessionCount();
+    if (now != last) {
+      last = now;
+      still = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - still >= std::chrono::milliseconds(300)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Waits up to 30 s for the session count to reach (more) or fall to (!more) n.
+bool SessionCountReaches(int n, bool more) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (more ? ClientSessionCount() < n : ClientSessionCount() > n) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 void BM_IdleSessions(benchmark::State& state) {
   StartEngine();
   for (auto _ : state) {
+    if (!SessionsSettled()) return state.SkipWithError("the earlier clients' sessions do not end");
     const long before = ResidentKiB();
-    const int open = ClientSessionCount();  // the other benchmarks' clients of this thread
+    const int open = ClientSessionCount();  // the clients still open on this thread
     std::vector<std::unique_ptr<test::ClientPeer>> idle;
     for (int i = 0; i < 512; ++i) idle.push_back(std::make_unique<test::ClientPeer>(g_port));
-    while (ClientSessionCount() < open + 512) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool all = SessionCountReaches(open + 512, true);
     state.counters["KiB/session"] = static_cast<double>(ResidentKiB() - before) / 512;
     idle.clear();
-    while (ClientSessionCount() > open) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool ended = SessionCountReaches(open, false);
+    if (!all) return state.SkipWithError("not every idle client got a session within 30 s");
+    if (!ended) return state.SkipWithError("the idle sessions did not end within 30 s");
   }
 }
 BENCHMARK(BM_IdleSessions)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

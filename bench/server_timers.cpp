@@ -27,19 +27,14 @@ namespace {
 
 using namespace orv;
 
-test::EngineRun& Engine() {
-  static test::EngineRun* run = new test::EngineRun();
-  return *run;
-}
-
 void BM_Timer1BareTick(benchmark::State& state) {
-  (void)Engine();
+  test::EngineRun engine;  // each case its own scratch folder, removed when it ends
   for (auto _ : state) Timer1Timer();
 }
 BENCHMARK(BM_Timer1BareTick)->Unit(benchmark::kMicrosecond);
 
 void BM_AccountTableDeferredSave(benchmark::State& state) {
-  (void)Engine();
+  test::EngineRun engine;
   std::vector<unsigned char> copy(static_cast<std::size_t>(GroupFileSize(GroupFile::Accounts)));
   double longestCopyUs = 0;
   for (auto _ : state) {
@@ -59,7 +54,7 @@ void BM_AccountTableDeferredSave(benchmark::State& state) {
 BENCHMARK(BM_AccountTableDeferredSave)->Unit(benchmark::kMillisecond);
 
 void BM_BuildStatusReport(benchmark::State& state) {
-  (void)Engine();
+  test::EngineRun engine;
   for (auto _ : state) benchmark::DoNotOptimize(BuildStatusReportLine("OK = ", Now()));
 }
 BENCHMARK(BM_BuildStatusReport)->Unit(benchmark::kMicrosecond);
