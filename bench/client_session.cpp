@@ -258,11 +258,20 @@ bool SessionsSettled() {
   return false;
 }
 
-// Waits up to 30 s for the session count to reach (more) or fall to (!more) n.
+// Waits for the session count to reach (more) or fall to (!more) n, as long as it moves: false
+// when it stood still for 10 s, or after 2 minutes.
 bool SessionCountReaches(int n, bool more) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::minutes(2);
+  int last = ClientSessionCount();
+  auto moved = Clock::now();
   while (more ? ClientSessionCount() < n : ClientSessionCount() > n) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    const auto now = Clock::now();
+    if (ClientSessionCount() != last) {
+      last = ClientSessionCount();
+      moved = now;
+    }
+    if (now > deadline || now - moved > std::chrono::seconds(10)) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
@@ -277,11 +286,15 @@ void BM_IdleSessions(benchmark::State& state) {
     std::vector<std::unique_ptr<test::ClientPeer>> idle;
     for (int i = 0; i < 512; ++i) idle.push_back(std::make_unique<test::ClientPeer>(g_port));
     const bool all = SessionCountReaches(open + 512, true);
+    const int reached = ClientSessionCount() - open;
     state.counters["KiB/session"] = static_cast<double>(ResidentKiB() - before) / 512;
     idle.clear();
     const bool ended = SessionCountReaches(open, false);
-    if (!all) return state.SkipWithError("not every idle client got a session within 30 s");
-    if (!ended) return state.SkipWithError("the idle sessions did not end within 30 s");
+    if (!all) {
+      const std::string why = "only " + std::to_string(reached) + " of 512 idle clients got a session";
+      return state.SkipWithError(why.c_str());
+    }
+    if (!ended) return state.SkipWithError("the idle sessions did not end");
   }
 }
 BENCHMARK(BM_IdleSessions)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

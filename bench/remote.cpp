@@ -8,6 +8,7 @@
 //
 //   build/normal/bench_remote
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -208,6 +209,9 @@ void BM_TxdGigabyteMemory(benchmark::State& state) {
   const std::int64_t size = 1ll << 30;
   long growth = 0;
   for (auto _ : state) {
+    // Memory that earlier cases freed goes back to the system first: kept, it would be reused
+    // unseen and the growth would read 0 whatever the upload takes.
+    (void)malloc_trim(0);
     if (!ResetPeakRss()) return state.SkipWithError("the peak mark cannot be reset here");
     const long before = StatusKb("VmRSS:");
     Upload(*s.client, "TXD[]gigabajt.bin", size, piece);
