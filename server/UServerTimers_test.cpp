@@ -201,7 +201,9 @@ class PrivateNetwork {
     ok_ = LoopbackUp();
   }
   ~PrivateNetwork() {
-    if (entered_) EXPECT_EQ(::setns(saved_, CLONE_NEWNET), 0);
+    if (entered_) {
+      EXPECT_EQ(::setns(saved_, CLONE_NEWNET), 0);
+    }
     if (saved_ >= 0) ::close(saved_);
   }
   bool ok() const { return ok_; }
