@@ -1,3 +1,47 @@
+# What makes the test command's builds quicker (each measured on the heavy test sources):
+# - The sanitizer configurations compile at -O1 with line tables only (-g1): their reports keep
+#   function names and lines, and the compiler's time per test source is about half that of
+#   -O2 -g, where the instrumented GoogleTest macros make the optimiser's work grow fastest.
+# - Every test program precompiles GoogleTest and gMock once (ORV_TEST_PCH); every test source
+#   parsed them on its own before.
+# - ORVANTA_TEST_ONLY=REGEX builds only the test sources that contain the regex (the thread
+#   sanitizer's run wants only the Concurrency suites) and no fuzz targets.
+if(ORVANTA_SANITIZE OR ORVANTA_TSAN)
+  add_compile_options(-O1 -g1)
+endif()
+set(ORVANTA_TEST_ONLY "" CACHE STRING
+    "Build only the test sources containing this regular expression, and no fuzz targets")
+set(ORV_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <cstdint> <functional> <memory> <string>
+    <string_view> <vector>)
+
+# orv_test_pch(TARGET): precompiled GoogleTest for a test program. ccache caches such
+# compilations only when told that the header's defines and time macros may be ignored.
+function(orv_test_pch target)
+  target_precompile_headers(${target} PRIVATE ${ORV_TEST_PCH})
+  if(CCACHE_PROGRAM)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
+  endif()
+endfunction()
+
+# orv_test_only(OUT files...): the files that ORVANTA_TEST_ONLY keeps (all without it). A kept
+# file's text decides, so the configuration is made again when a test file changes.
+function(orv_test_only out)
+  if(NOT ORVANTA_TEST_ONLY)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(kept)
+  foreach(f ${ARGN})
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${f})
+    file(STRINGS ${f} hits REGEX "${ORVANTA_TEST_ONLY}")
+    if(hits)
+      list(APPEND kept ${f})
+    endif()
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
 # orv_module(NAME FOLDER [DEPS ...])
 # Builds the static library orv_NAME from every .cpp of FOLDER (not its subfolders) except the
 # *_test.cpp files, and one test executable orv_NAME_tests from those, registered with CTest.
@@ -30,8 +74,10 @@ function(orv_module name folder)
     target_link_libraries(${prog} PRIVATE orv_${name})
   endforeach()
   # A fuzz build is for the fuzz targets; the test programs run in the GCC builds.
+  orv_test_only(test_src ${test_src})
   if(test_src AND BUILD_TESTING AND NOT ORVANTA_FUZZ)
     add_executable(orv_${name}_tests ${test_src})
+    orv_test_pch(orv_${name}_tests)
     target_link_libraries(orv_${name}_tests PRIVATE orv_${name} orv_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(orv_${name}_tests PRIVATE
       ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORV_BINARY_DIR="${CMAKE_BINARY_DIR}")
@@ -46,6 +92,10 @@ endfunction()
 # run is an ordinary test, so the harness cannot rot.
 function(orv_fuzz name source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  # The seed corpus runs as a test named fuzz_corpus.NAME, which a filter never asks for.
+  if(ORVANTA_TEST_ONLY AND NOT ORVANTA_FUZZ)
+    return()
+  endif()
   add_executable(fuzz_${name} ${source})
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
   if(ORVANTA_FUZZ)
