@@ -3,7 +3,9 @@
 // - RefreshChannelTreeAll (256 channels x 33 items) and RefreshChannelTree of one channel; the
 //   goals: all channels within 100 ms, one channel within 2 ms;
 // - RefreshSystemTree (233 nodes and the service labels);
-// - one Timer1 tick for each page and each view of the channel page; the goal: 2 ms.
+// - one Timer1 tick for each page and each view of the channel page; the goal: 2 ms;
+// - one commit of an in-place editor of the channel tree with the tree refresh it ends in (the
+//   channel's items and the system tree), and BuildStatusView of each view; the goal: 5 ms each.
 // Each refresh is measured with its settings changed before it (every text rewritten), and the
 // channel tree also unchanged (texts compared, nothing repainted).
 //
@@ -14,6 +16,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+
+#include <QCoreApplication>
+#include <QEvent>
 
 #include "core/URecordingSettings.h"
 #include "core/USystemStatus.h"
@@ -162,5 +167,43 @@ void BM_Timer1Tick(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Timer1Tick)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
+
+// An editor of the channel tree opened on channel c's "Czas minimalny rozm." item, a new value,
+// and its commit: the value stored, the channel's items and the system tree rewritten. Opening
+// the editor and freeing the old one are outside the measure.
+void BM_CommitSetting(benchmark::State& state) {
+  Window w;
+  ORV_NEEDS_TREES(w);
+  w.form->PageControl1->setCurrentIndex(0);
+  std::uint16_t c = 1;
+  int value = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w.form->ShowInplaceEdit(w.form->TreeView1, 0, 0, 60, 2, c, QString::number(value % 100),
+                            QStringLiteral("MiTm"), true, 99, QString());
+    QWidget* editor = w.form->OpenEditor();
+    ++value;
+    state.ResumeTiming();
+    w.form->CommitSetting(editor);
+    c = static_cast<std::uint16_t>(c % 256 + 1);
+  }
+  w.form->Timer5->stop();
+}
+BENCHMARK(BM_CommitSetting)->Unit(benchmark::kMicrosecond);
+
+// Arg: the view 0-4; a new page each time.
+void BM_BuildStatusView(benchmark::State& state) {
+  Window w;
+  w.form->PageControl1->setCurrentIndex(0);
+  const int view = static_cast<int>(state.range(0));
+  SetTag(w.form->BitBtn6, view);
+  int first = 1;
+  for (auto _ : state) {
+    w.form->BuildStatusView(first, view);
+    first = first % 241 + 16;
+  }
+}
+BENCHMARK(BM_BuildStatusView)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -630,8 +630,14 @@ class LumoStatusAfterWrite : public LumoEngineTest {
         ASSERT_EQ(c.Reply(), "OK");
         c.Line(test);
         ASSERT_EQ(c.Reply(), "OK");
-        c.Line(check);
-        EXPECT_EQ(c.Reply(5000), ToAnsi(step.status)) << "round " << round;
+        // An empty status means the test has not finished yet: ask again.
+        std::string status;
+        WaitUntil([&] {
+          c.Line(check);
+          status = c.Reply(5000);
+          return !status.empty();
+        }, 20000);
+        EXPECT_EQ(status, ToAnsi(step.status)) << "round " << round;
       }
     }
   }

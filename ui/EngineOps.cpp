@@ -16,6 +16,16 @@ std::string Arg(std::string_view v) {
   return out + '"';
 }
 
+std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) {
+    out += kHex[bytes[i] >> 4];
+    out += kHex[bytes[i] & 15];
+  }
+  return out;
+}
+
 }  // namespace engine_ops_detail
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "core/UMessage.h"
 #include "ui/ULumoNetPol.h"
+#include "ui/common/KeyState.h"
 #include "ui/window/USystemSet.h"
 
 namespace orv {
@@ -34,6 +35,8 @@ TService1::TService1() : QWidget(nullptr, Qt::Tool) {
   Timer1 = new QTimer(this);
   Timer1->setInterval(1000);
   connect(Timer1, &QTimer::timeout, this, &TService1::Timer1Timer);
+  // Keys held at a click are asked for later (the K5 setup dialog): the tracker sees every key.
+  InstallKeyStateTracker();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect r = screen->availableGeometry();
     move(r.center() - rect().center());
@@ -51,9 +54,13 @@ void TService1::closeEvent(QCloseEvent* e) {
   // A close that arrives inside the start-up or inside a message box's modal loop (SIGTERM
   // while a conversion box is open) must not free what the interrupted code still uses: the
   // stop is recorded, the box answers its default, and the shut-down runs once they returned.
+  // A monitor window or a dialog of the system window waits the same way: it is closed, and the
+  // window goes once its wait has returned.
   RequestEngineStop();
-  if (EngineStarting() || MessageBoxOpen()) {
+  const bool windowWaits = g_sysSet != nullptr && g_sysSet->NestedLoopRunning();
+  if (EngineStarting() || MessageBoxOpen() || windowWaits) {
     e->ignore();
+    if (windowWaits) g_sysSet->EndNestedLoops();
     if (!EngineStarting()) QTimer::singleShot(kCloseRetryMs, this, &QWidget::close);
     return;
   }

@@ -114,10 +114,15 @@ void K6Sim::SetConfigBlock(int block, const std::vector<std::uint8_t>& bytes) {
 
 void K6Sim::CardBusy(std::uint8_t slot, bool busy) { Reply(kSystemReplyStream, busy ? 0xD6 : 0xD7, slot); }
 
-K6Sim::~K6Sim() { Stop(); }
+K6Sim::~K6Sim() {
+  Stop();
+  if (slave_ >= 0) ::close(slave_);
+}
 
 bool K6Sim::Start() {
   if (master_ >= 0) return true;
+  if (slave_ >= 0) ::close(slave_);
+  slave_ = -1;
   termios raw{};
   ::cfmakeraw(&raw);
   ::cfsetispeed(&raw, B921600);
@@ -137,8 +142,10 @@ void K6Sim::Stop() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
   if (master_ >= 0) ::close(master_);
-  if (slave_ >= 0) ::close(slave_);
-  master_ = slave_ = -1;
+  master_ = -1;
+  // The slave side stays open until the next start or the end: while it is, the terminal's
+  // number cannot go to a pseudo-terminal another test makes, so a link that reopens this
+  // device finds nothing instead of someone else's unit.
 }
 
 bool K6Sim::SetChannelWav(std::uint8_t ch, const std::string& path) {

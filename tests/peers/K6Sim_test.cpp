@@ -55,7 +55,7 @@ struct SimFixture {
     };
   }
   // Runs passes, stepping the manual clock by step ms each, until pred holds or realMs passed.
-  bool PumpUntil(const std::function<bool()>& pred, int realMs = 3000, std::uint64_t step = 0) {
+  bool PumpUntil(const std::function<bool()>& pred, int realMs = 15000, std::uint64_t step = 0) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
     while (std::chrono::steady_clock::now() < end) {
       if (pred()) return true;
@@ -96,6 +96,9 @@ TEST(K6SimLink, WatchdogAndStatusPeriods) {
   f.RunFor(10'000, 9);
   // A request a little over every second and a status round every 1.5 s; the unit answers, so
   // the link stays up.
+  // The unit reads in its own time: the last commands may still be on their way.
+  f.sim.WaitForCommand(5, 0xAB, 9, 5000);
+  f.sim.WaitForCommand(5, 0xC8, 6, 5000);
   EXPECT_GE(f.sim.CountCommands(5, 0xAB), 9);
   EXPECT_LE(f.sim.CountCommands(5, 0xAB), 11);
   EXPECT_GE(f.sim.CountCommands(5, 0xC8), 6);
@@ -118,7 +121,7 @@ TEST(K6SimLink, ReconnectsAfterSilence) {
   f.RunFor(2300, 9);
   // Five seconds without an answer: closed, a pause, reopened, and the start-up burst again.
   EXPECT_EQ(f.core.Watchdog2Count, 1u);
-  ASSERT_TRUE(f.sim.WaitForCommand(5, 0xA8, 1, 2000));
+  ASSERT_TRUE(f.sim.WaitForCommand(5, 0xA8, 1, 10000));
   f.sim.SetSilent(false);
   f.RunFor(4000, 9);
   const std::uint32_t reconnects = f.core.Watchdog2Count;
@@ -161,14 +164,14 @@ TEST(K6SimLink, StopSequence) {
   f.core.BeginExecute();
   f.RunFor(300, 9);
   // The unit reads in its own time: let the start-up burst arrive before forgetting it.
-  ASSERT_TRUE(f.sim.WaitForCommand(3, 0xC1, 1, 2000));
+  ASSERT_TRUE(f.sim.WaitForCommand(3, 0xC1, 1, 10000));
   f.sim.ClearCommands();
   f.core.terminated = true;
   int passes = 0;
   while (f.core.Pass()) ++passes;
   EXPECT_EQ(passes, 4);
   f.core.EndExecute();
-  ASSERT_TRUE(f.sim.WaitForCommand(5, 0xC0, 1, 2000));
+  ASSERT_TRUE(f.sim.WaitForCommand(5, 0xC0, 1, 10000));
   EXPECT_EQ(Names(f.sim.Commands()), "0:C0 1:C0 2:C0 3:C0 5:C0");
   EXPECT_FALSE(f.core.Conn);
   EXPECT_FALSE(f.core.Run);

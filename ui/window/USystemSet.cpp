@@ -137,7 +137,7 @@ TSysSet::TSysSet(QWidget* owner)
   Timer5 = timer("Timer5", 60000);
   connect(Timer1, &QTimer::timeout, this, &TSysSet::Timer1Timer);
   connect(Timer3, &QTimer::timeout, this, &TSysSet::Timer3Timer);
-  connect(Timer5, &QTimer::timeout, this, &TSysSet::ZastosujClick);
+  connect(Timer5, &QTimer::timeout, this, &TSysSet::Timer5Timer);
 
   ChannelTreeModel = new TTextTreeModel(this);
   SystemTreeModel = new TTextTreeModel(this);
@@ -149,6 +149,10 @@ TSysSet::TSysSet(QWidget* owner)
   BuildPage4();
   BuildPopups();
   BuildTray();
+  SetUpPanel();
+  SetUpPopups();
+  SetUpProgram();
+  SetUpSystemTab();
   PageControl1->setCurrentIndex(1);
 
   FormCreate();
@@ -160,8 +164,12 @@ TSysSet::~TSysSet() {
   gone_.store(true);
   SetSystemButtons(nullptr);
   SetTrayAnimationHook({});
-  // FormDestroy: recording ends before the window goes.
+  // No editor commits while the controls go.
+  if (QWidget* editor = OpenEditor()) editor->removeEventFilter(this);
+  // FormDestroy: recording ends before the window goes, and an apply still pending is made then,
+  // so no change of the window is lost.
   if (Button2->isEnabled()) Button2Click();
+  if (Timer5->isActive()) ZastosujClick();
 }
 
 void TSysSet::BuildPage0() {
@@ -493,6 +501,9 @@ void TSysSet::BuildPage3() {
   tapi->setObjectName(QStringLiteral("GroupBox7"));
   tapi->setGeometry(8, 160, 600, 190);
   const char* buttons[] = {"GetAbState", "SetAbState", "GetLmState", "Process", "GetCnState"};
+  // Each button's result, and the returned text of the three queries, on its row.
+  const int results[5] = {87, 88, 89, 90, 93};
+  const int texts[5] = {91, 0, 92, 0, 94};
   for (int i = 0; i < 5; ++i) {
     AddButton(tapi, Name("Button", 75 + i).toLatin1().constData(), QString::fromLatin1(buttons[i]), 8,
               20 + 32 * i, 90, 26);
@@ -501,11 +512,10 @@ void TSysSet::BuildPage3() {
       e->setObjectName(Name("Edit", 2 + (i < 3 ? i : 4)));
       e->setGeometry(104, 20 + 32 * i, 80, 24);
     }
-    statusLabels_[static_cast<std::size_t>(87 + i)] = AddLabel(tapi, nullptr, QString(), 400, 24 + 32 * i, 80);
+    statusLabels_[static_cast<std::size_t>(results[i])] = AddLabel(tapi, nullptr, QString(), 400, 24 + 32 * i, 80);
+    if (texts[i] != 0)
+      statusLabels_[static_cast<std::size_t>(texts[i])] = AddLabel(tapi, nullptr, QString(), 484, 24 + 32 * i, 110);
   }
-  for (int i = 0; i < 4; ++i)
-    statusLabels_[static_cast<std::size_t>(91 + i)] =
-        AddLabel(tapi, nullptr, QString(), 484, 24 + 32 * (i < 2 ? i * 2 : i + 1), 110);
   auto* edit5 = new QLineEdit(tapi);
   edit5->setObjectName(QStringLiteral("Edit5"));
   edit5->setGeometry(316, 52, 80, 24);
@@ -576,7 +586,6 @@ void TSysSet::BuildPopups() {
                                    {"PlayStart1", "Play Start"},
                                    {"PlayStop1", "Play Stop"},
                                    {"IsdnDebug1", "Isdn Kanał \"D\""},
-                                   {"SystemKanaD1", "System Kanał \"D\""},
                                    {"Podsluch1", "Podsłuch"},
                                    {"BezPodsluchu1", "Bez podsłuchu"},
                                    {"W8Reset1", "W8 Reset"}});
@@ -589,7 +598,7 @@ void TSysSet::BuildPopups() {
     const QString action = a->objectName();
     connect(a, &QAction::triggered, this, [this, action] { PopupAction(action, popupRow_); });
   }
-  // The system phone's keys: filled by the pop-up commands.
+  // The system phone's keys: filled with the pop-up commands.
   PopupMenu2 = menu("PopupMenu2", {});
   PopupMenu3 = menu("PopupMenu3", {{"Wyczysc1", "Wyczyść"}});
   PopupMenu4 = menu("PopupMenu4", {{"PodgldkomunikatwTAPICTI1", "Podgląd komunikatów TAPI/CTI"}});
@@ -651,6 +660,12 @@ void TSysSet::closeEvent(QCloseEvent* e) {
   e->accept();
 }
 
+bool TSysSet::eventFilter(QObject* watched, QEvent* e) {
+  if (gone_.load()) return false;
+  return EditorEvent(watched, e) || PanelEvent(watched, e) || ProgramEvent(watched, e) ||
+         SystemTabEvent(watched, e) || QWidget::eventFilter(watched, e);
+}
+
 void TSysSet::FormShow() {
   TypT4->setText(Qs(GetCtiDriver()));
   Timer1->start();
@@ -687,11 +702,6 @@ void TSysSet::BitBtn2Click() {
   // Nothing is reverted: closing saves the settings as they are.
   Zastosuj->setEnabled(false);
   close();
-}
-
-void TSysSet::SettingsChanged() {
-  Zastosuj->setEnabled(true);
-  if (!Timer5->isActive()) Timer5->start();
 }
 
 // ---- Start and Stop ----------------------------------------------------------------------------

@@ -11,7 +11,10 @@
 //   USysSetTrees.cpp       the two settings trees (build and refresh)
 //   USysSetPanel.cpp       the status panel's views, view buttons, scroll bar, row buttons
 //   USysSetSystemTab.cpp   the system page's commands, the console, the apply routine
-//   USysSetEditors.cpp     the trees' in-place editors and dialogs (double clicks)
+//   USysSetEditors.cpp     the trees' in-place editors, the channel tree's double click and the
+//                          commit every editor ends in (rules in UChannelCommit)
+//   USysSetDialogs.cpp     the windows of other areas this one opens (monitors, prompt choice,
+//                          USB card description, PRI set-up), one function each
 //   USysSetPopups.cpp      the pop-up menus of the channel rows and status lines
 //   USysSetProgram.cpp     the channel program panel and editor
 //   USysSetCopy.cpp        copying channel settings
@@ -20,14 +23,17 @@
 // Every control's objectName is its name in the original form ("Button1", "TreeView2", ...).
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -38,9 +44,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "server/UClientRemote.h"
+#include "ui/window/UChannelCommit.h"
 #include "ui/window/UChannelTree.h"
+#include "ui/window/USysSetDialogs.h"
 #include "ui/window/UTextTreeModel.h"
 
 namespace orv {
@@ -80,11 +89,59 @@ class TSysSet : public QWidget, public SystemButtons {
   void BuildStatusView(int firstChannel, int view);
   int FirstChannel() const;  // ScrollBar1's position + 1
   int ViewMode() const;      // the tag of BitBtn6
+  // The level markers of the rows in view: trigger level green, hold level red.
+  void PaintBox1Paint(QPainter& canvas);
+  void LCDMouseEnter(int row);
+  void LCDMouseLeave(int row);
+
+  // ---- in-place editors of both settings trees (USysSetEditors.cpp). At most one is open; it
+  // carries the item key as its objectName ("Ust" in the system tree) and the channel or item
+  // index as its tag, and commits through CommitSetting when it loses the focus. The builders
+  // take the tree and the place in its viewport's coordinates first.
+  void ShowInplaceEdit(QTreeView* tree, int top, int left, int width, int maxLength, int tag,
+                       const QString& text, const QString& name, bool digitsOnly, std::int64_t maxValue,
+                       const QString& hint);
+  void ShowInplaceCheckBox(QTreeView* tree, int top, int left, int tag, bool checked, const QString& name,
+                           const QString& hint);
+  void ShowInplaceComboBox(QTreeView* tree, int top, int left, int width, int tag, int selected, int count,
+                           const QStringList& items, const QString& name, const QString& hint);
+  void ShowInplaceTrackBar(QTreeView* tree, int top, int left, int tag, int position, const QString& name,
+                           int maximum, const QString& hint);
+  void ShowInplaceCheckList(QTreeView* tree, int top, int left, int width, int tag, std::uint32_t value,
+                            int count, const QStringList& items, const QString& name, const QString& hint);
+  // Frees the open editor without committing it (a double click's first step).
+  void FreeInplaceEditor();
+  // The open editor's control, nullptr when none is open.
+  QWidget* OpenEditor() const;
+  // Where a double click on `node` opens its editor: the text's top - 2, its left + leftOffset.
+  QPoint EditorPlace(QTreeView* tree, const QModelIndex& node, int leftOffset) const;
+  // The focus-loss handler of every editor: schedules the apply, stores the value by the editor's
+  // name (channel items here, "Ust" through CommitSystemItem), frees the editor, rewrites the
+  // trees. Runs once per editor; focus changes caused by its own boxes are ignored.
+  void CommitSetting(QWidget* editor);
+  // The system tree's branch of the commit: stores by the item index in value.tag.
+  void CommitSystemItem(const TInplaceValue& value);
+  // The value an editor holds now.
+  TInplaceValue InplaceValue(QWidget* editor) const;
+  QLineEdit* Edit = nullptr;
+  QComboBox* ComboBox = nullptr;
+  QCheckBox* CheckBox = nullptr;
+  QSlider* TrackBar = nullptr;
+  QListWidget* CheckList = nullptr;
+  QWidget* Panel = nullptr;     // the check box's or the track bar's carrier
+  std::int64_t MaxEdit = 0;     // the open edit box's largest number (-1: none)
 
   // ---- the apply routine (Zastosuj and Timer5)
   void ZastosujClick();
   // A setting changed in the window: enables Zastosuj and starts Timer5 unless it runs.
   void SettingsChanged();
+  // Timer5's tick: the apply, once the clock has reached 60 s after the first change.
+  void Timer5Timer();
+
+  // ---- loops of this window's own (monitor windows, modal dialogs) that a shut-down must end
+  // before the window may go.
+  bool NestedLoopRunning() const { return nestedLoops_ > 0; }
+  void EndNestedLoops();
 
   // ---- the status refresh (USysSetRefresh.cpp)
   void Timer1Timer();
@@ -110,6 +167,9 @@ class TSysSet : public QWidget, public SystemButtons {
   std::array<QProgressBar*, kRows> LevCh{};
   std::array<QToolButton*, kRows> TreeButton{};     // SpeedButton1, SpeedButton3-17
   std::array<QToolButton*, kRows> ProgramButton{};  // SpeedButton2, SpeedButton18-32
+  std::array<QFrame*, kRows> Bevel{};               // the row separators, as wide as the view
+  QFrame* Shape7 = nullptr;                         // view 1's backgrounds
+  QFrame* Shape8 = nullptr;
   QScrollBar* ScrollBar1;
   QGroupBox* GroupView;  // " Widok : "
   QPushButton* BitBtn6;
@@ -135,6 +195,7 @@ class TSysSet : public QWidget, public SystemButtons {
   QPushButton* BitBtn11;
   QPushButton* BitBtn12;
   QPlainTextEdit* Memo1;
+  QLabel* Label83 = nullptr;  // the channel whose program was copied
   QPushButton* Kopiuj;
   QTreeView* TreeView1;
 
@@ -255,6 +316,16 @@ class TSysSet : public QWidget, public SystemButtons {
   void TreeView1Click();
   // program panel
   void SpeedButton2Click(int row);
+  void ComboBox1Change();
+  void ComboBox1Enter();
+  void Memo1Change();
+  void BitBtn3Click();
+  void BitBtn4Click();
+  void BitBtn5Click();
+  void Edit1Enter();
+  void BitBtn11Click();
+  void BitBtn12Click();
+  void CheckBox11Click();
   // editors
   void TreeView1DblClick();
   void TreeView2DblClick();
@@ -271,15 +342,26 @@ class TSysSet : public QWidget, public SystemButtons {
   void Button82Click();
   void Button83Click();
   void Button34Click();
+  // The six labels of " Bufory systemu " that open the console, by their place 1-6 in the order.
+  void ConsoleLabelClick(int step);
+  void TabSheet3Show();
+  void CheckBox8Click();
+  void Button75Click();
+  void Button76Click();
+  void Button77Click();
+  void Button78Click();
+  void Button79Click();
   // tabs
   void CheckBox4Click();
   void Timer3Timer();
   // pop-ups: the action chosen, by its objectName, on the row (or label) it was opened on
   void PopupAction(const QString& action, int row);
+  void PopupMenu1Popup();
 
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void BuildPage0();
@@ -289,6 +371,34 @@ class TSysSet : public QWidget, public SystemButtons {
   void BuildPage4();
   void BuildPopups();
   void BuildTray();
+  // Each area's own connections, after the pages are built.
+  void SetUpPanel();
+  void SetUpPopups();
+  void SetUpProgram();
+  void SetUpSystemTab();
+  // Event filters of the areas: true when the event was handled.
+  bool PanelEvent(QObject* watched, QEvent* e);
+  bool EditorEvent(QObject* watched, QEvent* e);
+  bool ProgramEvent(QObject* watched, QEvent* e);
+  bool SystemTabEvent(QObject* watched, QEvent* e);
+  // Editors: the common steps of the builders, and detaching the open one.
+  void AttachEditor(QWidget* control, QWidget* carrier, int tag, const QString& name, const QString& hint);
+  QWidget* DetachEditor();
+  // The channel tree's double click for one item.
+  void OpenChannelEditor(const QModelIndex& node);
+  // Runs a wait of the window's own (a monitor or a modal dialog), counted for the shut-down.
+  template <class F>
+  auto Nested(F&& wait) {
+    struct Count {
+      int& n;
+      ~Count() { --n; }
+    } count{++nestedLoops_};
+    return wait();
+  }
+  int PopupChannel(int row) const;
+  // The channel program panel: the channel chosen in ComboBox1 (1-256), save and its result.
+  int ProgramChannel() const;
+  bool SaveProgram();
   void AttachPopup(QWidget* w, QMenu* menu, int row);
   // The engine buttons and caption for the stopped or the running state.
   void ShowEngineStopped();
@@ -310,6 +420,12 @@ class TSysSet : public QWidget, public SystemButtons {
   int trayFrame_ = 0;
   QTimer* trayTimer_ = nullptr;
   std::atomic<bool> gone_{false};  // set when the window is being destroyed
+  bool committing_ = false;        // CommitSetting is running (its boxes move the focus)
+  bool editDigits_ = false;        // the open edit box takes digits only
+  bool programLoading_ = false;     // the memo is being filled, not edited
+  std::uint64_t applyDueMs_ = 0;   // when Timer5's apply is due (tick of the core clock)
+  int nestedLoops_ = 0;
+  std::array<QLabel*, 6> consoleLabels_{};
 };
 
 }  // namespace orv
