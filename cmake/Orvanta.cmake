@@ -1,28 +1,7 @@
-# What makes the test command's builds quicker (each measured on the heavy test sources):
-# - The sanitizer configurations compile at -O1 with line tables only (-g1): their reports keep
-#   function names and lines, and the compiler's time per test source is about half that of
-#   -O2 -g, where the instrumented GoogleTest macros make the optimiser's work grow fastest.
-# - Every test program precompiles GoogleTest and gMock once (ORV_TEST_PCH); every test source
-#   parsed them on its own before.
-# - ORVANTA_TEST_ONLY=REGEX builds only the test sources that contain the regex (the thread
-#   sanitizer's run wants only the Concurrency suites) and no fuzz targets.
-if(ORVANTA_SANITIZE OR ORVANTA_TSAN)
-  add_compile_options(-O1 -g1)
-endif()
+# ORVANTA_TEST_ONLY=REGEX builds only the test sources that contain the regex, and no fuzz
+# targets: the thread sanitizer's run of the test command wants only the Concurrency suites.
 set(ORVANTA_TEST_ONLY "" CACHE STRING
     "Build only the test sources containing this regular expression, and no fuzz targets")
-set(ORV_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <cstdint> <functional> <memory> <string>
-    <string_view> <vector>)
-
-# orv_test_pch(TARGET): precompiled GoogleTest for a test program. ccache caches such
-# compilations only when told that the header's defines and time macros may be ignored.
-function(orv_test_pch target)
-  target_precompile_headers(${target} PRIVATE ${ORV_TEST_PCH})
-  if(CCACHE_PROGRAM)
-    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
-      "env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
-  endif()
-endfunction()
 
 # orv_test_only(OUT files...): the files that ORVANTA_TEST_ONLY keeps (all without it). A kept
 # file's text decides, so the configuration is made again when a test file changes.
@@ -77,7 +56,6 @@ function(orv_module name folder)
   orv_test_only(test_src ${test_src})
   if(test_src AND BUILD_TESTING AND NOT ORVANTA_FUZZ)
     add_executable(orv_${name}_tests ${test_src})
-    orv_test_pch(orv_${name}_tests)
     target_link_libraries(orv_${name}_tests PRIVATE orv_${name} orv_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(orv_${name}_tests PRIVATE
       ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORV_BINARY_DIR="${CMAKE_BINARY_DIR}")
