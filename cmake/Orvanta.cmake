@@ -70,10 +70,6 @@ endfunction()
 # run is an ordinary test, so the harness cannot rot.
 function(orv_fuzz name source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  # The seed corpus runs as a test named fuzz_corpus.NAME, which a filter never asks for.
-  if(ORVANTA_TEST_ONLY AND NOT ORVANTA_FUZZ)
-    return()
-  endif()
   add_executable(fuzz_${name} ${source})
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
   if(ORVANTA_FUZZ)
