@@ -68,7 +68,19 @@ int LinkWait(int fd, std::uint32_t ms) {
     std::lock_guard<std::mutex> l(g_hookMutex);
     hook = WaitHook();
   }
-  if (hook) return hook(fd, ms);
+  if (hook) {
+    if (t_wake == nullptr || ms <= 1) return hook(fd, ms);
+    // A test's wait steps its manual clock; a link thread's long idle wait goes a millisecond at
+    // a time and ends, as the real one does, when bytes come or a command is queued meanwhile
+    // (in one step the clock would leap past the time-out the command's sender waits with).
+    for (std::uint32_t left = ms; left > 0; --left) {
+      if (t_wake->Take()) return 0;
+      pollfd p{fd, POLLIN, 0};
+      if (fd >= 0 && ::poll(&p, 1, 0) > 0) return 1;
+      if (const int r = hook(fd, 1); r != 0) return r;
+    }
+    return 0;
+  }
   if (t_wake != nullptr && t_wake->Fd() >= 0) {
     pollfd p[2] = {{t_wake->Fd(), POLLIN, 0}, {fd, POLLIN, 0}};
     const nfds_t n = fd < 0 ? 1 : 2;
