@@ -42,6 +42,7 @@
 #include "tests/support/ClientPeer.h"
 #include "tests/support/ClientServerKit.h"
 #include "tests/support/EngineRun.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -57,8 +58,12 @@ void StartEngine() {
   static std::unique_ptr<test::EngineRun> engine;
   if (engine) return;
   g_port = test::FreeLoopbackPort();
-  engine = std::make_unique<test::EngineRun>(
-      [](const std::string& folder) { (void)test::EnableClientServer(folder, g_port); });
+  engine = std::make_unique<test::EngineRun>([](const std::string& folder) {
+    (void)test::EnableClientServer(folder, g_port);
+    // Every client of the benchmarks comes from the one loopback address: the caps are raised
+    // through the client server's settings, as a site with many clients behind one address would.
+    test::WriteText(folder + kClientServerFile, "MaxSessions=4096\nMaxSessionsPerAddress=4096\n");
+  });
   for (int i = 0; i < kAccountSlots - 1; ++i) {
     TKontoD a{};
     (void)HexToKeyRecord("AAAA0000" + std::to_string(10000000 + i), a.KeyNr);

@@ -3,6 +3,8 @@
 //   instance record); the goal: 300 ms;
 // - one commit of an inline editor with its refresh (the port's 66 nodes, the three groups and
 //   the "Zastosuj" rule over the whole 72,069-byte configuration); the goal: 20 ms;
+// - one pass of the extension modules' live preview over a pseudo-terminal (status blocks 1, 2
+//   and 17 read, the 16 modules' status and port nodes rewritten); the goal: 5 ms;
 // - the full configuration read over a pseudo-terminal: the dialog's (status, version, equipment
 //   and the 144 blocks, panel filled) and the 144 blocks alone.
 //
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +123,33 @@ void DialogFullRead(benchmark::State& state) {
     if (!w.dlg->Konfiguracja_Odczyt(false, false)) state.SkipWithError("read failed");
 }
 BENCHMARK(DialogFullRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ExtensionPreviewPass(benchmark::State& state) {
+  World w(true);
+  // Sixteen running modules of eight ports each, every port in some line state.
+  (void)UpdateK5InstRec(kInst, [](TK5InstRec& r) {
+    for (int m = 0; m < 16; ++m) {
+      std::uint8_t* e = r.Konfig.RBuf.Bytes + kK5ExtModules + 4 * m;
+      e[0] = 0x80 | 0x10 | 8;
+      e[1] = static_cast<std::uint8_t>(m + 1);
+      e[3] = static_cast<std::uint8_t>(8 * m);
+    }
+  });
+  std::array<std::uint8_t, 32> ports{}, answers{};
+  for (std::size_t i = 0; i < ports.size(); ++i) ports[i] = static_cast<std::uint8_t>(0x12 + i);
+  for (std::size_t i = 8; i < 16; ++i) answers[i] = 0x11;
+  w.sim.Recorder().SetStatusBlock(1, ports);
+  w.sim.Recorder().SetStatusBlock(2, ports);
+  w.sim.Recorder().SetStatusBlock(17, answers);
+  TK5Inst& d = *w.dlg;
+  d.First = false;
+  d.OpenPage(kK5PageExtensions, QStringLiteral("Edycja nastaw rozszerzeń"));
+  for (auto _ : state) {
+    d.Timer1Timer();
+    if (!d.Timer1->isActive()) state.SkipWithError("preview stopped");
+  }
+}
+BENCHMARK(ExtensionPreviewPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Read144Blocks(benchmark::State& state) {
   World w(true);

@@ -20,6 +20,7 @@
 #include "k6/UChannelRecording.h"
 #include "k6/URecNames.h"
 #include "k6/UWavForm.h"
+#include "platform/FolderFile.h"
 
 namespace orv {
 namespace {
@@ -287,7 +288,7 @@ void ListRecordingDays(std::vector<std::string>& list, int folder) {
   for (; !ec && it != end; it.increment(ec)) {
     const std::string n = it->path().filename().string();
     std::error_code fileEc;
-    if (!IsDayFileName(n) || !it->is_regular_file(fileEc)) continue;
+    if (!IsDayFileName(n) || !it->is_regular_file(fileEc) || it->is_symlink(fileEc)) continue;
     list.push_back(n.substr(4, 4) + n.substr(9, 2) + n.substr(12, 2));
   }
 }
@@ -296,7 +297,7 @@ std::int64_t RecordingDaySize(std::string_view dayName) {
   TDayName day;
   if (!ParseDayName(dayName, day)) return 0;
   const std::string file = DayNameFile(day);
-  return file.empty() ? 0 : FileSizeByName(file);
+  return file.empty() ? 0 : RegularFileSizeNoFollow(file);
 }
 
 TRecordingSlice OpenRecordingSlice(std::string_view sliceName) {
@@ -305,10 +306,11 @@ TRecordingSlice OpenRecordingSlice(std::string_view sliceName) {
   if (!ParseSliceName(sliceName, slice)) return out;
   const std::string file = DayNameFile(slice.Day);
   if (file.empty()) return out;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // A client names the day, never the file: a link planted in the folder is not followed out.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return out;
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return out;
   }

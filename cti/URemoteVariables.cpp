@@ -30,16 +30,25 @@ std::optional<TRemoteRequest> ParseRequest(std::string_view request) {
 
 // Whether the text names a secret the client may not read. Names are matched anywhere in the
 // text, so a secret nested in another operand is refused too.
-bool ReadsSecret(std::string_view text, bool mayReadKeys) {
+bool ReadsSecret(std::string_view text, bool administers) {
   if (text.find("email_s_pass") != std::string_view::npos) return true;
-  return !mayReadKeys && text.find("peerkey") != std::string_view::npos;
+  return !administers && text.find("peerkey") != std::string_view::npos;
+}
+
+// The targets that say where a channel's mail goes and how it logs in to send it.
+bool DirectsMail(std::string_view target) {
+  for (std::string_view t : {"email_r_mail", "email_r_mail1", "email_r_mail2", "email_r_mail3",
+                             "email_s_host", "email_s_port", "email_s_user", "email_s_pass",
+                             "email_s_auth"})
+    if (target == t) return true;
+  return false;
 }
 
 }  // namespace
 
-std::string RemoteGetVariable(std::string_view request, bool mayReadKeys) {
+std::string RemoteGetVariable(std::string_view request, bool administers) {
   auto r = ParseRequest(request);
-  if (!r || ReadsSecret(r->Rest, mayReadKeys)) return kRemoteError;
+  if (!r || ReadsSecret(r->Rest, administers)) return kRemoteError;
   std::int32_t i = 0;
   float f = 0;
   switch (EvalOperand(r->Rest, i, f, r->Channel)) {
@@ -54,14 +63,16 @@ std::string RemoteGetVariable(std::string_view request, bool mayReadKeys) {
   }
 }
 
-std::string RemoteSetVariable(std::string_view request, bool mayReadKeys) {
+std::string RemoteSetVariable(std::string_view request, bool administers) {
   const auto r = ParseRequest(request);
   if (!r) return kRemoteError;
-  // The value side must not copy a secret into a variable the client can read back; setting the
-  // password itself is a write and stays allowed.
+  // The value side must not copy a secret into a variable the client can read back.
   const std::size_t eq = r->Rest.find('=');
-  if (eq != std::string::npos && ReadsSecret(std::string_view(r->Rest).substr(eq + 1), mayReadKeys))
-    return kRemoteError;
+  if (eq != std::string::npos) {
+    const std::string_view rest(r->Rest);
+    if (ReadsSecret(rest.substr(eq + 1), administers)) return kRemoteError;
+    if (!administers && DirectsMail(rest.substr(0, eq))) return kRemoteError;
+  }
   return AssignVariable(r->Rest, r->Channel) == AssignResult::Done ? kRemoteOk : kRemoteError;
 }
 

@@ -7,8 +7,11 @@
 //
 // Secrets are never read out: "email_s_pass" (the SMTP password of the script's mail) gives
 // "ERROR" to every client, and the operator key ids ("peerkey", "gl_peerkey{x}"), which log
-// clients in, to a client that may not read them. Neither can be copied into a readable variable
-// by "SET[" either.
+// clients in, to a client that does not administer the site. Neither can be copied into a
+// readable variable by "SET[" either. Nor may such a client point a channel's mail elsewhere: its
+// recipients and its SMTP server, port, user, password and authentication switch are set only by
+// an administrator, or a client could have the stored password, or a mail that carries a key id,
+// sent to a place of its choosing.
 #include <string>
 #include <string_view>
 
@@ -19,8 +22,8 @@ inline constexpr char kRemoteOk[] = "OK";
 
 // The value as text: integers in decimal, texts as they are, numbers in general format with up to
 // 15 significant digits and the regional decimal comma ("1,5").
-std::string RemoteGetVariable(std::string_view request, bool mayReadKeys);
+std::string RemoteGetVariable(std::string_view request, bool administers);
 // "OK" when the assignment was done, else "ERROR".
-std::string RemoteSetVariable(std::string_view request, bool mayReadKeys);
+std::string RemoteSetVariable(std::string_view request, bool administers);
 
 }  // namespace orv

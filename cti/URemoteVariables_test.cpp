@@ -93,5 +93,22 @@ TEST_F(RemoteVariablesTest, Writes) {
   EXPECT_EQ(GetScriptStr(7, 3), "0123456789ABCDEF");
 }
 
+// Where a channel's mail goes and how it logs in are set by an administrator only: anyone else
+// could have the stored password, or a mail that carries a key id, sent to a place of their own.
+TEST_F(RemoteVariablesTest, OnlyAnAdministratorDirectsTheMail) {
+  for (const char* target : {"email_r_mail", "email_r_mail1", "email_r_mail2", "email_r_mail3",
+                             "email_s_host", "email_s_user", "email_s_pass"}) {
+    const std::string request = std::string("[7]") + target + "='x@y'";
+    EXPECT_EQ(RemoteSetVariable(request, false), "ERROR") << target;
+    EXPECT_EQ(RemoteSetVariable(request, true), "OK") << target;
+  }
+  EXPECT_EQ(RemoteSetVariable("[7]email_s_port=25", false), "ERROR");
+  EXPECT_EQ(RemoteSetVariable("[7]email_s_auth=true", false), "ERROR");
+  EXPECT_EQ(RemoteSetVariable("[7]email_s_auth=true", true), "OK");
+  // What the mail says is the macro editor's to set.
+  for (const char* target : {"email_r_subj", "email_r_body", "email_s_name", "email_s_mail"})
+    EXPECT_EQ(RemoteSetVariable(std::string("[7]") + target + "='tekst'", false), "OK") << target;
+}
+
 }  // namespace
 }  // namespace orv

@@ -1,13 +1,19 @@
 #include "cti/UScriptIo.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/Ansi.h"
@@ -26,6 +32,7 @@
 #include "cti/UScriptProgram.h"
 #include "cti/USmsPlugin.h"
 #include "cti/UW8.h"
+#include "platform/FolderFile.h"
 
 namespace orv {
 namespace {
@@ -37,6 +44,9 @@ constexpr std::uint8_t kEventSqlOk = 73;
 constexpr std::uint32_t kSqlErrorEventBit = 0x4;  // "on_sql_err"
 constexpr char kScriptDatabaseName[] = "quelda";
 constexpr char kScriptLogName[] = "TT9.Log";
+constexpr std::size_t kMaxLoadedLineBytes = 65536;
+constexpr int kDeleteAttempts = 100;
+constexpr std::uint32_t kDeleteRetryMs = 100;
 constexpr char kClosedDataSetText[] = "Cannot perform this operation on a closed dataset";
 constexpr char kNotConnectedText[] = "Not connected";
 
@@ -329,44 +339,52 @@ TStepEnd SqlMove(std::uint16_t ch, Move m) {
 
 // ---- files --------------------------------------------------------------------------------------
 
-// The folders the file statements may reach: those the settings name (empty ones name none).
-std::vector<std::filesystem::path> AllowedFolders() {
-  std::vector<std::filesystem::path> out;
+// The folders the file statements may reach: those the settings name (empty ones name none),
+// each as configured and as its links resolve.
+std::vector<std::string> AllowedFolders() {
+  std::vector<std::string> out;
   for (const std::string& f :
        {GetDataFolder(), GetProgramsDir(), GetPromptsDir(), GetRecMainDir(), GetRecSpare1Dir(),
         GetRecSpare2Dir(), GetRecBufferDir(), GetExportDir(), GetShareDir(), GetInfoDir(),
         GetArchiveDir()}) {
     if (f.empty()) continue;
+    out.push_back(IncludeTrailingSlash(f));
     std::error_code ec;
     const auto canonical = std::filesystem::weakly_canonical(f, ec);
-    if (!ec) out.push_back(canonical);
+    if (!ec) out.push_back(IncludeTrailingSlash(canonical.string()));
   }
   return out;
 }
 
-bool Inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
-  const std::string p = path.string(), f = IncludeTrailingSlash(folder.string());
-  return p.size() > f.size() && p.compare(0, f.size(), f) == 0;
-}
+// A file a statement names: a folder of the settings and the name below it.
+struct TScriptFile {
+  std::string Folder;
+  std::string Relative;
+};
 
-// The file a statement names: relative to the programs folder, links followed, and inside one of
-// the configured folders; std::nullopt for anything else.
-std::optional<std::string> ScriptFilePath(std::string name) {
+// The file a statement names: relative to the programs folder, or an absolute path that begins
+// with one of the configured folders; std::nullopt for anything else. The name below the folder
+// is then reached step by step without following a link (platform/FolderFile.h), so neither a way
+// up nor a link planted in a folder leads out of it.
+std::optional<TScriptFile> ScriptFilePath(std::string name) {
   std::replace(name.begin(), name.end(), '\\', '/');
   if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
-  std::filesystem::path p(name);
-  if (p.is_relative()) {
+  if (name.front() != '/') {
     const std::string programs = GetProgramsDir();
     if (programs.empty()) return std::nullopt;
-    p = std::filesystem::path(programs) / p;
+    return TScriptFile{programs, name};
   }
-  std::error_code ec;
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(p, ec);
-  if (ec) return std::nullopt;
-  for (const auto& folder : AllowedFolders())
-    if (Inside(resolved, folder)) return resolved.string();
-  return std::nullopt;
+  std::optional<TScriptFile> best;
+  for (const std::string& folder : AllowedFolders())
+    if (name.size() > folder.size() && name.compare(0, folder.size(), folder) == 0 &&
+        (!best || folder.size() > best->Folder.size()))
+      best = TScriptFile{folder, name.substr(folder.size())};
+  return best;
 }
+
+// Results of the walk that mean the name was refused (a way up, a link on the way or at the end),
+// as against a file that is simply missing or cannot be written.
+bool Refused(int error) { return error == -EINVAL || error == -ENOTDIR || error == -ELOOP; }
 
 }  // namespace
 
@@ -499,10 +517,12 @@ TStepEnd ScriptSaveStr(sv line) {
   if (file.Type != OperandType::Text || text.Type != OperandType::Text) return TStepEnd::Fail;
   const auto path = ScriptFilePath(file.Text);
   if (!path) return TStepEnd::Fail;
-  if (FILE* f = std::fopen(path->c_str(), "wb")) {
+  const int fd = OpenInFolder(path->Folder, path->Relative, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (Refused(fd)) return TStepEnd::Fail;
+  if (fd >= 0) {
     const std::string ansi = ToAnsi(text.Text) + "\r\n";
-    (void)std::fwrite(ansi.data(), 1, ansi.size(), f);
-    std::fclose(f);
+    (void)WriteFully(fd, ansi.data(), ansi.size());
+    ::close(fd);
   }
   return TStepEnd::Next;
 }
@@ -518,9 +538,20 @@ TStepEnd ScriptLoadStr(sv line) {
   if (file.Type != OperandType::Text) return TStepEnd::Fail;
   const auto path = ScriptFilePath(file.Text);
   if (!path) return TStepEnd::Fail;
+  const int fd = OpenInFolder(path->Folder, path->Relative, O_RDONLY | O_NONBLOCK);
+  if (Refused(fd)) return TStepEnd::Fail;
   std::string first;
-  if (std::ifstream in{*path, std::ios::binary}) {
-    std::getline(in, first);
+  if (fd >= 0) {
+    // The first line; a string variable holds far less than this bound.
+    char piece[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd, piece, sizeof piece);
+      if (n <= 0) break;
+      const auto end = std::string_view(piece, static_cast<std::size_t>(n)).find('\n');
+      first.append(piece, end == std::string_view::npos ? static_cast<std::size_t>(n) : end);
+      if (end != std::string_view::npos || first.size() >= kMaxLoadedLineBytes) break;
+    }
+    ::close(fd);
     if (!first.empty() && first.back() == '\r') first.pop_back();
   }
   SetScriptStr(ch, static_cast<std::uint8_t>(target[3] - '0'), FromAnsi(first));
@@ -535,7 +566,13 @@ TStepEnd ScriptFileDelete(sv line) {
   if (file.Type != OperandType::Text) return TStepEnd::Fail;
   const auto path = ScriptFilePath(file.Text);
   if (!path) return TStepEnd::Fail;
-  DeleteFileRetry(*path);
+  // Up to 100 tries 100 ms apart while the file is still there, as every delete of the server.
+  for (int attempt = 0; attempt < kDeleteAttempts; ++attempt) {
+    const int rc = UnlinkInFolder(path->Folder, path->Relative);
+    if (rc == 0 || rc == -ENOENT) break;
+    if (Refused(rc)) return TStepEnd::Fail;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kDeleteRetryMs));
+  }
   return TStepEnd::Next;
 }
 

@@ -144,6 +144,7 @@ TEST_F(ScriptIoTest, FileStatementsStayInsideTheConfiguredFolders) {
   test::WriteText(outside / "secret.txt", "tajne\r\n");
   std::filesystem::create_directory(world_ / "sub");
   std::filesystem::create_symlink(outside.path(), world_ / "link");
+  std::filesystem::create_symlink(outside / "secret.txt", world_ / "secret.txt");
 
   EXPECT_EQ(ScriptSaveStr("save_str('a.txt','Zażółć')"), TStepEnd::Next);
   EXPECT_EQ(test::ReadText(world_ / "a.txt"), "Za\xbf\xf3\xb3\xe6\r\n");
@@ -159,9 +160,10 @@ TEST_F(ScriptIoTest, FileStatementsStayInsideTheConfiguredFolders) {
   EXPECT_EQ(ScriptLoadStr("load_str('a.txt',var1)"), TStepEnd::Fail);
   EXPECT_EQ(ScriptLoadStr("load_str('a.txt',str)"), TStepEnd::Fail);
 
-  // Outside the folders: an absolute path, a way up, a link that leads out.
+  // Outside the folders: an absolute path, a way up, a link that leads out (also when the path
+  // names the folder absolutely).
   const std::string refused[] = {outside / "secret.txt", "../secret.txt", "link/secret.txt",
-                                 "sub/../../x.txt", "/etc/passwd"};
+                                 "sub/../../x.txt", "/etc/passwd", world_ / "link/secret.txt"};
   SetScriptStr(kCh, 6, "old");
   for (const std::string& p : refused) {
     SCOPED_TRACE(p);
@@ -169,6 +171,14 @@ TEST_F(ScriptIoTest, FileStatementsStayInsideTheConfiguredFolders) {
     EXPECT_EQ(ScriptSaveStr("save_str('" + p + "','x')"), TStepEnd::Fail);
     EXPECT_EQ(ScriptFileDelete("file_delete('" + p + "')"), TStepEnd::Fail);
   }
+  // A link at the end is neither read nor written through; deleting it removes the link alone.
+  for (const std::string& p : {std::string("secret.txt"), world_ / "secret.txt"}) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(ScriptLoadStr("load_str('" + p + "',str6)"), TStepEnd::Fail);
+    EXPECT_EQ(ScriptSaveStr("save_str('" + p + "','x')"), TStepEnd::Fail);
+  }
+  EXPECT_EQ(ScriptFileDelete("file_delete('secret.txt')"), TStepEnd::Next);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(world_ / "secret.txt")));
   EXPECT_EQ(GetScriptStr(kCh, 6), "old");
   EXPECT_EQ(test::ReadText(outside / "secret.txt"), "tajne\r\n");
 

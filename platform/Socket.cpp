@@ -239,6 +239,12 @@ int TcpListener::Listen(const std::string& address, std::uint16_t port, int back
 }
 
 TcpSocket TcpListener::Accept(std::uint32_t timeoutMs) {
+  int error = 0;
+  return Accept(timeoutMs, error);
+}
+
+TcpSocket TcpListener::Accept(std::uint32_t timeoutMs, int& error) {
+  error = 0;
   if (PollFd(fd_, false, timeoutMs) != 1) return TcpSocket();
   for (;;) {
     const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -250,7 +256,10 @@ TcpSocket TcpListener::Accept(std::uint32_t timeoutMs) {
       setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
       return TcpSocket(fd);
     }
-    if (errno != EINTR) return TcpSocket();
+    if (errno != EINTR) {
+      error = -errno;
+      return TcpSocket();
+    }
   }
 }
 

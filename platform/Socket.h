@@ -75,6 +75,9 @@ class TcpListener {
   bool Valid() const { return fd_ >= 0; }
   // Waits up to timeoutMs for a connection; an invalid socket on time-out or error.
   TcpSocket Accept(std::uint32_t timeoutMs);
+  // The same; error is 0 on success and on time-out, else -errno of the failed accept
+  // (-EMFILE and -ENFILE when no descriptor is left for the connection).
+  TcpSocket Accept(std::uint32_t timeoutMs, int& error);
   std::uint16_t LocalPort() const;
   void Close();
 

@@ -308,8 +308,9 @@ void ListFolder(const std::string& folder, std::vector<std::string>& names,
   std::error_code ec;
   std::vector<std::string> found;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    // Regular files only, links among them not: a listed name is one the file commands serve.
     std::error_code fe;
-    if (!it->is_regular_file(fe)) continue;
+    if (!it->is_regular_file(fe) || it->is_symlink(fe)) continue;
     const std::string name = it->path().filename().string();
     if (take(name)) found.push_back(name);
   }
@@ -333,7 +334,7 @@ void ListSettingsFiles(std::vector<std::string>& list, const std::string& mask) 
 
 std::int64_t ReadSettingsFile(const std::string& name, void* buffer, std::size_t length) {
   if (!PlainFileName(name)) return -1;
-  const int fd = ::open((DataFolderPath() + name).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open((DataFolderPath() + name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -351,7 +352,7 @@ std::int64_t WriteSettingsFile(const std::string& name, const void* buffer, std:
   const std::string folder = DataFolderPath();
   const std::string target = folder + name;
   const std::string temp = target + ".tmp~";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
   bool ok = WriteFully(fd, buffer, length) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;

@@ -1,9 +1,14 @@
 #include "server/UClientListener.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <mutex>
 
+#include "core/UFiles.h"
 #include "platform/TThread.h"
 
 namespace orv {
@@ -16,6 +21,32 @@ ClientSessionHandler Handler() {
   std::lock_guard l(g_handlerMutex);
   return g_handler;
 }
+
+// Out of descriptors the pending connection stays in the listen queue, so the socket keeps
+// polling readable: without a pause the accept loop would spin for as long as the shortage lasts.
+bool OutOfDescriptors(int error) {
+  return error == -EMFILE || error == -ENFILE || error == -ENOBUFS || error == -ENOMEM;
+}
+
+// One descriptor held back for the journal line of a shortage, which needs a file of its own
+// exactly when none is left.
+class ReserveDescriptor {
+ public:
+  ReserveDescriptor() { Take(); }
+  ~ReserveDescriptor() { Release(); }
+  ReserveDescriptor(const ReserveDescriptor&) = delete;
+  ReserveDescriptor& operator=(const ReserveDescriptor&) = delete;
+  void Take() {
+    if (fd_ < 0) fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -31,9 +62,23 @@ class TClientListener::AcceptThread final : public TThread {
 
  protected:
   void Execute() override {
+    ReserveDescriptor reserve;
+    bool shortage = false;  // journalled once per episode, until an accept works again
     while (!Terminated()) {
-      TcpSocket connection = socket.Accept(kAcceptPollMs);
-      if (!connection.Valid()) continue;
+      int error = 0;
+      TcpSocket connection = socket.Accept(kAcceptPollMs, error);
+      if (!connection.Valid()) {
+        if (error == 0 || error == -ECONNABORTED || error == -EAGAIN || error == -EPROTO) continue;
+        if (OutOfDescriptors(error) && !shortage) {
+          shortage = true;
+          reserve.Release();
+          WriteOvlLog(kDescriptorShortageJournal, 0);
+          reserve.Take();
+        }
+        (void)Sleep(kAcceptBackoffMs);
+        continue;
+      }
+      shortage = false;
       const ClientSessionHandler handler = Handler();
       if (!handler) continue;  // no sessions: the connection closes here
       // A handler that fails loses its own connection, never the listener.

@@ -21,6 +21,12 @@ void SetClientSessionHandler(ClientSessionHandler handler);
 inline constexpr char kListenerAddress[] = "0.0.0.0";
 // How long an accept waits before it looks at the stop request again.
 inline constexpr std::uint32_t kAcceptPollMs = 100;
+// The pause after a failed accept (no descriptor left, or another fault of the listening socket):
+// the connections waiting meanwhile stay queued and are taken when a descriptor is free again.
+inline constexpr std::uint32_t kAcceptBackoffMs = 200;
+// The journal line of a descriptor shortage, once per episode.
+inline constexpr char kDescriptorShortageJournal[] =
+    "Serwer TCP: brak wolnych deskryptorów plików, nowe połączenia klientów czekają.";
 
 class TClientListener {
  public:

@@ -19,6 +19,8 @@
 #include <fstream>
 #include <list>
 #include <map>
+#include <set>
+#include <system_error>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -55,7 +57,7 @@ bool ConstantTimeEqual(std::string_view a, std::string_view b) {
 
 namespace {
 
-std::string SecretsPath() { return GetDataFolder() + kClientSecretsFile; }
+std::string SettingsPath() { return GetDataFolder() + kClientServerFile; }
 
 std::string Trim(std::string s) {
   while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ')) s.pop_back();
@@ -64,33 +66,72 @@ std::string Trim(std::string s) {
   return s.substr(i);
 }
 
-}  // namespace
-
-TClientSecrets ReadClientSecrets() {
-  TClientSecrets s;
-  std::ifstream in(SecretsPath());
+// The key=value lines of the settings file, in order; a missing file gives none.
+std::vector<std::pair<std::string, std::string>> ReadSettingsLines() {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::ifstream in(SettingsPath());
   std::string line;
   // A few short lines; a runaway file is read no further than this.
   for (int n = 0; n < 64 && std::getline(in, line); ++n) {
     const auto eq = line.find('=');
     if (eq == std::string::npos) continue;
-    const std::string key = Trim(line.substr(0, eq));
-    const std::string value = Trim(line.substr(eq + 1));
-    if (key == "ServiceKeys") s.ServiceKeys = value;
-    if (key == "LocalRegisterPassword") s.LocalRegisterPassword = value;
+    out.emplace_back(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
+  }
+  return out;
+}
+
+constexpr char kServiceKeysKey[] = "ServiceKeys";
+constexpr char kLocalPasswordKey[] = "LocalRegisterPassword";
+
+// A whole decimal number within 1..max, else the default.
+std::uint32_t LimitValue(const std::string& text, std::uint32_t max, std::uint32_t fallback) {
+  if (text.empty() || text.size() > 10) return fallback;
+  std::uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return fallback;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return v >= 1 && v <= max ? static_cast<std::uint32_t>(v) : fallback;
+}
+
+}  // namespace
+
+TClientSecrets ReadClientSecrets() {
+  TClientSecrets s;
+  for (const auto& [key, value] : ReadSettingsLines()) {
+    if (key == kServiceKeysKey) s.ServiceKeys = value;
+    if (key == kLocalPasswordKey) s.LocalRegisterPassword = value;
   }
   return s;
 }
 
 bool WriteClientSecrets(const TClientSecrets& secrets) {
-  const std::string path = SecretsPath();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  std::string text = std::string(kServiceKeysKey) + "=" + secrets.ServiceKeys + "\n" +
+                     kLocalPasswordKey + "=" + secrets.LocalRegisterPassword + "\n";
+  for (const auto& [key, value] : ReadSettingsLines())
+    if (key != kServiceKeysKey && key != kLocalPasswordKey) text += key + "=" + value + "\n";
+  const std::string path = SettingsPath();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
   (void)::fchmod(fd, 0600);
-  const std::string text = "ServiceKeys=" + secrets.ServiceKeys +
-                           "\nLocalRegisterPassword=" + secrets.LocalRegisterPassword + "\n";
   const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   return (::close(fd) == 0) && ok;
+}
+
+TClientSessionOptions ReadClientSessionSettings() {
+  TClientSessionOptions o;
+  for (const auto& [key, value] : ReadSettingsLines()) {
+    if (key == "MaxSessions") o.MaxSessions = LimitValue(value, kMaxSessionsLimit, o.MaxSessions);
+    if (key == "MaxSessionsPerAddress")
+      o.MaxSessionsPerAddress = LimitValue(value, kMaxSessionsLimit, o.MaxSessionsPerAddress);
+    if (key == "LineCompleteSeconds")
+      o.LineCompleteMs =
+          LimitValue(value, kMaxLineCompleteSeconds, o.LineCompleteMs / 1000) * 1000;
+    if (key == "LoginFailuresPerMinute")
+      o.LoginFailuresPerMinute =
+          LimitValue(value, kMaxLoginFailuresPerMinute, o.LoginFailuresPerMinute);
+  }
+  return o;
 }
 
 bool IsServiceKey(const std::string& keyId) {
@@ -109,31 +150,67 @@ bool IsServiceKey(const std::string& keyId) {
   return found;
 }
 
-// ---- failed logins of a peer -------------------------------------------------------------------
+// ---- failed logins --------------------------------------------------------------------------
 
 namespace {
 
+// Failed logins of one client address within the current minute.
+struct TGuessWindow {
+  std::uint64_t Start = 0;
+  std::uint32_t Failures = 0;
+  bool Journalled = false;  // the burst of this minute is in the journal
+};
+
 std::mutex g_guessLock;
-std::map<std::uint32_t, int> g_guessFailures;  // by peer address
+std::map<std::string, TGuessWindow> g_addressGuesses;  // by peer address
+std::map<std::string, std::uint32_t> g_accountGuesses;  // failures in a row, by account tried
+constexpr std::size_t kMaxGuessEntries = 4096;  // bounded memory: older entries are dropped
+
+// The window of the address, started afresh when its minute is over; the caller holds the lock.
+TGuessWindow& AddressWindowLocked(const std::string& address, std::uint64_t now) {
+  if (g_addressGuesses.size() > kMaxGuessEntries) {
+    for (auto it = g_addressGuesses.begin(); it != g_addressGuesses.end();)
+      it = now - it->second.Start >= kGuessWindowMs ? g_addressGuesses.erase(it) : std::next(it);
+    if (g_addressGuesses.size() > kMaxGuessEntries) g_addressGuesses.clear();
+  }
+  TGuessWindow& w = g_addressGuesses[address];
+  if (w.Failures == 0 || now - w.Start >= kGuessWindowMs) w = TGuessWindow{now, 0, false};
+  return w;
+}
 
 }  // namespace
 
-void TClientSession::LoginFailed() {
-  int n;
+bool TClientSession::LoginAllowed() const {
+  std::lock_guard l(g_guessLock);
+  return AddressWindowLocked(peerText_, TickMs()).Failures < options_.LoginFailuresPerMinute;
+}
+
+void TClientSession::LoginFailed(const std::string& account) {
+  std::uint32_t n;
+  bool journal = false;
   {
     std::lock_guard l(g_guessLock);
-    if (g_guessFailures.size() > 4096) g_guessFailures.clear();  // bounded memory
-    n = ++g_guessFailures[peerAddress_];
+    TGuessWindow& w = AddressWindowLocked(peerText_, TickMs());
+    n = ++w.Failures;
+    if (n > options_.LoginFailuresPerMinute && !w.Journalled) journal = w.Journalled = true;
+    if (!account.empty()) {
+      if (g_accountGuesses.size() > kMaxGuessEntries) g_accountGuesses.clear();
+      n = std::max(n, ++g_accountGuesses[account]);
+    }
   }
+  if (journal)
+    WriteOvlLog("Zbyt wiele nieudanych logowań z adresu " + peerText_ +
+                    ": kolejne logowania z niego są odrzucane do końca minuty.",
+                0);
   std::uint64_t delay = options_.GuessDelayMs;
-  for (int i = 1; i < n && delay < kMaxGuessDelayMs; ++i) delay *= 2;
+  for (std::uint32_t i = 1; i < n && delay < kMaxGuessDelayMs; ++i) delay *= 2;
   delay = std::min<std::uint64_t>(delay, kMaxGuessDelayMs);
   if (delay) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
 }
 
-void TClientSession::LoginSucceeded() {
+void TClientSession::LoginSucceeded(const std::string& account) {
   std::lock_guard l(g_guessLock);
-  g_guessFailures.erase(peerAddress_);
+  g_accountGuesses.erase(account);
 }
 
 // ---- session -----------------------------------------------------------------------------------
@@ -322,15 +399,30 @@ bool TClientSession::ReadClientLine(std::string& out) {
   out.clear();
   std::string raw;
   char look[kLineLookAhead];
+  std::uint64_t firstByte = 0;
+  bool started = false;
   for (;;) {
+    // Each wait is bounded, and so is the whole line from its first byte: a client that trickles
+    // a byte now and then neither keeps its session nor a lock it waits under.
+    const auto overdue = [&] { return started && TickMs() - firstByte >= options_.LineCompleteMs; };
+    if (overdue()) return false;
     // Bytes that are there already are looked at at once: the session has just waited for them,
     // and a wait per look is a system call per command that only lengthens the round trip.
     ssize_t n = socket_.PeekNow(look, sizeof look);
     if (n == -EAGAIN || n == -EWOULDBLOCK) {
-      if (socket_.WaitReadable(kSessionWaitMs) != 1) return false;
+      std::uint64_t wait = kSessionWaitMs;
+      if (started) {
+        const std::uint64_t spent = TickMs() - firstByte;
+        wait = spent >= options_.LineCompleteMs ? 0 : std::min(wait, options_.LineCompleteMs - spent);
+      }
+      if (socket_.WaitReadable(static_cast<std::uint32_t>(wait)) != 1 || overdue()) return false;
       n = socket_.PeekNow(look, sizeof look);
     }
     if (n <= 0) return false;
+    if (!started) {
+      started = true;
+      firstByte = TickMs();
+    }
     const TLineStep step = ClientLineStep(raw, std::string_view(look, static_cast<std::size_t>(n)));
     // Only the bytes of the line and its CR LF leave the socket: a block sent right after the
     // line stays there for the command. They were looked at, so they are there to take.
@@ -425,7 +517,9 @@ bool TClientSession::SendHandleToClient(int fd, std::int64_t count) {
 
 bool TClientSession::SendFileToClient(const std::string& fileName, std::int64_t count) {
   if (count <= 0) return true;
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  // The files sent sit in folders of the settings under names the server makes; a link planted
+  // in their place is not followed out of the folder.
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     sendFailed_ = true;  // the size line promised bytes that cannot come
     return false;
@@ -463,6 +557,10 @@ std::vector<SessionThread*> g_idle;                     // the idle ones, the la
 bool g_accepting = false;
 std::uint32_t g_idleLimit = kIdleSessionThreads;
 std::atomic<int> g_running{0};
+std::map<std::string, std::uint32_t> g_openByAddress;  // running sessions by peer address
+// Refusals journalled in the current episode: of the total cap, and of the cap per address.
+bool g_refusingAll = false;
+std::set<std::string> g_refusingAddresses;
 
 // Joins the threads that have ended; the caller holds g_sessionsLock.
 void ReapLocked() {
@@ -486,6 +584,8 @@ void ServeSessions(SessionThread* self) {
     g_running.fetch_sub(1);
     l.lock();
     self->session.reset();
+    if (auto it = g_openByAddress.find(session->PeerText()); it != g_openByAddress.end())
+      if (--it->second == 0) g_openByAddress.erase(it);
     l.unlock();
     session.reset();  // closes the connection outside the lock
     l.lock();
@@ -497,6 +597,33 @@ void ServeSessions(SessionThread* self) {
   self->done = true;
 }
 
+// Admits a new session under the caps, or gives the journal line of a refusal (empty when the
+// episode's line was written already); the caller holds g_sessionsLock.
+bool AdmitLocked(const TClientSessionOptions& options, const std::string& address,
+                 std::string& journal) {
+  if (static_cast<std::uint32_t>(g_running.load()) >= options.MaxSessions) {
+    if (!g_refusingAll)
+      journal = "Serwer TCP: odrzucono połączenie z " + address + ", otwartych jest już " +
+                std::to_string(options.MaxSessions) + " sesji (MaxSessions).";
+    g_refusingAll = true;
+    return false;
+  }
+  std::uint32_t& fromAddress = g_openByAddress[address];
+  if (fromAddress >= options.MaxSessionsPerAddress) {
+    if (g_refusingAddresses.size() > 4096) g_refusingAddresses.clear();
+    if (g_refusingAddresses.insert(address).second)
+      journal = "Serwer TCP: odrzucono połączenie z " + address +
+                ", z tego adresu otwartych jest już " +
+                std::to_string(options.MaxSessionsPerAddress) + " sesji (MaxSessionsPerAddress).";
+    if (fromAddress == 0) g_openByAddress.erase(address);
+    return false;
+  }
+  ++fromAddress;
+  g_refusingAll = false;
+  g_refusingAddresses.erase(address);
+  return true;
+}
+
 }  // namespace
 
 void StartClientSessions(const TClientSessionOptions& options) {
@@ -505,24 +632,46 @@ void StartClientSessions(const TClientSessionOptions& options) {
     g_accepting = true;
     g_idleLimit = options.IdleThreads;
   }
+  {
+    std::lock_guard l(g_guessLock);
+    g_addressGuesses.clear();
+    g_accountGuesses.clear();
+  }
   SetClientSessionHandler([options](TcpSocket&& connection) {
     auto session = std::make_unique<TClientSession>(std::move(connection), options);
-    std::lock_guard l(g_sessionsLock);
-    ReapLocked();
-    if (!g_accepting) return;
-    g_running.fetch_add(1);
-    if (!g_idle.empty()) {
-      SessionThread* t = g_idle.back();
-      g_idle.pop_back();
-      t->next = std::move(session);
-      t->wake.notify_one();
-      return;
+    std::string journal;
+    {
+      std::lock_guard l(g_sessionsLock);
+      ReapLocked();
+      if (!g_accepting) return;
+      if (AdmitLocked(options, session->PeerText(), journal)) {
+        g_running.fetch_add(1);
+        if (!g_idle.empty()) {
+          SessionThread* t = g_idle.back();
+          g_idle.pop_back();
+          t->next = std::move(session);
+          t->wake.notify_one();
+          return;
+        }
+        auto entry = std::make_unique<SessionThread>();
+        SessionThread* raw = entry.get();
+        raw->next = std::move(session);
+        try {
+          raw->thread = std::thread(ServeSessions, raw);
+        } catch (const std::system_error&) {
+          // No thread to be had: the connection is dropped and counts no more.
+          g_running.fetch_sub(1);
+          if (auto it = g_openByAddress.find(raw->next->PeerText()); it != g_openByAddress.end())
+            if (--it->second == 0) g_openByAddress.erase(it);
+          return;
+        }
+        g_sessions.push_back(std::move(entry));
+        return;
+      }
     }
-    auto entry = std::make_unique<SessionThread>();
-    SessionThread* raw = entry.get();
-    raw->next = std::move(session);
-    raw->thread = std::thread(ServeSessions, raw);
-    g_sessions.push_back(std::move(entry));
+    // Refused: the connection closes with the session object, without events; one journal line
+    // tells the episode.
+    if (!journal.empty()) WriteOvlLog(journal, 0);
   });
 }
 

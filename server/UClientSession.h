@@ -32,6 +32,19 @@ inline constexpr std::size_t kFilePieceBytes = 65536;    // downloads go out in 
 inline constexpr std::size_t kUploadPieceBytes = 1048576;  // uploads into day files come in these
 inline constexpr std::uint32_t kSessionSendTimeoutMs = 15000;
 inline constexpr std::uint32_t kMaxGuessDelayMs = 2000;  // failed logins of a peer wait at most this
+inline constexpr std::uint32_t kGuessWindowMs = 60000;   // failed logins are capped per this window
+
+// Defaults of the client server's settings (kClientServerFile). Each session is a thread: the caps
+// bound them, the one per address keeps a single client from taking every slot. A line that has
+// not ended this long after its first byte ends the session, however slowly its bytes trickle in.
+inline constexpr std::uint32_t kDefaultMaxSessions = 512;
+inline constexpr std::uint32_t kDefaultMaxSessionsPerAddress = 16;
+inline constexpr std::uint32_t kDefaultLineCompleteMs = 60000;
+inline constexpr std::uint32_t kDefaultLoginFailuresPerMinute = 20;
+// The largest values the settings take.
+inline constexpr std::uint32_t kMaxSessionsLimit = 4096;
+inline constexpr std::uint32_t kMaxLineCompleteSeconds = 3600;
+inline constexpr std::uint32_t kMaxLoginFailuresPerMinute = 100000;
 
 // The events of a session.
 inline constexpr std::uint8_t kEventRemoteConnect = 16;
@@ -39,12 +52,17 @@ inline constexpr std::uint8_t kEventConfigChange = 17;
 inline constexpr std::uint8_t kEventRemoteEnd = 18;
 inline constexpr std::uint8_t kEventRegisterRead = 32;
 
-// The settings file of the client server's secrets (mode 0600, in the data folder): the service
-// key ids that log in with the installer account and the password of the local register, as
-//   ServiceKeys=0123456789ABCDEF,FEDCBA9876543210
-//   LocalRegisterPassword=...
-// Both are empty by default: no service login, and the local register is not handed over.
-inline constexpr char kClientSecretsFile[] = "KlientSerwer.cfg";
+// The client server's own settings file (mode 0600, in the data folder), key=value lines:
+//   ServiceKeys=0123456789ABCDEF,FEDCBA9876543210   key ids that log in with the installer account
+//   LocalRegisterPassword=...                       the password of the local register
+//   MaxSessions=512                                 sessions open at once (1-4096)
+//   MaxSessionsPerAddress=16                        of them from one client address
+//   LineCompleteSeconds=60                          a line must end this long after its first byte
+//   LoginFailuresPerMinute=20                       failed logins of one client address a minute
+// The secrets are empty by default: no service login, and the local register is not handed over.
+// The limits are read when the client server starts; a value that is missing or out of range
+// keeps its default.
+inline constexpr char kClientServerFile[] = "KlientSerwer.cfg";
 
 // What a command's request carries after its line, so that a refused command can drain it.
 enum class RequestShape : std::uint8_t {
@@ -80,13 +98,26 @@ const TClientCommand* MatchClientCommand(std::string_view line);
 struct TClientSessionOptions {
   // Whether the listener that accepted the session is still active (checked after each pass).
   std::function<bool()> ListenerActive;
-  // First delay after a failed login of a peer; it doubles per failure up to kMaxGuessDelayMs.
+  // First delay after a failed login; it doubles with each failure of the peer's address in the
+  // current minute, or of the account tried, up to kMaxGuessDelayMs.
   std::uint32_t GuessDelayMs = 250;
   // Silence after which a session ends.
   std::uint32_t IdleMs = kSessionIdleMs;
   // Threads of ended sessions kept waiting for the next connection; one beyond these ends.
   std::uint32_t IdleThreads = kIdleSessionThreads;
+  // Caps on open sessions; a connection beyond them is closed at once.
+  std::uint32_t MaxSessions = kDefaultMaxSessions;
+  std::uint32_t MaxSessionsPerAddress = kDefaultMaxSessionsPerAddress;
+  // The time a line (command, count, password or confirmation line) has from its first byte.
+  std::uint32_t LineCompleteMs = kDefaultLineCompleteMs;
+  // Failed logins ("USER", "MODE", "KONTO" and the register hand-over's password) that one client
+  // address may make in a minute; beyond them logins from it are refused unchecked until the
+  // minute is over.
+  std::uint32_t LoginFailuresPerMinute = kDefaultLoginFailuresPerMinute;
 };
+
+// The limits of kClientServerFile over the defaults (ListenerActive left empty).
+TClientSessionOptions ReadClientSessionSettings();
 
 class TClientSession {
  public:
@@ -139,12 +170,18 @@ class TClientSession {
   // From another thread: wakes the session out of any wait, so it ends.
   void Wake();
 
-  // ---- login (the handlers of "USER", "MODE", "KONTO")
+  // ---- login (the handlers of "USER", "MODE", "KONTO" and the register hand-over)
   void LogIn(const TKontoD& account, bool installer, const std::string& keyId);
   void LogOut();
-  // Waits the growing delay of a failed login of this peer; a success resets it.
-  void LoginFailed();
-  void LoginSucceeded();
+  // False while the peer's address has used up its failed logins of the current minute: the
+  // login is then answered as a failure without looking at any account.
+  bool LoginAllowed() const;
+  // Counts a failed login for the peer's address and, when named, the account tried, and waits
+  // the growing delay; the first failure beyond the address's cap in a minute is journalled.
+  void LoginFailed(const std::string& account = {});
+  // A success resets the failures of its own account only.
+  void LoginSucceeded(const std::string& account);
+  const std::string& PeerText() const { return peerText_; }
 
  private:
   void Pass();
@@ -193,9 +230,10 @@ struct TClientSecrets {
   std::string ServiceKeys;  // comma-separated
   std::string LocalRegisterPassword;
 };
-// Read from the data folder's kClientSecretsFile; empty values when it is missing.
+// Read from the data folder's kClientServerFile; empty values when it is missing.
 TClientSecrets ReadClientSecrets();
-// Writes the file (mode 0600); for the installer and tests.
+// Writes the two secrets into the file (mode 0600), keeping its other lines; for the installer
+// and tests.
 [[nodiscard]] bool WriteClientSecrets(const TClientSecrets& secrets);
 bool IsServiceKey(const std::string& keyId);
 

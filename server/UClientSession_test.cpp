@@ -79,7 +79,7 @@ class ClientSessionTest : public ::testing::Test {
     engine_ = new test::EngineRun(
         [](const std::string& folder) { ASSERT_TRUE(test::EnableClientServer(folder, port_)); });
     // Failed logins wait only a little here, so the tests stay quick.
-    StartClientSessions({[] { return Server() && Server()->ListenerActive(); }, 1});
+    StartClientSessions(test::TestSessionOptions());
   }
   static void TearDownTestSuite() {
     delete engine_;
@@ -703,10 +703,12 @@ namespace orv {
 namespace {
 
 TEST_F(ClientSessionTest, ASilentClientIsDisconnected) {
-  StartClientSessions({[] { return Server() && Server()->ListenerActive(); }, 1, 200});
+  TClientSessionOptions quick = test::TestSessionOptions();
+  quick.IdleMs = 200;
+  StartClientSessions(quick);
   ClientPeer c(port_);
   EXPECT_TRUE(c.Closed(5000));
-  StartClientSessions({[] { return Server() && Server()->ListenerActive(); }, 1});
+  StartClientSessions(test::TestSessionOptions());
 }
 
 TEST_F(ClientSessionTest, SwitchingTheListenerOffEndsOpenSessionsAfterTheirCommand) {
@@ -724,7 +726,7 @@ TEST_F(ClientSessionTest, SwitchingTheListenerOffEndsOpenSessionsAfterTheirComma
 }
 
 TEST_F(ClientSessionTest, FailedLoginsOfAPeerWaitLongerEachTime) {
-  StartClientSessions({[] { return Server() && Server()->ListenerActive(); }, 40});
+  StartClientSessions(test::TestSessionOptions(40));
   ClientPeer c(port_);
   const auto t0 = std::chrono::steady_clock::now();
   for (int i = 0; i < 3; ++i) {
@@ -736,16 +738,17 @@ TEST_F(ClientSessionTest, FailedLoginsOfAPeerWaitLongerEachTime) {
   AddAccount(MakeAccount(kKeyA, "jan", "tajne"));
   c.SendLine("KONTOjan\ttajne");
   EXPECT_EQ(c.Line(), kKeyA) << "a success ends the delays";
-  StartClientSessions({[] { return Server() && Server()->ListenerActive(); }, 1});
+  StartClientSessions(test::TestSessionOptions());
 }
 
 // An ended session's thread waits for the next connection and serves it; beyond the cache size
 // (2 here) a thread whose session ends does not stay.
 TEST_F(ClientSessionTest, ConcurrencyEndedSessionThreadsAreReusedAndTheIdleCacheIsBounded) {
-  const auto listening = [] { return Server() && Server()->ListenerActive(); };
   StopClientSessions();
   ASSERT_EQ(ClientSessionThreadCount(), 0);
-  StartClientSessions({listening, 1, kSessionIdleMs, 2});
+  TClientSessionOptions twoIdle = test::TestSessionOptions();
+  twoIdle.IdleThreads = 2;
+  StartClientSessions(twoIdle);
   const auto settles = [](int sessions, int threads, int idle) {
     for (int i = 0; i < 500; ++i) {
       if (ClientSessionCount() == sessions && ClientSessionThreadCount() == threads &&
@@ -782,7 +785,7 @@ TEST_F(ClientSessionTest, ConcurrencyEndedSessionThreadsAreReusedAndTheIdleCache
   StopClientSessions();
   EXPECT_EQ(ClientSessionThreadCount(), 0);
   EXPECT_EQ(IdleClientSessionThreadCount(), 0);
-  StartClientSessions({listening, 1});
+  StartClientSessions(test::TestSessionOptions());
 }
 
 // Several sessions at once read the status block (and its alarm ring), the channel state and

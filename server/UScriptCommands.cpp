@@ -18,6 +18,9 @@
 namespace orv {
 namespace {
 
+// The engine word that reloads a channel's program.
+constexpr char kReloadProgramWord[] = "W8PRGR";
+
 // The trace polls read into a buffer this large: more than a trace buffer ever holds.
 constexpr std::size_t kTracePollBytes = 16384;
 
@@ -44,7 +47,14 @@ void CmdSetVariable(TClientSession& s) {
   (void)s.SendLine(RemoteSetVariable(s.Rest(3), s.HasRight(&TKontoD::KonfAdm)));
 }
 
-void CmdEngineWord(TClientSession& s) { (void)s.SendLine(ExecEngineCommand(s.Rest(5))); }
+void CmdEngineWord(TClientSession& s) {
+  const std::string word = s.Rest(5);
+  // A loaded program runs with the engine's powers (files, SQL, key ids, the mail password): only
+  // an account that may write programs may have one loaded.
+  if (word.rfind(kReloadProgramWord, 0) == 0 && !s.HasRight(&TKontoD::KonfAdm))
+    return (void)s.SendLine("ERROR");
+  (void)s.SendLine(ExecEngineCommand(word));
+}
 
 void CmdIsdnTrace(TClientSession& s) { SendTrace(s, ReadIsdnTrace); }
 void CmdSystemTrace(TClientSession& s) { SendTrace(s, ReadSystemTrace); }

@@ -197,7 +197,8 @@ TEST_F(ScriptCommandsTest, VariablesAndTheirRights) {
 }
 
 TEST_F(ScriptCommandsTest, ProgramCommands) {
-  auto c = LoggedIn({&TKontoD::EditMakro});
+  // Writing a program takes KonfAdm, reading and checking one EditMakro.
+  auto c = LoggedIn({&TKontoD::EditMakro, &TKontoD::KonfAdm});
   c->SendLine("~~POLW8PRGRD7");
   EXPECT_EQ(c->Block(), "");  // no file: size 0
 
@@ -236,7 +237,7 @@ TEST_F(ScriptCommandsTest, ProgramCommands) {
 TEST_F(ScriptCommandsTest, AnUploadThatStopsShortLeavesTheProgram) {
   ASSERT_TRUE(WriteChannelProgram(7, "hook_on"));
   {
-    auto c = LoggedIn({&TKontoD::EditMakro});
+    auto c = LoggedIn({&TKontoD::KonfAdm});
     c->Send("~~POLW8PRGWR7\r\n500\r\n" + std::string(200, 'x'));
     c->Close();
   }

@@ -64,7 +64,9 @@ TServer::TServer() {
   (void)LoadLoginGroup(folder + kLoginGroupFileName);
   (void)LoadSipTable(folder + "SipTab.K5P");
 
-  StartClientSessions({[this] { return ListenerActive(); }});
+  TClientSessionOptions sessions = ReadClientSessionSettings();
+  sessions.ListenerActive = [this] { return ListenerActive(); };
+  StartClientSessions(sessions);
   // A port that cannot be bound is said once; the first timer retries the bind.
   if (GetNetServerEnabled() != 0 && !BindListener())
     (void)ShowMessageBox(kListenerBusyMessage, "Błąd", kMbIconError, kServerMessageTimeoutMs,

@@ -1,22 +1,193 @@
 #include "ui/ULumoNetPol.h"
 
+#include <array>
+#include <functional>
 #include <memory>
+#include <optional>
+
+#include "core/UConvert.h"
+#include "k5/UTCPConnect.h"
 
 namespace orv {
 namespace {
-// The client holds no connection until a configuration dialog opens one.
-struct LumoNetPolClient {
-  bool connected = false;
-  void Disconnect() { connected = false; }
+
+constexpr int kTries = 5;
+constexpr std::uint8_t kBudget = 10;
+constexpr std::uint32_t kPieceWaitMs = 5000;
+constexpr std::size_t kLookMax = 511;
+constexpr std::size_t kStatusMax = 255;
+
+struct TLumoClient {
+  TTCPConnect link;
+  bool allowed = true;
+  std::uint8_t budget = kBudget;
+  std::int32_t readStatus = -1;
+  std::uint32_t attempts = 0;
 };
-std::unique_ptr<LumoNetPolClient> g_client;
+std::unique_ptr<TLumoClient> g_client;
+
+TLumoClient& Client() {
+  if (!g_client) g_client = std::make_unique<TLumoClient>();
+  return *g_client;
+}
+
+bool SendLine(TLumoClient& c, const std::string& line) {
+  const std::string out = line + "\r\n";
+  return c.link.SendBuf(out.data(), out.size()) == static_cast<long>(out.size());
+}
+
+// One line through CR LF (not included); nullopt when the connection is closed or a wait ran out
+// before the terminator.
+std::optional<std::string> ReadLn(TLumoClient& c) {
+  if (!c.link.Connected()) {
+    c.readStatus = -1;
+    return std::nullopt;
+  }
+  c.readStatus = -2;
+  std::string text;
+  for (;;) {
+    if (c.link.WaitReadable(kPieceWaitMs) <= 0) return std::nullopt;
+    std::array<std::uint8_t, kLookMax> buf{};
+    const long n = c.link.Peek(buf.data(), buf.size());
+    if (n <= 0) return std::nullopt;
+    c.readStatus = 0;
+    std::size_t take = static_cast<std::size_t>(n);
+    bool done = false;
+    if (!text.empty() && text.back() == '\r' && buf[0] == '\n') {
+      take = 1;
+      done = true;
+    } else {
+      for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(n); ++i)
+        if (buf[i] == '\r' && buf[i + 1] == '\n') {
+          take = i + 2;
+          done = true;
+          break;
+        }
+    }
+    const long got = c.link.Read(buf.data(), take);
+    if (got <= 0) return std::nullopt;
+    text.append(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(got));
+    if (done && static_cast<std::size_t>(got) == take) {
+      text.resize(text.size() - 2);
+      return text;
+    }
+  }
+}
+
+// count bytes; fewer when the waits run out.
+std::size_t ReadBuf(TLumoClient& c, std::uint8_t* out, std::size_t count) {
+  if (!c.link.Connected()) {
+    c.readStatus = -1;
+    return 0;
+  }
+  std::size_t got = 0;
+  while (got < count) {
+    if (c.link.WaitReadable(kPieceWaitMs) <= 0) break;
+    const long n = c.link.Read(out + got, count - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  c.readStatus = got < count ? -2 : 0;
+  return got;
+}
+
+// The tries of one operation behind the connect gate.
+bool Run(const std::function<bool(TLumoClient&)>& exchange) {
+  TLumoClient& c = Client();
+  for (int t = 0; t < kTries; ++t) {
+    if (!c.link.Connected() && c.allowed) {
+      ++c.attempts;
+      (void)c.link.Connect();
+    }
+    if (c.link.Connected()) {
+      c.allowed = true;
+      c.budget = kBudget;
+      if (exchange(c)) return true;
+    } else if (c.budget > 0) {
+      --c.budget;
+    } else {
+      c.allowed = false;
+    }
+    c.link.Disconnect();
+  }
+  return false;
+}
+
+const char* const kTestCodes[] = {"SC", "TC", "TS", "FC", "FS"};
+
 }  // namespace
 
-void LumoNetPolInit() { g_client = std::make_unique<LumoNetPolClient>(); }
+void LumoNetPolInit() { g_client = std::make_unique<TLumoClient>(); }
 
 void LumoNetPolDone() {
-  if (g_client) g_client->Disconnect();
+  if (g_client) g_client->link.Disconnect();
   g_client.reset();
 }
+
+void LumoSetTarget(const std::string& host, std::uint16_t port) {
+  TLumoClient& c = Client();
+  c.allowed = true;
+  c.budget = kBudget;
+  const std::string p = std::to_string(port);
+  if (c.link.RemoteHost != host || c.link.RemotePort != p) c.link.Disconnect();
+  c.link.RemoteHost = host;
+  c.link.RemotePort = p;
+}
+
+bool LumoReadConfig(std::uint8_t* record, std::size_t len) {
+  return Run([&](TLumoClient& c) {
+    if (!SendLine(c, "~~LUMORD")) return false;
+    const std::optional<std::string> line = ReadLn(c);
+    if (!line || StrToInt64Val(*line) != static_cast<std::int64_t>(len)) return false;
+    return ReadBuf(c, record, len) == len;
+  });
+}
+
+bool LumoWriteConfig(const std::uint8_t* record, std::size_t len) {
+  return Run([&](TLumoClient& c) {
+    if (!SendLine(c, "~~LUMOWR") || !SendLine(c, std::to_string(len)) ||
+        c.link.SendBuf(record, len) != static_cast<long>(len))
+      return false;
+    const std::optional<std::string> line = ReadLn(c);
+    return line && *line == "OK";
+  });
+}
+
+bool LumoTestStart(std::uint8_t source) {
+  if (source > 4) return false;
+  return Run([&](TLumoClient& c) {
+    if (!SendLine(c, std::string("~~LUMOT") + kTestCodes[source])) return false;
+    const std::optional<std::string> line = ReadLn(c);
+    return line && *line == "OK";
+  });
+}
+
+std::string LumoTestStatus(std::uint8_t source) {
+  std::string status;
+  if (source > 4) return status;
+  (void)Run([&](TLumoClient& c) {
+    if (!SendLine(c, std::string("~~LUMOC") + kTestCodes[source])) return false;
+    const std::optional<std::string> line = ReadLn(c);
+    if (!line) return false;
+    status = line->substr(0, kStatusMax);
+    return true;
+  });
+  return status;
+}
+
+std::int64_t LumoDataCount() {
+  std::int64_t count = 0;
+  (void)Run([&](TLumoClient& c) {
+    if (!SendLine(c, "DATACNT")) return false;
+    const std::optional<std::string> line = ReadLn(c);
+    if (!line) return false;
+    count = StrToInt64Val(*line);
+    return true;
+  });
+  return count;
+}
+
+std::int32_t LumoReadStatus() { return Client().readStatus; }
+std::uint32_t LumoConnectAttempts() { return Client().attempts; }
 
 }  // namespace orv

@@ -2,6 +2,9 @@
 // A desktop client of the server's command protocol for tests and benchmarks: it sends lines and
 // blocks and reads reply lines, blocks and raw bytes, written from the protocol's description
 // (CR LF lines, decimal size lines, zlib streams) and sharing no code with the server's session.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -17,6 +20,18 @@ class ClientPeer {
  public:
   // Connects to the loopback port; Connected() says whether it worked.
   explicit ClientPeer(std::uint16_t port) { ok_ = sock_.Connect("127.0.0.1", port, 2000) == 0; }
+  // The same from another loopback address (127.0.0.2, ...), as a second client machine would.
+  ClientPeer(std::uint16_t port, const std::string& fromAddress) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{}, to{};
+    from.sin_family = to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    ok_ = fd >= 0 && ::inet_pton(AF_INET, fromAddress.c_str(), &from.sin_addr) == 1 &&
+          ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr) == 1 &&
+          ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+          ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    if (fd >= 0) sock_ = TcpSocket(fd);
+  }
   bool Connected() const { return ok_; }
 
   bool Send(const std::string& bytes) { return sock_.SendAll(bytes.data(), bytes.size(), 5000); }

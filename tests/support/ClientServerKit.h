@@ -11,9 +11,26 @@
 #include "core/UNetUsers.h"
 #include "core/USafeConfig.h"
 #include "platform/Socket.h"
+#include "server/UClientSession.h"
+#include "server/UServer.h"
+#include "server/UStartup.h"
 #include "tests/support/ClientPeer.h"
 
 namespace orv::test {
+
+// The session options of the protocol tests: sessions end with the server's listener, failed
+// logins wait only guessDelayMs, and neither the session caps nor the cap on failed logins gets in
+// the way of tests that open many clients, or log in wrongly on purpose, from the one loopback
+// address. The tests of those caps set their own.
+inline TClientSessionOptions TestSessionOptions(std::uint32_t guessDelayMs = 1) {
+  TClientSessionOptions o;
+  o.ListenerActive = [] { return Server() && Server()->ListenerActive(); };
+  o.GuessDelayMs = guessDelayMs;
+  o.MaxSessions = kMaxSessionsLimit;
+  o.MaxSessionsPerAddress = kMaxSessionsLimit;
+  o.LoginFailuresPerMinute = kMaxLoginFailuresPerMinute;
+  return o;
+}
 
 // A loopback port that was free a moment ago; 0 when none could be had.
 inline std::uint16_t FreeLoopbackPort() {

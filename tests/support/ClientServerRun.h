@@ -32,7 +32,7 @@ class ClientServerSuite : public ::testing::Test {
     ASSERT_NE(port_, 0);
     engine_ = new EngineRun(
         [](const std::string& folder) { ASSERT_TRUE(EnableClientServer(folder, port_)); });
-    StartClientSessions({[] { return Server() && Server()->ListenerActive(); }, 1});
+    StartClientSessions(TestSessionOptions());
   }
   static void TearDownTestSuite() {
     delete engine_;

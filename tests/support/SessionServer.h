@@ -14,6 +14,7 @@
 #include "server/UClientSession.h"
 #include "server/UServer.h"
 #include "tests/support/ClientPeer.h"
+#include "tests/support/ClientServerKit.h"
 #include "tests/support/EngineRun.h"
 
 namespace orv::test {
@@ -35,8 +36,8 @@ class SessionServer {
       (void)SafeConfigSave(folder + kNetUsersFile, users.get(), sizeof *users);
       if (prepare) prepare(folder);
     });
-    // Failed logins wait only a little here.
-    StartClientSessions({[] { return Server() && Server()->ListenerActive(); }, 1});
+    // Failed logins wait only a little here, and no cap gets in the way.
+    StartClientSessions(TestSessionOptions());
   }
   // The sessions end and are joined before the engine shuts down.
   ~SessionServer() {

@@ -56,7 +56,7 @@ class SysSetFixture : public ::testing::Test {
     QObject::connect(poll, &QTimer::timeout, [poll, self, act = std::move(act)] {
       for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w == self || w == self->TrayStandIn || !w->isVisible() || w->inherits("QMenu") || w->windowType() == Qt::ToolTip) continue;
-        if (w->parentWidget() != nullptr) continue;
+        if (qobject_cast<QDialog*>(w) != nullptr) continue;  // modal dialogs are OnModal's
         poll->stop();
         poll->deleteLater();
         act(w);

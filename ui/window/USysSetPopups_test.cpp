@@ -316,7 +316,8 @@ TEST_F(SysSetPopupsTest, PlayStartPlaysOnlyAChosenPrompt) {
       for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
       if (c.row < 0) list->clearSelection();
       else list->setCurrentRow(c.row);
-      if (c.ok) d->accept();
+      // The list closes with OK by a double click on it; the close box cancels.
+      if (c.ok) QMetaObject::invokeMethod(d, "ListBox1DblClick");
       else d->reject();
     });
     form->PopupAction(QStringLiteral("PlayStart1"), 20);
@@ -326,7 +327,7 @@ TEST_F(SysSetPopupsTest, PlayStartPlaysOnlyAChosenPrompt) {
   // No prompts at all: OK plays nothing.
   SetPromptsDir(prompts.path() + "none/");
   ops.Clear();
-  OnModal([](QDialog* d) { d->accept(); });
+  OnModal([](QDialog* d) { QMetaObject::invokeMethod(d, "ListBox1DblClick"); });
   form->PopupAction(QStringLiteral("PlayStart1"), 20);
   EXPECT_EQ(ops.Calls(), std::vector<std::string>{"ListWavePrompts()"});
 }
