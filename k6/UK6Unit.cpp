@@ -260,6 +260,7 @@ bool TK6CommCore::ApplyLayout(const TInstConf& conf, bool outputs) {
     pendingLayout_ = conf;
     pendingOutputs_ = outputs;
   }
+  WakeLink();
   // No thread runs the link: nobody else uses the layout.
   if (!looping_) {
     ApplyPendingLayout();

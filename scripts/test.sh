@@ -38,7 +38,8 @@ for c in $configs; do
     normal) dir=build/normal; flags=() ; filter=() ;;
     asan)   dir=build/asan;   flags=(-DORVANTA_SANITIZE=ON -DORVANTA_BENCH=OFF) ; filter=() ;;
     # Under ThreadSanitizer run the tests written to find races: their suites are named *Concurrency*.
-    tsan)   dir=build/tsan;   flags=(-DORVANTA_TSAN=ON -DORVANTA_BENCH=OFF) ; filter=(-R Concurrency) ;;
+    # Only the test sources holding them are built, and no windows (none of them is there).
+    tsan)   dir=build/tsan;   flags=(-DORVANTA_TSAN=ON -DORVANTA_BENCH=OFF -DORVANTA_UI=OFF -DORVANTA_TEST_ONLY=Concurrency) ; filter=(-R Concurrency) ;;
     *) echo "unknown configuration $c" >&2; exit 2 ;;
   esac
   echo "== $c: build"

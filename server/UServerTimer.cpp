@@ -17,6 +17,7 @@
 #include "k5/UCallQueue.h"
 #include "k6/URecordingSlots.h"
 #include "server/UEngineControl.h"
+#include "server/UForcedReboot.h"
 #include "server/URegisterHousekeeping.h"
 #include "server/UServer.h"
 #include "server/UStartup.h"
@@ -71,6 +72,15 @@ bool DeferredSave(std::mutex& lock, TDateTime (*get)(), void (*set)(TDateTime), 
 }
 
 }  // namespace
+
+std::uint32_t MainLoopWaitMs(std::uint32_t timer1Ms, std::uint32_t timer2Ms) {
+  std::uint32_t wait = timer1Ms < timer2Ms ? timer1Ms : timer2Ms;
+  if (ForcedRebootArmed()) {
+    const std::uint32_t reboot = ForcedRebootMsUntilDue();
+    if (reboot < wait) wait = reboot;
+  }
+  return wait < kMainLoopMinWaitMs ? kMainLoopMinWaitMs : wait;
+}
 
 void SetTrayAnimationHook(std::function<void(bool on)> hook) {
   std::lock_guard l(g_trayLock);
