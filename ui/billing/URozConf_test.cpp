@@ -16,7 +16,7 @@
 #include "ui/billing/URozSwie.h"
 #include "ui/billing/URozClip.h"
 #include "ui/common/PlText.h"
-#include "ui/testing/QtTestKit.h"
+#include "tests/support/QtTestKit.h"
 #include "ui/testing/Screenshots.h"
 #include "ui/testing/ScriptedMessageBox.h"
 

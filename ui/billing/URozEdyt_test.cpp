@@ -16,7 +16,7 @@
 #include "ui/billing/BillingFormsKit.h"
 #include "ui/billing/URozAttr.h"
 #include "ui/billing/URozTary.h"
-#include "ui/testing/QtTestKit.h"
+#include "tests/support/QtTestKit.h"
 #include "ui/testing/Screenshots.h"
 #include "ui/testing/ScriptedMessageBox.h"
 

@@ -10,7 +10,7 @@
 #include "k5/UK5Config.h"
 #include "k5/UK5Naglowek.h"
 #include "ui/k5setup/UK5PabxFile.h"
-#include "ui/k5setup/UK5SetupTestKit.h"
+#include "tests/support/K5SetupTestKit.h"
 
 namespace orv::test {
 namespace {

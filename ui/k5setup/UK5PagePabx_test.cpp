@@ -22,7 +22,7 @@
 #include "ui/k5setup/UK5Pabx.h"
 #include "ui/k5setup/UK5PabxFile.h"
 #include "ui/k5setup/UK5PagePabx.h"
-#include "ui/k5setup/UK5SetupTestKit.h"
+#include "tests/support/K5SetupTestKit.h"
 #include "ui/k5setup/UK5View.h"
 
 namespace orv::test {

@@ -18,7 +18,7 @@
 #include "k5/URejInst.h"
 #include "platform/SerialPort.h"
 #include "tests/support/PseudoTerminal.h"
-#include "ui/k5setup/UK5SetupTestKit.h"
+#include "tests/support/K5SetupTestKit.h"
 #include "ui/k5setup/UK5SmdrDraw.h"
 #include "ui/k5setup/UK5SmdrForm.h"
 

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "k5/UK5Config.h"
-#include "ui/k5setup/UK5SetupTestKit.h"
+#include "tests/support/K5SetupTestKit.h"
 #include "ui/k5setup/UK5SmdrForm.h"
 
 namespace orv::test {
