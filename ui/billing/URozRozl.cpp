@@ -172,9 +172,7 @@ void TRozRozl::BuildUpper() {
 // ---- ways in ---------------------------------------------------------------------------------
 
 void TRozRozl::PrepareNew() {
-  Edit1->clear();
-  Edit1->setEnabled(true);
-  Edit1->setPalette(QPalette());
+  PrepareTableName(Edit1, false);
   std::memset(table_.get(), 0, sizeof *table_);
   ComboBox1->setCurrentIndex(0);
   ShowTariff(true);
@@ -183,12 +181,7 @@ void TRozRozl::PrepareNew() {
 }
 
 void TRozRozl::PrepareEdit(const QString& NazwaTablicy) {
-  Edit1->clear();
-  Edit1->setEnabled(false);
-  QPalette p = Edit1->palette();
-  p.setColor(QPalette::Base, p.color(QPalette::Button));
-  p.setColor(QPalette::Disabled, QPalette::Base, p.color(QPalette::Button));
-  Edit1->setPalette(p);
+  PrepareTableName(Edit1, true);
   LoadTariffTable(Ss(NazwaTablicy));
   ComboBox1->setCurrentIndex(0);
   ShowTariff(true);
@@ -362,21 +355,8 @@ void TRozRozl::LoadTariffTable(const std::string& name) {
 
 void TRozRozl::BitBtn1Click() {
   StoreTariff();
-  const std::string name = Ss(Edit1->text());
-  if (name.empty()) {
-    if (Edit1->isEnabled()) {
-      ShowEditorInfo(QString::fromUtf8("Proszę podać nazwę tablicy taryf."));
-      Edit1->setFocus();
-      return;
-    }
-    accept();
-    return;
-  }
-  if (!SaveTariffTable(name)) {
-    ShowEditorError(Qs(kWriteErrorText));
-    return;
-  }
-  accept();
+  const auto save = [this](const std::string& name) { return SaveTariffTable(name); };
+  if (SaveNamedTable(Edit1, "Proszę podać nazwę tablicy taryf.", save)) accept();
 }
 
 void TRozRozl::BitBtn2Click() { reject(); }

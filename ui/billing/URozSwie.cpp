@@ -336,21 +336,14 @@ void TRozSwie::LoadHolidayTable(const std::string& name) {
 }
 
 void TRozSwie::PrepareNew() {
-  Edit1->clear();
-  Edit1->setEnabled(true);
-  Edit1->setPalette(QPalette());
+  PrepareTableName(Edit1, false);
   ClearGrid();
   ShowEditorInfo(QString::fromUtf8("Proszę podać nazwę tablicy świąt."));
   Edit1->setFocus();
 }
 
 void TRozSwie::PrepareEdit(const QString& NazwaTablicy) {
-  Edit1->clear();
-  Edit1->setEnabled(false);
-  QPalette p = Edit1->palette();
-  p.setColor(QPalette::Base, p.color(QPalette::Button));
-  p.setColor(QPalette::Disabled, QPalette::Base, p.color(QPalette::Button));
-  Edit1->setPalette(p);
+  PrepareTableName(Edit1, true);
   LoadHolidayTable(Ss(NazwaTablicy));
 }
 
@@ -365,21 +358,8 @@ int TRozSwie::EdycjaTablicy(const QString& NazwaTablicy) {
 }
 
 void TRozSwie::BitBtn1Click() {
-  const std::string name = Ss(Edit1->text());
-  if (name.empty()) {
-    if (Edit1->isEnabled()) {
-      ShowEditorInfo(QString::fromUtf8("Proszę podać nazwę tablicy świąt."));
-      Edit1->setFocus();
-      return;
-    }
-    accept();
-    return;
-  }
-  if (!SaveHolidayTable(name)) {
-    ShowEditorError(Qs(kWriteErrorText));
-    return;
-  }
-  accept();
+  const auto save = [this](const std::string& name) { return SaveHolidayTable(name); };
+  if (SaveNamedTable(Edit1, "Proszę podać nazwę tablicy świąt.", save)) accept();
 }
 
 void TRozSwie::BitBtn2Click() { reject(); }

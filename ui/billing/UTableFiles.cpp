@@ -2,12 +2,15 @@
 
 #include <strings.h>
 
+#include <QPalette>
+
 #include <vector>
 
 #include "billing/UBillingStore.h"
 #include "core/UMessage.h"
 #include "server/UChannelOperations.h"
 #include "ui/common/MessageService.h"
+#include "ui/common/PlText.h"
 
 namespace orv {
 
@@ -49,6 +52,34 @@ void ShowEditorError(const QString& text) {
 
 void ShowEditorInfo(const QString& text) {
   (void)ShowTimedBox(text, QStringLiteral("Informacja"), kMbOk | kMbIconInformation, 0, kIdOk);
+}
+
+void PrepareTableName(QLineEdit* edit, bool fixed) {
+  edit->clear();
+  edit->setEnabled(!fixed);
+  QPalette p;
+  if (fixed) {
+    p = edit->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Button));
+    p.setColor(QPalette::Disabled, QPalette::Base, p.color(QPalette::Button));
+  }
+  edit->setPalette(p);
+}
+
+bool SaveNamedTable(QLineEdit* edit, const char* ask,
+                    const std::function<bool(const std::string&)>& save) {
+  const std::string name = Ss(edit->text());
+  if (name.empty()) {
+    if (!edit->isEnabled()) return true;
+    ShowEditorInfo(QString::fromUtf8(ask));
+    edit->setFocus();
+    return false;
+  }
+  if (!save(name)) {
+    ShowEditorError(Qs(kWriteErrorText));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace orv

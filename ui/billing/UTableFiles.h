@@ -5,8 +5,10 @@
 // character is refused here, before any path is built. Names are compared without regard to
 // letter case, as on the file system the tables come from: an existing "cennik.prx" is the file
 // of the table "Cennik".
+#include <QLineEdit>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "billing/UBillingTables.h"
@@ -31,6 +33,14 @@ void DeleteTableFile(const std::string& name, const char* ext);
 // notes under "Informacja" with the information icon.
 void ShowEditorError(const QString& text);
 void ShowEditorInfo(const QString& text);
+
+// The table name's field, emptied: typed for a new table, fixed (and shown so) for an edited one.
+void PrepareTableName(QLineEdit* edit, bool fixed);
+// "OK" of an editor: true when the dialog may close. A new table cannot be saved without its
+// name: `ask` is shown and the field takes the focus. A table whose load failed has no name and a
+// fixed field: there is nothing to save. A failed save shows the write error and stays.
+bool SaveNamedTable(QLineEdit* edit, const char* ask,
+                    const std::function<bool(const std::string&)>& save);
 
 inline constexpr char kReadErrorText[] = "Błąd odczytu pliku : ";
 inline constexpr char kFormatErrorText[] = "Niewłaściwy format pliku : ";

@@ -98,9 +98,7 @@ TTableGridForm::TTableGridForm(QWidget* owner, const Setup& setup)
 // ---- ways in ---------------------------------------------------------------------------------
 
 void TTableGridForm::PrepareNew() {
-  Edit1->clear();
-  Edit1->setEnabled(true);
-  Edit1->setPalette(QPalette());
+  PrepareTableName(Edit1, false);
   StringGrid1->Change([](TGridCells& c) { c.Clear(); });
   RenumberRows();
   ShowEditorInfo(QString::fromUtf8(setup_.newTableText));
@@ -108,12 +106,7 @@ void TTableGridForm::PrepareNew() {
 }
 
 void TTableGridForm::PrepareEdit(const QString& NazwaTablicy) {
-  Edit1->clear();
-  Edit1->setEnabled(false);
-  QPalette p = Edit1->palette();
-  p.setColor(QPalette::Base, p.color(QPalette::Button));
-  p.setColor(QPalette::Disabled, QPalette::Base, p.color(QPalette::Button));
-  Edit1->setPalette(p);
+  PrepareTableName(Edit1, true);
   LoadTable(Ss(NazwaTablicy));
 }
 
@@ -169,23 +162,8 @@ bool TTableGridForm::SaveTable(const std::string& name) {
 // ---- commands --------------------------------------------------------------------------------
 
 void TTableGridForm::BitBtn1Click() {
-  const std::string name = Ss(Edit1->text());
-  if (name.empty()) {
-    // A new table cannot be saved without its name: ask for it again and stay. A table whose
-    // load failed has no name and a fixed field: there is nothing to save.
-    if (Edit1->isEnabled()) {
-      ShowEditorInfo(QString::fromUtf8(setup_.newTableText));
-      Edit1->setFocus();
-      return;
-    }
-    accept();
-    return;
-  }
-  if (!SaveTable(name)) {
-    ShowEditorError(Qs(kWriteErrorText));
-    return;
-  }
-  accept();
+  const auto save = [this](const std::string& name) { return SaveTable(name); };
+  if (SaveNamedTable(Edit1, setup_.newTableText, save)) accept();
 }
 
 void TTableGridForm::BitBtn2Click() { reject(); }
