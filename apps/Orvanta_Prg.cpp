@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <algorithm>
 #include <cstdio>
 
 #include "core/UTypy.h"
@@ -63,10 +62,18 @@ int main(int argc, char** argv) {
       timer2.Poll(server);
       orv::PollForcedReboot();
     }
-    const std::uint32_t wait = std::clamp<std::uint32_t>(timer1.MsUntilDue(), 10, orv::kTimer1ShortMs);
+    // Until the server lets its timers run, it is looked at every short period; then the loop
+    // sleeps until the next timer is due.
+    const bool running = server != nullptr && server->Timer1Enabled();
+    const std::uint32_t wait = running ? orv::MainLoopWaitMs(timer1.MsUntilDue(), timer2.MsUntilDue())
+                                       : orv::kTimer1ShortMs;
     tick.start(static_cast<int>(wait));
   });
   tick.start(0);
+  // A reboot armed by a client's command is a new due time: the loop looks again at once.
+  orv::SetForcedRebootArmedHook([&tick] {
+    QMetaObject::invokeMethod(&tick, [&tick] { tick.start(0); }, Qt::QueuedConnection);
+  });
 
   service.show();  // runs the start-up, which finds the data folder
   std::printf("Orvanta_Prg is running (process %d); data folder: %s; stop it with Ctrl-C or "
@@ -75,6 +82,7 @@ int main(int argc, char** argv) {
               static_cast<int>(::getpid()));
   std::fflush(stdout);
   const int rc = app.exec();
+  orv::SetForcedRebootArmedHook(nullptr);
   service.FormClose();
   orv::UninstallMessageBox();
   ::close(sfd);

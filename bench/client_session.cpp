@@ -17,7 +17,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -244,42 +243,63 @@ long ResidentKiB() {
   return 0;
 }
 
-// The sessions of the other benchmarks' clients end in their own time once their threads have
-// gone: the count is taken when it has stopped changing.
-int SettledSessionCount() {
+// Waits until the session count holds still for 300 ms: the sessions of the clients that the
+// earlier cases' threads left behind end a while after their sockets closed, and counting on top
+// of a count that still falls never reaches its goal. False after 20 s.
+bool SessionsSettled() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   int last = ClientSessionCount();
-  for (int still = 0; still < 20;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  auto still = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const int now = ClientSessionCount();
-    still = now == last ? still + 1 : 0;
-    last = now;
-  }
-  return last;
-}
-
-// Waits up to 30 s for the session count to reach what done() wants.
-bool SessionsReach(const std::function<bool(int)>& done) {
-  for (int i = 0; i < 30000; ++i) {
-    if (done(ClientSessionCount())) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (now != last) {
+      last = now;
+      still = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - still >= std::chrono::milliseconds(300)) {
+      return true;
+    }
   }
   return false;
+}
+
+// Waits for the session count to reach (more) or fall to (!more) n, as long as it moves: false
+// when it stood still for 10 s, or after 2 minutes.
+bool SessionCountReaches(int n, bool more) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::minutes(2);
+  int last = ClientSessionCount();
+  auto moved = Clock::now();
+  while (more ? ClientSessionCount() < n : ClientSessionCount() > n) {
+    const auto now = Clock::now();
+    if (ClientSessionCount() != last) {
+      last = ClientSessionCount();
+      moved = now;
+    }
+    if (now > deadline || now - moved > std::chrono::seconds(10)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 void BM_IdleSessions(benchmark::State& state) {
   StartEngine();
   for (auto _ : state) {
-    const int open = SettledSessionCount();  // the other benchmarks' clients of this thread
+    if (!SessionsSettled()) return state.SkipWithError("the earlier clients' sessions do not end");
     const long before = ResidentKiB();
+    const int open = ClientSessionCount();  // the clients still open on this thread
     std::vector<std::unique_ptr<test::ClientPeer>> idle;
     for (int i = 0; i < 512; ++i) idle.push_back(std::make_unique<test::ClientPeer>(g_port));
-    if (!SessionsReach([open](int n) { return n >= open + 512; })) {
-      state.SkipWithError("the 512 sessions did not all start");
-      break;
-    }
+    const bool all = SessionCountReaches(open + 512, true);
+    const int reached = ClientSessionCount() - open;
     state.counters["KiB/session"] = static_cast<double>(ResidentKiB() - before) / 512;
     idle.clear();
-    (void)SessionsReach([open](int n) { return n <= open; });
+    const bool ended = SessionCountReaches(open, false);
+    if (!all) {
+      const std::string why = "only " + std::to_string(reached) + " of 512 idle clients got a session";
+      return state.SkipWithError(why.c_str());
+    }
+    if (!ended) return state.SkipWithError("the idle sessions did not end");
   }
 }
 BENCHMARK(BM_IdleSessions)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -9,5 +9,5 @@ endif()
 # Instructions per sample under callgrind: bench/dsp_instructions.sh runs this driver.
 if(GSM_LIBRARY AND SPANDSP_LIBRARY)
   add_executable(bench_dsp_instructions ${CMAKE_SOURCE_DIR}/bench/dsp_instructions.cpp)
-  target_link_libraries(bench_dsp_instructions PRIVATE orv_dsp ${SPANDSP_LIBRARY})
+  target_link_libraries(bench_dsp_instructions PRIVATE orv_dsp ${GSM_LIBRARY} ${SPANDSP_LIBRARY})
 endif()

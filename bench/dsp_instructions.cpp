@@ -1,9 +1,12 @@
 // Runs one signal-processing routine over its signal, for an instruction count under callgrind
 // (bench/dsp_instructions.sh runs them all and prints instructions per sample):
 //   dsp_instructions ROUTINE [PASSES]
-// ROUTINE: dtmf-fixed, dtmf-float, dtmf-guarded, dtmf-spandsp, callerid, callerid-spandsp.
+// ROUTINE: gsm (our GSM 06.10 encoder from expanded A-law, the frames packed), gsm-libgsm,
+// gsm-spandsp (the references, WAV49 packing), dtmf-fixed, dtmf-float, dtmf-guarded,
+// dtmf-spandsp, callerid, callerid-spandsp.
 // The work is done in RunRoutine alone, so that callgrind can count it apart from the set-up
 // (--toggle-collect). ORV_DSP_PLAIN=1 runs our plain (non-AVX2) builds.
+#include <gsm.h>
 #include <spandsp.h>
 
 #include <cstdio>
@@ -15,7 +18,9 @@
 #include "k6/dsp/CallerId.h"
 #include "k6/dsp/Dtmf.h"
 #include "k6/dsp/G711.h"
+#include "k6/dsp/GsmEncoder.h"
 #include "tests/support/DspReferenceSignals.h"
+#include "tests/support/DspSignals.h"
 
 namespace {
 
@@ -27,6 +32,7 @@ struct Work {
   const Samples* dtmf;
   const Samples* clip;
   std::vector<std::uint8_t> clipALaw;
+  Samples speech;  // speech-like audio as the line delivers it, expanded from A-law
   long sink = 0;
 };
 
@@ -35,8 +41,33 @@ void PutMsg(void*, const std::uint8_t*, int) {}
 __attribute__((noinline)) void RunRoutine(Work& w) {
   const Samples& d = *w.dtmf;
   const Samples& c = *w.clip;
+  const Samples& sp = w.speech;
+  const std::size_t frames = sp.size() / 320 * 2;
   for (int pass = 0; pass < w.passes; ++pass) {
-    if (w.routine == "dtmf-fixed") {
+    if (w.routine == "gsm") {
+      auto st = std::make_unique<orv::TGsmEncoderState>();
+      orv::GsmEncoderReset(*st);
+      for (std::size_t f = 0; f < frames; ++f) {
+        orv::GsmEncodeLinear(*st, &sp[f * 160]);
+        w.sink += orv::GsmPackFrame(*st);
+      }
+    } else if (w.routine == "gsm-libgsm") {
+      gsm h = gsm_create();
+      int one = 1;
+      gsm_option(h, GSM_OPT_WAV49, &one);
+      gsm_byte block[65];
+      for (std::size_t f = 0; f < frames; f += 2) {
+        gsm_encode(h, const_cast<gsm_signal*>(&sp[f * 160]), block);
+        gsm_encode(h, const_cast<gsm_signal*>(&sp[f * 160 + 160]), block + 32);
+        w.sink += block[0];
+      }
+      gsm_destroy(h);
+    } else if (w.routine == "gsm-spandsp") {
+      gsm0610_state_t* g = gsm0610_init(nullptr, GSM0610_PACKING_WAV49);
+      std::uint8_t block[65];
+      for (std::size_t f = 0; f < frames; f += 2) w.sink += gsm0610_encode(g, block, &sp[f * 160], 320);
+      gsm0610_free(g);
+    } else if (w.routine == "dtmf-fixed") {
       orv::TDtmfFixedState st;
       orv::DtmfFixedInit(st);
       std::size_t offset = 0;
@@ -85,8 +116,12 @@ int main(int argc, char** argv) {
   w.dtmf = &orv::test::DtmfKeypadSignal();
   w.clip = &orv::test::ClipMessageSignal();
   for (auto x : *w.clip) w.clipALaw.push_back(orv::LinearToALaw(x));
+  for (auto x : orv::test::SpeechLike(80000, 6000, 1))
+    w.speech.push_back(orv::ALawToLinear16(orv::LinearToALaw(x)));
   const bool isDtmf = w.routine.rfind("dtmf", 0) == 0;
-  const std::size_t samples = (isDtmf ? w.dtmf->size() : w.clip->size()) * static_cast<std::size_t>(w.passes);
+  const bool isGsm = w.routine.rfind("gsm", 0) == 0;
+  const std::size_t each = isGsm ? w.speech.size() / 320 * 320 : isDtmf ? w.dtmf->size() : w.clip->size();
+  const std::size_t samples = each * static_cast<std::size_t>(w.passes);
   RunRoutine(w);
   std::printf("samples=%zu sink=%ld\n", samples, w.sink);
   return 0;

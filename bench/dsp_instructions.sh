@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Instructions per sample of our DTMF detectors and caller-ID decoder beside spandsp's, counted
-# by callgrind, on the plain (non-AVX2) path and on the AVX2 path.
+# Instructions per sample of our GSM 06.10 encoder beside libgsm's and spandsp's, and of our DTMF
+# detectors and caller-ID decoder beside spandsp's, counted by callgrind, on the plain (non-AVX2)
+# path and on the AVX2 path; the ratio to spandsp's routine follows each of ours.
 #   bench/dsp_instructions.sh BUILD_DIR
 set -euo pipefail
 bin="${1:?build folder}/bench/bench_dsp_instructions"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+declare -A spandsp=([gsm]=gsm-spandsp [dtmf-guarded]=dtmf-spandsp [dtmf-float]=dtmf-spandsp
+                    [dtmf-fixed]=dtmf-spandsp [callerid]=callerid-spandsp)
+declare -A perSample
 count() {  # ROUTINE PLAIN
   local out
   out=$(ORV_DSP_PLAIN=$2 valgrind --tool=callgrind --callgrind-out-file="$tmp/cg" \
@@ -14,12 +18,17 @@ count() {  # ROUTINE PLAIN
   samples=${samples%% *}
   local ir
   ir=$(sed -n 's/^summary: //p' "$tmp/cg")
-  awk -v ir="$ir" -v n="$samples" -v r="$1" -v p="$2" \
-    'BEGIN { printf "%-18s %-6s %7.1f instructions/sample\n", r, (p == "1" ? "plain" : "avx2"), ir / n }'
+  perSample[$1-$2]=$(awk -v ir="$ir" -v n="$samples" 'BEGIN { printf "%.1f", ir / n }')
 }
-for r in dtmf-guarded dtmf-float dtmf-fixed callerid; do
-  count "$r" 1
+for r in gsm-spandsp gsm-libgsm dtmf-spandsp callerid-spandsp; do
   count "$r" 0
+  printf '%-18s %-6s %7.1f instructions/sample\n' "$r" reference "${perSample[$r-0]}"
 done
-count dtmf-spandsp 0
-count callerid-spandsp 0
+for r in gsm dtmf-guarded dtmf-float dtmf-fixed callerid; do
+  for p in 1 0; do
+    count "$r" "$p"
+    ref=${perSample[${spandsp[$r]}-0]}
+    awk -v r="$r" -v p="$p" -v n="${perSample[$r-$p]}" -v ref="$ref" -v s="${spandsp[$r]}" \
+      'BEGIN { printf "%-18s %-6s %7.1f instructions/sample  %.2f x %s\n", r, (p == "1" ? "plain" : "avx2"), n, n / ref, s }'
+  done
+done

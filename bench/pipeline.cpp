@@ -5,10 +5,11 @@
 //   Feed/N          N calls fed as fast as the pending table takes them, with export to the
 //                   database (mode 3), the database stopped for the middle third of the run and
 //                   started again: drain time, calls missing from the register (must be 0) and
-//                   rows missing from the database (the calls of the stopped spell: a row whose
-//                   three attempts failed is lost; the registers still hold it). Needs the test
-//                   command's database server (ORV_MARIADB_*); skipped without it.
-// Goal: a tick's own work in a few milliseconds.
+//                   rows missing from the database (must be 0: the rows of the stopped spell wait
+//                   in the spool and follow once it is back). Needs the test command's database
+//                   server (ORV_MARIADB_*); skipped without it.
+// Goal: a tick's own work in a few milliseconds. Each call handled writes the call journal twice
+// (synced), so on a disk the tick's time is mostly those two writes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -154,6 +155,6 @@ void Feed(benchmark::State& state) {
   SetAutoExportMode(0);
   ClearPendingCallSlotsUsed();
 }
-BENCHMARK(Feed)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(Feed)->Arg(3000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

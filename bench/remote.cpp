@@ -1,15 +1,20 @@
 // The remote-administration commands of the client session:
-// - "SCREEN": one capture of the stand-in screen and its JPEG at 1024×768 and 1920×1080 (goal:
-//   under 100 ms at 1920×1080; under Xvfb with DISPLAY set, the X11 capture is measured too);
+// - "SCREEN": the JPEG of a screen-like image (windows of text, edges, a photo area) at 1024×768
+//   and 1920×1080 (goal: under 100 ms at 1920×1080; under Xvfb with DISPLAY set, the X11 capture
+//   is measured too);
 // - "~~POLWRITEFILE" and "TXD[]" uploads over loopback: throughput, and the growth of the
 //   server's resident memory during a 1 GB "TXD[]" (goal: constant, about one 1 MB piece);
 // - "~~%REJRD": the compressed K5 instance table.
 //
 //   build/normal/bench_remote
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,13 +39,76 @@ namespace {
 
 using namespace orv;
 
+// An image that compresses as a screen does, not as a smooth gradient: a desktop with windows
+// whose title bars, frames and table lines make hard edges, lines of small glyphs (text is most
+// of what a screen shows), and a photo area with gradients and sensor-like noise.
+ScreenImage ScreenLikeImage(std::int32_t w, std::int32_t h) {
+  ScreenImage img;
+  img.Width = w;
+  img.Height = h;
+  img.Rgb.assign(static_cast<std::size_t>(w) * h * 3, 0);
+  std::uint32_t seed = 12345;
+  auto rnd = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  auto put = [&](std::int32_t x, std::int32_t y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return;
+    std::uint8_t* p = &img.Rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+    p[0] = r;
+    p[1] = g;
+    p[2] = b;
+  };
+  auto fill = [&](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::uint8_t r,
+                  std::uint8_t g, std::uint8_t b) {
+    for (std::int32_t y = y0; y < y1; ++y)
+      for (std::int32_t x = x0; x < x1; ++x) put(x, y, r, g, b);
+  };
+  fill(0, 0, w, h, 0x3A, 0x6E, 0xA5);  // the desktop
+  fill(0, h - 32, w, h, 0x20, 0x20, 0x28);  // the task bar
+  // Windows of text: a title bar, a frame, lines of 6x9 glyphs of random strokes.
+  const std::int32_t windows[][4] = {{40, 30, w / 2 + 60, h - 80}, {w / 2 - 40, 60, w - 30, h / 2 + 40}};
+  for (const auto& r : windows) {
+    fill(r[0], r[1], r[2], r[3], 0xFF, 0xFF, 0xFF);
+    fill(r[0], r[1], r[2], r[1] + 24, 0x00, 0x55, 0xAA);
+    for (std::int32_t x = r[0]; x < r[2]; ++x) put(x, r[3] - 1, 0x80, 0x80, 0x80);
+    for (std::int32_t y = r[1]; y < r[3]; ++y) put(r[2] - 1, y, 0x80, 0x80, 0x80);
+    for (std::int32_t y = r[1] + 32; y + 12 < r[3]; y += 14) {
+      std::int32_t x = r[0] + 8;
+      while (x + 6 < r[2] - 8) {
+        if (rnd() % 9 == 0) {  // a space
+          x += 6;
+          continue;
+        }
+        const std::uint32_t glyph = rnd();
+        for (int gy = 0; gy < 9; ++gy)
+          for (int gx = 0; gx < 5; ++gx)
+            if ((glyph >> ((gy * 5 + gx) % 24)) & 1 && (gx == 0 || gy % 4 == 0 || gx == 4))
+              put(x + gx, y + gy, 0x10, 0x10, 0x10);
+        x += 6;
+      }
+      // Table lines between some rows.
+      if ((y / 14) % 3 == 0)
+        for (std::int32_t lx = r[0] + 4; lx < r[2] - 4; ++lx) put(lx, y + 12, 0xC0, 0xC0, 0xC0);
+    }
+  }
+  // A photo: smooth shapes with noise.
+  const std::int32_t px = w / 2, py = h / 2 + 60, pw = w / 3, ph = h / 3;
+  for (std::int32_t y = py; y < py + ph && y < h - 32; ++y)
+    for (std::int32_t x = px; x < px + pw && x < w; ++x) {
+      const double u = static_cast<double>(x - px) / pw, v = static_cast<double>(y - py) / ph;
+      const int n = static_cast<int>(rnd() % 17) - 8;
+      auto c = [n](double f) { return static_cast<std::uint8_t>(std::clamp(f * 255.0 + n, 0.0, 255.0)); };
+      put(x, y, c(0.5 + 0.4 * std::sin(6 * u) * v), c(0.3 + 0.5 * v * v), c(0.6 - 0.3 * std::cos(4 * v + u)));
+    }
+  return img;
+}
+
 void BM_ScreenJpeg(benchmark::State& state) {
-  RecordingDesktop desk(static_cast<std::int32_t>(state.range(0)),
-                        static_cast<std::int32_t>(state.range(1)));
+  const ScreenImage img = ScreenLikeImage(static_cast<std::int32_t>(state.range(0)),
+                                          static_cast<std::int32_t>(state.range(1)));
   std::vector<std::uint8_t> jpeg;
   for (auto _ : state) {
-    ScreenImage img;
-    desk.Capture(img);
     EncodeScreenJpeg(img, jpeg);
     benchmark::DoNotOptimize(jpeg.data());
   }
@@ -93,10 +161,22 @@ struct Served {
   bool ok = false;
 };
 
-long MaxRssKb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
+// The resident set's peak since the last ResetPeakRss (VmHWM), and the resident set now, in KiB.
+long StatusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::strlen(key);
+  while (std::getline(in, line))
+    if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n);
+  return -1;
+}
+// Starts a new peak mark at the resident set of now ("5" to clear_refs), so the peak a case reads
+// is its own, not that of an earlier case of the same program. False where the kernel cannot.
+bool ResetPeakRss() {
+  std::ofstream f("/proc/self/clear_refs");
+  f << "5";
+  f.flush();
+  return static_cast<bool>(f);
 }
 
 void Upload(test::ClientPeer& c, const std::string& line, std::int64_t size, const std::string& piece) {
@@ -127,13 +207,18 @@ void BM_TxdGigabyteMemory(benchmark::State& state) {
   SetTxdMaxBytes(2ll << 30);
   const std::string piece(1 << 20, 'y');
   const std::int64_t size = 1ll << 30;
-  long before = MaxRssKb();
+  long growth = 0;
   for (auto _ : state) {
-    before = MaxRssKb();
+    // Memory that earlier cases freed goes back to the system first: kept, it would be reused
+    // unseen and the growth would read 0 whatever the upload takes.
+    (void)malloc_trim(0);
+    if (!ResetPeakRss()) return state.SkipWithError("the peak mark cannot be reset here");
+    const long before = StatusKb("VmRSS:");
     Upload(*s.client, "TXD[]gigabajt.bin", size, piece);
     if (s.client->Line() != "OK") return state.SkipWithError("upload refused");
+    growth = std::max(growth, StatusKb("VmHWM:") - before);
   }
-  state.counters["peak_rss_growth_kb"] = static_cast<double>(MaxRssKb() - before);
+  state.counters["peak_rss_growth_kb"] = static_cast<double>(growth);
   state.SetBytesProcessed(state.iterations() * size);
   DeleteFileRetry(s.engine->folder() + "gigabajt.bin", 1, 0);
   SetTxdMaxBytes(kDefaultTxdMaxBytes);

@@ -3,7 +3,8 @@
 //   and the settings blocks filled with bytes that do not compress): the time of one save, and the
 //   longest a thread that wants CallRegisterLock (the register housekeeping) waits meanwhile. The
 //   goal: a save well under a second, the register lock held only while the archive is built.
-// - StartRecording and StopRecording with the stand-in engine threads of every kind.
+// - StartRecording and StopRecording with the engine threads of every kind (K6 supervisor, K5
+//   collector, P7 poller, W8 scripts) really started and stopped, no device attached.
 //
 //   build/normal/bench_server
 #include <benchmark/benchmark.h>
@@ -97,7 +98,7 @@ void BM_SaveAllSettingsFullTables(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveAllSettingsFullTables)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_StartAndStopRecordingStandIns(benchmark::State& state) {
+void BM_StartAndStopRecordingEngineThreads(benchmark::State& state) {
   test::EngineRun engine;
   SetK6Enabled(1);
   SetK5Enabled(1);
@@ -108,6 +109,6 @@ void BM_StartAndStopRecordingStandIns(benchmark::State& state) {
     StopRecording();
   }
 }
-BENCHMARK(BM_StartAndStopRecordingStandIns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartAndStopRecordingEngineThreads)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,7 +12,10 @@
 //
 // BM_MysqlslapCallRow is the server's own baseline: mysqlslap inserting rows into the same
 // rozmowy table, one literal statement per row on one session, timed as a whole.
+// BM_PlainClientCallRow is the client's: the same literal statement per row through the client
+// library alone; its CPU column (the client's time per row) is what BM_CallRow's compares with.
 #include <benchmark/benchmark.h>
+#include <mysql.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -113,6 +116,43 @@ BENCHMARK(BM_CallRowWith100KBRecording)->Arg(static_cast<int>(test::SqlPath::Soc
     ->Arg(static_cast<int>(test::SqlPath::Tcp))->ArgName("tcp")->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
+// The literal row both baselines insert.
+const char kLiteralCallRow[] =
+    "INSERT INTO rozmowy (rozliczenie,profil,dataczasrozmowy,numerabonenta,numerwybrany,"
+    "nazwalinii,czastrwania,nazwataryfya,vata,cenaa,idnagr,grupa1,cti_id) VALUES (0,1,"
+    "'2024-12-31 13:14:15','201','0221234567','Linia 1','01:02:05','Warszawa',23,1.2345,"
+    "'{~07E80C1F000000000001F40000017730~}','Sprzedaz',5)";
+
+void BM_PlainClientCallRow(benchmark::State& state) {
+  Target t;
+  if (!t.Open(state, static_cast<test::SqlPath>(state.range(0)))) return;
+  // A session of the client library's own on the same database.
+  MYSQL* h = mysql_init(nullptr);
+  const test::SqlServer& server = *test::SqlServer::Get();
+  const bool tcp = state.range(0) == static_cast<int>(test::SqlPath::Tcp);
+  const unsigned protocol = tcp ? MYSQL_PROTOCOL_TCP : MYSQL_PROTOCOL_SOCKET;
+  mysql_options(h, MYSQL_OPT_PROTOCOL, &protocol);
+  if (!mysql_real_connect(h, tcp ? server.Host().c_str() : nullptr, server.User().c_str(),
+                          server.Password().c_str(), t.db->Name().c_str(),
+                          tcp ? server.Port() : 0, tcp ? nullptr : server.Socket().c_str(), 0)) {
+    state.SkipWithError(mysql_error(h));
+    mysql_close(h);
+    return;
+  }
+  const std::size_t length = sizeof kLiteralCallRow - 1;
+  for (auto _ : state) {
+    if (mysql_real_query(h, kLiteralCallRow, length) != 0) {
+      state.SkipWithError(mysql_error(h));
+      break;
+    }
+  }
+  mysql_close(h);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlainClientCallRow)->Arg(static_cast<int>(test::SqlPath::Socket))
+    ->Arg(static_cast<int>(test::SqlPath::Tcp))->ArgName("tcp")->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
 void BM_MysqlslapCallRow(benchmark::State& state) {
   const test::SqlServer* server = test::SqlServer::Get();
   const char* cnf = std::getenv("ORV_MARIADB_CNF");
@@ -126,11 +166,7 @@ void BM_MysqlslapCallRow(benchmark::State& state) {
                                ? " --protocol=tcp --host=" + server->Host() +
                                      " --port=" + std::to_string(server->Port())
                                : "";
-  const std::string insert =
-      "INSERT INTO rozmowy (rozliczenie,profil,dataczasrozmowy,numerabonenta,numerwybrany,"
-      "nazwalinii,czastrwania,nazwataryfya,vata,cenaa,idnagr,grupa1,cti_id) VALUES (0,1,"
-      "'2024-12-31 13:14:15','201','0221234567','Linia 1','01:02:05','Warszawa',23,1.2345,"
-      "'{~07E80C1F000000000001F40000017730~}','Sprzedaz',5)";
+  const std::string insert = kLiteralCallRow;
   const std::string command =
       "mysqlslap --defaults-file=" + test::ShellQuote(cnf) + path +
       " --create-schema=" + db.Name() + " --concurrency=1 --iterations=1 --number-of-queries=" +

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cctype>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
 
+#include "billing/UDiskReserve.h"
 #include "billing/UDriveSpace.h"
 #include "billing/URecordingImage.h"
 #include "billing/URegisters.h"
@@ -53,18 +55,33 @@ bool ShareCopyMode(std::uint8_t exportMode) {
   return exportMode == 1 || exportMode == 5 || exportMode == 7;
 }
 
+bool Forbidden(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
 // The target of a store in mode Store: the day file of the first recordings folder that is set,
-// writable and has more free room than the image.
-int OpenDayTarget(TDateTime date, std::uint64_t imageBytes, std::string& path) {
+// writable and has more free room than the image. unwritable: no target, and every folder that
+// had room was read-only or forbidden (none lacked room).
+int OpenDayTarget(TDateTime date, std::uint64_t imageBytes, std::string& path, bool& unwritable) {
+  bool roomless = false, forbidden = false;
   for (int f = 0; f < 3; ++f) {
     const std::string folder = RecordingFolder(f);
     if (folder.empty()) continue;
     TDriveSpace drive;
-    if (!QueryDriveSpace(folder, drive) || drive.ReadOnly || drive.FreeBytes <= imageBytes) continue;
+    if (!QueryDriveSpace(folder, drive)) continue;
+    if (drive.ReadOnly) {
+      forbidden = true;
+      continue;
+    }
+    // On the data folder's drive the room of the registers' reserve stays free.
+    if (drive.FreeBytes <= imageBytes + DiskReserveMargin(folder)) {
+      roomless = true;
+      continue;
+    }
     path = Resolved(DayRecordingFileName(date, f));
     const int fd = OpenOrCreate(path);
     if (fd >= 0) return fd;
+    if (Forbidden(errno)) forbidden = true;
   }
+  unwritable = forbidden && !roomless;
   return -1;
 }
 
@@ -113,7 +130,8 @@ std::string RecordingFolder(int folder) {
   }
 }
 
-StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording, StoreMode mode) {
+StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording, StoreMode mode,
+                               bool removeLocal) {
   if (recording.Used == 0) return StoreResult::NoRecording;
   const std::uint16_t channel = recording.Channel;
   const std::string local = recording.FileName.Get();
@@ -122,8 +140,10 @@ StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording,
   const std::int32_t samples = recording.RecordedSamples;
   if (mode == StoreMode::Drop || (minSeconds != 0 && samples / 8000 < minSeconds)) {
     NoAudio(call);
-    MutexLock lock(CallRegisterLock());
-    RemoveFile(local);
+    if (removeLocal) {
+      MutexLock lock(CallRegisterLock());
+      RemoveFile(local);
+    }
     return StoreResult::Dropped;
   }
 
@@ -149,6 +169,13 @@ StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording,
   if (!ReadRingHeader(src.get(), header) ||
       !PlanRingCopy(header, StoreKeepsCallTail(controlMode), call.CzasTrwania, plan))
     return fail(kLogLocalReadFailed);
+  if (plan.Available == 0) {
+    // A recording that holds no audio gets no image (a header of no samples would be one).
+    NoAudio(call);
+    src.Close();
+    if (removeLocal) RemoveFile(local);
+    return StoreResult::NoAudio;
+  }
   std::array<std::uint8_t, kWavMaxHeaderBytes> wav{};
   const std::size_t headerBytes =
       BuildWavHeader(header.Format, plan.Available, std::span<std::uint8_t, kWavMaxHeaderBytes>(wav));
@@ -156,11 +183,18 @@ StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording,
 
   std::string targetPath;
   UniqueFd target;
+  bool unwritable = false;
   if (mode == StoreMode::Store) {
-    target.Reset(OpenDayTarget(date, imageBytes, targetPath));
+    target.Reset(OpenDayTarget(date, imageBytes, targetPath, unwritable));
   } else if (!GetExportDir().empty()) {
     targetPath = Resolved(RemoteDayRecordingFileName(date));
     target.Reset(OpenOrCreate(targetPath));
+    unwritable = !target.ok() && Forbidden(errno);
+  }
+  if (unwritable) {
+    // Nothing claimed and nothing journalled: the caller tries again later.
+    NoAudio(call);
+    return StoreResult::Unwritable;
   }
   if (!target.ok()) return fail(kLogDayFileCreateFailed);
 
@@ -243,7 +277,7 @@ StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording,
   lock.Reacquire();
   if (sharedMade && sharedFinal != sharedFirst)
     (void)::rename(sharedFirst.c_str(), sharedFinal.c_str());
-  RemoveFile(local);
+  if (removeLocal) RemoveFile(local);
   return result;
 }
 

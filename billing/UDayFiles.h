@@ -38,9 +38,13 @@ enum class StoreResult : std::uint8_t {
   Failed,       // the audio could not be stored (journalled in LogSys.Log): output without
                 // audio, the local recording file is kept
   Dropped,      // too short for the channel, or mode Drop: not output, local file deleted
+  NoAudio,      // the recording holds no audio: output without audio, local file deleted
+  Unwritable,   // there is room, but no day file could be written (a read-only or forbidden
+                // folder): nothing stored or claimed, the local file kept; try again later
 };
 
 // Whether the call is to be registered and output after the store (the 1 or 0 of the store).
+// Unwritable counts as output (without audio) for a caller that does not try again.
 inline bool CallIsOutput(StoreResult r) { return r != StoreResult::Dropped; }
 
 // The LogSys.Log lines of a failed store.
@@ -58,9 +62,11 @@ inline constexpr std::uint32_t kShortRecordingBytes = 256;
 // the call's RecSize, RecPos and RecPosEx (0xFFFFFFFF, 0, 0 when the call keeps no audio). On the
 // main thread; takes CallRegisterLock for the copy and again for the rename of the shared copy and
 // the deletion of the local file. Nothing is claimed that was not written: a failed read or write
-// cuts the target back to the image's offset.
+// cuts the target back to the image's offset. Without removeLocal the local file stays where the
+// result says it is deleted: the caller writes the outcome down first and deletes it then.
+// On the data folder's drive the room of the registers' reserve stays free (UDiskReserve.h).
 [[nodiscard]] StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording,
-                                             StoreMode mode);
+                                             StoreMode mode, bool removeLocal = true);
 
 // ---- client procedures ----------------------------------------------------------------------
 

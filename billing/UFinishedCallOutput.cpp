@@ -1,7 +1,11 @@
 #include "billing/UFinishedCallOutput.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
@@ -14,10 +18,12 @@
 
 #include "billing/UBillingCost.h"
 #include "billing/UBlobStream.h"
+#include "billing/UDiskReserve.h"
 #include "billing/URecordingImage.h"
 #include "billing/URegisters.h"
 #include "billing/USqlDatabase.h"
 #include "billing/USqlInsert.h"
+#include "billing/USqlSpool.h"
 #include "core/Ansi.h"
 #include "core/DateTime.h"
 #include "core/ULogSys.h"
@@ -28,21 +34,10 @@
 #include "core/UTypy.h"
 #include "k6/URecNames.h"
 #include "k6/UWavForm.h"
-#include "platform/Mutex.h"
 
 namespace orv {
 
 namespace {
-
-std::atomic<CallTextPause> g_pause{nullptr};
-
-void Pause(std::uint32_t ms) {
-  if (CallTextPause p = g_pause.load()) {
-    p(ms);
-    return;
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 // Date-times the calendar can show.
 bool Formattable(TDateTime t) { return std::isfinite(t) && t > -693594.0 && t < 2958466.0; }
@@ -102,92 +97,16 @@ std::string InfoFolder() {
   return f.empty() ? GetDataFolder() : f;
 }
 
-// Writes the whole text to a new or replaced file.
-void WriteDescriptionFile(const std::string& text) {
-  const std::string path = CallInfoTextFileName();
+// Writes the whole text to a new or replaced file; false when it did not go whole.
+bool WriteDescriptionFile(const std::string& path, const std::string& text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  (void)PwriteFully(fd, text.data(), text.size(), 0);
+  if (fd < 0) return false;
+  errno = 0;
+  bool ok = PwriteFully(fd, text.data(), text.size(), 0);
+  if (!ok && NoSpaceError(errno) && ReleaseDiskReserve()) ok = PwriteFully(fd, text.data(), text.size(), 0);
   ::close(fd);
-}
-
-void AppendCallText(const std::string& line) {
-  const std::string path = InfoFolder() + kCallTextFileName;
-  for (int attempt = 0; attempt < kCallTextTries; ++attempt) {
-    if (attempt > 0) Pause(kCallTextRetryMs);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) continue;
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < line.size()) {
-      const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-      if (n <= 0) {
-        ok = false;
-        break;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (ok || done > 0) return;  // a half line is not written twice
-  }
-}
-
-// The audio of the call read from its day file into the blob stream: the first recordings folder
-// whose day file holds a WAV image of RecSize bytes at the call's position. False when none does.
-bool ReadCallAudio(const TRozRecEx& call) {
-  std::vector<std::uint8_t>* blob = RecordingBlobStream();
-  if (blob == nullptr) return false;
-  blob->clear();
-  const std::uint64_t offset =
-      (static_cast<std::uint64_t>(call.RecPosEx) << 32) | static_cast<std::uint64_t>(call.RecPos);
-  for (int folder = 0; folder < 3; ++folder) {
-    const std::string name = DayRecordingFileName(call.DataRozmowy, folder);
-    if (name.empty()) continue;
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    std::uint8_t head[16];
-    const bool found = PreadFully(fd, head, sizeof head, offset) == sizeof head &&
-                       IsWavHeader(head, static_cast<std::int32_t>(call.RecSize));
-    if (found) {
-      blob->resize(call.RecSize);
-      const bool whole = PreadFully(fd, blob->data(), blob->size(), offset) == blob->size();
-      ::close(fd);
-      if (whole) return true;
-      blob->clear();
-      return false;
-    }
-    ::close(fd);
-  }
-  return false;
-}
-
-// Up to three attempts under DatabaseLock: each inserts the call row and, with audio, the
-// recording row; an attempt succeeds when its last insert does.
-void InsertIntoDatabase(const TRozRecEx& call, bool withAudio) {
-  MutexLock lock(DatabaseLock());
-  TSqlConnection* connection = SqlConnection();
-  TSqlQuery* query = SqlQuery();
-  if (connection == nullptr || query == nullptr) return;
-  for (int attempt = 0; attempt < kSqlInsertAttempts; ++attempt) {
-    if (!connection->Connected()) (void)SqlReconnect(*connection);
-    if (!connection->Connected()) continue;
-    InsertCallRecord(*query, call);
-    if (!query->ExecSQL()) {
-      const std::string error = query->LastError();
-      connection->Disconnect();
-      ReportSystemEvent(kEventSqlFailed, 0, 0, error);
-      continue;
-    }
-    ReportSystemEvent(kEventSqlDone, 0, 0, {});
-    if (!withAudio || !InsertRecordingBlob(*query, call)) return;
-    if (query->ExecSQL()) {
-      ReportSystemEvent(kEventSqlDone, 0, 0, {});
-      return;
-    }
-    const std::string error = query->LastError();
-    connection->Disconnect();
-    ReportSystemEvent(kEventSqlFailed, 0, 0, error);
-  }
+  if (!ok) ::unlink(path.c_str());
+  return ok;
 }
 
 void RenameSharedWav(const TRozRecEx& call, std::uint16_t channel, std::uint8_t mode) {
@@ -199,8 +118,6 @@ void RenameSharedWav(const TRozRecEx& call, std::uint16_t channel, std::uint8_t 
 }
 
 }  // namespace
-
-void SetCallTextPause(CallTextPause pause) { g_pause.store(pause); }
 
 std::string FormatScientific23(double value) {
   char buf[64];
@@ -284,42 +201,102 @@ std::string FormatCallSummary(const TRozRecEx& call) {
          "'" + ZeroPad(s % 60, 2) + "\" ";
 }
 
-void ProcessFinishedCall(TRozRecEx& call, const TRecordingSlot& recording, std::uint8_t attribute) {
-  if (BillCall(call) == -2) return;
-  if (attribute > 0) call.AtrybutRozmowy = attribute;
-  if (call.RecSize == kRecSizeNotOutput) return;
-  if (call.AtrybutRozmowy == 15) call.RozmRozliczona |= kRozmAttribute15;
-  AppendCallRecord(call);
+bool AppendCallTextLine(const std::string& path, const std::string& line, bool checkTail) {
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (!fd.ok()) return false;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return false;
+  std::uint64_t end = static_cast<std::uint64_t>(st.st_size);
+  if (end > 0) {
+    // What a writer cut short (or another program left) ends at its last line end: a half line
+    // would glue itself to ours.
+    char last = '\n';
+    if (PreadFully(fd.get(), &last, 1, end - 1) != 1) return false;
+    if (last != '\n') {
+      std::vector<char> tail(static_cast<std::size_t>(std::min<std::uint64_t>(end, 65536)));
+      const std::uint64_t from = end - tail.size();
+      if (PreadFully(fd.get(), tail.data(), tail.size(), from) != tail.size()) return false;
+      std::uint64_t cut = from;
+      for (std::size_t i = tail.size(); i > 0; --i)
+        if (tail[i - 1] == '\n') {
+          cut = from + i;
+          break;
+        }
+      if (::ftruncate(fd.get(), static_cast<off_t>(cut)) != 0) return false;
+      end = cut;
+    } else if (checkTail && end >= line.size()) {
+      std::string tail(line.size(), '\0');
+      if (PreadFully(fd.get(), tail.data(), tail.size(), end - line.size()) == tail.size() &&
+          tail == line)
+        return true;
+    }
+  }
+  errno = 0;
+  bool ok = PwriteFully(fd.get(), line.data(), line.size(), end);
+  if (!ok) {
+    (void)::ftruncate(fd.get(), static_cast<off_t>(end));
+    if (NoSpaceError(errno) && ReleaseDiskReserve()) {
+      ok = PwriteFully(fd.get(), line.data(), line.size(), end);
+      if (!ok) (void)::ftruncate(fd.get(), static_cast<off_t>(end));
+    }
+  }
+  return ok;
+}
 
+bool PrepareFinishedCall(TRozRecEx& call, std::uint8_t attribute) {
+  if (BillCall(call) == -2) return false;
+  if (attribute > 0) call.AtrybutRozmowy = attribute;
+  if (call.RecSize == kRecSizeNotOutput) return false;
+  if (call.AtrybutRozmowy == 15) call.RozmRozliczona |= kRozmAttribute15;
+  return true;
+}
+
+bool OutputFinishedCall(const TRozRecEx& call, const TRecordingSlot& recording,
+                        TFinishedProgress& progress) {
+  const bool recovered = progress.Recovered != 0;
   const std::uint8_t mode = GetAutoExportMode();
   switch (mode) {
-    case kExportDescription:
-      WriteDescriptionFile(BuildCallTextLine(
-          call, mode, HasStoredAudio(call) ? SharedRecordingWavName(call, recording.Channel) : ""));
-      break;
+    case kExportDescription: {
+      // Named once, so a second try (or a restart) writes the same file again.
+      if (progress.OutputName.Length() == 0) (void)progress.OutputName.SetRaw(CallInfoTextFileName());
+      return WriteDescriptionFile(
+          std::string(progress.OutputName.Raw()),
+          BuildCallTextLine(call, mode,
+                            HasStoredAudio(call) ? SharedRecordingWavName(call, recording.Channel) : ""));
+    }
     case kExportTabText:
     case kExportCommaText:
-      AppendCallText(BuildCallTextLine(call, mode, {}));
-      break;
+      return AppendCallTextLine(InfoFolder() + kCallTextFileName, BuildCallTextLine(call, mode, {}),
+                                recovered);
     case kExportSqlCalls:
-      InsertIntoDatabase(call, false);
-      break;
-    case kExportSqlCallsAndAudio: {
-      const bool audio = HasStoredAudio(call) && ReadCallAudio(call);
-      InsertIntoDatabase(call, audio);
-      if (std::vector<std::uint8_t>* blob = RecordingBlobStream()) {
-        blob->clear();
-        blob->shrink_to_fit();
+    case kExportSqlCallsAndAudio:
+      switch (SpoolSqlRow(call, mode == kExportSqlCallsAndAudio && HasStoredAudio(call), recovered)) {
+        case SpoolResult::Failed:
+          return false;
+        case SpoolResult::Added:
+        case SpoolResult::Present:
+          return true;
+        case SpoolResult::Full:
+          return true;
       }
-      break;
-    }
+      return true;
     case kExportWavName1:
     case kExportWavName2:
       RenameSharedWav(call, recording.Channel, mode);
-      break;
+      return true;
     default:
-      break;
+      return true;
   }
+}
+
+void ProcessFinishedCall(TRozRecEx& call, const TRecordingSlot& recording, std::uint8_t attribute) {
+  if (!PrepareFinishedCall(call, attribute)) return;
+  AppendCallRecord(call);
+  TFinishedProgress progress{};
+  (void)OutputFinishedCall(call, recording, progress);
+  const std::uint8_t mode = GetAutoExportMode();
+  if (mode == kExportSqlCalls || mode == kExportSqlCallsAndAudio)
+    (void)DrainSqlSpool(kSqlDrainBudgetMs, true);
 }
 
 }  // namespace orv

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "billing/UFinishedCalls.h"
 #include "core/URozRecEx.h"
 #include "k6/URecordingSlots.h"
 
@@ -27,18 +28,38 @@ enum : std::uint8_t {
 };
 
 inline constexpr char kCallTextFileName[] = "Rozmowy.txt";
-// Rozmowy.txt locked by another program: this many tries this far apart, then the line is lost.
-inline constexpr int kCallTextTries = 120;
+// An export output that cannot be written (Rozmowy.txt locked by another program, a read-only
+// folder) is tried again on later ticks, at most this long, then the line is lost (the registers
+// hold the call).
 inline constexpr std::uint32_t kCallTextRetryMs = 500;
-// Database attempts per call.
-inline constexpr int kSqlInsertAttempts = 3;
+inline constexpr std::uint32_t kCallOutputRetryLimitMs = 60000;
+// How long one call's output may spend writing the database spool out.
+inline constexpr std::uint32_t kSqlDrainBudgetMs = 2000;
 // The database events.
 inline constexpr std::uint8_t kEventSqlFailed = 72;
 inline constexpr std::uint8_t kEventSqlDone = 73;
 
-// Bills, registers and outputs the call (changed in place). recording is all zero when the call
-// has none; attribute 0 is none.
+// Bills, registers and outputs the call (changed in place), each step once. recording is all zero
+// when the call has none; attribute 0 is none. The housekeeping runs the three steps below one by
+// one instead, writing down after each how far it got.
 void ProcessFinishedCall(TRozRecEx& call, const TRecordingSlot& recording, std::uint8_t attribute);
+
+// Its first steps: billing, the attribute, the not-output mark, the attribute-15 bit. False when
+// the call is neither registered nor output.
+[[nodiscard]] bool PrepareFinishedCall(TRozRecEx& call, std::uint8_t attribute);
+// The output by the automatic export mode, one try: true when done (or given up, as a full
+// database spool gives up), false when a file could not be written and the output is to be tried
+// again later. A database row goes into the spool; the caller writes the spool out
+// (DrainSqlSpool), not while it holds CallRegisterLock. For a call the journal gave back after a restart (progress.Recovered) the last
+// line of Rozmowy.txt and the spool's last row are compared first, so a restart repeats nothing.
+// The description file of mode 1 is named once, in progress.OutputName.
+[[nodiscard]] bool OutputFinishedCall(const TRozRecEx& call, const TRecordingSlot& recording,
+                                      TFinishedProgress& progress);
+// Appends one line to the text file, whole or not at all: a write that does not go through is cut
+// back, and a half line at the file's end (another writer cut short) is removed first. With
+// checkTail a file whose last line already is this line is left as it is (true).
+[[nodiscard]] bool AppendCallTextLine(const std::string& path, const std::string& line,
+                                      bool checkTail);
 
 // " yyyy-mm-dd  hh:mm  ccc  hh:mm'ss\" ": the summary line of the notification mail (UTF-8).
 std::string FormatCallSummary(const TRozRecEx& call);
@@ -57,8 +78,5 @@ std::string BuildCallTextLine(const TRozRecEx& call, std::uint8_t mode,
 // or from SIP can never make a path.
 std::string ExportWavName(const TRozRecEx& call, std::uint16_t channel, std::uint8_t mode);
 
-// Tests replace the pause between the tries on Rozmowy.txt (nullptr: sleep).
-using CallTextPause = void (*)(std::uint32_t ms);
-void SetCallTextPause(CallTextPause pause);
 
 }  // namespace orv

@@ -1,6 +1,10 @@
 #include "billing/UFinishedCallOutput.h"
+#include "billing/USqlSpool.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <array>
@@ -185,6 +189,35 @@ TEST_F(FinishedOutputTest, TextModesRegisterAndAppendALine) {
   }
   EXPECT_EQ(regtest::ReadRecords(scope_.data / kMainRegisterName).size(), 4u);
   EXPECT_EQ(regtest::ReadRecords(scope_.data / kLocalRegisterName).size(), 4u);
+}
+
+// A line of Rozmowy.txt goes whole or not at all: a half line left at the file's end (another
+// writer cut short) is removed before the next line; a write that does not go through whole is
+// cut back; a line that already ends the file (a restart after writing it) is not written again.
+TEST_F(FinishedOutputTest, ATextLineIsWrittenWholeOrNotAtAll) {
+  const std::string path = info_ + kCallTextFileName;
+  const std::string line = "a\tb\r\n";
+  test::WriteText(path, "first\r\nhalf a li");
+  ASSERT_TRUE(AppendCallTextLine(path, line, false));
+  EXPECT_EQ(test::ReadText(path), "first\r\n" + line);
+  ASSERT_TRUE(AppendCallTextLine(path, line, true));
+  EXPECT_EQ(test::ReadText(path), "first\r\n" + line) << "the restart finds it there";
+  ASSERT_TRUE(AppendCallTextLine(path, line, false));
+  EXPECT_EQ(test::ReadText(path), "first\r\n" + line + line) << "a new call's equal line";
+
+  // The file size limit of the process stands in for a full disk: nothing of the line stays.
+  const std::string before = test::ReadText(path);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = before.size() + 3;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool wrote = AppendCallTextLine(path, "0123456789\r\n", false);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(wrote);
+  EXPECT_EQ(test::ReadText(path), before);
 }
 
 TEST_F(FinishedOutputTest, AttributeArgumentAndAttribute15) {
@@ -375,14 +408,19 @@ TEST_F(FinishedSqlTest, Mode4InsertsTheCallAndItsImage) {
   EXPECT_EQ(Count("nagrania"), "1");
 }
 
-TEST_F(FinishedSqlTest, AStoppedServerGives72AndTheNextCallAfterItIsBackGives73) {
+// The row of the call made while the database was away waits in the spool and goes out, once and
+// before the next one, when it is back; three equal calls give three rows.
+TEST_F(FinishedSqlTest, AStoppedServerGives72AndTheRowsCatchUpOnceItIsBack) {
   TRozRecEx r = Kept();
   ProcessFinishedCall(r, ZeroRecordingSlot(), 0);
   relay_.Stop();
   ProcessFinishedCall(r, ZeroRecordingSlot(), 0);
+  EXPECT_EQ(Count("rozmowy"), "1");
+  EXPECT_EQ(SqlSpoolCount(), 1u);
   ASSERT_TRUE(relay_.Start());
   ProcessFinishedCall(r, ZeroRecordingSlot(), 0);
-  EXPECT_EQ(Count("rozmowy"), "2");
+  EXPECT_EQ(Count("rozmowy"), "3");
+  EXPECT_EQ(SqlSpoolCount(), 0u);
   // The registers hold all three.
   EXPECT_EQ(regtest::ReadRecords(scope_.data / kMainRegisterName).size(), 3u);
   const auto events = Events();

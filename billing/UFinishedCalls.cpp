@@ -20,6 +20,9 @@ namespace {
 
 // Under CallQueueLock.
 TFinishedCallSlot g_slots[kFinishedCallSlots];
+TFinishedProgress g_progress[kFinishedCallSlots];
+
+void ZeroProgress(int i) { std::memset(&g_progress[i], 0, sizeof g_progress[i]); }
 
 // A number of the signalling reduced to its last `digits` characters (none for 0 or above 16),
 // passed through the conversion rules up to the first that applies, then the fallbacks.
@@ -68,6 +71,7 @@ TFinishedCallSlot ZeroFinishedCallSlot() {
 void ClearFinishedCallSlotsUsed() {
   MutexLock lock(CallQueueLock());
   for (auto& s : g_slots) s.Used = 0;
+  for (int i = 0; i < kFinishedCallSlots; ++i) ZeroProgress(i);
 }
 
 int CountUsedFinishedCallSlots() {
@@ -164,31 +168,48 @@ bool MergeRecordingIntoCall(TRozRecEx& call, const TRecordingSlot& recording,
   return true;
 }
 
+QueueResult MakeFinishedCall(const TRozRecEx& call, const TRecordingSlot& recording,
+                             const TMailRequest& mail, std::uint8_t mailFlag,
+                             TFinishedCallSlot& out) {
+  out = ZeroFinishedCallSlot();
+  out.Call = call;
+  if (!MergeRecordingIntoCall(out.Call, recording, ReadQueueSettings(call, recording))) {
+    out = ZeroFinishedCallSlot();
+    return QueueResult::Dropped;
+  }
+  out.Used = 1;
+  out.Queued = Now();
+  out.Recording = recording;
+  if (recording.Used != 0 && recording.MailFlag != 0) {
+    out.MailFlag = 1;
+    out.Mail = recording.MailRequest;
+  } else if (mailFlag != 0) {
+    out.MailFlag = 1;
+    out.Mail = mail;
+  }
+  return QueueResult::Queued;
+}
+
+bool StoreFinishedCallLocked(const TFinishedCallSlot& slot) {
+  for (int i = 0; i < kFinishedCallSlots; ++i) {
+    if (g_slots[i].Used != 0) continue;
+    g_slots[i] = slot;
+    ZeroProgress(i);
+    return true;
+  }
+  return false;
+}
+
 QueueResult QueueFinishedCall(const TRozRecEx& call, const TRecordingSlot& recording,
                               const TMailRequest& mail, std::uint8_t mailFlag) {
-  TFinishedCallSlot slot = ZeroFinishedCallSlot();
-  slot.Call = call;
-  if (!MergeRecordingIntoCall(slot.Call, recording, ReadQueueSettings(call, recording))) {
+  TFinishedCallSlot slot;
+  if (MakeFinishedCall(call, recording, mail, mailFlag, slot) == QueueResult::Dropped) {
     DeleteFinishedRecordingFile(recording);
     return QueueResult::Dropped;
   }
-  slot.Used = 1;
-  slot.Queued = Now();
-  slot.Recording = recording;
-  if (recording.Used != 0 && recording.MailFlag != 0) {
-    slot.MailFlag = 1;
-    slot.Mail = recording.MailRequest;
-  } else if (mailFlag != 0) {
-    slot.MailFlag = 1;
-    slot.Mail = mail;
-  }
   {
     MutexLock lock(CallQueueLock());
-    int free = -1;
-    for (int i = 0; i < kFinishedCallSlots && free < 0; ++i)
-      if (g_slots[i].Used == 0) free = i;
-    if (free < 0) return QueueResult::Full;
-    g_slots[free] = slot;
+    if (!StoreFinishedCallLocked(slot)) return QueueResult::Full;
   }
   IncRegistrationsTotal();
   return QueueResult::Queued;
@@ -229,8 +250,9 @@ TFinishedCallSlot& FinishedCallSlotAt(int index) {
   return g_slots[index];
 }
 
-int FindOldestFinishedCall(TDateTime now, TFinishedCallSlot& out) {
+int FindOldestFinishedCall(TDateTime now, TFinishedCallSlot& out, TFinishedProgress* progress) {
   std::memset(&out, 0, sizeof out);
+  if (progress != nullptr) std::memset(progress, 0, sizeof *progress);
   MutexLock lock(CallQueueLock());
   int oldest = -1;
   TDateTime best = EncodeDateTime(2099, 1, 1);
@@ -243,6 +265,7 @@ int FindOldestFinishedCall(TDateTime now, TFinishedCallSlot& out) {
   }
   if (oldest < 0 || best > now) return -1;
   out = g_slots[oldest];
+  if (progress != nullptr) *progress = g_progress[oldest];
   return oldest;
 }
 
@@ -250,6 +273,31 @@ void ClearFinishedCallSlot(int index) {
   if (index < 0 || index >= kFinishedCallSlots) return;
   MutexLock lock(CallQueueLock());
   std::memset(&g_slots[index], 0, sizeof g_slots[index]);
+  ZeroProgress(index);
+}
+
+TFinishedProgress& FinishedProgressAt(int index) {
+  assert(index >= 0 && index < kFinishedCallSlots);
+  return g_progress[index];
+}
+
+void SetFinishedProgress(int index, const TFinishedProgress& progress) {
+  if (index < 0 || index >= kFinishedCallSlots) return;
+  MutexLock lock(CallQueueLock());
+  if (g_slots[index].Used != 0) g_progress[index] = progress;
+}
+
+bool RestoreFinishedCall(const TFinishedCallSlot& slot, const TFinishedProgress& progress) {
+  MutexLock lock(CallQueueLock());
+  for (int i = 0; i < kFinishedCallSlots; ++i) {
+    if (g_slots[i].Used != 0) continue;
+    g_slots[i] = slot;
+    g_slots[i].Used = 1;
+    g_progress[i] = progress;
+    g_progress[i].Recovered = 1;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace orv

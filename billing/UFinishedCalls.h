@@ -47,6 +47,43 @@ inline constexpr char kRecordingPlaceholder[] = "   nagranie   ";
 inline constexpr std::uint8_t kSignalKindExtension = 1;  // numbers straight from the signalling
 inline constexpr std::uint8_t kSignalKindDrop = 2;       // the call is not to be registered
 
+// How far the register housekeeping got with an entry. It sits beside the entry (same index, same
+// lock), goes to the call journal with it, and after a restart the housekeeping goes on from
+// there, so nothing that reached a file is done twice.
+enum : std::uint8_t {
+  kFinishedQueued = 0,
+  kFinishedMailed = 1,       // the notification mail went (or was not asked for)
+  kFinishedStored = 2,       // the audio is in its day file (or the call keeps none)
+  kFinishedRegistering = 3,  // Final is the call as the registers get it
+  kFinishedRegistered = 4,   // both main registers hold it
+};
+// What becomes of the local recording file once the store is written down.
+enum : std::uint8_t {
+  kLocalFileKeep = 0,     // no recording, or a shared one another call stores
+  kLocalFileDelete = 1,   // stored, exported or dropped
+  kLocalFileSetAside = 2, // the audio could not be stored: kept under another name
+};
+
+#pragma pack(push, 1)
+// Its layout is the call journal's.
+struct TFinishedProgress {
+  std::uint8_t Phase;
+  std::uint8_t Output;      // 1: the call is registered and output after the store
+  std::uint8_t Attribute;   // the attribute request taken for it, 0 none
+  std::uint8_t Recovered;   // restored after a restart: the step under way may have reached its file
+  std::uint8_t LocalFile;   // kLocalFile*
+  std::uint8_t Reserved[3];
+  std::uint64_t Targets;    // the registers the call goes to: bit 0 Rejestracja.XR6, bit 1
+                            // Local.XR6, bit 1 + u the register of network user u (1-32)
+  std::uint64_t Written;    // those of them that hold it
+  TDateTime OutputSince;    // first failed try of the export output (0: none failed)
+  TDateTime StoreSince;     // first try of the store that found the day files unwritable
+  TRozRecEx Final;          // the call as registered, from kFinishedRegistering on
+  ShortString<255> OutputName;  // the description file of export mode 1, once named
+};
+#pragma pack(pop)
+static_assert(sizeof(TFinishedProgress) == 808);
+
 // A slot with every byte zero.
 TFinishedCallSlot ZeroFinishedCallSlot();
 
@@ -92,6 +129,16 @@ enum class QueueResult : std::uint8_t {
 [[nodiscard]] QueueResult QueueFinishedCall(const TRozRecEx& call, const TRecordingSlot& recording,
                                             const TMailRequest& mail, std::uint8_t mailFlag);
 
+// QueueFinishedCall in two halves, for a caller that frees the call's source slots in the same
+// hold of CallQueueLock that stores the entry. MakeFinishedCall reads the settings and merges
+// (no lock; Dropped deletes nothing: the caller deletes the recording's file); the caller then
+// stores with StoreFinishedCallLocked (false when all 256 entries are in use) and counts the
+// registration with IncRegistrationsTotal.
+[[nodiscard]] QueueResult MakeFinishedCall(const TRozRecEx& call, const TRecordingSlot& recording,
+                                           const TMailRequest& mail, std::uint8_t mailFlag,
+                                           TFinishedCallSlot& out);
+[[nodiscard]] bool StoreFinishedCallLocked(const TFinishedCallSlot& slot);
+
 // The call record of a recording that has no call data.
 TRozRecEx BuildRecordingCallRecord(const TRecordingSlot& recording);
 
@@ -103,10 +150,18 @@ void DeleteFinishedRecordingFile(const TRecordingSlot& recording);
 // Entry 0-255 itself; the caller holds CallQueueLock over every access.
 TFinishedCallSlot& FinishedCallSlotAt(int index) REQUIRES(CallQueueLock());
 // Under CallQueueLock: the used entry with the smallest queued time (the first of equals), copied
-// to out when the clock (now) has reached it. Its index, or -1 (out zeroed) when none is due. The
-// entry stays in the queue until ClearFinishedCallSlot.
-int FindOldestFinishedCall(TDateTime now, TFinishedCallSlot& out);
-// Zeroes entry 0-255 under CallQueueLock.
+// to out (with its progress) when the clock (now) has reached it. Its index, or -1 (out zeroed)
+// when none is due. The entry stays in the queue until ClearFinishedCallSlot.
+int FindOldestFinishedCall(TDateTime now, TFinishedCallSlot& out,
+                           TFinishedProgress* progress = nullptr);
+// Zeroes entry 0-255 and its progress under CallQueueLock.
 void ClearFinishedCallSlot(int index);
+// The progress of entry 0-255; the caller holds CallQueueLock.
+TFinishedProgress& FinishedProgressAt(int index);
+// Writes the progress of entry 0-255 under CallQueueLock, while the entry is in use.
+void SetFinishedProgress(int index, const TFinishedProgress& progress);
+// An entry and its progress as the call journal kept them, into the first free entry with the
+// Recovered mark (start-up, before any thread runs). False when no entry is free.
+bool RestoreFinishedCall(const TFinishedCallSlot& slot, const TFinishedProgress& progress);
 
 }  // namespace orv

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "billing/UDiskReserve.h"
 #include "billing/UDriveSpace.h"
 #include "billing/UFilterRules.h"
 #include "billing/URecordingImage.h"
@@ -124,6 +126,78 @@ void AppendCallRecord(const TRozRecEx& call) {
     }
     if (!ok) WriteLogSys(kLogRegisterFailed + file);
   }
+}
+
+namespace {
+
+// The restricted copy a user without recording access gets; RecPosEx stays.
+TRozRecEx RestrictedCopy(const TRozRecEx& call) {
+  TRozRecEx restricted = call;
+  restricted.RecSize = 0;
+  restricted.RecPos = 0;
+  return restricted;
+}
+
+bool AppendOrRetry(const std::string& path, const TRozRecEx& record) {
+  errno = 0;
+  if (AppendRegisterRecord(path, record)) return true;
+  return NoSpaceError(errno) && ReleaseDiskReserve() && AppendRegisterRecord(path, record);
+}
+
+}  // namespace
+
+bool RegisterEndsWith(const std::string& path, const TRozRecEx& record) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.ok()) return false;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return false;
+  const std::uint64_t whole = static_cast<std::uint64_t>(st.st_size) / kRecordBytes * kRecordBytes;
+  if (whole == 0) return false;
+  std::uint8_t last[kRecordBytes];
+  return PreadFully(fd.get(), last, kRecordBytes, whole - kRecordBytes) == kRecordBytes &&
+         std::memcmp(last, &record, kRecordBytes) == 0;
+}
+
+std::uint64_t CallRegisterTargets(const TRozRecEx& call) {
+  std::uint64_t targets = kRegistersBoth;
+  const std::string extension = call.NumerAbonenta.Get();
+  for (std::uint8_t user = 1; user <= kNetUserCount; ++user) {
+    const std::string name = GetNetUserName(user);
+    if (name.empty() || !MatchValueList(GetNetUserRange(user), extension)) continue;
+    if (!IsUserRegisterName(name)) continue;
+    targets |= std::uint64_t{1} << (1 + user);
+  }
+  return targets;
+}
+
+std::uint64_t AppendCallRecordTo(const TRozRecEx& call, std::uint64_t targets, std::uint64_t written,
+                                 bool checkTail) {
+  const std::string folder = GetDataFolder();
+  const TRozRecEx restricted = RestrictedCopy(call);
+  for (int bit = 0; bit < 2 + kNetUserCount; ++bit) {
+    const std::uint64_t mask = std::uint64_t{1} << bit;
+    if ((targets & mask) == 0 || (written & mask) != 0) continue;
+    std::string file;
+    const TRozRecEx* record = &call;
+    if (bit == 0) {
+      file = kMainRegisterName;
+    } else if (bit == 1) {
+      file = kLocalRegisterName;
+    } else {
+      const auto user = static_cast<std::uint8_t>(bit - 1);
+      const std::string name = GetNetUserName(user);
+      if (!IsUserRegisterName(name)) {
+        written |= mask;  // renamed meanwhile: nothing can be written for it
+        continue;
+      }
+      file = name + kRegisterExtension;
+      if ((GetNetUserVoice(user) & 1) == 0) record = &restricted;
+    }
+    const std::string path = ResolveNameNoCase(folder, file);
+    if ((checkTail && RegisterEndsWith(path, *record)) || AppendOrRetry(path, *record))
+      written |= mask;
+  }
+  return written;
 }
 
 // ---- scans ------------------------------------------------------------------------------------

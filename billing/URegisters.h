@@ -52,6 +52,22 @@ bool IsUserRegisterName(std::string_view userName);
 // get the call.
 void AppendCallRecord(const TRozRecEx& call);
 
+// The registers a call goes to, as a mask: bit 0 Rejestracja.XR6, bit 1 Local.XR6, bit 1 + u the
+// register of network user u (1-32) whose name and extension mask admit the call.
+inline constexpr std::uint64_t kRegisterMain = 1;
+inline constexpr std::uint64_t kRegisterLocal = 2;
+inline constexpr std::uint64_t kRegistersBoth = kRegisterMain | kRegisterLocal;
+std::uint64_t CallRegisterTargets(const TRozRecEx& call);
+// Appends the call to each register of targets not in written and returns written with those
+// that took it. With checkTail a register whose last whole record already is the record (the
+// append of a run that ended before it could note it) counts as written without a second append.
+// A write that fails for want of space releases the disk reserve (UDiskReserve.h) and is tried
+// once more. The caller holds CallRegisterLock; nothing is journalled here.
+std::uint64_t AppendCallRecordTo(const TRozRecEx& call, std::uint64_t targets,
+                                 std::uint64_t written, bool checkTail);
+// Whether the register file's last whole record is the record.
+bool RegisterEndsWith(const std::string& path, const TRozRecEx& record);
+
 // ---- the permanent register ---------------------------------------------------------------------
 
 // The oldest DataRozmowy of the records that still name a recording (RecSize neither 0 nor

@@ -16,6 +16,11 @@ namespace orv {
 
 namespace {
 
+// Statements a connection keeps prepared; the oldest is closed to make room.
+constexpr std::size_t kKeptStatements = 8;
+// Texts a query keeps parsed.
+constexpr std::size_t kRecentTexts = 4;
+
 // Long parameters go to the server in pieces of this size. Pieces that fit the client library's
 // packet buffer keep it from growing and shrinking the buffer (and the heap) for every piece,
 // which made a 100 KB recording cost ten times more.
@@ -187,6 +192,7 @@ bool TSqlConnection::Connect() {
 }
 
 void TSqlConnection::Disconnect() {
+  CloseStatements();
   if (handle_) {
     mysql_close(handle_);
     handle_ = nullptr;
@@ -204,6 +210,30 @@ bool TSqlConnection::Ping() {
     return false;
   }
   return true;
+}
+
+MYSQL_STMT* TSqlConnection::TakeStatement(std::string_view prepared) {
+  for (auto it = statements_.begin(); it != statements_.end(); ++it) {
+    if (it->first == prepared) {
+      MYSQL_STMT* st = it->second;
+      statements_.erase(it);
+      return st;
+    }
+  }
+  return nullptr;
+}
+
+void TSqlConnection::KeepStatement(std::string_view prepared, MYSQL_STMT* statement) {
+  if (statements_.size() >= kKeptStatements) {
+    mysql_stmt_close(statements_.front().second);
+    statements_.erase(statements_.begin());
+  }
+  statements_.emplace_back(std::string(prepared), statement);
+}
+
+void TSqlConnection::CloseStatements() {
+  for (auto& kept : statements_) mysql_stmt_close(kept.second);
+  statements_.clear();
 }
 
 std::string TSqlConnection::ServerVersion() const {
@@ -229,9 +259,8 @@ std::optional<std::string> TSqlConnection::EscapeString(std::string_view bytes) 
 void TSqlQuery::Clear() {
   Close();
   sql_.clear();
-  prepared_.clear();
-  markers_.clear();
-  params_.clear();
+  parsed_.reset();
+  values_.clear();
   rowsAffected_ = 0;
   error_.clear();
 }
@@ -239,10 +268,21 @@ void TSqlQuery::Clear() {
 void TSqlQuery::SetSql(std::string_view text) {
   Clear();
   sql_ = text;
-  TSqlMarkers m = ParseSqlMarkers(ToAnsi(text));
-  prepared_ = std::move(m.Prepared);
-  markers_ = std::move(m.Markers);
-  for (std::string& name : m.Names) params_.emplace_back(std::move(name), TSqlValue{});
+  for (std::size_t i = 0; i < recent_.size(); ++i) {
+    if (recent_[i]->Sql == text) {
+      parsed_ = recent_[i];
+      break;
+    }
+  }
+  if (!parsed_) {
+    auto parsed = std::make_shared<TParsed>();
+    parsed->Sql = text;
+    parsed->Markers = ParseSqlMarkers(ToAnsi(text));
+    if (recent_.size() >= kRecentTexts) recent_.erase(recent_.begin());
+    recent_.push_back(parsed);
+    parsed_ = std::move(parsed);
+  }
+  values_.resize(parsed_->Markers.Names.size());
 }
 
 bool TSqlQuery::SetStatement(const TSqlStatement& statement) {
@@ -253,18 +293,28 @@ bool TSqlQuery::SetStatement(const TSqlStatement& statement) {
 }
 
 bool TSqlQuery::SetParam(std::string_view name, TSqlValue value) {
-  for (auto& [n, v] : params_) {
-    if (SameNameNoCase(n, name)) {
-      v = std::move(value);
+  if (!parsed_) return false;
+  const std::vector<std::string>& names = parsed_->Markers.Names;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (SameNameNoCase(names[i], name)) {
+      values_[i] = std::move(value);
       return true;
     }
   }
   return false;
 }
 
+bool TSqlQuery::SetParam(std::size_t index, TSqlValue value) {
+  if (index >= values_.size()) return false;
+  values_[index] = std::move(value);
+  return true;
+}
+
 const TSqlValue* TSqlQuery::Param(std::string_view name) const {
-  for (const auto& [n, v] : params_)
-    if (SameNameNoCase(n, name)) return &v;
+  if (!parsed_) return nullptr;
+  const std::vector<std::string>& names = parsed_->Markers.Names;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (SameNameNoCase(names[i], name)) return &values_[i];
   return nullptr;
 }
 
@@ -306,13 +356,15 @@ bool TSqlQuery::Run(bool keepRows) {
   error_.clear();
   if (!connection_ || !connection_->handle_) return Fail("Brak połączenia z bazą danych");
   MYSQL* h = connection_->handle_;
-  const bool ok = markers_.empty() ? RunText(h, keepRows) : RunPrepared(h, keepRows);
+  const bool ok = !parsed_ ? RunText(h, {}, keepRows)
+                  : parsed_->Markers.Markers.empty() ? RunText(h, parsed_->Markers.Prepared, keepRows)
+                                                     : RunPrepared(h, keepRows);
   if (ok && keepRows) active_ = true;
   return ok;
 }
 
-bool TSqlQuery::RunText(MYSQL* h, bool keepRows) {
-  if (mysql_real_query(h, prepared_.data(), prepared_.size()) != 0)
+bool TSqlQuery::RunText(MYSQL* h, std::string_view text, bool keepRows) {
+  if (mysql_real_query(h, text.data(), text.size()) != 0)
     return Fail(FromAnsi(mysql_error(h)));
   if (mysql_field_count(h) == 0) {
     rowsAffected_ = mysql_affected_rows(h);
@@ -336,11 +388,19 @@ bool TSqlQuery::RunText(MYSQL* h, bool keepRows) {
 }
 
 bool TSqlQuery::RunPrepared(MYSQL* h, bool keepRows) {
-  StmtPtr st(mysql_stmt_init(h));
-  if (!st) return Fail(FromAnsi(mysql_error(h)));
-  if (mysql_stmt_prepare(st.get(), prepared_.data(), prepared_.size()) != 0)
-    return Fail(StmtError(st.get()));
-  const std::size_t n = markers_.size();
+  // Taken from the connection, the statement is closed on every failure below: one the session
+  // may have lost is never used again.
+  const std::shared_ptr<const TParsed> parsed = parsed_;
+  const std::string& text = parsed->Markers.Prepared;
+  const std::vector<std::size_t>& markers = parsed->Markers.Markers;
+  StmtPtr st(connection_->TakeStatement(text));
+  if (!st) {
+    st.reset(mysql_stmt_init(h));
+    if (!st) return Fail(FromAnsi(mysql_error(h)));
+    if (mysql_stmt_prepare(st.get(), text.data(), text.size()) != 0)
+      return Fail(StmtError(st.get()));
+  }
+  const std::size_t n = markers.size();
   if (mysql_stmt_param_count(st.get()) != n)
     return Fail("Liczba parametrów nie zgadza się z treścią zapytania");
 
@@ -352,7 +412,7 @@ bool TSqlQuery::RunPrepared(MYSQL* h, bool keepRows) {
   for (std::size_t i = 0; i < n; ++i) {
     MYSQL_BIND& b = bind[i];
     b = MYSQL_BIND{};
-    const TSqlValue& v = params_[markers_[i]].second;
+    const TSqlValue& v = values_[markers[i]];
     if (const auto* iv = std::get_if<std::int64_t>(&v)) {
       ints[i] = *iv;
       b.buffer_type = MYSQL_TYPE_LONGLONG;
@@ -384,7 +444,7 @@ bool TSqlQuery::RunPrepared(MYSQL* h, bool keepRows) {
   }
   if (mysql_stmt_bind_param(st.get(), bind.data()) != 0) return Fail(StmtError(st.get()));
   for (std::size_t i = 0; i < n; ++i) {
-    const auto* bv = std::get_if<TSqlBlob>(&params_[markers_[i]].second);
+    const auto* bv = std::get_if<TSqlBlob>(&values_[markers[i]]);
     if (!bv) continue;
     const std::vector<std::uint8_t>& bytes = bv->Bytes;
     for (std::size_t off = 0; off < bytes.size(); off += kLongDataChunk) {
@@ -399,7 +459,12 @@ bool TSqlQuery::RunPrepared(MYSQL* h, bool keepRows) {
   rowsAffected_ = mysql_stmt_affected_rows(st.get());
 
   ResPtr meta(mysql_stmt_result_metadata(st.get()));
-  if (!meta || !keepRows) return true;  // rows not kept are dropped by the statement's close
+  if (!meta) {
+    // Nothing is pending on a statement without rows: it can run again as it is.
+    connection_->KeepStatement(text, st.release());
+    return true;
+  }
+  if (!keepRows) return true;  // rows not kept are dropped by the statement's close
   if (mysql_stmt_store_result(st.get()) != 0) return Fail(StmtError(st.get()));
   rowsAffected_ = mysql_stmt_num_rows(st.get());
   const unsigned nf = mysql_num_fields(meta.get());

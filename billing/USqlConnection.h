@@ -16,6 +16,7 @@
 // thread start, a release/acquire flag).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +26,8 @@
 
 #include "core/DateTime.h"
 
-struct st_mysql;  // MYSQL of the client library
+struct st_mysql;       // MYSQL of the client library
+struct st_mysql_stmt;  // MYSQL_STMT of the client library
 
 namespace orv {
 
@@ -53,6 +55,17 @@ struct TSqlStatement {
   std::string Sql;
   std::vector<std::pair<std::string, TSqlValue>> Params;
 };
+
+// The parameter markers of a statement text: the text with each marker replaced by "?", the
+// distinct names in order of first appearance, and for each "?" the index of its name. Markers
+// inside quoted text ('...', "..."), quoted names (`...`) and comments are text. Exposed for
+// tests and the fuzz target.
+struct TSqlMarkers {
+  std::string Prepared;
+  std::vector<std::string> Names;
+  std::vector<std::size_t> Markers;
+};
+TSqlMarkers ParseSqlMarkers(std::string_view text);
 
 class TSqlConnection {
  public:
@@ -111,8 +124,17 @@ class TSqlConnection {
  private:
   friend class TSqlQuery;
   void SetError(std::string text) { error_ = std::move(text); }
+  // A statement prepared on the open session for this text, handed over (nullptr when none);
+  // the caller closes it or gives it back with KeepStatement.
+  st_mysql_stmt* TakeStatement(std::string_view prepared);
+  // Keeps a statement that ran well for the next run of the same text on this session.
+  void KeepStatement(std::string_view prepared, st_mysql_stmt* statement);
+  void CloseStatements();
 
   st_mysql* handle_ = nullptr;
+  // Statements kept on the open session, the most recently used last: the inserts that run for
+  // every call are prepared once a session, not once a row.
+  std::vector<std::pair<std::string, st_mysql_stmt*>> statements_;
   std::uint64_t session_ = 0;
   std::string protocol_ = kSqlProtocolMySql;
   std::string host_;
@@ -147,9 +169,13 @@ class TSqlQuery {
   bool SetStatement(const TSqlStatement& statement);
   // Sets a parameter; false when the text has no parameter of that name.
   bool SetParam(std::string_view name, TSqlValue value);
+  // Sets the index-th parameter, counted in order of first appearance in the text; false when
+  // there is none. For statements that run once a row, where looking every name up would cost
+  // more than the row.
+  bool SetParam(std::size_t index, TSqlValue value);
   // The value of a parameter; nullptr when the text has none of that name.
   const TSqlValue* Param(std::string_view name) const;
-  std::size_t ParamCount() const { return params_.size(); }
+  std::size_t ParamCount() const { return values_.size(); }
 
   // Runs the statement and keeps the rows it returns (none when it returns no rows).
   [[nodiscard]] bool Open();
@@ -173,33 +199,30 @@ class TSqlQuery {
 
  private:
   bool Run(bool keepRows);
-  bool RunText(st_mysql* h, bool keepRows);
+  bool RunText(st_mysql* h, std::string_view text, bool keepRows);
   bool RunPrepared(st_mysql* h, bool keepRows);
   bool Fail(std::string text);
 
+  // A text with its markers.
+  struct TParsed {
+    std::string Sql;
+    TSqlMarkers Markers;
+  };
+
   TSqlConnection* connection_;
   std::string sql_;
-  // The text as the server prepares it: each marker replaced by "?", and for each "?" the index
-  // of its parameter.
-  std::string prepared_;
-  std::vector<std::size_t> markers_;
-  std::vector<std::pair<std::string, TSqlValue>> params_;
+  // The markers of the text: the text as the server prepares it (each marker replaced by "?"),
+  // for each "?" the index of its parameter, and the parameters' names. The last few texts stay
+  // parsed, so the statements a query alternates between (a call row, its recording) are parsed
+  // once.
+  std::shared_ptr<const TParsed> parsed_;
+  std::vector<std::shared_ptr<const TParsed>> recent_;
+  std::vector<TSqlValue> values_;
   bool active_ = false;
   std::uint64_t rowsAffected_ = 0;
   std::vector<std::string> fields_;
   std::vector<std::vector<std::optional<std::string>>> rows_;
   std::string error_;
 };
-
-// The parameter markers of a statement text: the text with each marker replaced by "?", the
-// distinct names in order of first appearance, and for each "?" the index of its name. Markers
-// inside quoted text ('...', "..."), quoted names (`...`) and comments are text. Exposed for
-// tests and the fuzz target.
-struct TSqlMarkers {
-  std::string Prepared;
-  std::vector<std::string> Names;
-  std::vector<std::size_t> Markers;
-};
-TSqlMarkers ParseSqlMarkers(std::string_view text);
 
 }  // namespace orv

@@ -247,5 +247,53 @@ TEST_F(SqlConnectionTest, BoundValuesRoundTripAndNeverBecomeStatementText) {
   EXPECT_FALSE(q.Open());
 }
 
+// A statement that runs once a row is prepared once a session; one that failed, or a new
+// session, prepares it again, and every row still gets its own values.
+TEST_F(SqlConnectionTest, RowStatementsArePreparedOncePerSession) {
+  test::ScratchDatabase db(*server_);
+  TSqlConnection c;
+  test::SetSqlSession(c, *server_, db.Name(), SqlPath::Socket);
+  ASSERT_TRUE(c.Connect()) << c.LastError();
+  TSqlQuery q(&c);
+  q.SetSql("CREATE TABLE t (id INT PRIMARY KEY, s VARBINARY(8)) ENGINE=MyISAM;");
+  ASSERT_TRUE(q.ExecSQL()) << q.LastError();
+  auto prepares = [&] {
+    TSqlQuery status(&c);
+    status.SetSql("SHOW SESSION STATUS LIKE 'Com_stmt_prepare';");
+    EXPECT_TRUE(status.Open()) << status.LastError();
+    return std::stoi(status.Value(0, 1).value_or("-1"));
+  };
+  auto insert = [&](std::int64_t id, const char* s) {
+    q.SetSql("INSERT INTO t VALUES (:id, :s);");
+    EXPECT_TRUE(q.SetParam(std::size_t{0}, id));
+    EXPECT_TRUE(q.SetParam("S", std::string(s)));
+    EXPECT_FALSE(q.SetParam(std::size_t{2}, std::int64_t{0})) << "there is no third";
+    return q.ExecSQL();
+  };
+  // Another statement between the rows, as the recording's row comes between two calls.
+  auto other = [&] {
+    q.SetSql("UPDATE t SET s = :s WHERE id = :id;");
+    EXPECT_TRUE(q.SetParam("s", std::string("u")));
+    EXPECT_TRUE(q.SetParam("id", std::int64_t{-1}));
+    EXPECT_TRUE(q.ExecSQL()) << q.LastError();
+  };
+  const int before = prepares();
+  for (int i = 1; i <= 5; ++i) {
+    ASSERT_TRUE(insert(i, std::to_string(i).c_str())) << q.LastError();
+    other();
+  }
+  EXPECT_EQ(prepares() - before, 2) << "one prepare for each of the two texts";
+  EXPECT_FALSE(insert(3, "dup")) << "a duplicate key fails";
+  ASSERT_TRUE(insert(6, "6")) << q.LastError();
+  EXPECT_EQ(prepares() - before, 3) << "the statement that failed is prepared again";
+  ASSERT_TRUE(c.Connect()) << c.LastError();
+  const int fresh = prepares();
+  ASSERT_TRUE(insert(7, "7")) << q.LastError();
+  ASSERT_TRUE(insert(8, "8")) << q.LastError();
+  EXPECT_EQ(prepares() - fresh, 1) << "a new session prepares once again";
+  EXPECT_EQ(server_->Value("SELECT GROUP_CONCAT(id, '=', s ORDER BY id) FROM t", db.Name()),
+            "1=1,2=2,3=3,4=4,5=5,6=6,7=7,8=8");
+}
+
 }  // namespace
 }  // namespace orv

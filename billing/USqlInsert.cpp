@@ -42,12 +42,6 @@ constexpr std::size_t kExtensionLength = 5;
 constexpr const char* kLookupColumns[] = {"telf1", "telf2", "telf3", "telf4", "telk1",
                                           "telk2", "telk3", "telk4", "fax1",  "fax2"};
 
-std::string ParName(int n) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "Par%02X", static_cast<unsigned>(n) & 0xFFu);
-  return buf;
-}
-
 std::string Cut(std::string_view bytes, std::size_t width) {
   return std::string(bytes.substr(0, width));
 }
@@ -84,12 +78,13 @@ std::string FloatToSqlText(float value) { return ShortestFixed(value); }
 
 void InsertCallRecord(TSqlQuery& query, const TRozRecEx& r) {
   query.SetSql(kInsertCallSql);
-  int n = 0;
-  auto integer = [&](std::int64_t v) { (void)query.SetParam(ParName(n++), v); };
+  // The text names its parameters Par00 to Par2C once each, in order: the n-th is index n.
+  std::size_t n = 0;
+  auto integer = [&](std::int64_t v) { (void)query.SetParam(n++, v); };
   auto text = [&](std::string_view bytes, std::size_t width) {
-    (void)query.SetParam(ParName(n++), Cut(bytes, width));
+    (void)query.SetParam(n++, Cut(bytes, width));
   };
-  auto number = [&](std::string s) { (void)query.SetParam(ParName(n++), std::move(s)); };
+  auto number = [&](std::string s) { (void)query.SetParam(n++, std::move(s)); };
 
   const std::string dialled =
       SpecialPackDtmf() ? BCDToNumber(r.NumerWybrany.Raw()) : std::string(r.NumerWybrany.Raw());
@@ -106,7 +101,7 @@ void InsertCallRecord(TSqlQuery& query, const TRozRecEx& r) {
   integer(r.TypRozmowy);
   integer(r.WlascicielPortu);
   integer(r.NumerNaglowka);
-  (void)query.SetParam(ParName(n++), TSqlDateTime{r.DataRozmowy});
+  (void)query.SetParam(n++, TSqlDateTime{r.DataRozmowy});
   integer(r.Transfer != 0 ? 1 : 0);
   text(StripBlanks(r.NumerAbonenta.Raw()), kWidthNumber);
   text(StripBlanks(dialled), kWidthDialled);
@@ -143,8 +138,8 @@ bool InsertRecordingBlob(TSqlQuery& query, const TRozRecEx& r) {
   const std::vector<std::uint8_t>* stream = RecordingBlobStream();
   if (size == 0 || size == kRecSizeDeleted || !stream || stream->empty()) return false;
   query.SetSql(kInsertRecordingSql);
-  (void)query.SetParam("Par0", Cut(RecordingKey(r), kWidthKey));
-  (void)query.SetParam("Par1", TSqlBlob{*stream});
+  (void)query.SetParam(std::size_t{0}, Cut(RecordingKey(r), kWidthKey));
+  (void)query.SetParam(std::size_t{1}, TSqlBlob{*stream});
   return true;
 }
 

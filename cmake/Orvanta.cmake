@@ -1,6 +1,28 @@
 # Tests, fuzz harnesses and benchmarks set up and inspect guarded state from one thread, without
 # the product's locks: clang's lock analysis is for the product code.
 set(ORVANTA_NO_LOCK_ANALYSIS $<$<CXX_COMPILER_ID:Clang>:-Wno-thread-safety>)
+# ORVANTA_TEST_ONLY=REGEX builds only the test sources that contain the regex, and no fuzz
+# targets: the thread sanitizer's run of the test command wants only the Concurrency suites.
+set(ORVANTA_TEST_ONLY "" CACHE STRING
+    "Build only the test sources containing this regular expression, and no fuzz targets")
+
+# orv_test_only(OUT files...): the files that ORVANTA_TEST_ONLY keeps (all without it). A kept
+# file's text decides, so the configuration is made again when a test file changes.
+function(orv_test_only out)
+  if(NOT ORVANTA_TEST_ONLY)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(kept)
+  foreach(f ${ARGN})
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${f})
+    file(STRINGS ${f} hits REGEX "${ORVANTA_TEST_ONLY}")
+    if(hits)
+      list(APPEND kept ${f})
+    endif()
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
 
 # orv_module(NAME FOLDER [DEPS ...])
 # Builds the static library orv_NAME from every .cpp of FOLDER (not its subfolders) except the
@@ -34,6 +56,7 @@ function(orv_module name folder)
     target_link_libraries(${prog} PRIVATE orv_${name})
   endforeach()
   # A fuzz build is for the fuzz targets; the test programs run in the GCC builds.
+  orv_test_only(test_src ${test_src})
   if(test_src AND BUILD_TESTING AND NOT ORVANTA_FUZZ)
     add_executable(orv_${name}_tests ${test_src})
     target_link_libraries(orv_${name}_tests PRIVATE orv_${name} orv_testsupport GTest::gtest GTest::gmock GTest::gtest_main)

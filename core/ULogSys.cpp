@@ -65,6 +65,11 @@ constexpr EventText kEventTexts[] = {
     {123, "Wątek komunikacji z modułem nagrywania nie zakończył pracy ( ", Arg::Par0Paren},
     {124, "Nieobsługiwany kodek RTP, zapisano ciszę ( kanał ", Arg::Par0Paren},
     {125, "Zaszyfrowany strumień RTP (SRTP), zapisano ciszę ( kanał ", Arg::Par0Paren},
+    {126, "Pliki nagrań znów są tworzone; nagrań bez pliku: ", Arg::Par0Dot},
+    {127, "Nie można zapisać rozmowy (rejestr lub plik nagrań); rozmowy czekają w kolejce.", Arg::None},
+    {128, "Zapis rozmów wznowiony; rozmów w kolejce: ", Arg::Par0Dot},
+    {129, "Nie można zapisać eksportu rozmów; rozmowy czekają w kolejce.", Arg::None},
+    {130, "Eksport rozmów znów zapisywany; rozmów w kolejce: ", Arg::Par0Dot},
 };
 
 constexpr const char* kMailSenderName = "Quelda K6";
@@ -209,7 +214,29 @@ bool TLogSysThread::TakeEvent(Event& e) {
   return true;
 }
 
-void TLogSysThread::WriteLine(const std::string& line) { (void)AppendToLogFile(line); }
+void TLogSysThread::WriteLine(const std::string& line) {
+  // A log that cannot be written (a read-only or full folder) keeps its lines, in order and with
+  // the time they were made, until it can again.
+  FlushUnwritten();
+  if (unwritten_.empty() && AppendToLogFile(line)) return;
+  if (unwritten_.size() >= kUnwrittenLines) {
+    unwritten_.erase(unwritten_.begin());
+    ++unwrittenDropped_;
+  }
+  unwritten_.push_back(line);
+}
+
+void TLogSysThread::FlushUnwritten() {
+  std::size_t done = 0;
+  if (unwrittenDropped_ != 0 && !unwritten_.empty()) {
+    if (!AppendToLogFile(Stamp() + "Pominięto wierszy dziennika: " +
+                         std::to_string(unwrittenDropped_) + "."))
+      return;
+    unwrittenDropped_ = 0;
+  }
+  while (done < unwritten_.size() && AppendToLogFile(unwritten_[done])) ++done;
+  unwritten_.erase(unwritten_.begin(), unwritten_.begin() + static_cast<std::ptrdiff_t>(done));
+}
 
 void TLogSysThread::MailLine(const std::string& line) {
   const TLog_Sys_Set& set = LogSysSet();
@@ -244,6 +271,8 @@ void TLogSysThread::Execute() {
       const std::string line = Stamp() + SystemEventText(e.No, e.Par0, e.Par1, e.Par2);
       WriteLine(line);
       MailLine(line);
+    } else if (!unwritten_.empty()) {
+      FlushUnwritten();
     }
     Sleep(options_.PaceMs);
   }

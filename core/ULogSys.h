@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/USyncBuf.h"
 #include "platform/Mutex.h"
@@ -65,7 +66,13 @@ class TLogSysThread : public TThread {
   bool* PairFlag(std::uint8_t No, std::uint32_t Par0, std::uint16_t Par1, bool& loss);
   bool TakeEvent(Event& e);
   void WriteLine(const std::string& line);
+  void FlushUnwritten();
   void MailLine(const std::string& line);
+
+  // Lines the file did not take yet (log thread only), the oldest dropped beyond this many.
+  static constexpr std::size_t kUnwrittenLines = 256;
+  std::vector<std::string> unwritten_;
+  std::uint32_t unwrittenDropped_ = 0;
 
   const SystemLogOptions options_;
   std::atomic<bool> abort_{false};

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <chrono>
 #include <map>
 #include <sstream>
 #include <string_view>
@@ -105,8 +106,13 @@ TEST(SystemEventText, EveryEventHasItsText) {
       {96, 2, 0, "", "Brak wolnej przestrzeni na dysku w obszarze bufora nagrań."},
       {97, 1, 0, "", "Odzyskano wolną przestrzeń na dysku w obszarze bazy nagrań."},
       {112, 8, 0, "", "Zresetowano kartę w module nagrywania ( 8 ) dla strumienia ( 0 ) o numerze seryjnym [  ]."},
+      {126, 4, 0, "", "Pliki nagrań znów są tworzone; nagrań bez pliku: 4."},
+      {127, 0, 0, "", "Nie można zapisać rozmowy (rejestr lub plik nagrań); rozmowy czekają w kolejce."},
+      {128, 3, 0, "", "Zapis rozmów wznowiony; rozmów w kolejce: 3."},
+      {129, 0, 0, "", "Nie można zapisać eksportu rozmów; rozmowy czekają w kolejce."},
+      {130, 2, 0, "", "Eksport rozmów znów zapisywany; rozmów w kolejce: 2."},
   };
-  static_assert(std::size(cases) == 36);
+  static_assert(std::size(cases) == 41);
   for (const auto& c : cases) EXPECT_EQ(SystemEventText(c.no, c.p0, c.p1, c.p2), c.want) << int(c.no);
 }
 
@@ -298,6 +304,43 @@ TEST_F(SystemLogTest, PairedEventsPassOnlyOnAChangeAndStopWritesTheRest) {
                          L(""),
                          L("Zatrzymanie usługi systemowej \"Orvanta\"."),
                      }));
+}
+
+// A log file that cannot be written (its folder read-only, or gone) loses no line: the lines wait,
+// with the time they were made, and go to the file in order once it can be written.
+TEST_F(SystemLogTest, LinesWaitWhileTheFileCannotBeWritten) {
+  const std::string folder = dir_ / "later";
+  test::WriteText(folder, "a file where the log's folder should be");
+  MutableTextSettings().LogSys.FileName = folder + "/System.log";
+  TLogSysThread t({.PaceMs = 1, .MailTimeoutMs = 1000});
+  auto taken = [&t] {
+    for (int i = 0; i < 5000 && t.QueuedEvents() != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return t.QueuedEvents() == 0;
+  };
+  t.Add_Raport(1, 0, 0, "");
+  t.Add_Raport(48, 3, 0, "");
+  t.Start();
+  ASSERT_TRUE(taken());
+  // One more taken after them: the thread has tried (and failed) to write the two before.
+  t.Add_Raport(58, 0, 0, "");
+  ASSERT_TRUE(taken());
+  std::filesystem::remove(folder);
+  std::filesystem::create_directories(folder);
+  t.Add_Raport(49, 3, 0, "");
+  ASSERT_TRUE(taken());
+  t.Shutdown();
+  t.Stop();
+  std::vector<std::string> lines;
+  std::istringstream in(FromAnsi(test::ReadText(folder + "/System.log")));
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line.substr(0, line.size() - 1));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       L("Uruchomienie usługi systemowej \"Orvanta\"."),
+                       L("Brak komunikacji z modułem nagrywania ( 3 )."),
+                       L("Brak komunikacji z modułem kontroli linii."),
+                       L("Odzyskana komunikacja z modułem nagrywania ( 3 )."),
+                   }));
 }
 
 TEST_F(SystemLogTest, DisabledQueueFullAndOversizedTextDropEvents) {

@@ -1,7 +1,6 @@
 #include "core/UMonitorQueues.h"
 
-#include <cassert>
-#include <memory>
+#include <mutex>
 
 namespace orv {
 namespace {
@@ -12,22 +11,26 @@ TBufPacket16* g_lan = nullptr;
 }  // namespace
 
 void CreateMonitorQueues() {
-  if (g_sip) return;
-  g_sip = new TBufPacket16(32768, 128, true);
-  g_rtp = new TBufPacket16(32768, 128, true);
-  g_lan = new TBufPacket16(65536, 256, true);
+  static std::once_flag once;
+  std::call_once(once, [] {
+    g_sip = new TBufPacket16(32768, 128, true);
+    g_rtp = new TBufPacket16(32768, 128, true);
+    g_lan = new TBufPacket16(65536, 256, true);
+  });
 }
 
+// A monitor window may open before the engine has made the queues (the window without a server
+// run): it then finds them empty instead of nothing.
 TBufPacket16& SipMonitorQueue() {
-  assert(g_sip);
+  CreateMonitorQueues();
   return *g_sip;
 }
 TBufPacket16& RtpMonitorQueue() {
-  assert(g_rtp);
+  CreateMonitorQueues();
   return *g_rtp;
 }
 TBufPacket16& LanMonitorQueue() {
-  assert(g_lan);
+  CreateMonitorQueues();
   return *g_lan;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The three monitor packet queues of the K6 links: SIP, RTP and raw LAN frames. Created once by
-// the start-up and kept for the life of the process, so no link thread can outlive them.
+// the start-up (or the first use) and kept for the life of the process, so no link thread can
+// outlive them.
 #include <cstdint>
 
 #include "core/USyncBuf.h"

@@ -75,6 +75,7 @@ const Key kKeys[] = {
     {"remote_access_pop3_pass=", Form::Text, true, ORV_SUB(Remote, Pop3_Pass)},
     {"remote_access_pop3_auth=", Form::Boolean, false, ORV_SUB(Remote, Pop3_Auth)},
     {"remote_access_pop3_ssl=", Form::Boolean, false, ORV_SUB(Remote, Pop3_Ssl)},
+    {"sql_spool_max=", Form::Integer, false, Field<&TTextSettings::SqlSpoolMax>},
 };
 #undef ORV_SUB
 

@@ -58,6 +58,10 @@ struct TRemote_Access {
   bool Pop3_Ssl = false;
 };
 
+// Rows of the database spool (calls whose rows wait for the database) beyond which new rows are
+// not kept; "sql_spool_max=" of quelda.inf.
+inline constexpr std::uint16_t kSqlSpoolMaxDefault = 20000;
+
 struct TTextSettings {
   bool special_pack_dtmf = false;
   bool special_time_billing = false;
@@ -67,6 +71,7 @@ struct TTextSettings {
   TFilter_Set Filter;
   TLog_Sys_Set LogSys;
   TRemote_Access Remote;
+  std::uint16_t SqlSpoolMax = kSqlSpoolMaxDefault;
 };
 
 // Sets the defaults and reads quelda.inf of the data folder. Called once by the start-up.
@@ -87,6 +92,7 @@ inline const TBackup_Rec_Set& BackupRecSet() { return TextSettings().Backup; }
 inline const TFilter_Set& FilterSet() { return TextSettings().Filter; }
 inline const TLog_Sys_Set& LogSysSet() { return TextSettings().LogSys; }
 inline const TRemote_Access& RemoteAccessSet() { return TextSettings().Remote; }
+inline std::uint16_t SqlSpoolMax() { return TextSettings().SqlSpoolMax; }
 
 // Internal steps, open for tests.
 void SetTextSettingDefaults(TTextSettings& s, const std::string& folder);

@@ -18,6 +18,7 @@
 #include "core/USettingsStore.h"
 #include "core/USystemStatus.h"
 #include "core/UTextSetting.h"
+#include "k5/UK5Intake.h"
 #include "k6/UChannelRecording.h"
 #include "platform/Mutex.h"
 
@@ -363,7 +364,7 @@ void SetPairingCounter(std::uint16_t value) {
 
 // ---- queueing -------------------------------------------------------------------------------
 
-bool QueueCallRecord(const TRozRecEx& record, std::uint8_t profile) {
+bool QueueCallRecord(const TRozRecEx& record, std::uint8_t profile, std::uint64_t intakeTicket) {
   TPendingCallSlot e = ZeroPendingCallSlot();
   const TDateTime now = Now();
   e.State = kPendingWaiting;
@@ -394,6 +395,8 @@ bool QueueCallRecord(const TRozRecEx& record, std::uint8_t profile) {
       if (s.State != kPendingFree) continue;
       s = e;
       stored = true;
+      // In the same hold: the call journal finds the record in one place, never in two.
+      DropK5IntakeLocked(intakeTicket);
       break;
     }
   }

@@ -100,8 +100,10 @@ bool HasFreeQueueSlot();
 // took it from a source that will not give it again keeps it and offers it again later (the
 // collector and the scripts do).
 // Callers: the K5 collector (profile = instance 1-8) and the channel scripts. Any thread; the
-// caller holds neither CallQueueLock nor MonitorBuffersLock.
-[[nodiscard]] bool QueueCallRecord(const TRozRecEx& record, std::uint8_t profile);
+// caller holds neither CallQueueLock nor MonitorBuffersLock. intakeTicket names the collector's
+// written-down copy of the record (UK5Intake.h), released in the same hold that stores the slot.
+[[nodiscard]] bool QueueCallRecord(const TRozRecEx& record, std::uint8_t profile,
+                                   std::uint64_t intakeTicket = 0);
 
 // The stages QueueCallRecord runs, in order; each returns true to let the next one run. Public
 // for the tests and benchmarks; they act on the entry only (never on the table).

@@ -220,7 +220,9 @@ bool K5ReadEvent(std::uint8_t Inst, std::uint8_t Selector, std::uint8_t* Buf32) 
 bool K5ConfirmEvent(std::uint8_t Inst, std::uint8_t Selector) {
   Guard g(K5AccessLock());
   if (Streaming(Inst)) return false;
-  return Simple(Inst, kK5CmdConfirmEvent, Selector);
+  // One exchange only: a confirmation whose answer was lost may well have deleted the record, and
+  // a repeat would delete the next one unread. The collector settles a failed one by its next read.
+  return K5SendCommand(Inst, kK5CmdConfirmEvent, Selector, 0, 0, nullptr, nullptr, 0, false, false);
 }
 
 bool K5SetBeep(std::uint8_t Inst, bool On) {

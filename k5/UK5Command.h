@@ -97,6 +97,8 @@ bool K5BufferStateSound(ByteSpan block32);
 [[nodiscard]] bool K5ReadIdentity(std::uint8_t Inst, std::uint8_t* Buf128);
 [[nodiscard]] bool K5ReadIdentityBlock(std::uint8_t Inst, std::uint8_t Block, std::uint8_t* Buf32);
 [[nodiscard]] bool K5ReadEvent(std::uint8_t Inst, std::uint8_t Selector, std::uint8_t* Buf32);
+// Deletes the record at the head of the recorder's buffer. One exchange, never repeated: after a
+// lost answer the record may be gone already, and a repeat would delete the next one.
 [[nodiscard]] bool K5ConfirmEvent(std::uint8_t Inst, std::uint8_t Selector);
 [[nodiscard]] bool K5SetBeep(std::uint8_t Inst, bool On);
 [[nodiscard]] bool K5ResetBuffer(std::uint8_t Inst);

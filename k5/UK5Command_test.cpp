@@ -234,6 +234,23 @@ TEST_F(K5Command, RecordsAreReadAndConfirmedInOrder) {
   EXPECT_EQ(Rec().RecordCount(), 0u);
 }
 
+// A confirmation whose answer comes damaged was carried out: it is not repeated, which would
+// delete the next record unread.
+TEST_F(K5Command, AConfirmationIsNeverRepeated) {
+  for (int i = 0; i < 3; ++i) {
+    std::array<std::uint8_t, 32> rec{};
+    rec[0] = 0x80;
+    rec[1] = static_cast<std::uint8_t>(i);
+    Rec().AddRecord(rec);
+  }
+  Rec().SetFault(peers::K5SimFault::BadChecksum, 1);
+  EXPECT_FALSE(K5ConfirmEvent(kInst, 0));
+  EXPECT_EQ(Rec().RecordCount(), 2u);
+  std::uint8_t buf[32] = {};
+  ASSERT_TRUE(K5ReadEvent(kInst, 0, buf));
+  EXPECT_EQ(buf[1], 1);
+}
+
 TEST_F(K5Command, BeeperAndIdentity) {
   ASSERT_TRUE(K5SetBeep(kInst, true));
   EXPECT_TRUE(Rec().Beeper());

@@ -154,6 +154,14 @@ TTCPConnect* K5TcpPort(std::uint8_t inst) {
 
 // ---- Reading
 
+namespace {
+thread_local const TThread* t_abortThread = nullptr;
+// How often a wait looks whether its thread is told to end.
+constexpr std::uint32_t kAbortCheckMs = 50;
+}  // namespace
+
+void SetK5WaitAbortThread(const TThread* thread) { t_abortThread = thread; }
+
 std::size_t K5Gather(TByteLink& link, std::uint8_t* buf, std::size_t cap, std::size_t expected,
                      std::uint32_t timeoutMs) {
   if (buf == nullptr || cap == 0) return 0;
@@ -171,7 +179,10 @@ std::size_t K5Gather(TByteLink& link, std::uint8_t* buf, std::size_t cap, std::s
     const std::uint64_t now = TickMs();
     const std::uint64_t spent = now >= start ? now - start : 0;
     if (spent >= timeoutMs) break;
-    if (link.WaitReadable(static_cast<std::uint32_t>(timeoutMs - spent)) < 0) break;
+    if (t_abortThread != nullptr && t_abortThread->Terminated()) break;
+    std::uint32_t wait = static_cast<std::uint32_t>(timeoutMs - spent);
+    if (t_abortThread != nullptr && wait > kAbortCheckMs) wait = kAbortCheckMs;
+    if (link.WaitReadable(wait) < 0) break;
   }
   return got;
 }

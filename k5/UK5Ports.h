@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ByteLink.h"
+#include "platform/TThread.h"
 #include "platform/DeviceIo.h"
 #include "platform/SerialLink.h"
 
@@ -89,5 +90,10 @@ TTCPConnect* K5TcpPort(std::uint8_t inst);
 // passed on the process clock; reads at least once, and stops early when the link fails.
 std::size_t K5Gather(TByteLink& link, std::uint8_t* buf, std::size_t cap, std::size_t expected,
                      std::uint32_t timeoutMs);
+
+// The waits for a recorder's answer on the calling thread end early once this thread is told to
+// terminate: the collector names itself, so a stop never waits out the answer times of a recorder
+// that does not answer. nullptr (the default of every thread): waits run their full time.
+void SetK5WaitAbortThread(const TThread* thread);
 
 }  // namespace orv

@@ -24,6 +24,7 @@
 #include "k5/UK5Config.h"
 #include "k5/UK5Data.h"
 #include "k5/UK5Inst.h"
+#include "k5/UK5Intake.h"
 #include "k5/UK5Link.h"
 #include "k5/UK5Record.h"
 #include "k5/UK5Smdr.h"
@@ -158,19 +159,53 @@ std::string SmdrLogName(std::uint8_t inst) {
   return std::string("K5@_SMDR") + K5InstanceLetter(inst) + ".LOG";
 }
 
-int ReadRecorder(std::uint8_t inst, TRejInst& r, TRozRecEx& record) {
+// The recorder's records: each is written down (and the call journal made durable) before it is
+// confirmed, since the confirmation deletes it in the recorder; it stays written down, decoded,
+// until the pending queue has it. A confirmation whose answer never came is settled by the next
+// read: the same record at the head means it did not reach the recorder.
+int ReadRecorder(std::uint8_t inst, TRejInst& r, TRozRecEx& record, std::uint64_t& ticket) {
+  ticket = 0;
+  // Records taken earlier and not handed on yet (a transfer's second part, what the journal
+  // kept over a restart) come first.
+  if (TakeK5IntakeDecoded(inst, record, ticket)) return kK5FetchRecord;
   int result = kK5FetchNone;
   do {
     result = kK5FetchNone;
     TK5Event event;
-    if (!K5ReadEvent(inst, 0, event.B)) return kK5FetchNoAnswer;
-    ++r.K5AT_Read;
+    std::uint64_t taken = 0;
+    TK5IntakeEntry kept;
+    if (FindK5Intake(inst, IntakeState::Confirmed, kept)) {
+      // Deleted in the recorder before a restart, never decoded.
+      std::memcpy(event.B, kept.Raw, sizeof event.B);
+      taken = kept.Ticket;
+    } else {
+      if (!K5ReadEvent(inst, 0, event.B)) return kK5FetchNoAnswer;
+      ++r.K5AT_Read;
+      if (FindK5Intake(inst, IntakeState::Unconfirmed, kept)) {
+        if (std::memcmp(event.B, kept.Raw, sizeof event.B) == 0) {
+          // Still held: the earlier confirmation did not get through.
+          if (!K5ConfirmEvent(inst, 0)) return kK5FetchNoAnswer;
+        }
+        // Otherwise the recorder had deleted it, and the record just read stays there for the
+        // next read.
+        SetK5IntakeConfirmed(kept.Ticket);
+        std::memcpy(event.B, kept.Raw, sizeof event.B);
+        taken = kept.Ticket;
+      } else {
+        if (K5EventClass(event.B[0]) == TK5EventClass::Empty) return kK5FetchNone;
+        // Unconfirmed, the record stays in the recorder and comes again: nothing is decoded (nor
+        // logged) that the recorder still holds, and nothing is confirmed that is not written down.
+        taken = AddK5IntakeRaw(inst, event.B);
+        if (taken == 0 || !MakeK5IntakeDurable()) {
+          DropK5Intake(taken);
+          return kK5FetchNone;
+        }
+        if (!K5ConfirmEvent(inst, 0)) return kK5FetchNoAnswer;
+        SetK5IntakeConfirmed(taken);
+      }
+      AppendBufferFile(inst, event.B);
+    }
     const TK5EventClass cls = K5EventClass(event.B[0]);
-    if (cls == TK5EventClass::Empty) return kK5FetchNone;
-    // Unconfirmed, the record stays in the recorder and comes again: nothing is decoded (nor
-    // logged) that the recorder still holds.
-    if (!K5ConfirmEvent(inst, 0)) return kK5FetchNoAnswer;
-    AppendBufferFile(inst, event.B);
     switch (cls) {
       case TK5EventClass::CallRecord: {
         K5EventToRecord(event, record);
@@ -190,6 +225,24 @@ int ReadRecorder(std::uint8_t inst, TRejInst& r, TRozRecEx& record) {
         break;
       default:
         break;
+    }
+    if (result == kK5FetchRecord) {
+      // The record goes to the collector now; a second part pushed back by the decoder (a
+      // transfer) waits beside it, written down the same way.
+      (void)SetK5IntakeDecoded(taken, inst, record);
+      TRozRecEx again;
+      std::uint64_t mine = 0;
+      if (TakeK5IntakeDecoded(inst, again, mine)) {
+        ticket = mine;
+        record = again;
+      }
+      if (r.BufRozSet) {
+        TRozRecEx pushed;
+        std::memcpy(&pushed, r.BufRozRec, sizeof pushed);
+        if (SetK5IntakeDecoded(0, inst, pushed) != 0) r.BufRozSet = false;
+      }
+    } else {
+      DropK5Intake(taken);
     }
   } while (result == kK5FetchUnusable);
   return result;
@@ -353,8 +406,9 @@ void CloseRecordSource(std::uint8_t inst) {
   CloseFile(*r);
 }
 
-int ReadNextRecord(std::uint8_t inst, TRozRecEx& record) {
+int ReadNextRecord(std::uint8_t inst, TRozRecEx& record, std::uint64_t* ticket) {
   Guard g(K5AccessLock());
+  if (ticket != nullptr) *ticket = 0;
   TRejInst* r = K5RejInst(inst);
   if (r == nullptr) return kK5FetchNone;
   if (r->BufRozSet) {
@@ -363,7 +417,12 @@ int ReadNextRecord(std::uint8_t inst, TRozRecEx& record) {
     return kK5FetchRecord;
   }
   const Options o = OptionsOf(inst);
-  if (RecorderKind(o.linkKind)) return ReadRecorder(inst, *r, record);
+  if (RecorderKind(o.linkKind)) {
+    std::uint64_t mine = 0;
+    const int result = ReadRecorder(inst, *r, record, mine);
+    if (ticket != nullptr) *ticket = mine;
+    return result;
+  }
   if (o.linkKind == kLinkFile) return ReadText(inst, *r, o, record);
   return kK5FetchNone;
 }

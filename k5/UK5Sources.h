@@ -38,8 +38,9 @@ void CloseK5Instance(std::uint8_t inst);
 // how much it holds, read a recorder's buffer state), and put it away again.
 int OpenRecordSource(std::uint8_t inst);
 void CloseRecordSource(std::uint8_t inst);
-// The next call record of the instance (kK5Fetch*).
-int ReadNextRecord(std::uint8_t inst, TRozRecEx& record);
+// The next call record of the instance (kK5Fetch*). A recorder's record comes with the ticket
+// under which it is written down until the pending queue takes it (UK5Intake.h); 0 for others.
+int ReadNextRecord(std::uint8_t inst, TRozRecEx& record, std::uint64_t* ticket = nullptr);
 
 // The recorder's line states: 256 states by port, 0 where no started extension module maps a
 // port. mapped (optional) marks the ports a module of this recorder maps. 0, or -1 on failure.

@@ -15,6 +15,8 @@
 #include "core/UTextSetting.h"
 #include "core/UTypy.h"
 #include "k5/UCallQueue.h"
+#include "k5/UK5Intake.h"
+#include "k5/UK5Ports.h"
 #include "k5/UK5Sources.h"
 #include "k6/UChannelRecording.h"
 #include "platform/Mutex.h"
@@ -75,6 +77,7 @@ std::optional<TRozRecEx> TK5::HeldRecord(std::uint8_t inst) const {
 }
 
 void TK5::Execute() {
+  SetK5WaitAbortThread(this);
   try {
     Begin();
     while (!Terminated()) {
@@ -92,6 +95,7 @@ void TK5::Execute() {
   } catch (...) {
     WriteOvlLog("TK5: wyjątek przy zatrzymaniu", Now());
   }
+  SetK5WaitAbortThread(nullptr);
 }
 
 void TK5::Begin() {
@@ -132,7 +136,11 @@ void TK5::Cycle() {
     // A stop asked for meanwhile need not wait for the other instances' time-outs.
     if (Terminated()) return;
     const std::uint8_t mode = GetRecorderProfile(i);
-    if (BaseMode(mode) == 0) continue;
+    if (BaseMode(mode) == 0) {
+      // Records the journal kept for an instance switched off since are queued all the same.
+      if (HasFreeQueueSlot()) (void)DeliverKept(i);
+      continue;
+    }
     Instance(i, mode);
   }
   BreakJoinedCalls();
@@ -194,14 +202,17 @@ void TK5::Instance(std::uint8_t inst, std::uint8_t mode) {
     if (held_[inst]) {
       // Taken in an earlier cycle and not queued then: it goes first, and nothing is fetched.
       const TRozRecEx record = *held_[inst];
+      const std::uint64_t ticket = heldTicket_[inst];
       held_[inst].reset();
-      Deliver(inst, record);
-    } else {
+      heldTicket_[inst] = 0;
+      Deliver(inst, record, ticket);
+    } else if (!DeliverKept(inst)) {
       std::int32_t state = kK5LinkFetching;
       SetK5LinkState(state);
       ClearRozRec(record_);
+      std::uint64_t ticket = 0;
       if (source) {
-        state = ReadNextRecord(inst, record_);
+        state = ReadNextRecord(inst, record_, &ticket);
       } else {
         if (CtiPluginLock().try_lock()) {
           MutexLock lock(CtiPluginLock(), kAdoptLock);
@@ -213,14 +224,19 @@ void TK5::Instance(std::uint8_t inst, std::uint8_t mode) {
         }
       }
       if (PluginMode(mode)) {
-        if (state == 0 && rejAddRoz_ != nullptr) rejAddRoz_(&record_, inst);
+        if (state == 0 && rejAddRoz_ != nullptr) {
+          rejAddRoz_(&record_, inst);
+          // The plug-in has it now; what it gives back is written down as a record of its own.
+          DropK5Intake(ticket);
+          ticket = 0;
+        }
         if (rejGetRoz_ != nullptr) state = rejGetRoz_(&record_, inst);
       }
       SetK5LinkState(state);
       if (state == 0) {
         if (SpecialTimeBilling()) record_.DataRozmowy = Now() - record_.CzasTrwania * kOneSecond;
         options_.event(kEventK5Answered, inst);
-        Deliver(inst, record_);
+        Deliver(inst, record_, ticket);
       } else {
         if (state != -1 && source) (void)OpenRecordSource(inst);
         if (state < -1 && state != kK5LinkNoCti && state != kK5LinkFetching)
@@ -231,18 +247,32 @@ void TK5::Instance(std::uint8_t inst, std::uint8_t mode) {
   if (source) CloseRecordSource(inst);
 }
 
-void TK5::Deliver(std::uint8_t inst, const TRozRecEx& taken) {
+bool TK5::DeliverKept(std::uint8_t inst) {
+  TRozRecEx kept;
+  std::uint64_t ticket = 0;
+  if (!TakeK5IntakeDecoded(inst, kept, ticket)) return false;
+  Deliver(inst, kept, ticket);
+  return true;
+}
+
+void TK5::Deliver(std::uint8_t inst, const TRozRecEx& taken, std::uint64_t ticket) {
+  if (ticket == 0) {
+    // From a source that cannot give it again: written down before it goes on.
+    ticket = AddK5IntakeHandedOut(inst, taken);
+    if (ticket != 0) (void)MakeK5IntakeDurable();
+  }
   TRozRecEx record = taken;
   const std::string location = GetRecorderLocation(inst);
   if (!location.empty()) (void)record.NumerAbonenta.Set(location + record.NumerAbonenta.Get());
   AddDynamicGroups(record);
   AddNumberGroups(record);
   AddOperatorGroups(record);
-  if (QueueCallRecord(record, inst)) {
+  if (QueueCallRecord(record, inst, ticket)) {
     IncCallsTotal();
     SetLastBillingTime(Now());
   } else {
     held_[inst] = taken;
+    heldTicket_[inst] = ticket;
   }
 }
 

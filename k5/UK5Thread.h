@@ -10,7 +10,10 @@
 // A record taken from its source (confirmed in the recorder, read from a file or Lumo, handed
 // over by a plug-in) that finds no free pending slot is kept for its instance as it stood before
 // the location prefix and the groups, and queued first in a later cycle; the instance fetches
-// nothing while it keeps one. Every wait of the thread is bounded, so a stop always ends.
+// nothing while it keeps one. Until it is queued it is also written down in the intake
+// (UK5Intake.h), which the server's call journal keeps over a crash; records the journal gave
+// back at start-up are queued before anything new is fetched. Every wait of the thread is
+// bounded, so a stop always ends.
 //
 // The recording start of the server creates it (when K5 collection is enabled) and the recording
 // stop ends it: Terminate(), then WaitFor().
@@ -77,8 +80,11 @@ class TK5 : public TThread {
  private:
   void Instance(std::uint8_t inst, std::uint8_t mode);
   void LineStates(std::uint8_t inst);
-  // Location, groups, queue; keeps the record when the queue has no room.
-  void Deliver(std::uint8_t inst, const TRozRecEx& record);
+  // Location, groups, queue; keeps the record when the queue has no room. ticket: the record's
+  // entry in the intake (UK5Intake.h), 0 when it has none yet (it is written down here).
+  void Deliver(std::uint8_t inst, const TRozRecEx& record, std::uint64_t ticket);
+  // A record written down earlier and not queued yet; true when one was handed on.
+  bool DeliverKept(std::uint8_t inst);
 
   TK5Options options_;
   TPluginLibrary rej_;
@@ -87,6 +93,7 @@ class TK5 : public TThread {
   TRejGetRoz rejGetRoz_ = nullptr;
   TRejClose rejClose_ = nullptr;
   std::optional<TRozRecEx> held_[9];
+  std::uint64_t heldTicket_[9] = {};
   TRozRecEx record_{};
   bool begun_ = false;
 };

@@ -21,6 +21,7 @@
 #include "k5/UCallQueue.h"
 #include "k5/UK5Config.h"
 #include "k5/UK5Inst.h"
+#include "k5/UK5Intake.h"
 #include "k5/UK5Record.h"
 #include "k5/UK5Sources.h"
 #include "tests/support/CallQueueWorld.h"
@@ -167,6 +168,105 @@ TEST_F(K5Collector, RecorderRecordsAreConfirmedLoggedDecodedAndQueued) {
   EXPECT_EQ(out, hex(first) + hex(system) + hex(second));
   EXPECT_EQ(BufferFileName(3).substr(0, 4), "Buf_");
   EXPECT_EQ(BufferFileName(3).substr(12), "3.K5PP");
+}
+
+// A record is written down (the journal made durable) before the recorder is told to delete it,
+// and stays written down until its pending slot holds it; while nothing can be written down the
+// recorder keeps it.
+bool g_durable = true;
+std::size_t g_heldAtWrite = 0;
+peers::K5Sim* g_sim = nullptr;
+bool RecordDurable() {
+  g_heldAtWrite = g_sim->Recorder().RecordCount();
+  return g_durable;
+}
+
+TEST_F(K5Collector, ARecordIsWrittenDownBeforeItsConfirmationAndKeptUntilQueued) {
+  UseTcp(3);
+  SetRecorderProfile(3, 1);
+  ClearK5Intake();
+  g_sim = &sim_;
+  g_durable = false;
+  SetK5IntakeDurable(&RecordDurable);
+  sim_.Recorder().AddRecord(Raw(Call("201", "0221234567", 4, 95)));
+  TK5& k5 = Collector();
+  k5.Begin();
+  k5.Cycle();
+  EXPECT_EQ(sim_.Recorder().RecordCount(), 1u) << "not written down: not confirmed";
+  EXPECT_EQ(sim_.Recorder().CountCommand(kK5CmdConfirmEvent), 0);
+  EXPECT_TRUE(Queued().empty());
+  EXPECT_EQ(CountK5Intake(), 0);
+
+  g_durable = true;
+  k5.Cycle();
+  k5.Finish();
+  SetK5IntakeDurable(nullptr);
+  EXPECT_EQ(g_heldAtWrite, 1u) << "the recorder still held it when it was written down";
+  EXPECT_EQ(sim_.Recorder().RecordCount(), 0u);
+  ASSERT_EQ(Queued().size(), 1u);
+  EXPECT_EQ(CountK5Intake(), 0) << "the pending slot holds it now";
+}
+
+// A confirmation whose answer did not come: the next read settles whether the recorder had
+// deleted the record (a damaged answer to a confirmation it carried out) or not (no answer, not
+// carried out). Either way each record is queued once.
+TEST_F(K5Collector, AConfirmationWithoutAnAnswerIsSettledByTheNextRead) {
+  for (const peers::K5SimFault fault : {peers::K5SimFault::Drop, peers::K5SimFault::BadChecksum}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    TearDown();
+    SetUp();
+    ClearPendingCallSlotsUsed();
+    UseLoop(2);
+    SetRecorderProfile(2, 1);
+    ClearK5Intake();
+    sim_.Recorder().AddRecord(Raw(Call("201", "0221234567", 4, 95)));
+    sim_.Recorder().AddRecord(Raw(Call("305", "600700800", 5, 12)));
+    TK5& k5 = Collector();
+    k5.Begin();
+    // The buffer state and the read of the first cycle go through; the confirmation does not.
+    sim_.Recorder().SetFault(fault, 1, 2);
+    for (int i = 0; i < 4; ++i) k5.Cycle();
+    k5.Finish();
+    const std::vector<TPendingCallSlot> q = Queued();
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[0].Record.NumerWybrany.Raw(), "0221234567");
+    EXPECT_EQ(q[1].Record.NumerWybrany.Raw(), "600700800");
+    EXPECT_EQ(sim_.Recorder().RecordCount(), 0u);
+    EXPECT_EQ(CountK5Intake(), 0);
+  }
+}
+
+// What the journal gave back at start-up: a decoded record is queued before anything is read, a
+// record whose confirmation was unsure and that still heads the recorder is taken once.
+TEST_F(K5Collector, RecordsTheJournalKeptAreQueuedOnce) {
+  UseTcp(3);
+  SetRecorderProfile(3, 1);
+  ClearK5Intake();
+  const TK5Event held = Call("201", "0221234567", 4, 95);
+  sim_.Recorder().AddRecord(Raw(held));
+  TK5IntakeEntry unsure{};
+  unsure.State = static_cast<std::uint8_t>(IntakeState::Unconfirmed);
+  unsure.Inst = 3;
+  std::memcpy(unsure.Raw, held.B, 32);
+  ASSERT_TRUE(RestoreK5Intake(unsure));
+  TK5IntakeEntry decoded{};
+  decoded.State = static_cast<std::uint8_t>(IntakeState::Decoded);
+  decoded.Inst = 3;
+  decoded.Record = ZeroRozRec();
+  decoded.Record.NumerAbonenta.Set("777");
+  ASSERT_TRUE(RestoreK5Intake(decoded));
+
+  TK5& k5 = Collector();
+  k5.Begin();
+  for (int i = 0; i < 3; ++i) k5.Cycle();
+  k5.Finish();
+  const std::vector<TPendingCallSlot> q = Queued();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(q[0].Record.NumerAbonenta.Raw(), "777");
+  EXPECT_EQ(q[1].Record.NumerWybrany.Raw(), "0221234567");
+  EXPECT_EQ(sim_.Recorder().RecordCount(), 0u);
+  EXPECT_EQ(sim_.Recorder().CountCommand(kK5CmdConfirmEvent), 1);
+  EXPECT_EQ(CountK5Intake(), 0);
 }
 
 TEST_F(K5Collector, ARecorderThatDoesNotAnswerIsReportedAndReopened) {

@@ -80,8 +80,12 @@ void ChannelDialDtmf(std::uint16_t channel, const std::string& digits) {
 void ChannelPlayOn(std::uint16_t channel, const std::string& fileName) {
   if (const TK6UsbBodies* usb = UsbBodiesOf(channel); usb && usb->PlayOn)
     usb->PlayOn(channel, fileName);
-  else if (ChannelPlaybackCapable(channel))
+  else if (ChannelPlaybackCapable(channel)) {
     OpenPlayFile(channel, fileName);
+    // The link sleeps until its next due time: its playback pacing starts now.
+    std::uint8_t unitChannel = 0;
+    if (TK6Comm* link = LinkOf(channel, unitChannel)) link->WakeLink();
+  }
 }
 
 void ChannelPlayOff(std::uint16_t channel) {

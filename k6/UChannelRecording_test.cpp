@@ -612,6 +612,59 @@ TEST_F(ChannelRecordingTest, FileThatCannotBeCreatedIsReportedAndTheSlotStillFlo
   EXPECT_FALSE(fs::exists(name));
 }
 
+// A spell of files that cannot be made is reported once at its start, however many recordings
+// start in it, and once at its end with their number.
+TEST_F(ChannelRecordingTest, ASpellOfFilesThatCannotBeMadeIsReportedAtItsStartAndEnd) {
+  // A file made first ends any spell an earlier test left.
+  Configure(20, 5);
+  ChannelRecOn(20);
+  ChannelRecOff(20);
+  ResetBlocks();
+  SetRecBufferDir(buffer_.path() + "brak/");
+  for (std::uint16_t ch : {21, 22, 23}) {
+    Configure(ch, 5);
+    ChannelRecOn(ch);
+  }
+  ChannelRecOff(21);
+  ChannelRecOn(21);
+  auto events = Events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].No, kEventRecordingFileFailed);
+  EXPECT_EQ(events[0].Par0, 21u);
+  SetRecBufferDir(buffer_.path());
+  ChannelRecOff(22);
+  ChannelRecOn(22);
+  events = Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].No, kEventRecordingFilesBack);
+  EXPECT_EQ(events[1].Par0, 4u);
+}
+
+// A recording that took no audio at all and carries no signalling is no call: it leaves no slot
+// (which would take the channel's next call record) and no file. With signalling, or audio, it
+// stays.
+TEST_F(ChannelRecordingTest, ARecordingWithoutAudioOrSignallingLeavesNothing) {
+  Configure(40, 5, 0, 0, 2);
+  SetSignalTei(40, 255);
+  SetSignalCrv(40, 0xFFFF);
+  ChannelRecOn(40);
+  const std::string empty = GetRecFileName(40);
+  ChannelRecOff(40);
+  EXPECT_TRUE(UsedSlots().empty());
+  EXPECT_FALSE(fs::exists(empty));
+
+  ChannelRecOn(40);
+  Audio(40, Tone(160));
+  ChannelRecOff(40);
+  EXPECT_EQ(UsedSlots().size(), 1u);
+
+  SetSignalTei(40, 64);
+  SetSignalCrv(40, 0x12);
+  ChannelRecOn(40);
+  ChannelRecOff(40);
+  EXPECT_EQ(UsedSlots().size(), 2u) << "the signalling makes a call of it";
+}
+
 TEST_F(ChannelRecordingTest, AudioAfterTheFileClosedReachesNoOtherFile) {
   Configure(30, 5);
   Configure(31, 5);

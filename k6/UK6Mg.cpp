@@ -370,7 +370,8 @@ void TK6MgLink::ReceiverLoop() {
     if (n < 0) break;
     // Only the unit speaks on this link: datagrams from any other sender are not looked at.
     if (from.sin_addr.s_addr != endpoint_.Peer().sin_addr.s_addr) continue;
-    (void)protocol_.Receive(buf, static_cast<std::size_t>(n));
+    if (protocol_.Receive(buf, static_cast<std::size_t>(n)) == TMgReceived::Accepted)
+      if (TLinkWake* w = wake_.load(std::memory_order_acquire)) w->Signal();
     protocol_.MarkWaitStart();
   }
 }

@@ -212,6 +212,8 @@ class TK6MgLink final : public TByteLink {
   long Read(std::uint8_t* data, std::size_t len) override;
   int WaitReadable(std::uint32_t ms) override;
 
+  // Signalled by the receiver after each datagram it took, so the link thread's wait ends.
+  void SetWake(TLinkWake* wake) { wake_.store(wake, std::memory_order_release); }
   // One pump of the datagram layer (the link thread's, once a pass).
   void Pump(bool force = false, std::uint16_t ack = 0) { protocol_.Pump(force, ack); }
   TK6MgProtocol& Protocol() { return protocol_; }
@@ -227,6 +229,7 @@ class TK6MgLink final : public TByteLink {
   TK6MgProtocol protocol_;
   std::thread receiver_;
   std::atomic<bool> stop_{false};
+  std::atomic<TLinkWake*> wake_{nullptr};
   bool open_ = false;
   int activate_ = -1;
 };

@@ -55,6 +55,9 @@ class TSIPDecodIf {
   virtual const std::uint8_t* Sumas(std::uint8_t line) = 0;
   // True when a call's time-out has passed.
   virtual bool Temporary() = 0;
+  // Milliseconds until Temporary can first give true (0: it may now). By default 1: a decoder
+  // that cannot say is asked on every pass, a millisecond apart.
+  virtual std::uint32_t MsUntilTimeOut() { return 1; }
   // True when SIP data was received (sent) within the last 5 minutes; read on the link's thread.
   virtual bool CheckSipRxFolow() const = 0;
   virtual bool CheckSipTxFolow() const = 0;

@@ -261,6 +261,7 @@ bool TK6CommCore::ApplyLayout(const TInstConf& conf, bool outputs) {
     pendingLayout_ = conf;
     pendingOutputs_ = outputs;
   }
+  WakeLink();
   // No thread runs the link: nobody else uses the layout.
   if (!looping_) {
     ApplyPendingLayout();

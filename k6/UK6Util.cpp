@@ -59,6 +59,7 @@ void TK6CommCore::SendCommand(std::uint8_t Stream, std::uint8_t Rozk, std::uint8
   const std::uint8_t prot = Stream < kSubStreams ? InstConf.ouSubProt[Stream] : 0;
   const std::size_t n = FrameK6Command(Stream, Rozk, Chan, Count, Data, prot, buf);
   if (n) (void)out_.InsertCommand(buf, static_cast<std::uint16_t>(n));  // a full ring drops it
+  linkWake_.Signal();
 }
 
 void TK6CommCore::SendData(std::uint8_t Stream, std::uint16_t Count, const std::uint8_t* Data) {
@@ -70,6 +71,7 @@ void TK6CommCore::SendData(std::uint8_t Stream, std::uint16_t Count, const std::
   if (out_.Count() + hn + Count + 1u > kK6OutRingSize) return;
   (void)out_.InsertData(h, static_cast<std::uint16_t>(hn));
   (void)out_.InsertData(Data, Count);
+  linkWake_.Signal();
 }
 
 bool TK6CommCore::CommandTarget(std::uint8_t RChan, std::uint8_t& Stream, std::uint8_t& Chan) const {
@@ -240,6 +242,7 @@ bool TK6CommCore::OpenLink() {
       link_ = std::make_unique<TK6MgLink>(std::move(o));
     }
     mg_ = dynamic_cast<TK6MgLink*>(link_.get());
+    if (mg_) mg_->SetWake(&linkWake_);
     // The link counts as open whatever its socket did: the unit's silence brings the reconnection.
     if (link_) (void)link_->Open();
     Conn = link_ != nullptr;
@@ -414,6 +417,11 @@ bool TK6CommCore::Pass() {
     MutexLock lock(out_.CriticTx);
     n = out_.TakeChunk(chunk, kK6SerialChunk);
   }
+  bool busy = n > 0;
+  if (mg_) {
+    // An unacknowledged datagram is resent pass by pass, as is what the ring still holds.
+    busy = mg_->Protocol().OutPending() > 0 || mg_->Protocol().Sequence().Send.Busy;
+  }
   if (n) {
     if (link_->Write(chunk, n) != static_cast<long>(n)) {
       (void)Reconnect();
@@ -447,6 +455,7 @@ bool TK6CommCore::Pass() {
   }
   Stage(kStageIo);
   if (got > 0) {
+    busy = true;
     if (OnReadData) OnReadData(static_cast<std::uint16_t>(got));
     dec_.DecodeMain(roBufInp.get(), static_cast<std::size_t>(got));
   }
@@ -505,7 +514,15 @@ bool TK6CommCore::Pass() {
   Stage(kStagePeriodic);
 
   ++Trace;
-  (void)LinkSleep(1);
+  // While bytes move, a playback is paced or the link winds down, a pass every millisecond;
+  // otherwise the thread sleeps in the link's wait until bytes come, a command is queued or the
+  // next step of the schedule is due.
+  if (busy || Playing.load(std::memory_order_relaxed) || LinkTerminated() || OutPending() > 0 ||
+      !link_) {
+    (void)LinkSleep(1);
+  } else {
+    (void)LinkIdle(IdleWaitMs());
+  }
   Stage(kStagePassEnd);
 
   if (WatchDog && Since(WDogSystTmOut) > kK6WatchdogSilenceMs) {
@@ -521,6 +538,36 @@ bool TK6CommCore::Pass() {
     if (--countdown_ == 0) return false;
   }
   return true;
+}
+
+std::uint32_t TK6CommCore::IdleWaitMs() {
+  std::uint32_t wait = kK6IdleWaitMaxMs;
+  // Each step runs on the first pass after more than its period went by.
+  auto before = [&wait](std::uint32_t since, std::uint32_t period) {
+    const std::uint32_t left = since > period ? 0 : period + 1 - since;
+    if (left < wait) wait = left;
+  };
+  if (CardStat) before(Since(statusPollTime_), kK6StatusPeriodMs);
+  if (WatchDog) {
+    before(Since(wdogReqTime_), kK6WatchdogPeriodMs);
+    before(Since(WDogSystTmOut), kK6WatchdogSilenceMs);
+  }
+  const std::uint8_t flag = AfterConnFlag;
+  if (flag == 0) before(Since(PeriodicTmOut), 1000);
+  if (flag == 1) before(Since(PeriodicTmOut), 100);
+  if (SIPDecod) {
+    const std::uint32_t sip = SIPDecod->MsUntilTimeOut();
+    if (sip < wait) wait = sip;
+  }
+  return wait;
+}
+
+bool TK6CommCore::LinkIdle(std::uint32_t) { return LinkSleep(1); }
+
+bool TK6CommCore::WaitOnLink(std::uint32_t ms) {
+  if (!link_) return LinkSleep(ms);
+  if (link_->WaitReadable(ms) < 0) return LinkSleep(1);  // the next pass finds the fault
+  return !LinkTerminated();
 }
 
 void TK6CommCore::ReportLinkFault(const std::string& what) {
@@ -961,7 +1008,11 @@ void TK6CommCore::RunReply(const TRoDec& d, std::uint8_t c, const TK6Origin& o) 
 
 TK6Comm::~TK6Comm() { Stop(); }
 
+bool TK6Comm::LinkIdle(std::uint32_t ms) { return WaitOnLink(ms); }
+
 void TK6Comm::Execute() {
+  // A command queued from another thread ends the link's wait.
+  SetThreadLinkWake(&LinkWake());
   // Nothing may leave the thread; what ends the loop is reported and the link closed.
   try {
     BeginExecute();
@@ -973,10 +1024,12 @@ void TK6Comm::Execute() {
     ReportLinkFault("unknown exception");
   }
   EndExecute();
+  SetThreadLinkWake(nullptr);
 }
 
 bool TK6Comm::StopLink(std::uint32_t timeoutMs) {
   Terminate();
+  LinkWake().Signal();
   return WaitFor(timeoutMs);
 }
 

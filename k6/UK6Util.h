@@ -51,6 +51,9 @@ inline constexpr std::uint32_t kK6RecOnRepeatMs = 2500;
 inline constexpr std::uint32_t kK6LevelFreezeMs = 60000;
 inline constexpr std::uint32_t kK6SerialChunk = 512;
 inline constexpr std::uint32_t kK6SerialReadMax = 32768;
+// The longest idle wait of the link thread: bounds what no due time covers (a changed
+// after-connect flag, a stop asked without StopLink).
+inline constexpr std::uint32_t kK6IdleWaitMaxMs = 1000;
 
 // Stage bits of a pass (StageFlags), so the status shows where a pass stopped.
 enum : std::uint32_t {
@@ -176,6 +179,9 @@ class TK6CommCore : public TK6ReplySink {
   // The module's after-connect flag (kept by the channel handlers): 0 periodic step every
   // 1,000 ms, 1 every 100 ms, other values stop it.
   std::atomic<std::uint8_t> AfterConnFlag{0};
+  // Set by the play event while a playback of this unit is paced out (8 bytes a millisecond):
+  // the link then passes every millisecond instead of sleeping until its next due time.
+  std::atomic<bool> Playing{false};
 
   // ---- Events, raised on the link's thread; an empty one is skipped.
   using TReadNETEvent = std::function<void(bool RxTx, std::uint8_t Inst, std::uint8_t Chan,
@@ -320,6 +326,11 @@ class TK6CommCore : public TK6ReplySink {
   void DecodeReplies(const std::uint8_t* data, std::size_t len) { dec_.DecodeMain(data, len); }
   // Bytes waiting in the output ring.
   std::uint32_t OutPending();
+  // Ends the link thread's idle wait (a command queued, a layout to take over, a playback begun).
+  void WakeLink() { linkWake_.Signal(); }
+  // Milliseconds until the next step of the link's schedule is due (status poll, watchdog
+  // request and silence, periodic step, SIP time-out), at most kK6IdleWaitMaxMs.
+  std::uint32_t IdleWaitMs();
 
   // ---- The loop: BeginExecute, Pass until it returns false, EndExecute.
   void BeginExecute();
@@ -349,6 +360,13 @@ class TK6CommCore : public TK6ReplySink {
   // Sleeps up to ms; false when told to end. The thread wakes early on Terminate.
   virtual bool LinkSleep(std::uint32_t ms) = 0;
   virtual bool LinkTerminated() const = 0;
+  // The idle wait of a pass that moved nothing: up to ms (IdleWaitMs), ended early by bytes or
+  // a wake. By default one millisecond's sleep, a pass every millisecond, as a core driven by
+  // hand expects; the link thread waits in its byte link (WaitOnLink).
+  virtual bool LinkIdle(std::uint32_t ms);
+  // Waits in the byte link's own bounded wait; false when told to end.
+  bool WaitOnLink(std::uint32_t ms);
+  TLinkWake& LinkWake() { return linkWake_; }
 
  private:
   bool OpenLink();
@@ -391,6 +409,7 @@ class TK6CommCore : public TK6ReplySink {
   void SetLayoutLocked(const TInstConf& conf);
 
   TK6OutRing out_;
+  TLinkWake linkWake_;
   TK6StreamDecoder dec_{*this};
   std::unique_ptr<TByteLink> link_;
   TK6MgLink* mg_ = nullptr;  // link_ as the LAN link, when it is one
@@ -436,6 +455,7 @@ class TK6Comm final : public TThread, public TK6CommCore {
   void Execute() override;
   bool LinkSleep(std::uint32_t ms) override { return Sleep(ms); }
   bool LinkTerminated() const override { return Terminated(); }
+  bool LinkIdle(std::uint32_t ms) override;
 };
 
 // Stops a link thread; when it does not end in time the event is logged and the object is left

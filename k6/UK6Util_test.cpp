@@ -1,9 +1,11 @@
 #include "k6/UK6Util.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -214,6 +216,86 @@ TEST(K6Link, WatchdogAndStatusPeriods) {
   EXPECT_EQ(CountOf(sent, 4, 0xC8), 0);
   EXPECT_TRUE(f.core.Conn);  // answered watchdog: no reconnection
   EXPECT_EQ(f.core.Watchdog2Count, 0u);
+}
+
+// A core whose idle waits step the manual clock by the time asked for, as the link thread's
+// wait in its byte link does when nothing comes.
+class IdleStepCore final : public TK6CommCore {
+ public:
+  explicit IdleStepCore(test::ManualClock& clock) : clock_(clock) {
+    LinkFactory = [this] { return std::make_unique<test::LoopLink>(loop); };
+  }
+  std::shared_ptr<test::LoopState> loop = std::make_shared<test::LoopState>();
+  std::vector<std::uint32_t> idles;
+
+ protected:
+  bool LinkSleep(std::uint32_t ms) override {
+    clock_.Advance(ms);
+    return true;
+  }
+  bool LinkTerminated() const override { return false; }
+  bool LinkIdle(std::uint32_t ms) override {
+    idles.push_back(ms);
+    clock_.Advance(ms);
+    return true;
+  }
+
+ private:
+  test::ManualClock& clock_;
+};
+
+// What a link sends and when (ms after the start), with the watchdog answered at once and one
+// channel asking for recording again while no audio comes; and how many passes it took.
+template <class Core>
+std::pair<std::vector<std::string>, int> Schedule(Core& core, test::ManualClock& clock,
+                                                  std::uint64_t ms) {
+  core.Instance = 3;
+  core.InstConf = Layout();
+  core.WatchDog = true;
+  core.CardStat = true;
+  core.BeginExecute();
+  core.RecOn(2);
+  const std::uint64_t start = clock.TickMs();
+  CommandParser parser(core.InstConf);
+  std::vector<std::string> trace;
+  int passes = 0;
+  while (clock.TickMs() - start < ms) {
+    EXPECT_TRUE(core.Pass());
+    ++passes;
+    for (const auto& c : parser.Parse(core.loop->TakeSent())) {
+      char line[48];
+      std::snprintf(line, sizeof line, "%llu %d:%02X",
+                    static_cast<unsigned long long>(clock.TickMs() - start), c.stream, c.code);
+      trace.push_back(line);
+      if (c.stream == 5 && c.code == 0xAB) core.loop->Feed(WatchdogAnswer());
+    }
+  }
+  return {trace, passes};
+}
+
+// A link that sleeps until its next due step sends the same commands at the same milliseconds as
+// one that passes every millisecond, in a small fraction of the passes.
+TEST(K6Link, IdleWaitsKeepTheScheduleOfMillisecondPasses) {
+  std::vector<std::string> everyMs, idle;
+  int passesEveryMs = 0, passesIdle = 0;
+  {
+    ClockScope cs;
+    SteppedCore core(cs.clock);
+    std::tie(everyMs, passesEveryMs) = Schedule(core, cs.clock, 12'000);
+  }
+  std::vector<std::uint32_t> waits;
+  {
+    ClockScope cs;
+    IdleStepCore core(cs.clock);
+    std::tie(idle, passesIdle) = Schedule(core, cs.clock, 12'000);
+    waits = core.idles;
+  }
+  ASSERT_GT(everyMs.size(), 30u);
+  EXPECT_EQ(idle, everyMs);
+  EXPECT_GE(passesEveryMs, 12'000);
+  EXPECT_LT(passesIdle, 12 * 30);  // under 30 passes a second
+  ASSERT_FALSE(waits.empty());
+  EXPECT_LE(*std::max_element(waits.begin(), waits.end()), kK6IdleWaitMaxMs);
 }
 
 TEST(K6Link, StatusPollStartsOnlyWhatIsNotRunning) {

@@ -37,10 +37,33 @@ class TByteLink {
   [[nodiscard]] virtual int ModemLines(std::uint32_t& lines);
 };
 
+// Ends a link thread's wait from other threads: a command queued for the link goes out at once
+// although its thread sleeps until the link's next due time. Signal is safe from any thread and
+// never blocks; signals that come while nobody waits end the next wait at once.
+class TLinkWake {
+ public:
+  TLinkWake();
+  ~TLinkWake();
+  TLinkWake(const TLinkWake&) = delete;
+  TLinkWake& operator=(const TLinkWake&) = delete;
+  void Signal();
+  // Takes the signals that came; true when there were any.
+  bool Take();
+  // The descriptor that is readable while a signal waits (-1 when none could be had: then
+  // nothing ends a wait early, and waits only end by their time).
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
 // Waits until fd is readable or ms pass (fd < 0: only the time); 1 readable, 0 not. The links
 // wait through it, and so do the pauses of the protocols over them, so a test replaces this one
-// wait by steps of its manual clock.
+// wait by steps of its manual clock. On a thread that named its wake (SetThreadLinkWake) a
+// signal also ends the wait (0 unless fd is readable too).
 int LinkWait(int fd, std::uint32_t ms);
+// The wake whose signal ends every LinkWait of the calling thread; nullptr: none.
+void SetThreadLinkWake(TLinkWake* wake);
 // Replaces the wait; an empty function puts the real one back.
 void SetLinkWaitHook(std::function<int(int fd, std::uint32_t ms)> hook);
 

@@ -133,10 +133,15 @@ int SerialPort::Configure(const SerialSettings& s) {
   if (fd_ < 0) return -EBADF;
   termios t{};
   if (::tcgetattr(fd_, &t) < 0) return -errno;
-  const int r = BuildSerialTermios(s, t);
+  // A speed without a termios code (an exact one an operator typed) is framed at a standard
+  // speed first and then set by its number.
+  const bool byNumber = s.baud != 0 && !SerialSpeedSupported(s.baud);
+  SerialSettings framing = s;
+  if (byNumber) framing.baud = 38400;
+  const int r = BuildSerialTermios(framing, t);
   if (r < 0) return r;
   if (::tcsetattr(fd_, TCSANOW, &t) < 0) return -errno;
-  return 0;
+  return byNumber ? SetSerialSpeedByNumber(fd_, s.baud) : 0;
 }
 
 int BuildSerialTermios(const SerialSettings& s, termios& t) {

@@ -47,7 +47,9 @@ class SerialPort {
   bool IsOpen() const { return fd_ >= 0; }
   int Fd() const { return fd_; }
 
-  // Changes speed and framing of an open port. An unsupported speed gives -EINVAL.
+  // Changes speed and framing of an open port. Any speed above 0: the standard ones by their
+  // termios codes, any other by its number (a device that cannot run at it gives its error);
+  // 0 gives -EINVAL.
   [[nodiscard]] int Configure(const SerialSettings& settings);
 
   // Reads what is there, up to len bytes, waiting up to timeoutMs for the first byte (0: do not
@@ -82,8 +84,14 @@ void SetSimulatedModemLines(const std::string& path, std::function<std::uint32_t
 // checked where the device ignores it (a pseudo-terminal is always 8N1). 0 or -EINVAL.
 int BuildSerialTermios(const SerialSettings& settings, termios& t);
 
-// Whether termios knows the speed (the standard rates from 50 to 4,000,000 baud).
+// Whether termios knows the speed (the standard rates from 50 to 4,000,000 baud); a port runs at
+// any other through the two calls below.
 bool SerialSpeedSupported(std::uint32_t baud);
+
+// The line speed of an open descriptor by its number, whether termios has a code for it or not.
+// 0 or a negative errno value.
+int SetSerialSpeedByNumber(int fd, std::uint32_t baud);
+int SerialSpeedOf(int fd, std::uint32_t& baud);
 
 // The device of port number n (COM n): the entry "n=/dev/..." of the file "ports.map" in the data
 // folder, else "/dev/ttyS<n-1>". Empty for n = 0.

@@ -76,9 +76,9 @@ TEST(SerialPort, RefusesWhatItCannotOpen) {
   EXPECT_LT(port.Open("/nonexistent/tty", {}), 0);
   EXPECT_FALSE(port.IsOpen());
   Pty pty;
-  SerialSettings odd;
-  odd.baud = 12345;
-  EXPECT_EQ(port.Open(pty.path, odd), -EINVAL);
+  SerialSettings none;
+  none.baud = 0;
+  EXPECT_EQ(port.Open(pty.path, none), -EINVAL);
   EXPECT_FALSE(port.IsOpen());
   SerialSettings bits;
   bits.dataBits = 9;
@@ -88,6 +88,19 @@ TEST(SerialPort, RefusesWhatItCannotOpen) {
   EXPECT_EQ(port.Write(&b, 1, 0), -EBADF);
   EXPECT_TRUE(SerialSpeedSupported(921600));
   EXPECT_FALSE(SerialSpeedSupported(921601));
+}
+
+TEST(SerialPort, RunsAtSpeedsTermiosHasNoCodeFor) {
+  Pty pty;
+  SerialPort port;
+  for (const std::uint32_t baud : {12345u, 64000u, 9600u, 250000u}) {
+    SerialSettings s;
+    s.baud = baud;
+    ASSERT_EQ(port.Open(pty.path, s), 0) << baud;
+    std::uint32_t got = 0;
+    ASSERT_EQ(SerialSpeedOf(port.Fd(), got), 0);
+    EXPECT_EQ(got, baud);
+  }
 }
 
 TEST(SerialPort, MovesBinaryBytesBothWays) {

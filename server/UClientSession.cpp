@@ -135,8 +135,7 @@ TClientSessionOptions ReadClientSessionSettings() {
   return o;
 }
 
-bool IsServiceKey(const std::string& keyId) {
-  const std::string list = ReadClientSecrets().ServiceKeys;
+bool KeyListHolds(const std::string& list, const std::string& keyId) {
   bool found = false;
   std::size_t start = 0;
   while (start <= list.size()) {
@@ -144,12 +143,13 @@ bool IsServiceKey(const std::string& keyId) {
     if (end == std::string::npos) end = list.size();
     std::string id = Trim(list.substr(start, end - start));
     std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return std::toupper(c); });
-    // Every entry is compared, so the time does not tell which one matched.
     if (id.size() == 16 && ConstantTimeEqual(id, keyId)) found = true;
     start = end + 1;
   }
   return found;
 }
+
+bool IsServiceKey(const std::string& keyId) { return KeyListHolds(ReadClientSecrets().ServiceKeys, keyId); }
 
 // ---- failed logins --------------------------------------------------------------------------
 

@@ -240,6 +240,10 @@ bool IsServiceKey(const std::string& keyId);
 
 // Equal texts in time that depends only on their lengths.
 bool ConstantTimeEqual(std::string_view a, std::string_view b);
+// Whether a comma-separated list of 16-character key ids (blanks around them and letter case
+// ignored) holds keyId (upper case). Every entry is compared, so the time does not tell which one
+// matched.
+bool KeyListHolds(const std::string& list, const std::string& keyId);
 
 // The link quality word of K6 module 1-8 for the status copy: packet-error per cent and mean
 // answer time of its link, when the module is configured as a unit ('R') and has a link now.

@@ -1,6 +1,7 @@
 #include "server/UForcedReboot.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "core/DateTime.h"
 #include "core/UFiles.h"
@@ -14,12 +15,25 @@ namespace {
 
 // 0: not armed; otherwise the process tick at which it fires.
 std::atomic<std::uint64_t> g_due{0};
+std::mutex g_hookLock;
+std::function<void()> g_armedHook;
 
 }  // namespace
 
 void ArmForcedReboot() {
   const std::uint64_t due = TickMs() + kForcedRebootDelayMs;
   g_due.store(due == 0 ? 1 : due);
+  std::function<void()> hook;
+  {
+    std::lock_guard l(g_hookLock);
+    hook = g_armedHook;
+  }
+  if (hook) hook();
+}
+
+void SetForcedRebootArmedHook(std::function<void()> hook) {
+  std::lock_guard l(g_hookLock);
+  g_armedHook = std::move(hook);
 }
 
 void DisarmForcedReboot() { g_due.store(0); }

@@ -4,13 +4,17 @@
 // request is always journalled (Parvo32.OVL and the event log); the machine restarts only where
 // the installation allows it (platform/Power.h).
 #include <cstdint>
+#include <functional>
 
 namespace orv {
 
 inline constexpr std::uint32_t kForcedRebootDelayMs = 30000;
 
-// Arms (or re-arms) the timer from now.
+// Arms (or re-arms) the timer from now, and calls the armed hook: the main loop sleeps until its
+// next due timer and learns of the new one so.
 void ArmForcedReboot();
+// Called (on the arming thread) after each arming; none by default.
+void SetForcedRebootArmedHook(std::function<void()> hook);
 void DisarmForcedReboot();
 bool ForcedRebootArmed();
 // Milliseconds until it fires; 0 when due or not armed.

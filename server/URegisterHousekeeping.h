@@ -12,6 +12,15 @@
 // which a client holds across a register transfer, is tried for a short while and the work waits
 // for a later tick when it stays busy; mail and SQL have their 30 s time-outs. A full finished-call
 // queue holds calls back in their slots (back-pressure), it never drops them.
+//
+// Nothing is lost to a crash or a full or read-only disk: a call moves between the tables in one
+// hold of CallQueueLock, and the call journal (UCallJournal.h) is written after the audio is stored,
+// before and after the registers are written and at the end of each tick, so after a restart each
+// call goes on from where it was and nothing that reached a file is done twice. A call whose
+// registers cannot be written (read-only folder, full disk past its reserve) stays at the head of
+// the queue and is tried again each tick until both main registers hold it; only then is it
+// output. Such a spell is said once at its start and once at its end (Parvo32.OVL and the event
+// log).
 #include <cstdint>
 
 #include "core/DateTime.h"
@@ -27,6 +36,11 @@ inline constexpr std::uint32_t kArchiveQuestionTimeoutMs = 30000;
 // The journal line while the finished-call queue stays full (once per episode).
 inline constexpr char kQueueFullJournal[] =
     "Kolejka rozmów zakończonych pełna: rozmowy czekają w tablicach";
+// A call whose day files cannot be written (a read-only or forbidden recordings folder, with room
+// on its drive) keeps its audio this long, tried again each tick; then it is registered without.
+inline constexpr std::uint32_t kStoreRetryLimitMs = 10 * 60 * 1000;
+// The call journal is brought up to date with the tick's moves at most this often.
+inline constexpr std::uint32_t kJournalCatchUpMs = 1000;
 // How long a tick tries CallRegisterLock before it leaves the work for a later tick.
 inline constexpr std::uint32_t kRegisterLockTryMs = 20;
 
@@ -38,6 +52,10 @@ enum : std::uint8_t {
   kEventCallRecordsBack = 83,
   kEventDiskFull = 96,
   kEventDiskOk = 97,
+  kEventRegisterFailed = 127,  // the registers or day files cannot be written: calls wait
+  kEventRegisterBack = 128,    // they can again (Par0: calls in the queue)
+  kEventOutputFailed = 129,    // the export output cannot be written
+  kEventOutputBack = 130,
 };
 
 // Age limits of "Usuwaj rejestrację starszą niż" (setting 1-8) in days; 0 for another value.
@@ -64,5 +82,14 @@ bool HandleOldestFinishedCall(TDateTime now);
 
 // Whether the last pairing pass found the queue full (the journal line was written).
 bool FinishedQueueHeldBack();
+
+// How long a stop goes on registering calls after the engine threads have ended.
+inline constexpr std::uint32_t kStopDrainMs = 30000;
+// At a stop, once the engine threads have ended (so nothing new comes): runs the pairing steps
+// and the finished calls back to back until nothing more can go on without a partner that can
+// no longer come, or the registers cannot be written, or boundMs pass; then writes the database
+// spool out within what is left and the call journal, which keeps what is still not registered
+// for the next start. Main thread.
+void DrainCallsAtStop(std::uint32_t boundMs = kStopDrainMs);
 
 }  // namespace orv

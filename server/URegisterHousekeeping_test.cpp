@@ -1,8 +1,12 @@
 #include "server/URegisterHousekeeping.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <cstring>
 #include <thread>
 #include <filesystem>
@@ -283,6 +287,65 @@ TEST_F(HousekeepingTest, DiskUseRuleStopsAtYesterday) {
   EXPECT_EQ(+regs[0].RecSize, kRecSizeDeleted);
   EXPECT_EQ(+regs[1].RecSize, 100u);
   EXPECT_EQ(GetDriveUsage(DriveUsage::Recordings), 99);
+}
+
+// With only today's recordings left a full disk has nothing to delete; the rule remembers that
+// until the day, the drive's use or the register changes, instead of scanning the register again
+// on every tick.
+TEST_F(HousekeepingTest, DiskUseRuleRemembersNothingIsLeftToDelete) {
+  SetAutoDeleteRegistrations(1);
+  SetDeleteRegistrationsAge(0);
+  SetDeleteWhenBufferFull(90);
+  drives.Set(Dir("rec/"), 1, false, 100);  // 99 % used
+  const std::string path = scope.data / kMainRegisterName;
+  TRozRecEx today = Call("201", kToday, 10);
+  today.RecSize = 100;
+  TRozRecEx yesterday = Call("202", std::floor(kToday) - 1 + 0.5, 10);
+  yesterday.RecSize = 100;
+  regtest::WriteRecords(path, {today});
+  Tick(2);
+  EXPECT_EQ(+Register()[0].RecSize, 100u);
+
+  // The same register changed behind the rule's back (same file, size and time of change): it is
+  // not read again, so the older recording stays.
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  regtest::WriteRecords(path, {yesterday});
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  Tick(2);
+  EXPECT_EQ(+Register()[0].RecSize, 100u);
+
+  // Each change is seen at the next tick: the drive's use, the register, the day.
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"drive use", [&] { drives.Set(Dir("rec/"), 2, false, 100); }},  // 98 %
+      {"register", [&] { regtest::WriteRecords(path, {today, yesterday}); }},
+      {"day", [&] { clock.Set(kToday + 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    regtest::WriteRecords(path, {today});
+    drives.Set(Dir("rec/"), 1, false, 100);
+    clock.Set(kToday);
+    Tick(2);
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    regtest::WriteRecords(path, {yesterday});
+    const timespec same[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), same, 0), 0);
+    Tick();
+    ASSERT_EQ(+Register()[0].RecSize, 100u);
+    c.change();
+    Tick();
+    const auto regs = Register();
+    const bool deleted = std::any_of(regs.begin(), regs.end(), [](const TRozRecEx& r) {
+      return r.RecSize == kRecSizeDeleted;
+    });
+    EXPECT_TRUE(deleted);
+  }
 }
 
 TEST_F(HousekeepingTest, NoDataAndDiskAlarmsAreReportedOnChange) {

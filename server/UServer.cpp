@@ -17,6 +17,7 @@
 #include "k5/UK5Inst.h"
 #include "k6/UK6Instances.h"
 #include "platform/Mutex.h"
+#include "server/UCallJournal.h"
 #include "server/UChannelOperations.h"
 #include "server/UClientListener.h"
 #include "server/UClientSession.h"
@@ -88,6 +89,8 @@ TServer::TServer() {
     Alarm_Wr = 0;
     Alarm_Rd = 0;
   }
+  // The calls a crash or a stop left unregistered come back before anything new arrives.
+  (void)RestoreCallJournal();
   if (GetAutostart() != 0) (void)StartRecording(0);
 }
 

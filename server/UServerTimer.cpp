@@ -18,6 +18,7 @@
 #include "k6/URecordingSlots.h"
 #include "platform/Mutex.h"
 #include "server/UEngineControl.h"
+#include "server/UForcedReboot.h"
 #include "server/URegisterHousekeeping.h"
 #include "server/UServer.h"
 #include "server/UStartup.h"
@@ -72,6 +73,15 @@ bool DeferredSave(Mutex& lock, TDateTime (*get)(), void (*set)(TDateTime), TDate
 }
 
 }  // namespace
+
+std::uint32_t MainLoopWaitMs(std::uint32_t timer1Ms, std::uint32_t timer2Ms) {
+  std::uint32_t wait = timer1Ms < timer2Ms ? timer1Ms : timer2Ms;
+  if (ForcedRebootArmed()) {
+    const std::uint32_t reboot = ForcedRebootMsUntilDue();
+    if (reboot < wait) wait = reboot;
+  }
+  return wait < kMainLoopMinWaitMs ? kMainLoopMinWaitMs : wait;
+}
 
 void SetTrayAnimationHook(std::function<void(bool on)> hook) {
   MutexLock l(g_trayLock);

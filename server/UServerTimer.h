@@ -30,6 +30,11 @@ void Timer1Timer();
 // The saves of LoginGrp.K5P, NumerGrp.K5P, UserGrp.K5P and RulesGrp.K5P whose pending time is
 // set and not later than now.
 void RunDeferredSaves(TDateTime now);
+// How long the main loop sleeps before its next due timer: the first timer, the second (its
+// milliseconds until due) and an armed forced reboot, at least kMainLoopMinWaitMs. The main loop
+// sleeps this long and no shorter, so an idle server wakes only for its timers.
+inline constexpr std::uint32_t kMainLoopMinWaitMs = 10;
+std::uint32_t MainLoopWaitMs(std::uint32_t timer1Ms, std::uint32_t timer2Ms);
 // The window's tray icon animation (on while the housekeeping runs); none by default.
 void SetTrayAnimationHook(std::function<void(bool on)> hook);
 

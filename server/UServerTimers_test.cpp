@@ -27,6 +27,7 @@
 #include "core/USettingsStore.h"
 #include "core/USystemStatus.h"
 #include "platform/Socket.h"
+#include "server/UForcedReboot.h"
 #include "server/UServer.h"
 #include "server/UServerAlarms.h"
 #include "server/UServerTimer.h"
@@ -145,6 +146,36 @@ TEST_F(ServerTimersTest, DeferredSavesRunWhenDueAndKeepTheirTimeWhenTheWriteFail
   RunDeferredSaves(now);
   EXPECT_EQ(GetRulesGroupSaveTime(), 0);
   EXPECT_EQ(fs::file_size(Dir() + "RulesGrp.K5P"), 5120u);
+}
+
+// The main loop sleeps until its first due timer, however long, and never spins on one that is
+// due; a reboot armed meanwhile tells it so at once.
+TEST(MainLoopWait, SleepsUntilTheNextDueTimerOnly) {
+  test::ManualClock clock(46000.0, 7'000'000);
+  DisarmForcedReboot();
+  const struct {
+    std::uint32_t timer1, timer2, want;
+  } cases[] = {
+      {kTimer1LongMs, 60000, kTimer1LongMs},  // idle: the first timer's 10 s, not 100 ms
+      {kTimer1ShortMs, 60000, kTimer1ShortMs},
+      {kTimer1LongMs, 2500, 2500},  // the second timer is due first
+      {0, 60000, kMainLoopMinWaitMs},
+      {3, 0, kMainLoopMinWaitMs},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MainLoopWaitMs(c.timer1, c.timer2), c.want) << c.timer1 << " " << c.timer2;
+
+  int armed = 0;
+  SetForcedRebootArmedHook([&] { ++armed; });
+  ArmForcedReboot();
+  EXPECT_EQ(armed, 1);
+  EXPECT_EQ(MainLoopWaitMs(kTimer1LongMs, 60000), kTimer1LongMs);
+  clock.Advance(kForcedRebootDelayMs - 4000);
+  EXPECT_EQ(MainLoopWaitMs(kTimer1LongMs, 60000), 4000u);
+  clock.Advance(4000);
+  EXPECT_EQ(MainLoopWaitMs(kTimer1LongMs, 60000), kMainLoopMinWaitMs);
+  SetForcedRebootArmedHook(nullptr);
+  DisarmForcedReboot();
 }
 
 TEST(AlarmTexts, CompositionFromTheTables) {

@@ -29,7 +29,9 @@
 #include "k5/UCallQueue.h"
 #include "k5/URejInst.h"
 #include "k6/URecordingSlots.h"
+#include "server/UCallJournal.h"
 #include "server/UEngineControl.h"
+#include "server/URegisterHousekeeping.h"
 #include "server/UServer.h"
 
 namespace orv {
@@ -202,7 +204,13 @@ void EngineShutdown() {
   fe.FreeSysSet();
   // The window's Stop ends the engine threads when there is a window; without one this does, so
   // no engine thread outlives the tables it works on.
-  if (g_tablesReady) StopRecording();
+  if (g_tablesReady) {
+    StopRecording();
+    // The calls that ended with the stop are registered now; what still waits for a partner is
+    // kept in the call journal for the next start.
+    DrainCallsAtStop();
+    StopCallJournal();
+  }
   TraceStep("UnloadSmsPlugin");
   UnloadSmsPlugin();
   TraceStep("FreeRecordingBlobStream");

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "tests/support/TestSupport.h"
-#include "ui/testing/QtTestKit.h"
+#include "tests/support/QtTestKit.h"
 #include "ui/testing/Screenshots.h"
 
 namespace orv {

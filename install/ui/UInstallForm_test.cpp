@@ -16,7 +16,7 @@
 #include "tests/support/InstallKit.h"
 #include "tests/support/TestSupport.h"
 #include "ui/common/PlText.h"
-#include "ui/testing/QtTestKit.h"
+#include "tests/support/QtTestKit.h"
 #include "ui/testing/ScriptedMessageBox.h"
 #include "ui/testing/Screenshots.h"
 

@@ -1,5 +1,7 @@
 #include "k6/dsp/Dtmf.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,7 +15,7 @@ namespace {
 // ---- fixed-point detector --------------------------------------------------------------------
 
 // round(32768 x cos(2 pi f / 8000)) for the eight DTMF frequencies.
-constexpr std::int16_t kFixedCoef[8] = {27980, 26956, 25701, 24219, 19073, 16325, 13085, 9315};
+alignas(16) constexpr std::int16_t kFixedCoef[8] = {27980, 26956, 25701, 24219, 19073, 16325, 13085, 9315};
 
 // Level control aims at a mean magnitude of 96: 160 x 96 = 15,360 = 60 << 8.
 constexpr std::int32_t kFixedLevelSum = 15360;
@@ -47,6 +49,55 @@ GroupPeak FindPeak(const std::int16_t* e, int first) {
   return p;
 }
 
+// ---- Goertzel filters side by side (the floating-point detectors) ---------------------------
+
+template <int W>
+struct LanesOf;
+template <>
+struct LanesOf<2> {
+  using type = double __attribute__((vector_size(16)));
+};
+template <>
+struct LanesOf<4> {
+  using type = double __attribute__((vector_size(32)));
+};
+
+// N vectors of W filters over a run of samples (each already scaled and copied into every lane),
+// their states in registers throughout. Three samples a round: the newest state, the one before
+// and the one being made take turns in three registers, so no state is copied.
+template <int W, int N>
+ORV_DSP_BODY void GoertzelRun(const double* c, double* s1, double* s2,
+                              const typename LanesOf<W>::type* x, std::size_t run) {
+  using V = typename LanesOf<W>::type;
+  V cv[N], a[N], b[N];
+  for (int g = 0; g < N; ++g) {
+    std::memcpy(&cv[g], c + W * g, sizeof(V));
+    std::memcpy(&a[g], s1 + W * g, sizeof(V));
+    std::memcpy(&b[g], s2 + W * g, sizeof(V));
+  }
+  std::size_t k = 0;
+  for (; k + 3 <= run; k += 3) {
+    for (int g = 0; g < N; ++g) {
+      const V t1 = cv[g] * a[g] - b[g] + x[k];
+      const V t2 = cv[g] * t1 - a[g] + x[k + 1];
+      const V t3 = cv[g] * t2 - t1 + x[k + 2];
+      a[g] = t3;
+      b[g] = t2;
+    }
+  }
+  for (; k < run; ++k) {
+    for (int g = 0; g < N; ++g) {
+      const V s0 = cv[g] * a[g] - b[g] + x[k];
+      b[g] = a[g];
+      a[g] = s0;
+    }
+  }
+  for (int g = 0; g < N; ++g) {
+    std::memcpy(s1 + W * g, &a[g], sizeof(V));
+    std::memcpy(s2 + W * g, &b[g], sizeof(V));
+  }
+}
+
 // ---- floating-point detectors ----------------------------------------------------------------
 
 constexpr double kFloatMinEnergy = 2e7;
@@ -59,15 +110,6 @@ constexpr double kToneFrequencies[3] = {400, 425, 440};
 constexpr double kGuardedInputScale = 1.0 / 128.0;
 
 double GoertzelEnergy(double s1, double s2, double c) { return s1 * s1 + s2 * s2 - c * s1 * s2; }
-
-template <int N>
-void Goertzel(const double* c, double* s1, double* s2, double x) {
-  for (int i = 0; i < N; ++i) {
-    const double s0 = c[i] * s1[i] - s2[i] + x;
-    s2[i] = s1[i];
-    s1[i] = s0;
-  }
-}
 
 template <int N>
 void EndBlock(const double* c, double* s1, double* s2, double* energy) {
@@ -166,8 +208,22 @@ ORV_DSP_BODY int FixedBlock(const std::int16_t* samples, std::size_t count, TDtm
   offset += kDtmfFixedBlock;
 
   // 1. level control
-  std::int32_t sum = 0;
-  for (int i = 0; i < kDtmfFixedBlock; ++i) sum += in[i] < 0 ? -in[i] : in[i];
+  // The sum of magnitudes eight at a time (pmaddwd by 1 widens the pairs to 32 bits; |-32,768|
+  // is 32,768 here, as in the sum of ints).
+  const __m128i ones = _mm_set1_epi16(1);
+  __m128i acc = _mm_setzero_si128();
+  for (int i = 0; i < kDtmfFixedBlock; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i sign = _mm_srai_epi16(v, 15);
+    // |v| as the 16-bit pattern of (v ^ sign) - sign, read unsigned: pmaddwd reads it signed, so
+    // the high bit (only for 32,768) is put back as 65,536 x (count of such lanes).
+    const __m128i mag = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(mag, ones));
+    acc = _mm_add_epi32(acc, _mm_slli_epi32(_mm_madd_epi16(_mm_srli_epi16(mag, 15), ones), 16));
+  }
+  acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0x4E));
+  acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0xB1));
+  const std::int32_t sum = _mm_cvtsi128_si32(acc);
   std::int32_t gain = 0;
   if (sum > kFixedLevelSum) {
     const std::int32_t divisor = sum >> 8;  // at least 60
@@ -176,28 +232,55 @@ ORV_DSP_BODY int FixedBlock(const std::int16_t* samples, std::size_t count, TDtm
   }
 
   // 2. the eight Goertzel filters
-  // The eight filters run side by side: their 16-bit states in the 32-bit lanes of one vector,
-  // each new state cut to 16 bits (shifted up and back) as it is made.
-  using Lanes = std::int32_t __attribute__((vector_size(32)));
-  const Lanes c = {kFixedCoef[0], kFixedCoef[1], kFixedCoef[2], kFixedCoef[3],
-                   kFixedCoef[4], kFixedCoef[5], kFixedCoef[6], kFixedCoef[7]};
-  Lanes s1, s2;
-  for (int f = 0; f < 8; ++f) {
-    s2[f] = state.Filter[f][0];
-    s1[f] = state.Filter[f][1];
+  // The eight filters run side by side in the 16-bit lanes of one register. Only the low 16 bits
+  // of each new state are kept (t x 2 cut to 16 bits), and those depend only on the low 16 bits
+  // of every term: so (x - s2) >> 1 is taken from the 16-bit difference, and (c s1) >> 15 from
+  // the high and low halves of the 16 x 16-bit products (2 hi + (lo >> 15), lo unsigned), all
+  // with wrapping 16-bit arithmetic.
+  alignas(16) std::int16_t xs[kDtmfFixedBlock];
+  if (gain) {
+    // (gain x in) >> 15 in the same way; it fits in 16 bits (gain <= 32,767).
+    const __m128i g = _mm_set1_epi16(static_cast<std::int16_t>(gain));
+    for (int i = 0; i < kDtmfFixedBlock; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      const __m128i x = _mm_add_epi16(_mm_slli_epi16(_mm_mulhi_epi16(g, v), 1),
+                                      _mm_srli_epi16(_mm_mullo_epi16(g, v), 15));
+      _mm_store_si128(reinterpret_cast<__m128i*>(xs + i), x);
+    }
+  } else {
+    std::memcpy(xs, in, sizeof xs);
   }
-  for (int i = 0; i < kDtmfFixedBlock; ++i) {
-    const std::int32_t x = gain ? (gain * in[i]) >> 15 : in[i];
-    const Lanes t = ((x - s2) >> 1) + ((c * s1) >> 15);  // |c s1| < 2^30
-    s2 = s1;
-    s1 = ((t * 2) << 16) >> 16;
+  const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(kFixedCoef));
+  __m128i s1, s2;
+  {
+    alignas(16) std::int16_t a[8], b[8];
+    for (int f = 0; f < 8; ++f) {
+      b[f] = state.Filter[f][0];
+      a[f] = state.Filter[f][1];
+    }
+    s1 = _mm_load_si128(reinterpret_cast<const __m128i*>(a));
+    s2 = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
   }
+  auto step = [c](__m128i x, __m128i newer, __m128i older) {
+    const __m128i half = _mm_srai_epi16(_mm_sub_epi16(x, older), 1);
+    const __m128i prod = _mm_add_epi16(_mm_slli_epi16(_mm_mulhi_epi16(c, newer), 1),
+                                       _mm_srli_epi16(_mm_mullo_epi16(c, newer), 15));
+    const __m128i t = _mm_add_epi16(half, prod);
+    return _mm_add_epi16(t, t);
+  };
+  for (int i = 0; i < kDtmfFixedBlock; i += 2) {
+    s2 = step(_mm_set1_epi16(xs[i]), s1, s2);      // the new state in place of the older
+    s1 = step(_mm_set1_epi16(xs[i + 1]), s2, s1);  // and again: s1 newer, s2 older
+  }
+  alignas(16) std::int16_t newer[8], older[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(newer), s1);
+  _mm_store_si128(reinterpret_cast<__m128i*>(older), s2);
 
   // 3. energies; the filters start again at the next block
   for (int f = 0; f < 8; ++f) {
-    const std::int32_t a = Q15(s1[f], s1[f]);
-    const std::int32_t b = Q15(s2[f], s2[f]);
-    const std::int16_t p = Q15(s1[f], s2[f]);
+    const std::int32_t a = Q15(newer[f], newer[f]);
+    const std::int32_t b = Q15(older[f], older[f]);
+    const std::int16_t p = Q15(newer[f], older[f]);
     const std::int32_t q = Q15(p, kFixedCoef[f]);
     state.Energy[f] = static_cast<std::int16_t>(2 * (((a + b) >> 1) - q));
     state.Filter[f][0] = 0;
@@ -261,13 +344,25 @@ void DtmfFloatInit(TDtmfFloatState& state) {
                                    6.283185308 / kDtmfFloatBlock);
 }
 
-// The Goertzel updates are independent across filters: with AVX2 four run at once (without
-// fused multiply-add, so the results are those of the plain instructions).
+// The Goertzel updates are independent across filters: the eight run in vectors of W (two with
+// the plain build, four with AVX2; without fused multiply-add, so the results are those of the
+// plain instructions), their states in registers over each run of samples up to a block's end.
 namespace {
+template <int W>
 ORV_DSP_BODY void FloatFeed(const std::int16_t* samples, TDtmfFloatState& s, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    ++s.Count;
-    Goertzel<8>(s.Coef, s.S1, s.S2, samples[i]);
+  if (s.Count < 0 || s.Count >= kDtmfFloatBlock) s.Count = 0;  // plain memory: keep it in range
+  typename LanesOf<W>::type x[kDtmfFloatBlock];
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t run =
+        std::min<std::size_t>(n - i, static_cast<std::size_t>(kDtmfFloatBlock - s.Count));
+    for (std::size_t k = 0; k < run; ++k) {
+      const double v = samples[i + k];
+      for (int l = 0; l < W; ++l) x[k][l] = v;
+    }
+    GoertzelRun<W, 8 / W>(s.Coef, s.S1, s.S2, x, run);
+    i += run;
+    s.Count += static_cast<std::int32_t>(run);
     if (s.Count >= kDtmfFloatBlock) {
       EndBlock<8>(s.Coef, s.S1, s.S2, s.Energy);
       Confirm(s, EvaluateFloat(s.Energy), 3);
@@ -276,10 +371,10 @@ ORV_DSP_BODY void FloatFeed(const std::int16_t* samples, TDtmfFloatState& s, std
   }
 }
 ORV_DSP_AVX2 void FloatFeedAvx2(const std::int16_t* samples, TDtmfFloatState& s, std::size_t n) {
-  FloatFeed(samples, s, n);
+  FloatFeed<4>(samples, s, n);
 }
 void FloatFeedPlain(const std::int16_t* samples, TDtmfFloatState& s, std::size_t n) {
-  FloatFeed(samples, s, n);
+  FloatFeed<2>(samples, s, n);
 }
 }  // namespace
 
@@ -308,53 +403,6 @@ void DtmfGuardedInit(TDtmfGuardedState& state) {
 namespace {
 
 constexpr int kGuardedFilters = 20;
-
-template <int W>
-struct LanesOf;
-template <>
-struct LanesOf<2> {
-  using type = double __attribute__((vector_size(16)));
-};
-template <>
-struct LanesOf<4> {
-  using type = double __attribute__((vector_size(32)));
-};
-
-// N vectors of W filters over a run of samples (each already scaled and copied into every lane),
-// their states in registers throughout. Three samples a round: the newest state, the one before
-// and the one being made take turns in three registers, so no state is copied.
-template <int W, int N>
-ORV_DSP_BODY void GoertzelRun(const double* c, double* s1, double* s2,
-                              const typename LanesOf<W>::type* x, std::size_t run) {
-  using V = typename LanesOf<W>::type;
-  V cv[N], a[N], b[N];
-  for (int g = 0; g < N; ++g) {
-    std::memcpy(&cv[g], c + W * g, sizeof(V));
-    std::memcpy(&a[g], s1 + W * g, sizeof(V));
-    std::memcpy(&b[g], s2 + W * g, sizeof(V));
-  }
-  std::size_t k = 0;
-  for (; k + 3 <= run; k += 3) {
-    for (int g = 0; g < N; ++g) {
-      const V t1 = cv[g] * a[g] - b[g] + x[k];
-      const V t2 = cv[g] * t1 - a[g] + x[k + 1];
-      const V t3 = cv[g] * t2 - t1 + x[k + 2];
-      a[g] = t3;
-      b[g] = t2;
-    }
-  }
-  for (; k < run; ++k) {
-    for (int g = 0; g < N; ++g) {
-      const V s0 = cv[g] * a[g] - b[g] + x[k];
-      b[g] = a[g];
-      a[g] = s0;
-    }
-  }
-  for (int g = 0; g < N; ++g) {
-    std::memcpy(s1 + W * g, &a[g], sizeof(V));
-    std::memcpy(s2 + W * g, &b[g], sizeof(V));
-  }
-}
 
 template <int W>
 ORV_DSP_BODY void GuardedRun(const double* c, double* s1, double* s2,

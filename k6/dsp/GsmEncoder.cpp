@@ -3,6 +3,8 @@
 // line; every operation on words and long words goes through GsmArith.h.
 #include "k6/dsp/GsmEncoder.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -80,15 +82,26 @@ ORV_DSP_BODY LongWord SumOfProducts(const Word* a, const Word* b, int n) {
   return sum * 2;
 }
 
+// The largest abs_s(x[k]) of n words, n a multiple of 8 (0 when all are 0): eight at a time,
+// abs_s being max(x, -x) with the saturating negation (psubsw) that gives 32,767 for -32,768.
+ORV_DSP_BODY Word MaxAbs(const Word* x, int n) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i m = zero;
+  for (int k = 0; k < n; k += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + k));
+    m = _mm_max_epi16(m, _mm_max_epi16(v, _mm_subs_epi16(zero, v)));
+  }
+  m = _mm_max_epi16(m, _mm_srli_si128(m, 8));
+  m = _mm_max_epi16(m, _mm_srli_si128(m, 4));
+  m = _mm_max_epi16(m, _mm_srli_si128(m, 2));
+  return static_cast<Word>(_mm_extract_epi16(m, 0));
+}
+
 // 4.2.4 autocorrelation of s[0..159] into L_ACF[0..8]. s is scaled down for the sums and scaled
 // back afterwards, losing its low bits as the standard does.
 ORV_DSP_BODY void Autocorrelation(Word* s, LongWord* L_ACF) {
   // dynamic scaling of the array s[0..159]
-  Word smax = 0;
-  for (int k = 0; k < 160; ++k) {
-    const Word temp = abs_s(s[k]);
-    if (temp > smax) smax = temp;
-  }
+  const Word smax = MaxAbs(s, 160);
   Word scalauto = 0;
   if (smax != 0) scalauto = sub(4, norm(L_asl(smax, 16)));
   if (scalauto > 0) {
@@ -221,8 +234,10 @@ void LARp_to_rp(Word* LARp) {
   }
 }
 
-// 4.2.10 short-term analysis filtering of k_n samples of s (in place: s in, d out).
-ORV_DSP_BODY void ShortTermAnalysisFiltering(TGsmEncoderState& S, const Word* rp, int k_n,
+// 4.2.10 short-term analysis filtering of k_n samples of s (in place: s in, d out), as the
+// standard writes it; the encoder runs ShortTermAnalysisFilteringFrame, the same operations on
+// the whole frame at once.
+[[maybe_unused]] void ShortTermAnalysisFiltering(TGsmEncoderState& S, const Word* rp, int k_n,
                                              Word* s) {
   // rp[i] is never -32,768 (see LARp_to_rp), so its products need no saturation check.
   Word u[8];
@@ -241,28 +256,95 @@ ORV_DSP_BODY void ShortTermAnalysisFiltering(TGsmEncoderState& S, const Word* rp
   std::memcpy(S.u, u, sizeof u);
 }
 
+// 4.2.10 once more, for all 160 samples of the frame at once: the same operations on the same
+// values, in another order. The eight stages of the lattice run side by side, stage i working on
+// sample t - i at step t (a wavefront): each stage takes what the stage before it made one step
+// earlier, so the eight 16-bit lanes of one SSE2 register hold the eight stages. add is the
+// saturating paddsw; mult_r_nosat is built from the high and low halves of the products (pmulhw,
+// pmullw). rp[seg] are the coefficients of the four segments (from samples 0, 13, 27 and 40): a
+// lane takes a segment's coefficients from the step at which its own sample enters the segment.
+ORV_DSP_BODY void ShortTermAnalysisFilteringFrame(TGsmEncoderState& S, const Word (*rp)[8],
+                                                  Word* s) {
+  constexpr int kStarts[4] = {0, 13, 27, 40};
+  // lanes[j]: lanes 0..j set. Lane i is at sample t - i, so at step start + j lanes 0..j have
+  // reached the segment that begins at start.
+  alignas(16) static constexpr std::uint16_t kLanes[8][8] = {
+      {0xFFFF, 0, 0, 0, 0, 0, 0, 0},
+      {0xFFFF, 0xFFFF, 0, 0, 0, 0, 0, 0},
+      {0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0},
+      {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0},
+      {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0},
+      {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0},
+      {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0},
+      {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+  };
+  auto lanes = [](int j) { return _mm_load_si128(reinterpret_cast<const __m128i*>(kLanes[j])); };
+  auto blend = [](__m128i mask, __m128i a, __m128i b) {  // a where mask, else b
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+  };
+  // mult_r_nosat lane by lane: (a b + 16,384) >> 15 = 2 hi + ((lo >> 14) + 1) >> 1, with hi and
+  // lo the signed high and unsigned low halves of the 32-bit product.
+  const __m128i one = _mm_set1_epi16(1);
+  auto mult_r8 = [one](__m128i a, __m128i b) {
+    const __m128i hi = _mm_mulhi_epi16(a, b);
+    const __m128i lo = _mm_mullo_epi16(a, b);
+    const __m128i round = _mm_srli_epi16(_mm_add_epi16(_mm_srli_epi16(lo, 14), one), 1);
+    return _mm_add_epi16(_mm_slli_epi16(hi, 1), round);
+  };
+
+  __m128i seg[4];
+  for (int j = 0; j < 4; ++j) seg[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rp[j]));
+  __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S.u));
+  __m128i d = _mm_setzero_si128();    // di entering each stage
+  __m128i sav = _mm_setzero_si128();  // sav entering each stage
+  __m128i r = seg[0];
+  int next = 1;  // the segment that lanes enter next
+  for (int t = 0; t < 160 + 7; ++t) {
+    // Stage 0 takes sample t (while there is one) as both its di and its sav.
+    if (t < 160) {
+      d = _mm_insert_epi16(d, s[t], 0);
+      sav = _mm_insert_epi16(sav, s[t], 0);
+    }
+    if (next < 4 && t >= kStarts[next]) {
+      const int j = t - kStarts[next];
+      r = blend(lanes(j), seg[next], r);
+      if (j == 7) ++next;
+    }
+    const __m128i dOut = _mm_adds_epi16(d, mult_r8(r, u));
+    const __m128i savOut = _mm_adds_epi16(u, mult_r8(r, d));
+    // A lane whose sample lies outside the frame (the first and last seven steps) keeps its u.
+    if (t < 7)
+      u = blend(lanes(t), sav, u);
+    else if (t >= 160)
+      u = blend(lanes(t - 160), u, sav);
+    else
+      u = sav;
+    // The last stage's output is the residual of sample t - 7.
+    if (t >= 7) s[t - 7] = static_cast<Word>(_mm_extract_epi16(dOut, 7));
+    // Each stage's outputs go to the next stage.
+    d = _mm_slli_si128(dOut, 2);
+    sav = _mm_slli_si128(savOut, 2);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(S.u), u);
+}
+
 // 4.2.8 to 4.2.10: the short-term residual d[0..159] of s[0..159], in place.
 ORV_DSP_BODY void ShortTermAnalysisFilter(TGsmEncoderState& S, const Word* LARc, Word* s) {
   const Word* LARpp_j_1 = S.LARpp_prev;
   Word LARpp_j[8];
-  Word LARp[8];
+  Word LARp[4][8];
   DecodingOfTheCodedLogAreaRatios(LARc, LARpp_j);
 
-  Coefficients_0_12(LARpp_j_1, LARpp_j, LARp);
-  LARp_to_rp(LARp);
-  ShortTermAnalysisFiltering(S, LARp, 13, s);
-
-  Coefficients_13_26(LARpp_j_1, LARpp_j, LARp);
-  LARp_to_rp(LARp);
-  ShortTermAnalysisFiltering(S, LARp, 14, s + 13);
-
-  Coefficients_27_39(LARpp_j_1, LARpp_j, LARp);
-  LARp_to_rp(LARp);
-  ShortTermAnalysisFiltering(S, LARp, 13, s + 27);
-
-  Coefficients_40_159(LARpp_j, LARp);
-  LARp_to_rp(LARp);
-  ShortTermAnalysisFiltering(S, LARp, 120, s + 40);
+  Coefficients_0_12(LARpp_j_1, LARpp_j, LARp[0]);
+  LARp_to_rp(LARp[0]);
+  Coefficients_13_26(LARpp_j_1, LARpp_j, LARp[1]);
+  LARp_to_rp(LARp[1]);
+  Coefficients_27_39(LARpp_j_1, LARpp_j, LARp[2]);
+  LARp_to_rp(LARp[2]);
+  Coefficients_40_159(LARpp_j, LARp[3]);
+  LARp_to_rp(LARp[3]);
+  // The four segments (13, 14, 13 and 120 samples) filtered in one run.
+  ShortTermAnalysisFilteringFrame(S, LARp, s);
 
   std::memcpy(S.LARpp_prev, LARpp_j, sizeof LARpp_j);
 }
@@ -273,11 +355,7 @@ ORV_DSP_BODY void CalculationOfTheLtpParameters(const Word* d, const Word* dp, W
                                                 Word& Nc_out) {
   Word wt[40];
   // search of the optimum scaling of d[0..39]
-  Word dmax = 0;
-  for (int k = 0; k < 40; ++k) {
-    const Word temp = abs_s(d[k]);
-    if (temp > dmax) dmax = temp;
-  }
+  const Word dmax = MaxAbs(d, 40);
   Word temp = 0;
   Word scal;
   if (dmax == 0) {
@@ -297,8 +375,18 @@ ORV_DSP_BODY void CalculationOfTheLtpParameters(const Word* d, const Word* dp, W
   LongWord L_max = 0;
   Word Nc = 40;  // index for the maximum cross-correlation
   // |wt[k]| <= 512 by the scaling above: 40 x 2 x 512 x 32,768 < 2^31.
+  // wt stays in five registers for the 81 correlations; pmaddwd makes the products two by two
+  // (no pair can be -32,768 x -32,768 here).
+  __m128i w[5];
+  for (int i = 0; i < 5; ++i) w[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wt + 8 * i));
   for (int lambda = 40; lambda <= 120; ++lambda) {
-    const LongWord L_result = SumOfProducts<40>(wt, dp - lambda);
+    const Word* b = dp - lambda;
+    __m128i acc = _mm_madd_epi16(w[0], _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+    for (int i = 1; i < 5; ++i)
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(w[i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8 * i))));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0x4E));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0xB1));
+    const LongWord L_result = _mm_cvtsi128_si32(acc) * 2;  // SumOfProducts<40>(wt, dp - lambda)
     if (L_result > L_max) {
       Nc = static_cast<Word>(lambda);
       L_max = L_result;
@@ -478,8 +566,12 @@ ORV_DSP_BODY void EncodeSubframe(TGsmEncoderState& S, int j, const Word* d, Word
   ApcmInverseQuantization(S.xMc[j], mant, exp, xMp);
   RpeGridPositioning(S.Mc[j], xMp, ep);
 
-  // 4.2.18 update of the reconstructed short-term residual signal dp[-120..-1]
-  for (int k = 0; k < 40; ++k) dp[k] = add(ep[k], dpp[k]);
+  // 4.2.18 update of the reconstructed short-term residual signal dp[-120..-1] (add is the
+  // saturating paddsw, eight at a time)
+  for (int k = 0; k < 40; k += 8)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + k),
+                     _mm_adds_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ep + k)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(dpp + k))));
 }
 
 // Packs fields least significant bit first from a byte boundary or from the middle of a byte

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/DspSignals.h"
+#include "k6/dsp/CpuDispatch.h"
 #include "k6/dsp/G711.h"
 #include "tests/support/TestSupport.h"
 
@@ -131,6 +132,17 @@ TEST(GsmEncoder, MatchesLibgsmWav49OnLinearInput) {
     LibGsm ref;
     ExpectSameBlocks(EncodeLinear(c.s), ref.Encode(c.s), c.name);
   }
+}
+
+// The plain build (a server without AVX2) gives the same blocks.
+TEST(GsmEncoder, PlainPathMatchesLibgsm) {
+  const bool was = dsp::PlainPathForced().load();
+  dsp::ForcePlainPath(true);
+  for (const auto& c : ReferenceSignals()) {
+    LibGsm ref;
+    ExpectSameBlocks(EncodeLinear(c.s), ref.Encode(c.s), c.name);
+  }
+  dsp::ForcePlainPath(was);
 }
 
 // The same through the recording path: A-law frames in the state's input area, mode 1.

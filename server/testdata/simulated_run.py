@@ -9,6 +9,7 @@
 #
 #   simulated_run.py --prog ORVANTA_PRG --k6sim K6SIM --k5sim K5SIM --tariff SAMPLETARIFF
 #                    [--folder DIR | --scratch-parent DIR] [--check N] [--timeout S]
+#                    [--wakeups S [--idle]]
 #
 # The program is linked into the folder (its folder is its data folder), copied only where the
 # folder lies on another file system than the program; a fresh folder is made under
@@ -17,6 +18,10 @@
 # --timeout seconds) for N registered calls, stops everything and checks them with readers of
 # its own: the register records, each call's WAV image cut from its day file (sox), the
 # Rozmowy.txt lines. Exit status 0 when all holds.
+# With --wakeups S it measures instead: the unit plays no call and no recorder is set up (with
+# --idle there is no unit either and recording stays stopped); after 3 s of settling it counts the server
+# process's wake-ups (voluntary context switches of all its threads, from /proc) and CPU time over S
+# seconds, prints them a second and stops.
 import argparse
 import glob
 import os
@@ -87,7 +92,36 @@ def make_calls_wav(folder):
     return out
 
 
-def write_settings(folder):
+def process_counts(pid):
+    """Voluntary context switches (sleeps that ended) of every thread of the process, and its
+    CPU time in seconds."""
+    switches = 0
+    for task in os.listdir('/proc/%d/task' % pid):
+        try:
+            with open('/proc/%d/task/%s/status' % (pid, task)) as f:
+                for line in f:
+                    if line.startswith('voluntary_ctxt_switches:'):
+                        switches += int(line.split()[1])
+        except OSError:
+            pass  # a thread that ended meanwhile
+    with open('/proc/%d/stat' % pid) as f:
+        fields = f.read().rsplit(')', 1)[1].split()
+    ticks = os.sysconf('SC_CLK_TCK')
+    return switches, (int(fields[11]) + int(fields[12])) / ticks
+
+
+def measure(server, seconds):
+    time.sleep(3)  # the start-up is over
+    w0, c0 = process_counts(server.pid)
+    t0 = time.monotonic()
+    time.sleep(seconds)
+    w1, c1 = process_counts(server.pid)
+    dt = time.monotonic() - t0
+    print('wakeups_per_s=%.1f cpu_percent=%.2f seconds=%.1f' % ((w1 - w0) / dt, 100 * (c1 - c0) / dt, dt),
+          flush=True)
+
+
+def write_settings(folder, idle=False, k5=True):
     buf = bytearray(REC_SIZE)
     dirs = {'RecMainDir': 'rec', 'RecBufferDir': 'buffer', 'InfoDir': 'info', 'ShareDir': 'share'}
     for name, sub in dirs.items():
@@ -99,9 +133,9 @@ def write_settings(folder):
         off = base + ((index - firsts[0]) * strides[0] if strides else 0)
         wsr.put(buf, off, kind, value)
 
-    field('Autostart', 0, 1)
-    field('K6Enabled', 0, 1)
-    field('K5Enabled', 0, 1)
+    field('Autostart', 0, 0 if idle else 1)
+    field('K6Enabled', 0, 0 if idle else 1)
+    field('K5Enabled', 0, 1 if k5 and not idle else 0)
     field('BillingDelayTime', 0, 20)  # a call record waits this long for its recording
     field('ChannelPabxPairing', CHANNEL, 2)  # paired by the extension
     field('ChannelDelayTime', CHANNEL, 20)   # a recording waits this long for its call record
@@ -255,7 +289,11 @@ def main():
     ap.add_argument('--scratch-parent')
     ap.add_argument('--check', type=int, default=0)
     ap.add_argument('--timeout', type=float, default=45)
+    ap.add_argument('--wakeups', type=float, default=0)
+    ap.add_argument('--idle', action='store_true')
     a = ap.parse_args()
+    if a.wakeups:
+        return wakeups(a)
     if a.scratch_parent:
         os.makedirs(a.scratch_parent, exist_ok=True)
     folder = os.path.abspath(a.folder or tempfile.mkdtemp(prefix='orvanta-sim-',
@@ -339,6 +377,38 @@ def main():
             shutil.rmtree(folder, ignore_errors=True)
         return 0
     return 1
+
+
+def wakeups(a):
+    folder = tempfile.mkdtemp(prefix='orvanta-wake-', dir=a.scratch_parent) + '/'
+    prog = os.path.join(folder, 'Orvanta_Prg')
+    try:
+        os.link(a.prog, prog)
+    except OSError:
+        shutil.copy2(a.prog, prog)
+    write_settings(folder, a.idle, k5=False)  # the unit alone: no recorder is polled
+    env = dict(os.environ)
+    env['QT_QPA_PLATFORM'] = 'offscreen'
+    sim = server = None
+    try:
+        if not a.idle:
+            sim = subprocess.Popen([a.k6sim, '--ports-map', folder, '1'],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+            deadline = time.monotonic() + 5
+            while not os.path.exists(folder + 'ports.map'):
+                if sim.poll() is not None or time.monotonic() > deadline:
+                    log('the simulated unit did not start')
+                    return 1
+                time.sleep(0.05)
+        server = subprocess.Popen([prog], cwd=folder, env=env, stdout=subprocess.DEVNULL)
+        measure(server, a.wakeups)
+        return 0
+    finally:
+        if server is not None:
+            stop(server, 'the server')
+        if sim is not None:
+            stop(sim, 'the simulated unit', 5)
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == '__main__':

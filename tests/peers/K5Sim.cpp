@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 
 #include "core/DateTime.h"
 #include "platform/DeviceIo.h"
@@ -44,6 +45,44 @@ void SleepMs(std::uint32_t ms) {
 }
 
 }  // namespace
+
+std::array<std::uint8_t, 32> K5SimCallRecord(const std::string& extension, const std::string& number,
+                                            unsigned seconds, unsigned port) {
+  std::array<std::uint8_t, 32> r{};
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  const int year = t.tm_year + 1900 - 2020, month = t.tm_mon + 1;
+  r[0] = 0x80;
+  r[1] = static_cast<std::uint8_t>((year / 10 % 2) << 7 | (year % 10) << 3 | (month / 10) << 2 |
+                                   (month % 10) >> 2);
+  r[2] = static_cast<std::uint8_t>(((month % 10) & 3) << 6 | (t.tm_mday / 10) << 4 | t.tm_mday % 10);
+  r[3] = static_cast<std::uint8_t>((t.tm_hour / 10) << 6 | (t.tm_hour % 10) << 2 | (t.tm_min / 10) >> 1);
+  r[4] = static_cast<std::uint8_t>(((t.tm_min / 10) & 1) << 7 | (t.tm_min % 10) << 3 |
+                                   ((seconds >> 16) & 1));
+  r[5] = static_cast<std::uint8_t>(port);
+  r[8] = static_cast<std::uint8_t>(seconds >> 8);
+  r[9] = static_cast<std::uint8_t>(seconds);
+  std::vector<std::uint8_t> nibbles;
+  const std::string* numbers[4] = {&extension, &number, nullptr, nullptr};
+  for (int n = 0; n < 4; ++n) {
+    if (numbers[n] == nullptr || numbers[n]->empty()) {
+      nibbles.push_back(15);
+      continue;
+    }
+    const std::string& s = *numbers[n];
+    for (std::size_t i = 0; i + 1 < s.size(); ++i) nibbles.push_back(static_cast<std::uint8_t>(s[i] - '0'));
+    const int last = s.back() - '0';
+    if (last >= 5) r[0] = static_cast<std::uint8_t>(r[0] | (0x08 >> n));
+    nibbles.push_back(static_cast<std::uint8_t>(last >= 5 ? last + 5 : last + 10));
+  }
+  for (int k = 0; k < 34; ++k) {
+    const std::uint8_t v = k < static_cast<int>(nibbles.size()) ? nibbles[k] : 15;
+    std::uint8_t& b = r[15 + k / 2];
+    b = static_cast<std::uint8_t>(k % 2 == 0 ? (v << 4) | (b & 0x0F) : (b & 0xF0) | v);
+  }
+  return r;
+}
 
 // ---- The recorder
 

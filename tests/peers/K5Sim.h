@@ -38,6 +38,13 @@ enum class K5SimFault {
   Long,           // one byte too many
 };
 
+// A call record as the recorder stores it, dated now: the class bit, the date as packed decimal
+// digits in bytes 1-4 (year from 2020, no seconds), the port, the duration, and the numbers
+// (digits only) as nibbles from byte 15 on, each ending with its marked last digit; an absent
+// number is nibble 15.
+std::array<std::uint8_t, 32> K5SimCallRecord(const std::string& extension, const std::string& number,
+                                            unsigned seconds, unsigned port);
+
 class K5SimRecorder {
  public:
   K5SimRecorder();

@@ -31,45 +31,6 @@ struct SimCall {
   unsigned seconds = 0, port = 0;
 };
 
-// A call record as the recorder stores it: the class bit, the date as packed decimal digits in
-// bytes 1-4 (year from 2020, no seconds), the port, the duration, and the numbers as digit
-// nibbles from byte 15 on, each ending with its marked last digit; an absent number is nibble 15.
-std::array<std::uint8_t, 32> CallRecord(const SimCall& c) {
-  std::array<std::uint8_t, 32> r{};
-  const std::time_t now = std::time(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
-  const int year = t.tm_year + 1900 - 2020, month = t.tm_mon + 1;
-  r[0] = 0x80;
-  r[1] = static_cast<std::uint8_t>((year / 10 % 2) << 7 | (year % 10) << 3 | (month / 10) << 2 |
-                                   (month % 10) >> 2);
-  r[2] = static_cast<std::uint8_t>(((month % 10) & 3) << 6 | (t.tm_mday / 10) << 4 | t.tm_mday % 10);
-  r[3] = static_cast<std::uint8_t>((t.tm_hour / 10) << 6 | (t.tm_hour % 10) << 2 | (t.tm_min / 10) >> 1);
-  r[4] = static_cast<std::uint8_t>(((t.tm_min / 10) & 1) << 7 | (t.tm_min % 10) << 3 |
-                                   ((c.seconds >> 16) & 1));
-  r[5] = static_cast<std::uint8_t>(c.port);
-  r[8] = static_cast<std::uint8_t>(c.seconds >> 8);
-  r[9] = static_cast<std::uint8_t>(c.seconds);
-  std::vector<std::uint8_t> nibbles;
-  const std::string* numbers[4] = {&c.extension, &c.number, nullptr, nullptr};
-  for (int n = 0; n < 4; ++n) {
-    if (numbers[n] == nullptr || numbers[n]->empty()) {
-      nibbles.push_back(15);
-      continue;
-    }
-    const std::string& s = *numbers[n];
-    for (std::size_t i = 0; i + 1 < s.size(); ++i) nibbles.push_back(static_cast<std::uint8_t>(s[i] - '0'));
-    const int last = s.back() - '0';
-    if (last >= 5) r[0] = static_cast<std::uint8_t>(r[0] | (0x08 >> n));
-    nibbles.push_back(static_cast<std::uint8_t>(last >= 5 ? last + 5 : last + 10));
-  }
-  for (int k = 0; k < 34; ++k) {
-    const std::uint8_t v = k < static_cast<int>(nibbles.size()) ? nibbles[k] : 15;
-    std::uint8_t& b = r[15 + k / 2];
-    b = static_cast<std::uint8_t>(k % 2 == 0 ? (v << 4) | (b & 0x0F) : (b & 0xF0) | v);
-  }
-  return r;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,7 +119,7 @@ int main(int argc, char** argv) {
   while (!g_stop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (calls && std::chrono::steady_clock::now() >= next) {
-      sim.Recorder().AddRecord(CallRecord(call));
+      sim.Recorder().AddRecord(orv::peers::K5SimCallRecord(call.extension, call.number, call.seconds, call.port));
       next += std::chrono::milliseconds(static_cast<long>(1000 * every));
     }
   }

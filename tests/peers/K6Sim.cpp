@@ -196,6 +196,11 @@ void K6Sim::SetChannelTone(std::uint8_t ch, double hz, double dbm0) {
   s.amp = 32768.0 * std::pow(10.0, (dbm0 - 3.14) / 20.0) * std::sqrt(2.0);
 }
 
+std::uint64_t K6Sim::SourcePlayed(std::uint8_t ch) const {
+  std::lock_guard l(m_);
+  return sources_[ch & 31].played;
+}
+
 int K6Sim::SlotOf(std::uint8_t ch) const {
   for (int s = 0; s < 5; ++s) {
     const auto& c = opt_.cards[s];
@@ -285,6 +290,7 @@ std::uint8_t K6Sim::NextSample(std::uint8_t ch) {
   if (!s.alaw.empty()) {
     const std::uint8_t v = s.alaw[s.pos];
     if (++s.pos >= s.alaw.size()) s.pos = 0;
+    ++s.played;
     return v;
   }
   if (s.hz > 0) {

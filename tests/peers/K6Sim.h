@@ -115,6 +115,9 @@ class K6Sim {
   // or a tone. Without a source a channel carries a quiet idle pattern.
   bool SetChannelWav(std::uint8_t ch, const std::string& path);
   void SetChannelTone(std::uint8_t ch, double hz, double dbm0);
+  // Samples a channel's WAV source has played since it was set (it plays on while the channel
+  // is not streamed when level reports are on): where the channel is in its file's loop.
+  std::uint64_t SourcePlayed(std::uint8_t ch) const;
 
   // Events of a unit channel; sent in the channel's card stream.
   void Hook(std::uint8_t ch, bool offHook);
@@ -177,6 +180,7 @@ class K6Sim {
   struct Source {
     std::vector<std::uint8_t> alaw;  // looped
     std::size_t pos = 0;
+    std::uint64_t played = 0;
     double hz = 0, amp = 0, phase = 0;
   };
 

@@ -1,6 +1,7 @@
-// An SMDR decoder plug-in for the collector tests: call-data lines "extension;number;seconds"
-// ended by LF become records (NumerAbonenta, NumerWybrany, CzasTrwania, TypRozmowy 0). Written
-// from the entry points alone; the record is written as 512 raw bytes at its documented offsets.
+// An SMDR decoder plug-in for the collector tests and the setup dialog's decoder menu: call-data
+// lines "extension;number;seconds" ended by LF become records (NumerAbonenta, NumerWybrany,
+// CzasTrwania, TypRozmowy 0). Written from the entry points alone; the record is written as 512
+// raw bytes at its documented offsets.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,8 @@ std::string g_pending;
 std::deque<std::vector<std::uint8_t>> g_records;
 std::string g_folder;
 int g_profile = -1;
+int g_about = 0;   // calls of K5XLLAbout
+int g_change = 0;  // calls of K5XLLChange
 
 void PutShort(std::uint8_t* rec, std::size_t off, const std::string& s, std::size_t cap) {
   const std::size_t n = s.size() < cap ? s.size() : cap;
@@ -60,6 +63,14 @@ std::int32_t K5XLLClose() {
   g_pending.clear();
   g_records.clear();
   return 0;
+}
+// The setup dialog's commands "Informacja" and "Ustawienia": only counted.
+void K5XLLAbout() { ++g_about; }
+void K5XLLChange() { ++g_change; }
+// For the tests: how often each was called.
+void XllTestCalls(int* about, int* change) {
+  *about = g_about;
+  *change = g_change;
 }
 // For the tests: what K5XLLSetup was given.
 void XllTestSetup(char* folder, int cap, int* profile) {

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <fstream>
 
 #include "core/UTypy.h"
@@ -36,21 +34,7 @@ std::string ReadKeyList() {
 
 }  // namespace
 
-bool IsMasterKey(const std::string& keyId) {
-  const std::string list = ReadKeyList();
-  bool found = false;
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    std::size_t end = list.find(',', start);
-    if (end == std::string::npos) end = list.size();
-    std::string id = Trim(list.substr(start, end - start));
-    std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return std::toupper(c); });
-    // Every entry is compared, so the time does not tell which one matched.
-    if (id.size() == 16 && ConstantTimeEqual(id, keyId)) found = true;
-    start = end + 1;
-  }
-  return found;
-}
+bool IsMasterKey(const std::string& keyId) { return KeyListHolds(ReadKeyList(), keyId); }
 
 bool WriteMasterKeys(const std::string& keyIds) {
   const std::string path = KeysPath();

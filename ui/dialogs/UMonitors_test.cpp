@@ -22,7 +22,7 @@
 #include "tests/support/TestSupport.h"
 #include "ui/common/PlText.h"
 #include "ui/dialogs/UMonitorOpen.h"
-#include "ui/testing/QtTestKit.h"
+#include "tests/support/QtTestKit.h"
 #include "ui/testing/RecordingEngineOps.h"
 #include "ui/testing/Screenshots.h"
 

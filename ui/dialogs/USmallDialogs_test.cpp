@@ -10,7 +10,7 @@
 #include "ui/dialogs/UCopy1.h"
 #include "ui/dialogs/USetUsb.h"
 #include "ui/dialogs/UWavSel.h"
-#include "ui/testing/QtTestKit.h"
+#include "tests/support/QtTestKit.h"
 #include "ui/testing/Screenshots.h"
 
 namespace orv {

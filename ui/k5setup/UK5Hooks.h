@@ -22,6 +22,9 @@ void K5PabxListChanged(TK5Inst& dlg);
 void K5LoadDecoderList(TK5Inst& dlg);
 // "Podgląd pliku": the source file's preview.
 void K5PreviewSourceFile(TK5Inst& dlg);
+// The menus of the exchange picture and the PABX list ("&Nowa", "&Edytuj", "&Usuń") and of the
+// decoder list ("Informacja", "Ustawienia"); called once when the form is built.
+void K5AttachPabxMenus(TK5Inst& dlg);
 
 // ---- Modems (UK5PageModems.cpp)
 // "Łącz ze zdalnym modemem" / "Rozłącz połączenie ze zdalnym modemem".

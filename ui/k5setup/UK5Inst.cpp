@@ -309,6 +309,7 @@ void TK5Inst::BuildForm() {
   connect(Timer3, &QTimer::timeout, this, [this] { Timer3Timer(); });
 
   BuildTree();
+  K5AttachPabxMenus(*this);
   ApplyHintStyle();
   HideDiagram();
 }

@@ -8,7 +8,7 @@
 #include "core/ByteOrder.h"
 #include "core/DateTime.h"
 #include "k5/UK5Config.h"
-#include "ui/k5setup/UK5SetupTestKit.h"
+#include "tests/support/K5SetupTestKit.h"
 
 namespace orv::test {
 namespace {

@@ -93,6 +93,7 @@ void TK5Inst::OpenPage(std::uint8_t number, const QString& title) {
 void TK5Inst::ClosePage() {
   if (!PageOpen()) return;
   if (editorWidget_ != nullptr) CommitEditor(editorWidget_);
+  if (!page_->MayClose()) return;
   page_->BeforeClose();
   ToolBar1->hide();
   TreeView1->hide();
@@ -317,6 +318,7 @@ void TK5Inst::Timer2Timer() {
 
 bool TK5Inst::TreeView1DragOver(int from, int to) {
   if (!PageOpen() || (treeTag_ != kK5PagePabx && treeTag_ != kK5PagePorts)) return false;
+  if (treeTag_ == kK5PagePabx && !page_->AcceptDrop(from, to)) return false;
   const QString a = TreeNodes->Text(from);
   const QString b = TreeNodes->Text(to);
   return (HeaderNumber(a) != 0 && HeaderNumber(b) != 0) || (PortNumber(a) != 0 && PortNumber(b) != 0);
@@ -337,6 +339,7 @@ void TK5Inst::TreeView1EndDrag(int from, int to) {
                   sizeof r.Konfig.Centrala.NagNam[0]);
     });
     page_->Fill();
+    UpdateZastosuj();
     return;
   }
   const std::size_t s = static_cast<std::size_t>(PortNumber(a) - 1);
@@ -348,6 +351,7 @@ void TK5Inst::TreeView1EndDrag(int from, int to) {
     std::memcpy(&r.Konfig.Port[d], &r.Konfig.Port[s], sizeof(TKonfigPort));
   });
   page_->Refresh(TreeNodes->Tag(to));
+  UpdateZastosuj();
 }
 
 void TK5Inst::TreeView1Click(int node) {

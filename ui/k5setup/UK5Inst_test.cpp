@@ -13,7 +13,7 @@
 #include "k5/UK5Locked.h"
 #include "k5/UK5Ports.h"
 #include "ui/k5setup/UK5Copy.h"
-#include "ui/k5setup/UK5SetupTestKit.h"
+#include "tests/support/K5SetupTestKit.h"
 #include "ui/k5setup/UK5SmdrForm.h"
 
 namespace orv::test {

@@ -11,11 +11,13 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/UConvert.h"
+#include "ui/k5setup/UK5ServiceChord.h"
 
 namespace orv {
 
@@ -157,27 +159,11 @@ inline bool K5NetwBuildServiceBlock(const std::vector<TNetwRow>& rows, std::uint
 // with six letters, kept as typed (the code compares case and all). Anything else: no code, and
 // no service level can be reached.
 inline std::string K5ParseFinderCode(std::string_view text) {
-  constexpr std::string_view kKey = "findercode=";
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (!text.empty()) {
-    const std::size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
-    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
-    while (!line.empty() && blank(line.back())) line.remove_suffix(1);
-    if (line.size() < kKey.size()) continue;
-    bool key = true;
-    for (std::size_t i = 0; i < kKey.size() && key; ++i)
-      key = std::tolower(static_cast<unsigned char>(line[i])) == kKey[i];
-    if (!key) continue;
-    std::string_view value = line.substr(kKey.size());
-    while (!value.empty() && blank(value.front())) value.remove_prefix(1);
-    if (value.size() != 6) return {};
-    for (const char c : value)
-      if (!std::isalpha(static_cast<unsigned char>(c))) return {};
-    return std::string(value);
-  }
-  return {};
+  const std::optional<std::string_view> value = K5SettingValue(text, "findercode=");
+  if (!value || value->size() != 6) return {};
+  for (const char c : *value)
+    if (!std::isalpha(static_cast<unsigned char>(c))) return {};
+  return std::string(*value);
 }
 
 }  // namespace orv

@@ -11,7 +11,7 @@
 #include "k5/UUDPClient.h"
 #include "platform/Socket.h"
 #include "ui/k5setup/UK5Netw.h"
-#include "ui/k5setup/UK5SetupTestKit.h"
+#include "tests/support/K5SetupTestKit.h"
 #include "ui/window/USysSetDialogs.h"
 
 namespace orv::test {

@@ -96,13 +96,16 @@ class TK5Page {
   // "Zainicjuj domyślnymi nastawami": whether it asks first, and what it does after a Yes.
   virtual bool AsksBeforeInitialise() const { return true; }
   virtual void Initialise() {}
-  // "Zamknij edytor i zachowaj nastawy": before the tree is hidden, and after.
+  // "Zamknij edytor i zachowaj nastawy": first whether the page may close at all (false keeps
+  // it open), then before the tree is hidden, and after.
+  virtual bool MayClose() { return true; }
   virtual void BeforeClose() {}
   virtual void AfterClose() {}
   // A click on a node (only the PABX page binds one).
   virtual bool BindsClick() const { return false; }
   virtual void Click(int node) { (void)node; }
-  // Drag and drop between two nodes of the page.
+  // Drag and drop between two nodes of the page: on the PABX page the page chooses the nodes
+  // that take a drop, beside the framework's own rule.
   virtual bool AcceptDrop(int from, int to) { (void)from, (void)to; return false; }
   virtual void Drop(int from, int to) { (void)from, (void)to; }
   // "Kopiuj nastawy" (only the ports page copies).

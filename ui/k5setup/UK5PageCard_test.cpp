@@ -4,7 +4,7 @@
 
 #include "k5/UK5Boot.h"
 #include "k5/UK5Config.h"
-#include "ui/k5setup/UK5SetupTestKit.h"
+#include "tests/support/K5SetupTestKit.h"
 #include "ui/window/USysSetDialogs.h"
 
 namespace orv::test {

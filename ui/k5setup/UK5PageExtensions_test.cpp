@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "k5/UK5Config.h"
-#include "ui/k5setup/UK5SetupTestKit.h"
+#include "tests/support/K5SetupTestKit.h"
 
 namespace orv::test {
 namespace {

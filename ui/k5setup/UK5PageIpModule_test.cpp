@@ -14,7 +14,7 @@
 #include "platform/Socket.h"
 #include "ui/k5setup/UK5Hooks.h"
 #include "ui/k5setup/UK5Netw.h"
-#include "ui/k5setup/UK5SetupTestKit.h"
+#include "tests/support/K5SetupTestKit.h"
 
 namespace orv::test {
 namespace {

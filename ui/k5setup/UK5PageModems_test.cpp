@@ -6,7 +6,7 @@
 #include "k5/UK5Config.h"
 #include "k5/UK5Locked.h"
 #include "ui/k5setup/UK5Hooks.h"
-#include "ui/k5setup/UK5SetupTestKit.h"
+#include "tests/support/K5SetupTestKit.h"
 
 namespace orv::test {
 namespace {

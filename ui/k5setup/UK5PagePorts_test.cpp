@@ -13,7 +13,7 @@
 
 #include "k5/UK5Config.h"
 #include "ui/k5setup/UK5Copy.h"
-#include "ui/k5setup/UK5SetupTestKit.h"
+#include "tests/support/K5SetupTestKit.h"
 
 namespace orv::test {
 namespace {

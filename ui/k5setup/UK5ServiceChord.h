@@ -5,13 +5,16 @@
 // letters, or no line at all, gives no chord (an empty text). Qt-free, so the fuzz target takes
 // it as it is.
 #include <cctype>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace orv {
 
-inline std::string K5ParseServiceChord(std::string_view text) {
-  constexpr std::string_view kKey = "servicechord=";
+// The value of the first line "key=" of the settings file's text (the key compared without
+// regard to case: give it in lower case), blanks around it removed; nullopt without such a line.
+inline std::optional<std::string_view> K5SettingValue(std::string_view text,
+                                                     std::string_view lowerKey) {
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
   while (!text.empty()) {
     const std::size_t nl = text.find('\n');
@@ -19,23 +22,28 @@ inline std::string K5ParseServiceChord(std::string_view text) {
     text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
     while (!line.empty() && blank(line.front())) line.remove_prefix(1);
     while (!line.empty() && blank(line.back())) line.remove_suffix(1);
-    if (line.size() < kKey.size()) continue;
+    if (line.size() < lowerKey.size()) continue;
     bool key = true;
-    for (std::size_t i = 0; i < kKey.size() && key; ++i)
-      key = std::tolower(static_cast<unsigned char>(line[i])) == kKey[i];
+    for (std::size_t i = 0; i < lowerKey.size() && key; ++i)
+      key = std::tolower(static_cast<unsigned char>(line[i])) == lowerKey[i];
     if (!key) continue;
-    std::string_view value = line.substr(kKey.size());
+    std::string_view value = line.substr(lowerKey.size());
     while (!value.empty() && blank(value.front())) value.remove_prefix(1);
-    if (value.size() != 3) return {};
-    std::string chord;
-    for (const char c : value) {
-      const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (u < 'A' || u > 'Z') return {};
-      chord += u;
-    }
-    return chord;
+    return value;
   }
-  return {};
+  return std::nullopt;
+}
+
+inline std::string K5ParseServiceChord(std::string_view text) {
+  const std::optional<std::string_view> value = K5SettingValue(text, "servicechord=");
+  if (!value || value->size() != 3) return {};
+  std::string chord;
+  for (const char c : *value) {
+    const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (u < 'A' || u > 'Z') return {};
+    chord += u;
+  }
+  return chord;
 }
 
 }  // namespace orv

@@ -6,7 +6,7 @@
 
 #include "core/Ansi.h"
 #include "k5/UK5Boot.h"
-#include "ui/k5setup/UK5SetupTestKit.h"
+#include "tests/support/K5SetupTestKit.h"
 #include "ui/k5setup/UK5Syst.h"
 #include "ui/k5setup/UK5View.h"
 

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "k5/UK5Config.h"
-#include "ui/k5setup/UK5SetupTestKit.h"
+#include "tests/support/K5SetupTestKit.h"
 #include "ui/k5setup/UK5SmdrForm.h"
 
 namespace orv::test {
@@ -117,7 +117,7 @@ TEST_F(K5SetupTree, OpeningAPageCoversTheDialogAndClosingKeepsItsNumber) {
   EXPECT_FALSE(d.ToolButton5->isHidden());
   EXPECT_FALSE(d.ToolButton6->isEnabled());
   EXPECT_EQ(d.TreePage(), kK5PagePabx);
-  SaveScreenshot(&d, QStringLiteral("TK5Inst"), QStringLiteral("pabx-stand-in"));
+  SaveScreenshot(&d, QStringLiteral("TK5Inst"), QStringLiteral("pabx-toolbar"));
 }
 
 TEST_F(K5SetupTree, EnterCommitsTheEditorAndTheTreeKeepsTheFocus) {

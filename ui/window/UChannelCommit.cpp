@@ -203,10 +203,10 @@ const ChannelEditorRow* ChannelEditorByKey(std::string_view key) {
 std::vector<std::string> ChannelChoiceTexts(ChannelChoices choices) {
   auto list = [](auto table) { return std::vector<std::string>(table.begin(), table.end()); };
   switch (choices) {
-    case C::ControlModes: return list(kControlModeNames);
-    case C::Pairings: return list(kPairingModeNames);
-    case C::Dsp: return list(kDspSelectionNames);
-    case C::VoipProtocols: return list(kVoipProtocolNames);
+    case C::ControlModes: return list(kChannelControlModeTexts);
+    case C::Pairings: return list(kChannelPabxPairingTexts);
+    case C::Dsp: return list(kChannelDspFunctionsTexts);
+    case C::VoipProtocols: return list(kChannelVoipProtocolTexts);
     case C::StreamChecks: return list(kStreamCheckItems);
     case C::StreamTransports: return list(kStreamTransportItems);
     case C::PortNames: {

@@ -50,11 +50,11 @@ std::string Ip6(std::uint16_t c) {
   return IPv6ToStr(b);
 }
 
-std::string ControlMode(std::uint16_t c) { return NameOrNumber(kControlModeNames, GetChannelControlMode(c)); }
-std::string Pairing(std::uint16_t c) { return NameOrNumber(kPairingModeNames, GetChannelPabxPairing(c)); }
+std::string ControlMode(std::uint16_t c) { return NameOrNumber(kChannelControlModeTexts, GetChannelControlMode(c)); }
+std::string Pairing(std::uint16_t c) { return NameOrNumber(kChannelPabxPairingTexts, GetChannelPabxPairing(c)); }
 std::string K5Line(std::uint16_t c) { return "Port " + ZeroPad(GetChannelK5Line(c) + 1, 3); }
-std::string Dsp(std::uint16_t c) { return NameOrNumber(kDspSelectionNames, GetChannelDspFunctions(c)); }
-std::string VoipProtocol(std::uint16_t c) { return NameOrNumber(kVoipProtocolNames, GetChannelVoipProtocol(c)); }
+std::string Dsp(std::uint16_t c) { return NameOrNumber(kChannelDspFunctionsTexts, GetChannelDspFunctions(c)); }
+std::string VoipProtocol(std::uint16_t c) { return NameOrNumber(kChannelVoipProtocolTexts, GetChannelVoipProtocol(c)); }
 
 constexpr std::array<ChannelItemRow, kChannelItems> kRows = {{
     {0, "Typ                   : ", 4, &Text<GetChannelType>, ""},

@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "core/URecordingSettings.h"
-#include "ui/testing/QtTestKit.h"
+#include "tests/support/QtTestKit.h"
 #include "ui/testing/Screenshots.h"
 #include "ui/testing/SysSetFixture.h"
 #include "ui/window/USysSetTexts.h"

@@ -12,7 +12,7 @@
 #include "core/USystemStatus.h"
 #include "server/UChannelOperations.h"
 #include "tests/support/TestSupport.h"
-#include "ui/testing/QtTestKit.h"
+#include "tests/support/QtTestKit.h"
 #include "ui/testing/SysSetFixture.h"
 
 namespace orv {

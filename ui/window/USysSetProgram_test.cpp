@@ -10,7 +10,7 @@
 
 #include "core/URecordingSettings.h"
 #include "tests/support/TestSupport.h"
-#include "ui/testing/QtTestKit.h"
+#include "tests/support/QtTestKit.h"
 #include "ui/testing/Screenshots.h"
 #include "ui/testing/SysSetFixture.h"
 

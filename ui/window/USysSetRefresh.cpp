@@ -308,7 +308,7 @@ void TSysSet::RefreshChannelPage() {
         SetText(SData[r], GetChannelClip(ch));
         break;
       case 3:
-        SetText(DTMF[r], NameOrNumber(kControlModeNames, GetChannelControlMode(ch)));
+        SetText(DTMF[r], NameOrNumber(kChannelControlModeTexts, GetChannelControlMode(ch)));
         SetText(SData[r], PairingText(GetChannelPabxPairing(ch), c, GetChannelNumber(ch),
                                       GetChannelK5Line(ch), GetChannelCtiLine(ch)));
         SetText(Info[r], GetScriptInfo(ch));

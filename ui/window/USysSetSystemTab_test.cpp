@@ -9,7 +9,7 @@
 #include "core/URecordingSettings.h"
 #include "core/USystemStatus.h"
 #include "tests/support/TestSupport.h"
-#include "ui/testing/QtTestKit.h"
+#include "tests/support/QtTestKit.h"
 #include "ui/testing/Screenshots.h"
 #include "ui/testing/SysSetFixture.h"
 

@@ -3,7 +3,7 @@
 namespace orv {
 
 std::string NameOrNumber(NameTable table, std::uint32_t code) {
-  if (code < table.size()) return table[code];
+  if (code < table.size()) return std::string(table[code]);
   return std::to_string(code);
 }
 

@@ -17,7 +17,7 @@
 #include "tests/support/ClientServerRun.h"
 #include "tests/support/K6UnitRun.h"
 #include "ui/common/UMessageForm.h"
-#include "ui/testing/QtTestKit.h"
+#include "tests/support/QtTestKit.h"
 #include "ui/testing/RecordingEngineOps.h"
 #include "ui/testing/Screenshots.h"
 #include "ui/testing/ScriptedMessageBox.h"

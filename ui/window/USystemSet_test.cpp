@@ -18,7 +18,7 @@
 #include "core/UTypy.h"
 #include "server/UServerTimer.h"
 #include "tests/support/TestSupport.h"
-#include "ui/testing/QtTestKit.h"
+#include "tests/support/QtTestKit.h"
 #include "ui/testing/RecordingEngineOps.h"
 #include "ui/testing/Screenshots.h"
 #include "ui/testing/ScriptedMessageBox.h"

@@ -29,7 +29,7 @@ std::string Masked(std::uint8_t) { return MaskedSecret(Get()); }
 template <U8Get Get>
 std::string Decimal(std::uint8_t) { return std::to_string(Get()); }
 template <U8Get Get>
-std::string ThreadPriority(std::uint8_t) { return NameOrNumber(kThreadPriorityNames, Get()); }
+std::string ThreadPriority(std::uint8_t) { return NameOrNumber(kThreadPriorityTexts, Get()); }
 
 std::string Empty(std::uint8_t) { return {}; }
 std::string AlwaysNie(std::uint8_t) { return "Nie"; }
@@ -40,13 +40,13 @@ std::string W8Service(std::uint8_t) {
   const std::string driver = GetCtiDriver();
   return driver.empty() ? "Tak" : "Tak + sterownik TAPI/CTI ( " + driver + " )";
 }
-std::string ProcessPriority(std::uint8_t) { return NameOrNumber(kProcessPriorityNames, GetProcessPriority()); }
+std::string ProcessPriority(std::uint8_t) { return NameOrNumber(kProcessPriorityTexts, GetProcessPriority()); }
 std::string BillingDelay(std::uint8_t) { return std::to_string(GetBillingDelayTime()) + " s"; }
-std::string ExportMode(std::uint8_t) { return NameOrNumber(kExportModeNames, GetAutoExportMode()); }
-std::string DeleteAge(std::uint8_t) { return NameOrNumber(kAgeNames, GetDeleteRegistrationsAge()); }
+std::string ExportMode(std::uint8_t) { return NameOrNumber(kAutoExportModeTexts, GetAutoExportMode()); }
+std::string DeleteAge(std::uint8_t) { return NameOrNumber(kDeleteRegistrationsAgeTexts, GetDeleteRegistrationsAge()); }
 std::string BufferFull(std::uint8_t) { return std::to_string(GetDeleteWhenBufferFull()) + " %"; }
 std::string MultiCardPort(std::uint8_t port) { return YesNo(GetMultiCardPortEnabled(port) != 0); }
-std::string RecorderProfile(std::uint8_t n) { return NameOrNumber(kK5ProfileNames, GetRecorderProfile(n)); }
+std::string RecorderProfile(std::uint8_t n) { return NameOrNumber(kRecorderProfileTexts, GetRecorderProfile(n)); }
 std::string RecorderLocation(std::uint8_t n) { return GetRecorderLocation(n); }
 std::string ReportInterval(std::uint8_t) { return std::to_string(GetReportInterval()) + " minut(y)(e)"; }
 std::string NoRecordingAlarm(std::uint8_t) {
@@ -83,33 +83,33 @@ std::string CtiComSpeed(std::uint8_t) {
   return NoComPort() ? "--" : std::to_string(GetCtiComSpeed()) + " bodów";
 }
 std::string CtiComParity(std::uint8_t) {
-  return NoComPort() ? "--" : NameOrNumber(kParityNames, GetCtiComParity());
+  return NoComPort() ? "--" : NameOrNumber(kCtiComParityTexts, GetCtiComParity());
 }
 std::string CtiComDataBits(std::uint8_t) {
-  return NoComPort() ? "--" : NameOrNumber(kDataBitsNames, GetCtiComDataBits());
+  return NoComPort() ? "--" : NameOrNumber(kCtiComDataBitsTexts, GetCtiComDataBits());
 }
 std::string CtiComStopBits(std::uint8_t) {
-  return NoComPort() ? "--" : NameOrNumber(kStopBitsNames, GetCtiComStopBits());
+  return NoComPort() ? "--" : NameOrNumber(kCtiComStopBitsTexts, GetCtiComStopBits());
 }
 std::string CtiTcpHost(std::uint8_t) { return NoTcpHost() ? "--" : GetCtiTcpHost(); }
 std::string CtiTcpPort(std::uint8_t) { return NoTcpHost() ? "--" : std::to_string(GetCtiTcpPort()); }
-std::string CtiSmdrOptions(std::uint8_t) { return BitNames(kSmdrOptionBits, GetCtiOptions1(), "+", ""); }
-std::string CtiDriverOptions(std::uint8_t) { return NameOrNumber(kCtiDriverOptionNames, GetCtiOptions2()); }
-std::string CtiDatabaseLink(std::uint8_t) { return NameOrNumber(kCtiDatabaseLinkNames, GetCtiDatabaseLink()); }
+std::string CtiSmdrOptions(std::uint8_t) { return BitNames(kCtiOptions1BitTexts, GetCtiOptions1(), "+", ""); }
+std::string CtiDriverOptions(std::uint8_t) { return NameOrNumber(kCtiOptions2Texts, GetCtiOptions2()); }
+std::string CtiDatabaseLink(std::uint8_t) { return NameOrNumber(kCtiDatabaseLinkTexts, GetCtiDatabaseLink()); }
 // Set 1 has ten modes, set 2 also "Formuła filtrowania".
 std::string FilterMode1(std::uint8_t) {
-  return NameOrNumber(NameTable(kFilterModeNames).first(10), GetRecFilter1Mode());
+  return NameOrNumber(NameTable(kRecFilterModeTexts).first(10), GetRecFilter1Mode());
 }
-std::string FilterMode2(std::uint8_t) { return NameOrNumber(kFilterModeNames, GetRecFilter2Mode()); }
+std::string FilterMode2(std::uint8_t) { return NameOrNumber(kRecFilterModeTexts, GetRecFilter2Mode()); }
 std::string FilterMask1(std::uint8_t k) { return GetRecFilter1Mask(k); }
 std::string FilterMask2(std::uint8_t k) { return GetRecFilter2Mask(k); }
 std::string SqlPort(std::uint8_t) { return std::to_string(GetSqlPort()); }
 std::string OutgoingRule(std::uint8_t n) { return GetOutgoingNumberRule(n); }
 std::string IncomingRule(std::uint8_t n) { return GetIncomingNumberRule(n); }
-std::string StartupLevel(std::uint8_t) { return NameOrNumber(kStartupLevelNames, GetStartupLevel()); }
-std::string VoipLcdMode(std::uint8_t n) { return NameOrNumber(kLcdModeNames, GetVoipModuleLcdMode(n)); }
-std::string VoipLanRx(std::uint8_t n) { return NameOrNumber(kLanSpeedNames, GetVoipModuleLanRx(n)); }
-std::string VoipLanTx(std::uint8_t n) { return NameOrNumber(kLanSpeedNames, GetVoipModuleLanTx(n)); }
+std::string StartupLevel(std::uint8_t) { return NameOrNumber(kStartupLevelTexts, GetStartupLevel()); }
+std::string VoipLcdMode(std::uint8_t n) { return NameOrNumber(kVoipModuleLcdModeTexts, GetVoipModuleLcdMode(n)); }
+std::string VoipLanRx(std::uint8_t n) { return NameOrNumber(kVoipModuleLanModeTexts, GetVoipModuleLanRx(n)); }
+std::string VoipLanTx(std::uint8_t n) { return NameOrNumber(kVoipModuleLanModeTexts, GetVoipModuleLanTx(n)); }
 
 // The nodes in tree order; the comment is the absolute index.
 constexpr std::array<SysNodeRow, kSystemTreeNodes> kRows = {{

@@ -27,7 +27,7 @@
 #include "tests/support/K5LinkFixture.h"
 #include "ui/common/KeyState.h"
 #include "ui/k5setup/UK5Inst.h"
-#include "ui/testing/QtTestKit.h"
+#include "tests/support/QtTestKit.h"
 #include "ui/testing/ScriptedMessageBox.h"
 #include "ui/testing/Screenshots.h"
 

@@ -1,4 +1,4 @@
-#include "ui/testing/QtTestKit.h"
+#include "tests/support/QtTestKit.h"
 
 #include <QEventLoop>
 #include <QFont>

@@ -1,0 +1,246 @@
+// The server program as an operator's bad day would treat it, on simulated devices: killed at
+// seeded moments, stopped with calls in flight, its folder made read-only, its disk filled, its
+// database stopped, its unit's link lost. Each time every call the devices made must end up
+// registered exactly once, whole, in the registers, Rozmowy.txt (or the database) and the day
+// files. The kit is tests/support/CrashKit.h.
+//
+// The ordinary run makes a few seeded kills; the soak makes many more with more channels:
+//   ORV_CRASH_KILLS=42 ORV_CRASH_CHANNELS=16 build/normal/apps/orv_crash_tests
+//     --gtest_filter=CallsSurvive.SeededKills
+// (scripts/crash-soak.sh runs it). ORV_CRASH_SEED picks another sequence of kill moments.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+#include "tests/support/CrashKit.h"
+
+namespace orv::test {
+namespace {
+
+using ::testing::IsEmpty;
+
+int EnvInt(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
+void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The end of every scenario: no more calls, everything registered, a clean stop, the check.
+void Finish(CrashKit& kit, const CrashCheck& check, int waitMs = 90000) {
+  kit.QuiesceCalls();
+  EXPECT_TRUE(kit.WaitRegistered(waitMs)) << "not every call was registered in time";
+  EXPECT_GE(kit.StopServer(), 0) << "the server did not stop";
+  EXPECT_THAT(kit.Check(check), IsEmpty());
+  EXPECT_FALSE(kit.LoggedCalls().empty());
+  ::testing::Test::RecordProperty("calls", static_cast<int>(kit.LoggedCalls().size()));
+  ::testing::Test::RecordProperty("registered", static_cast<int>(kit.Registered().size()));
+  ::testing::Test::RecordProperty("recordings", kit.RecordingsSeen());
+  // A copy of the data folder for a look, when asked for.
+  if (const char* keep = std::getenv("ORV_CRASH_KEEP")) {
+    std::error_code ec;
+    std::filesystem::copy(kit.DataFolder(), keep,
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing,
+                          ec);
+  }
+}
+
+TEST(CallsSurvive, SeededKills) {
+  const int kills = EnvInt("ORV_CRASH_KILLS", 3);
+  const unsigned seed = static_cast<unsigned>(EnvInt("ORV_CRASH_SEED", 4511));
+  CrashKitOptions options;
+  options.channels = EnvInt("ORV_CRASH_CHANNELS", 4);
+  CrashKit kit(options);
+  std::string error;
+  ASSERT_TRUE(kit.Prepare(&error)) << error;
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> running(1500, 7000), down(0, 800);
+  for (int k = 0; k < kills; ++k) {
+    ASSERT_TRUE(kit.StartServer()) << "start " << k;
+    Wait(running(rng));
+    kit.KillServer();
+    Wait(down(rng));
+  }
+  ASSERT_TRUE(kit.StartServer());
+  Wait(3000);
+  Finish(kit, {});
+}
+
+// A stop with calls in progress and calls waiting for their partner: the stop registers what it
+// can and keeps the rest; nothing stays behind as a file and nothing is lost or doubled.
+TEST(CallsSurvive, CleanStops) {
+  CrashKitOptions options;
+  options.channels = 4;
+  CrashKit kit(options);
+  std::string error;
+  ASSERT_TRUE(kit.Prepare(&error)) << error;
+  for (int stop : {5200, 6100}) {
+    ASSERT_TRUE(kit.StartServer());
+    Wait(stop);
+    const int ms = kit.StopServer();
+    EXPECT_GE(ms, 0) << "stop " << stop;
+    EXPECT_LT(ms, 35000) << "a stop waits at most the pairing wait and the drain's bound";
+  }
+  ASSERT_TRUE(kit.StartServer());
+  Wait(2000);
+  Finish(kit, {});
+}
+
+// A recorder that stops answering does not hold a stop up for the collector's answer times.
+TEST(CallsSurvive, StopWhileTheRecorderDoesNotAnswer) {
+  CrashKitOptions options;
+  options.channels = 2;
+  CrashKit kit(options);
+  std::string error;
+  ASSERT_TRUE(kit.Prepare(&error)) << error;
+  ASSERT_TRUE(kit.StartServer());
+  Wait(3000);
+  kit.Recorder().Recorder().SetFault(peers::K5SimFault::Drop, 1000000);
+  Wait(2000);
+  const int ms = kit.StopServer();
+  EXPECT_GE(ms, 0);
+  EXPECT_LT(ms, 12000) << "the stop waited for the recorder's answer times";
+  kit.Recorder().Recorder().SetFault(peers::K5SimFault::None, 0);
+  ASSERT_TRUE(kit.StartServer());
+  Wait(2000);
+  Finish(kit, {});
+}
+
+// The folder goes read-only while calls come and go: the calls wait (in the recorder, in the
+// queue) and are registered once it is writable again; each spell is said once at its start and
+// once at its end. (A read-only mount cannot be had under a program with files open for writing,
+// so the server runs as an ordinary user and the folder's permissions are taken away.)
+TEST(CallsSurvive, ReadOnlySpell) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the server runs as another user";
+  CrashKitOptions options;
+  options.channels = 4;
+  options.runAsUid = 65534;
+  CrashKit kit(options);
+  std::string error;
+  ASSERT_TRUE(kit.Prepare(&error)) << error;
+  ASSERT_TRUE(kit.StartServer());
+  Wait(4000);
+  {
+    ReadOnlyTree tree(kit.DataFolder());
+    tree.SetReadOnly(true);
+    Wait(9000);
+  }
+  Wait(3000);
+  Finish(kit, {});
+  EXPECT_EQ(kit.SystemLogLines("Nie można utworzyć pliku nagrania").size(), 1u);
+  EXPECT_EQ(kit.SystemLogLines("Pliki nagrań znów są tworzone").size(), 1u);
+  EXPECT_EQ(kit.SystemLogLines("Nie można zapisać rozmowy").size(), 1u);
+  EXPECT_EQ(kit.SystemLogLines("Zapis rozmów wznowiony").size(), 1u);
+}
+
+// The disk fills up: calls go on being registered (without audio when the audio finds no room),
+// Rozmowy.txt gets whole lines only, a stop loses none of them, and once there is room again the
+// audio is stored as before.
+TEST(CallsSurvive, FullDisk) {
+  std::string why;
+  if (!EnterOwnMountNamespace(&why)) GTEST_SKIP() << why;
+  TempDir base;
+  const std::string data = base.path() + "data/";
+  std::filesystem::create_directories(data);
+  TmpfsMount disk(data, 48ull << 20);
+  ASSERT_TRUE(disk.Ok());
+  CrashKitOptions options;
+  options.channels = 4;
+  options.dataFolder = data;
+  CrashKit kit(options);
+  std::string error;
+  ASSERT_TRUE(kit.Prepare(&error)) << error;
+  ASSERT_TRUE(kit.StartServer());
+  Wait(3000);
+  const std::string filler = data + "wypelnienie.bin";
+  ASSERT_GT(FillDrive(filler), 0u);
+  Wait(12000);
+  const std::size_t duringFull = kit.Registered().size();
+  EXPECT_GE(kit.StopServer(), 0);
+  std::filesystem::remove(filler);
+  ASSERT_TRUE(kit.StartServer());
+  Wait(2000);
+  CrashCheck check;
+  check.setAsideAllowed = true;
+  Finish(kit, check);
+  EXPECT_GT(duringFull, 0u);
+}
+
+// The database stops for a while: the rows wait in the spool and reach it, in order and once
+// each, when it is back; the registers and the database then agree.
+TEST(CallsSurvive, DatabaseOutage) {
+  PrivateDatabase db;
+  std::string error;
+  if (!db.Start(&error)) GTEST_SKIP() << error;
+  CrashKitOptions options;
+  options.channels = 4;
+  options.exportMode = 4;
+  options.database = &db;
+  CrashKit kit(options);
+  ASSERT_TRUE(kit.Prepare(&error)) << error;
+  ASSERT_TRUE(kit.StartServer());
+  Wait(6000);
+  ASSERT_TRUE(db.Stop());
+  Wait(12000);
+  ASSERT_TRUE(db.Resume(&error)) << error;
+  Wait(3000);
+  kit.QuiesceCalls();
+  EXPECT_TRUE(kit.WaitRegistered(90000));
+  // The spool catches up on the housekeeping's ticks.
+  for (int i = 0; i < 150; ++i) {
+    std::vector<std::vector<std::string>> rows;
+    if (db.Query("SELECT COUNT(*) FROM rozmowy", "quelda", &rows) && !rows.empty() &&
+        rows[0][0] == std::to_string(kit.Registered().size()))
+      break;
+    Wait(200);
+  }
+  EXPECT_GE(kit.StopServer(), 0);
+  CrashCheck check;
+  check.text = false;
+  check.database = true;
+  EXPECT_THAT(kit.Check(check), IsEmpty());
+}
+
+// The unit's link goes quiet for a while and comes back: the calls after it are registered with
+// their audio (no empty images), the calls during it without.
+TEST(CallsSurvive, UnitLinkLostAndBack) {
+  CrashKitOptions options;
+  options.channels = 2;
+  CrashKit kit(options);
+  std::string error;
+  ASSERT_TRUE(kit.Prepare(&error)) << error;
+  ASSERT_TRUE(kit.StartServer());
+  Wait(5000);
+  kit.Unit().SetSilent(true);
+  Wait(8000);
+  kit.Unit().SetSilent(false);
+  Wait(16000);
+  Finish(kit, {});
+}
+
+// The unit is unplugged and a fresh one plugged in: the calls cut by the loss are registered as
+// recorded so far, and the first calls after it with their audio (never an image of no samples).
+TEST(CallsSurvive, UnitUnpluggedAndBack) {
+  CrashKitOptions options;
+  options.channels = 2;
+  CrashKit kit(options);
+  std::string error;
+  ASSERT_TRUE(kit.Prepare(&error)) << error;
+  ASSERT_TRUE(kit.StartServer());
+  Wait(8500);  // in the middle of the second calls
+  ASSERT_TRUE(kit.ReplaceUnit(3000));
+  Wait(20000);
+  Finish(kit, {});
+}
+
+}  // namespace
+}  // namespace orv::test
