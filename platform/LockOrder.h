@@ -37,6 +37,7 @@ struct LockRank {
   X(kServerAlarms, "ServerAlarmsLock")                                          \
   X(kTray, "TrayLock")                                                          \
   X(kLoginGuess, "LoginGuessLock")                                              \
+  X(kForcedRebootHook, "ForcedRebootHookLock")                                  \
   /* scripts and CTI */                                                         \
   X(kScriptLoad, "ScriptLoadLock")                                              \
   X(kScriptDatabase, "ScriptDatabaseLock")                                      \
@@ -71,6 +72,8 @@ struct LockRank {
   X(kDatabase, "DatabaseLock")                                                  \
   X(kSqlThread, "SqlThreadLock")                                                \
   X(kSqlNames, "SqlNamesLock")                                                  \
+  X(kCallJournalWriter, "CallJournalWriterLock")                                \
+  X(kDiskReserve, "DiskReserveLock")                                            \
   /* the K6 link */                                                             \
   X(kK6ListenRoute, "K6ListenRouteLock")                                        \
   X(kListenState, "ListenStateLock")                                            \
