@@ -83,8 +83,7 @@ ORV_DSP_BODY void GoertzelRun(const FilterBank<W, N>& bank, const typename Lanes
     std::memcpy(&a[g], bank.s1[g], sizeof(V));
     std::memcpy(&b[g], bank.s2[g], sizeof(V));
   }
-  const V* const end = x + run;
-  for (const V* const rounds = x + run / 3 * 3; x != rounds; x += 3) {
+  for (std::size_t rounds = run / 3; rounds != 0; --rounds, x += 3) {
     for (int g = 0; g < N; ++g) {
       const V t1 = cv[g] * a[g] - b[g] + x[0];
       const V t2 = cv[g] * t1 - a[g] + x[1];
@@ -93,7 +92,7 @@ ORV_DSP_BODY void GoertzelRun(const FilterBank<W, N>& bank, const typename Lanes
       b[g] = t2;
     }
   }
-  for (; x != end; ++x) {
+  for (std::size_t k = run % 3; k != 0; --k, ++x) {
     for (int g = 0; g < N; ++g) {
       const V s0 = cv[g] * a[g] - b[g] + x[0];
       b[g] = a[g];
@@ -405,10 +404,7 @@ ORV_DSP_BODY void FloatFeed(const std::int16_t* samples, TDtmfFloatState& s, std
   while (i < n) {
     const std::size_t run =
         std::min<std::size_t>(n - i, static_cast<std::size_t>(kDtmfFloatBlock - s.Count));
-    for (std::size_t k = 0; k < run; ++k) {
-      const double v = samples[i + k];
-      for (int l = 0; l < W; ++l) x[k][l] = v;
-    }
+    ScaledCopies<W>(samples + i, run, 1.0, x);
     GoertzelRun(Contiguous<W, 8 / W>(s.Coef, s.S1, s.S2, 0), x, run);
     i += run;
     s.Count += static_cast<std::int32_t>(run);
