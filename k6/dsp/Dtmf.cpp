@@ -134,6 +134,38 @@ ORV_DSP_BODY void ScaledCopies(const std::int16_t* samples, std::size_t n, doubl
   }
 }
 
+// ---- digital silence -------------------------------------------------------------------------
+
+// An idle channel and the pauses between digits carry exact zeros (the idle A-law codes expand to
+// 0). A Goertzel filter at rest, both states +0, fed a 0 stays at rest bit for bit (c x 0 - 0 + 0
+// is +0 for every c; a -0 state would turn into +0, so only clear bits count as rest): the
+// detectors skip the zeros that come while all their filters are at rest.
+
+// The number of leading zeros among samples[0..n).
+ORV_DSP_BODY std::size_t LeadingZeros(const std::int16_t* samples, std::size_t n) {
+  std::size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + k));
+    const unsigned nonzero = _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) ^ 0xFFFFu;
+    if (nonzero != 0) return k + static_cast<unsigned>(__builtin_ctz(nonzero)) / 2;
+  }
+  while (k < n && samples[k] == 0) ++k;
+  return k;
+}
+
+// Whether every bit of the states is clear.
+template <typename T, std::size_t N>
+ORV_DSP_BODY bool Clear(const T (&states)[N]) {
+  static_assert(sizeof states % 8 == 0);
+  std::uint64_t any = 0;
+  for (std::size_t k = 0; k < sizeof states; k += 8) {
+    std::uint64_t bits;
+    std::memcpy(&bits, reinterpret_cast<const char*>(states) + k, 8);
+    any |= bits;
+  }
+  return any == 0;
+}
+
 // A bank over the filters [first, first + W N) of contiguous coefficient and state arrays.
 template <int W, int N>
 FilterBank<W, N> Contiguous(const double* c, double* s1, double* s2, int first) {
@@ -316,7 +348,9 @@ ORV_DSP_BODY int FixedBlock(const std::int16_t* samples, std::size_t count, TDtm
     const __m128i t = _mm_add_epi16(half, prod);
     return _mm_add_epi16(t, t);
   };
-  for (int i = 0; i < kDtmfFixedBlock; i += 2) {
+  // filters at rest skip the block's leading zeros, an even number of them (two samples a round)
+  const int quiet = Clear(state.Filter) ? static_cast<int>(LeadingZeros(xs, kDtmfFixedBlock)) : 0;
+  for (int i = quiet & ~1; i < kDtmfFixedBlock; i += 2) {
     s2 = step(_mm_set1_epi16(xs[i]), s1, s2);      // the new state in place of the older
     s1 = step(_mm_set1_epi16(xs[i + 1]), s2, s1);  // and again: s1 newer, s2 older
   }
@@ -402,12 +436,20 @@ ORV_DSP_BODY void FloatFeed(const std::int16_t* samples, TDtmfFloatState& s, std
   typename LanesOf<W>::type x[kDtmfFloatBlock];
   std::size_t i = 0;
   while (i < n) {
-    const std::size_t run =
+    std::size_t run =
         std::min<std::size_t>(n - i, static_cast<std::size_t>(kDtmfFloatBlock - s.Count));
-    ScaledCopies<W>(samples + i, run, 1.0, x);
-    GoertzelRun(Contiguous<W, 8 / W>(s.Coef, s.S1, s.S2, 0), x, run);
-    i += run;
-    s.Count += static_cast<std::int32_t>(run);
+    if (samples[i] == 0 && Clear(s.S1) && Clear(s.S2)) {
+      const std::size_t quiet = LeadingZeros(samples + i, run);
+      i += quiet;
+      s.Count += static_cast<std::int32_t>(quiet);
+      run -= quiet;
+    }
+    if (run != 0) {
+      ScaledCopies<W>(samples + i, run, 1.0, x);
+      GoertzelRun(Contiguous<W, 8 / W>(s.Coef, s.S1, s.S2, 0), x, run);
+      i += run;
+      s.Count += static_cast<std::int32_t>(run);
+    }
     if (s.Count >= kDtmfFloatBlock) {
       EndBlock<8>(s.Coef, s.S1, s.S2, s.Energy);
       Confirm(s, EvaluateFloat(s.Energy), 3);
@@ -457,12 +499,7 @@ ORV_DSP_BODY void GuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s,
   alignas(32) double tc[W] = {}, t1[W] = {}, t2[W] = {};
   for (int f = 0; f < kToneCopied; ++f) tc[f] = s.ToneCoef[kToneFirst + f];
 
-  V x[kDtmfGuardedBlock];
-  std::size_t i = 0;
-  while (i < n) {
-    const std::size_t run =
-        std::min<std::size_t>(n - i, static_cast<std::size_t>(kDtmfGuardedBlock - s.Count));
-    ScaledCopies<W>(samples + i, run, kGuardedInputScale, x);
+  auto filters = [&](const V* in, std::size_t run) {
     for (int f = 0; f < kToneCopied; ++f) {
       t1[f] = s.ToneS1[kToneFirst + f];
       t2[f] = s.ToneS2[kToneFirst + f];
@@ -471,24 +508,42 @@ ORV_DSP_BODY void GuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s,
       GoertzelRun(FilterBank<4, 5>{{s.Coef, s.Coef + 4, s.GuardCoef, s.GuardCoef + 4, tc},
                                    {s.S1, s.S1 + 4, s.GuardS1, s.GuardS1 + 4, t1},
                                    {s.S2, s.S2 + 4, s.GuardS2, s.GuardS2 + 4, t2}},
-                  x, run);
+                  in, run);
     } else {
       static_assert(W == 2);
       GoertzelRun(FilterBank<2, 5>{{s.Coef, s.Coef + 2, s.Coef + 4, s.Coef + 6, s.GuardCoef},
                                    {s.S1, s.S1 + 2, s.S1 + 4, s.S1 + 6, s.GuardS1},
                                    {s.S2, s.S2 + 2, s.S2 + 4, s.S2 + 6, s.GuardS2}},
-                  x, run);
+                  in, run);
       GoertzelRun(FilterBank<2, 5>{{s.GuardCoef + 2, s.GuardCoef + 4, s.GuardCoef + 6, s.ToneCoef, tc},
                                    {s.GuardS1 + 2, s.GuardS1 + 4, s.GuardS1 + 6, s.ToneS1, t1},
                                    {s.GuardS2 + 2, s.GuardS2 + 4, s.GuardS2 + 6, s.ToneS2, t2}},
-                  x, run);
+                  in, run);
     }
     for (int f = 0; f < kToneCopied; ++f) {
       s.ToneS1[kToneFirst + f] = t1[f];
       s.ToneS2[kToneFirst + f] = t2[f];
     }
-    i += run;
-    s.Count += static_cast<std::int32_t>(run);
+  };
+
+  V x[kDtmfGuardedBlock];
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t run =
+        std::min<std::size_t>(n - i, static_cast<std::size_t>(kDtmfGuardedBlock - s.Count));
+    if (samples[i] == 0 && Clear(s.S1) && Clear(s.S2) && Clear(s.GuardS1) && Clear(s.GuardS2) &&
+        Clear(s.ToneS1) && Clear(s.ToneS2)) {
+      const std::size_t quiet = LeadingZeros(samples + i, run);
+      i += quiet;
+      s.Count += static_cast<std::int32_t>(quiet);
+      run -= quiet;
+    }
+    if (run != 0) {
+      ScaledCopies<W>(samples + i, run, kGuardedInputScale, x);
+      filters(x, run);
+      i += run;
+      s.Count += static_cast<std::int32_t>(run);
+    }
     if (s.Count >= kDtmfGuardedBlock) {
       EndBlock<8>(s.Coef, s.S1, s.S2, s.Energy);
       EndBlock<8>(s.GuardCoef, s.GuardS1, s.GuardS2, s.GuardEnergy);
