@@ -122,8 +122,10 @@ int main(int argc, char** argv) {
       w.routine.compare(w.routine.size() - noise.size(), noise.size(), noise) == 0) {
     w.routine.resize(w.routine.size() - noise.size());
     const Samples n = orv::test::Noise(static_cast<int>(w.dtmf->size()), 64, 7);
-    for (std::size_t i = 0; i < n.size(); ++i)
-      w.dtmfNoise.push_back(orv::ALawToLinear16(orv::LinearToALaw(orv::test::Clip16((*w.dtmf)[i] + n[i]))));
+    for (std::size_t i = 0; i < n.size(); ++i) {
+      const std::int16_t x = orv::test::Clip16((*w.dtmf)[i] + n[i]);
+      w.dtmfNoise.push_back(orv::ALawToLinear16(orv::LinearToALaw(x)));
+    }
     w.dtmf = &w.dtmfNoise;
   }
   w.clip = &orv::test::ClipMessageSignal();

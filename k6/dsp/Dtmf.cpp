@@ -515,10 +515,11 @@ ORV_DSP_BODY void GuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s,
                                    {s.S1, s.S1 + 2, s.S1 + 4, s.S1 + 6, s.GuardS1},
                                    {s.S2, s.S2 + 2, s.S2 + 4, s.S2 + 6, s.GuardS2}},
                   in, run);
-      GoertzelRun(FilterBank<2, 5>{{s.GuardCoef + 2, s.GuardCoef + 4, s.GuardCoef + 6, s.ToneCoef, tc},
-                                   {s.GuardS1 + 2, s.GuardS1 + 4, s.GuardS1 + 6, s.ToneS1, t1},
-                                   {s.GuardS2 + 2, s.GuardS2 + 4, s.GuardS2 + 6, s.ToneS2, t2}},
-                  in, run);
+      GoertzelRun(
+          FilterBank<2, 5>{{s.GuardCoef + 2, s.GuardCoef + 4, s.GuardCoef + 6, s.ToneCoef, tc},
+                           {s.GuardS1 + 2, s.GuardS1 + 4, s.GuardS1 + 6, s.ToneS1, t1},
+                           {s.GuardS2 + 2, s.GuardS2 + 4, s.GuardS2 + 6, s.ToneS2, t2}},
+          in, run);
     }
     for (int f = 0; f < kToneCopied; ++f) {
       s.ToneS1[kToneFirst + f] = t1[f];
