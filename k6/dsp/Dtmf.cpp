@@ -349,7 +349,9 @@ ORV_DSP_BODY int FixedBlock(const std::int16_t* samples, std::size_t count, TDtm
     return _mm_add_epi16(t, t);
   };
   // filters at rest skip the block's leading zeros, an even number of them (two samples a round)
-  const int quiet = Clear(state.Filter) ? static_cast<int>(LeadingZeros(xs, kDtmfFixedBlock)) : 0;
+  const int quiet = xs[0] == 0 && Clear(state.Filter)
+                        ? static_cast<int>(LeadingZeros(xs, kDtmfFixedBlock))
+                        : 0;
   for (int i = quiet & ~1; i < kDtmfFixedBlock; i += 2) {
     s2 = step(_mm_set1_epi16(xs[i]), s1, s2);      // the new state in place of the older
     s1 = step(_mm_set1_epi16(xs[i + 1]), s2, s1);  // and again: s1 newer, s2 older
