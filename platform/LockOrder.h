@@ -102,13 +102,14 @@ struct LockRank {
   /* core services */                                                           \
   X(kTypyGlobals, "TypyGlobalsLock")                                            \
   X(kKeyReader, "KeyReaderLock")                                                \
-  X(kSyncBuffer, "SyncBufferLock")                                              \
   X(kJournal, "JournalLock")                                                    \
   X(kRemoteFiles, "RemoteFilesLock")                                            \
   X(kKeyFiller, "KeyFillerLock")                                                \
   X(kRandomId, "RandomIdLock")                                                  \
   X(kLogEvents, "LogEventsLock")                                                \
   X(kLogGlobal, "LogGlobalLock")                                                \
+  /* the ring buffers' own locks: leaves, taken under the event log's */         \
+  X(kSyncBuffer, "SyncBufferLock")                                              \
   /* platform */                                                                \
   X(kDesktop, "DesktopLock")                                                    \
   X(kXDisplay, "XDisplayLock")                                                  \
