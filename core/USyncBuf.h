@@ -16,7 +16,8 @@ namespace detail {
 // The optional lock of a ring: present only for a ring created with Synchro.
 class OptionalLock {
  public:
-  explicit OptionalLock(bool synchro) : mutex_(synchro ? std::make_unique<Mutex>(lock_ranks::kSyncBuffer) : nullptr) {}
+  explicit OptionalLock(bool synchro, const LockRank& rank = lock_ranks::kSyncBuffer)
+      : mutex_(synchro ? std::make_unique<Mutex>(rank) : nullptr) {}
   class Guard {
    public:
     explicit Guard(const OptionalLock& l) : m_(l.mutex_.get()) {

@@ -108,7 +108,9 @@ struct LockRank {
   X(kRandomId, "RandomIdLock")                                                  \
   X(kLogEvents, "LogEventsLock")                                                \
   X(kLogGlobal, "LogGlobalLock")                                                \
-  /* the ring buffers' own locks: leaves, taken under the event log's */         \
+  /* the ring buffers' own locks, taken under the event log's: a packet queue's */ \
+  /* over its rings' */                                                         \
+  X(kSyncPacket, "SyncPacketLock")                                              \
   X(kSyncBuffer, "SyncBufferLock")                                              \
   /* platform */                                                                \
   X(kDesktop, "DesktopLock")                                                    \
