@@ -3,7 +3,9 @@
 //   dsp_instructions ROUTINE [PASSES]
 // ROUTINE: gsm (our GSM 06.10 encoder from expanded A-law, the frames packed), gsm-libgsm,
 // gsm-spandsp (the references, WAV49 packing), dtmf-fixed, dtmf-float, dtmf-guarded,
-// dtmf-spandsp, callerid, callerid-spandsp.
+// dtmf-spandsp, callerid, callerid-spandsp; a DTMF routine with "-noise" after its name runs
+// over the same keypad signal with low-level line noise added, so that no pause is digital
+// silence (the detectors skip silence while their filters are at rest).
 // The work is done in RunRoutine alone, so that callgrind can count it apart from the set-up
 // (--toggle-collect). ORV_DSP_PLAIN=1 runs our plain (non-AVX2) builds.
 #include <gsm.h>
@@ -30,6 +32,7 @@ struct Work {
   std::string routine;
   int passes;
   const Samples* dtmf;
+  Samples dtmfNoise;  // the keypad with noise of peak 64 over tones and pauses, through A-law
   const Samples* clip;
   std::vector<std::uint8_t> clipALaw;
   Samples speech;  // speech-like audio as the line delivers it, expanded from A-law
@@ -114,6 +117,17 @@ int main(int argc, char** argv) {
   w.routine = argv[1];
   w.passes = argc > 2 ? std::atoi(argv[2]) : 1;
   w.dtmf = &orv::test::DtmfKeypadSignal();
+  const std::string noise = "-noise";
+  if (w.routine.size() > noise.size() &&
+      w.routine.compare(w.routine.size() - noise.size(), noise.size(), noise) == 0) {
+    w.routine.resize(w.routine.size() - noise.size());
+    const Samples n = orv::test::Noise(static_cast<int>(w.dtmf->size()), 64, 7);
+    for (std::size_t i = 0; i < n.size(); ++i) {
+      const std::int16_t x = orv::test::Clip16((*w.dtmf)[i] + n[i]);
+      w.dtmfNoise.push_back(orv::ALawToLinear16(orv::LinearToALaw(x)));
+    }
+    w.dtmf = &w.dtmfNoise;
+  }
   w.clip = &orv::test::ClipMessageSignal();
   for (auto x : *w.clip) w.clipALaw.push_back(orv::LinearToALaw(x));
   for (auto x : orv::test::SpeechLike(80000, 6000, 1))

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Instructions per sample of our GSM 06.10 encoder beside libgsm's and spandsp's, and of our DTMF
 # detectors and caller-ID decoder beside spandsp's, counted by callgrind, on the plain (non-AVX2)
-# path and on the AVX2 path; the ratio to spandsp's routine follows each of ours.
+# path and on the AVX2 path; the ratio to spandsp's routine follows each of ours. The keypad
+# signal's pauses are digital silence, which the detectors skip while their filters are at rest;
+# the "-noise" rows run the same keypad with low-level line noise throughout, so nothing is
+# skipped.
 #   bench/dsp_instructions.sh BUILD_DIR
 set -euo pipefail
 bin="${1:?build folder}/bench/bench_dsp_instructions"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 declare -A spandsp=([gsm]=gsm-spandsp [dtmf-guarded]=dtmf-spandsp [dtmf-float]=dtmf-spandsp
-                    [dtmf-fixed]=dtmf-spandsp [callerid]=callerid-spandsp)
+                    [dtmf-fixed]=dtmf-spandsp [dtmf-guarded-noise]=dtmf-spandsp-noise
+                    [dtmf-float-noise]=dtmf-spandsp-noise [dtmf-fixed-noise]=dtmf-spandsp-noise
+                    [callerid]=callerid-spandsp)
 declare -A perSample
 count() {  # ROUTINE PLAIN
   local out
@@ -20,15 +25,16 @@ count() {  # ROUTINE PLAIN
   ir=$(sed -n 's/^summary: //p' "$tmp/cg")
   perSample[$1-$2]=$(awk -v ir="$ir" -v n="$samples" 'BEGIN { printf "%.1f", ir / n }')
 }
-for r in gsm-spandsp gsm-libgsm dtmf-spandsp callerid-spandsp; do
+for r in gsm-spandsp gsm-libgsm dtmf-spandsp dtmf-spandsp-noise callerid-spandsp; do
   count "$r" 0
-  printf '%-18s %-6s %7.1f instructions/sample\n' "$r" reference "${perSample[$r-0]}"
+  printf '%-19s %-6s %7.1f instructions/sample\n' "$r" reference "${perSample[$r-0]}"
 done
-for r in gsm dtmf-guarded dtmf-float dtmf-fixed callerid; do
+for r in gsm dtmf-guarded dtmf-float dtmf-fixed dtmf-guarded-noise dtmf-float-noise dtmf-fixed-noise \
+         callerid; do
   for p in 1 0; do
     count "$r" "$p"
     ref=${perSample[${spandsp[$r]}-0]}
     awk -v r="$r" -v p="$p" -v n="${perSample[$r-$p]}" -v ref="$ref" -v s="${spandsp[$r]}" \
-      'BEGIN { printf "%-18s %-6s %7.1f instructions/sample  %.2f x %s\n", r, (p == "1" ? "plain" : "avx2"), n, n / ref, s }'
+      'BEGIN { printf "%-19s %-6s %7.1f instructions/sample  %.2f x %s\n", r, (p == "1" ? "plain" : "avx2"), n, n / ref, s }'
   done
 done

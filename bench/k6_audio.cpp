@@ -147,7 +147,44 @@ void Run(benchmark::State& state, std::uint8_t compression) {
 void BM_K6AudioPathGsm(benchmark::State& state) { Run(state, 1); }
 void BM_K6AudioPathALaw(benchmark::State& state) { Run(state, 0); }
 
+// One handler call for one block of one channel, as the link thread makes it: level, cadence,
+// DTMF, caller ID and ring detection on, recorded as GSM. The block is 20 ms (160 samples) of the
+// channel's caller-ID line, so the caller-ID decoder runs too; the channel's window and texts
+// start again every second of audio, as on a line with a call a second.
+void BM_K6ProcessAudioBlock(benchmark::State& state) {
+  constexpr std::uint16_t kChannel = 10;
+  constexpr std::uint32_t kBlock = 160;
+  test::ManualClock clock(EncodeDateTime(2024, 1, 2, 3, 4, 5), 1'000'000);
+  test::ResetRecordingBlocks();
+  test::TempDir dir;
+  SetRecBufferDir(dir.path());
+  TK6 k6;
+  SetChannelControlMode(kChannel, 7);
+  SetChannelCompression(kChannel, 1);
+  SetChannelDspFunctions(kChannel, 7);
+  ChannelRecOn(kChannel);
+  const auto& clip = test::ClipMessageSignal();
+  std::vector<std::uint8_t> line(8000);
+  for (std::size_t i = 0; i < line.size(); ++i) line[i] = LinearToALaw(clip[i % clip.size()]);
+  std::size_t at = 0;
+  for (auto _ : state) {
+    if (at + kBlock > line.size()) {
+      state.PauseTiming();
+      at = 0;
+      SetChannelDtmf(kChannel, "");
+      SetChannelClipSamples(kChannel, 0);
+      state.ResumeTiming();
+    }
+    k6.ProcessAudio(kChannel, line.data() + at, kBlock);
+    at += kBlock;
+  }
+  state.SetItemsProcessed(state.iterations());
+  test::CloseOpenRecordingFiles();
+  test::ResetRecordingBlocks();
+}
+
 }  // namespace
 
 BENCHMARK(BM_K6AudioPathGsm)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_K6AudioPathALaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_K6ProcessAudioBlock)->Unit(benchmark::kNanosecond)->MinTime(2.0);

@@ -9,6 +9,7 @@
 #include "core/Ansi.h"
 #include "core/UNetUsers.h"
 #include "core/USettingsStore.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
@@ -31,10 +32,6 @@ std::int64_t WholeCount(double x) {
 }
 
 bool IsOutgoing(std::uint8_t type) { return type <= 10 && type % 2 == 0; }
-
-bool StartsWith(const std::string& s, const std::string& p) {
-  return s.size() >= p.size() && s.compare(0, p.size(), p) == 0;
-}
 
 struct Side {
   std::uint8_t plan;
@@ -246,7 +243,7 @@ int ComputeCallCost(TRozRecEx& r, int side) {
 
 int BillCall(TRozRecEx& r) {
   if (r.Profil >= kBillingProfileCount) return 0;
-  std::lock_guard lock(BillingTablesLock());
+  MutexLock lock(BillingTablesLock());
   return BillCallLocked(r);
 }
 
@@ -277,7 +274,7 @@ int BillCallLocked(TRozRecEx& r) {
     const std::string out = ToAnsi(GetProfileOutgoingPrefix(profile, i));
     const std::string op = ToAnsi(GetProfileOperatorPrefix(profile, i));
     const std::string head = out + op;
-    if (head.empty() || !StartsWith(number, head)) continue;
+    if (head.empty() || !number.starts_with(head)) continue;
 
     const auto plan = static_cast<std::uint8_t>(GetProfileOperatorPlan(profile, i) % kPlanEntryCount);
     if (mode == 1) r.PlanTaryfikacji = plan;
@@ -291,7 +288,7 @@ int BillCallLocked(TRozRecEx& r) {
     }
     if (GetProfileCutOperatorPrefix(profile, i) != 0) work.erase(pos, op.size());
     const std::string local = ToAnsi(GetProfileLocalPrefix(profile, i));
-    if (GetProfileCutLocalPrefix(profile, i) != 0 && !local.empty() && StartsWith(work, local))
+    if (GetProfileCutLocalPrefix(profile, i) != 0 && !local.empty() && work.starts_with(local))
       work.erase(0, local.size());
 
     if (mode == 1 || mode == 2) {

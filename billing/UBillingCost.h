@@ -11,6 +11,7 @@
 
 #include "billing/UBillingTables.h"
 #include "core/URozRecEx.h"
+#include "core/USettingsStore.h"
 
 namespace orv {
 
@@ -23,10 +24,10 @@ inline constexpr std::uint8_t kLineModeFree = 3;
 // are left untouched (0).
 int BillCall(TRozRecEx& r);
 // The same for a caller that already holds BillingTablesLock.
-int BillCallLocked(TRozRecEx& r);
+int BillCallLocked(TRozRecEx& r) REQUIRES(BillingTablesLock());
 
 // Prices side 0 (A) or 1 (B) of the record from the store; the caller holds BillingTablesLock.
-int ComputeCallCost(TRozRecEx& r, int side);
+int ComputeCallCost(TRozRecEx& r, int side) REQUIRES(BillingTablesLock());
 
 // Money arithmetic: total + amount złoty, rounded to a ten-thousandth, halves to even. An amount
 // that is not a number adds nothing; the total saturates instead of wrapping.

@@ -316,10 +316,6 @@ std::string_view UnmatchedLabel(std::uint8_t callType) {
 
 namespace {
 
-bool StartsWith(std::string_view s, std::string_view p) {
-  return s.size() >= p.size() && s.compare(0, p.size(), p) == 0;
-}
-
 void PutInFront(std::string& number, std::string_view head) {
   number.insert(0, head);
   if (number.size() > kWorkNumberMax) number.resize(kWorkNumberMax);
@@ -335,13 +331,13 @@ std::size_t CountNonBlank(std::string_view s) {
 void CorrectOutgoingNumber(std::string& number, std::uint8_t profile, std::uint8_t plan) {
   for (std::uint8_t k = 1; k <= kPrefixCorrectionCount; ++k) {
     const std::string from = ToAnsi(GetProfilePrefixCorrectionFrom(profile, plan, k));
-    if (from.empty() || !StartsWith(number, from)) continue;
+    if (from.empty() || !number.starts_with(from)) continue;
     number.erase(0, from.size());
     const std::string to = ToAnsi(GetProfilePrefixCorrectionTo(profile, plan, k));
     if (!to.empty()) PutInFront(number, to);
   }
   const std::string local = ToAnsi(GetProfileLocalPrefix(profile, plan));
-  if (!local.empty() && StartsWith(number, local)) {
+  if (!local.empty() && number.starts_with(local)) {
     if (GetProfileCutLocalPrefix(profile, plan) != 0) number.erase(0, local.size());
     PutInFront(number, ToAnsi(GetProfileLocalInsertDigits(profile, plan)));
   } else {

@@ -23,6 +23,7 @@
 #include "k6/URecNames.h"
 #include "k6/UWavForm.h"
 #include "platform/FolderFile.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
@@ -140,7 +141,7 @@ StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording,
   if (mode == StoreMode::Drop || (minSeconds != 0 && samples / 8000 < minSeconds)) {
     NoAudio(call);
     if (removeLocal) {
-      std::lock_guard lock(CallRegisterLock());
+      MutexLock lock(CallRegisterLock());
       RemoveFile(local);
     }
     return StoreResult::Dropped;
@@ -151,11 +152,12 @@ StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording,
   const std::string sharedFirst = shareCopy ? SharedRecordingWavName(call, channel) : std::string();
   const std::uint8_t controlMode = GetChannelControlMode(channel);
 
-  std::unique_lock lock(CallRegisterLock());
-  // Every way out of the copy below that keeps no audio.
-  auto fail = [&](const char* line) {
+  ReleasableMutexLock lock(CallRegisterLock());
+  // Every way out of the copy below that keeps no audio: the lock is given up before the journal
+  // line is written.
+  auto fail = [&](const char* line) NO_THREAD_SAFETY_ANALYSIS {
     NoAudio(call);
-    lock.unlock();
+    lock.Release();
     WriteLogSys(line);
     return StoreResult::Failed;
   };
@@ -268,11 +270,11 @@ StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording,
       WriteLogSys(kLogSharedWavFailed);
     }
   }
-  lock.unlock();
+  lock.Release();
 
   // The shared copy is named after the image's real position, known only now.
   const std::string sharedFinal = sharedMade ? SharedRecordingWavName(call, channel) : std::string();
-  lock.lock();
+  lock.Reacquire();
   if (sharedMade && sharedFinal != sharedFirst)
     (void)::rename(sharedFirst.c_str(), sharedFinal.c_str());
   if (removeLocal) RemoveFile(local);

@@ -12,11 +12,12 @@
 #include "billing/UDriveSpace.h"
 #include "core/UFiles.h"
 #include "core/UTypy.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
 
-std::mutex g_lock;
+constinit Mutex g_lock{lock_ranks::kDiskReserve};
 std::atomic<bool> g_armed{false};
 std::atomic<bool> g_held{false};
 
@@ -48,7 +49,7 @@ bool SameDevice(const std::string& a, const std::string& b) {
 bool NoSpaceError(int err) { return err == ENOSPC || err == EDQUOT; }
 
 bool ArmDiskReserve() {
-  std::lock_guard l(g_lock);
+  MutexLock l(g_lock);
   g_armed.store(true);
   const std::string path = ReservePath();
   struct stat st {};
@@ -72,7 +73,7 @@ bool ArmDiskReserve() {
 }
 
 bool ReleaseDiskReserve() {
-  std::lock_guard l(g_lock);
+  MutexLock l(g_lock);
   if (!g_held.load()) return false;
   g_held.store(false);
   const bool removed = ::unlink(ReservePath().c_str()) == 0;
@@ -89,7 +90,7 @@ std::uint64_t DiskReserveMargin(const std::string& folder) {
 }
 
 void ResetDiskReserve() {
-  std::lock_guard l(g_lock);
+  MutexLock l(g_lock);
   g_armed.store(false);
   g_held.store(false);
 }

@@ -13,6 +13,7 @@
 #include "core/USettingsStore.h"
 #include "core/USystemStatus.h"
 #include "core/UTextSetting.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
@@ -68,7 +69,7 @@ TFinishedCallSlot ZeroFinishedCallSlot() {
 }
 
 void ClearFinishedCallSlotsUsed() {
-  std::lock_guard lock(CallQueueLock());
+  MutexLock lock(CallQueueLock());
   for (auto& s : g_slots) s.Used = 0;
   for (int i = 0; i < kFinishedCallSlots; ++i) ZeroProgress(i);
 }
@@ -207,7 +208,7 @@ QueueResult QueueFinishedCall(const TRozRecEx& call, const TRecordingSlot& recor
     return QueueResult::Dropped;
   }
   {
-    std::lock_guard lock(CallQueueLock());
+    MutexLock lock(CallQueueLock());
     if (!StoreFinishedCallLocked(slot)) return QueueResult::Full;
   }
   IncRegistrationsTotal();
@@ -252,7 +253,7 @@ TFinishedCallSlot& FinishedCallSlotAt(int index) {
 int FindOldestFinishedCall(TDateTime now, TFinishedCallSlot& out, TFinishedProgress* progress) {
   std::memset(&out, 0, sizeof out);
   if (progress != nullptr) std::memset(progress, 0, sizeof *progress);
-  std::lock_guard lock(CallQueueLock());
+  MutexLock lock(CallQueueLock());
   int oldest = -1;
   TDateTime best = EncodeDateTime(2099, 1, 1);
   for (int i = 0; i < kFinishedCallSlots; ++i) {
@@ -270,7 +271,7 @@ int FindOldestFinishedCall(TDateTime now, TFinishedCallSlot& out, TFinishedProgr
 
 void ClearFinishedCallSlot(int index) {
   if (index < 0 || index >= kFinishedCallSlots) return;
-  std::lock_guard lock(CallQueueLock());
+  MutexLock lock(CallQueueLock());
   std::memset(&g_slots[index], 0, sizeof g_slots[index]);
   ZeroProgress(index);
 }
@@ -282,12 +283,12 @@ TFinishedProgress& FinishedProgressAt(int index) {
 
 void SetFinishedProgress(int index, const TFinishedProgress& progress) {
   if (index < 0 || index >= kFinishedCallSlots) return;
-  std::lock_guard lock(CallQueueLock());
+  MutexLock lock(CallQueueLock());
   if (g_slots[index].Used != 0) g_progress[index] = progress;
 }
 
 bool RestoreFinishedCall(const TFinishedCallSlot& slot, const TFinishedProgress& progress) {
-  std::lock_guard lock(CallQueueLock());
+  MutexLock lock(CallQueueLock());
   for (int i = 0; i < kFinishedCallSlots; ++i) {
     if (g_slots[i].Used != 0) continue;
     g_slots[i] = slot;

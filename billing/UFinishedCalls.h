@@ -12,6 +12,7 @@
 
 #include "core/DateTime.h"
 #include "core/URozRecEx.h"
+#include "core/USettingsStore.h"
 #include "k6/URecordingSlots.h"
 
 namespace orv {
@@ -89,7 +90,7 @@ TFinishedCallSlot ZeroFinishedCallSlot();
 // Frees every entry (start-up, before any thread runs; tests).
 void ClearFinishedCallSlotsUsed();
 // Used entries; the caller holds CallQueueLock.
-int CountUsedFinishedCallSlots();
+int CountUsedFinishedCallSlots() REQUIRES(CallQueueLock());
 
 // The settings QueueFinishedCall reads, read before CallQueueLock is taken.
 struct TQueueSettings {
@@ -147,7 +148,7 @@ void DeleteFinishedRecordingFile(const TRecordingSlot& recording);
 // ---- for the register housekeeping ----------------------------------------------------------
 
 // Entry 0-255 itself; the caller holds CallQueueLock over every access.
-TFinishedCallSlot& FinishedCallSlotAt(int index);
+TFinishedCallSlot& FinishedCallSlotAt(int index) REQUIRES(CallQueueLock());
 // Under CallQueueLock: the used entry with the smallest queued time (the first of equals), copied
 // to out (with its progress) when the clock (now) has reached it. Its index, or -1 (out zeroed)
 // when none is due. The entry stays in the queue until ClearFinishedCallSlot.

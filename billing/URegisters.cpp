@@ -10,7 +10,6 @@
 #include <mutex>
 #include <vector>
 
-#include "billing/UDayFiles.h"
 #include "billing/UDiskReserve.h"
 #include "billing/UDriveSpace.h"
 #include "billing/UFilterRules.h"
@@ -23,6 +22,7 @@
 #include "core/USettingsStore.h"
 #include "core/UTypy.h"
 #include "k6/URecNames.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
@@ -99,7 +99,7 @@ void AppendCallRecord(const TRozRecEx& call) {
   const std::string folder = GetDataFolder();
   std::vector<std::string> failed;
   {
-    std::lock_guard lock(CallRegisterLock());
+    MutexLock lock(CallRegisterLock());
     for (const char* name : {kMainRegisterName, kLocalRegisterName})
       if (!AppendRegisterRecord(ResolveNameNoCase(folder, name), call)) failed.emplace_back(name);
   }
@@ -121,7 +121,7 @@ void AppendCallRecord(const TRozRecEx& call) {
     const std::string file = name + kRegisterExtension;
     bool ok;
     {
-      std::lock_guard lock(CallRegisterLock());
+      MutexLock lock(CallRegisterLock());
       ok = AppendRegisterRecord(ResolveNameNoCase(folder, file), voice ? call : restricted);
     }
     if (!ok) WriteLogSys(kLogRegisterFailed + file);

@@ -8,6 +8,7 @@
 #include "core/URecordingSettings.h"
 #include "core/USettingsStore.h"
 #include "core/USystemStatus.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
@@ -298,9 +299,9 @@ SqlObjects* g_objects = nullptr;
 // found or made; 0 for none. A failed statement closes the session and a reconnect opens a new
 // one, so while it stands nothing has been seen to go wrong. Main thread, under DatabaseLock.
 std::uint64_t g_preparedSession = 0;
-std::mutex g_nameMutex;
+constinit Mutex g_nameMutex{lock_ranks::kSqlNames};
 constexpr std::size_t kMaxDatabaseName = 64;
-char g_databaseName[kMaxDatabaseName + 1] = "quelda";
+char g_databaseName[kMaxDatabaseName + 1] GUARDED_BY(g_nameMutex) = "quelda";
 
 // The common start of the statement operations: a connection that is not open is reopened.
 bool EnsureConnected(TSqlConnection& connection) {
@@ -422,8 +423,9 @@ bool SqlCreateTable(TSqlConnection& connection, TSqlQuery& query, SqlTable table
 }
 
 void PrepareDatabase() {
-  std::unique_lock<std::mutex> lock(DatabaseLock(), std::try_to_lock);
-  if (!lock.owns_lock() || !g_objects) return;
+  if (!DatabaseLock().try_lock()) return;
+  MutexLock lock(DatabaseLock(), kAdoptLock);
+  if (!g_objects) return;
   TSqlConnection& c = g_objects->connection;
   TSqlQuery& q = g_objects->query;
 
@@ -462,7 +464,7 @@ void PrepareDatabase() {
 
 void CreateSqlObjects(std::string_view database) {
   {
-    std::lock_guard<std::mutex> g(g_nameMutex);
+    MutexLock g(g_nameMutex);
     const std::size_t n = database.size() < kMaxDatabaseName ? database.size() : kMaxDatabaseName;
     std::memcpy(g_databaseName, database.data(), n);
     g_databaseName[n] = '\0';
@@ -476,7 +478,7 @@ void FreeSqlObjects() {
   delete g_objects;
   g_objects = nullptr;
   g_preparedSession = 0;
-  std::lock_guard<std::mutex> g(g_nameMutex);
+  MutexLock g(g_nameMutex);
   std::strcpy(g_databaseName, kSqlDatabase);
 }
 
@@ -484,7 +486,7 @@ TSqlConnection* SqlConnection() { return g_objects ? &g_objects->connection : nu
 TSqlQuery* SqlQuery() { return g_objects ? &g_objects->query : nullptr; }
 
 std::string SqlDatabaseName() {
-  std::lock_guard<std::mutex> g(g_nameMutex);
+  MutexLock g(g_nameMutex);
   return g_databaseName;
 }
 

@@ -29,6 +29,7 @@
 #include "core/UTypy.h"
 #include "k6/URecNames.h"
 #include "k6/UWavForm.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
@@ -392,7 +393,7 @@ std::uint32_t DrainSqlSpool(std::uint32_t budgetMs, bool force) {
   const std::uint64_t start = TickMs();
   if (!force && s.failedOnce && start - s.lastFailMs < kSqlSpoolRetryMs)
     return static_cast<std::uint32_t>(s.rows - s.first);
-  std::lock_guard lock(DatabaseLock());
+  MutexLock lock(DatabaseLock());
   TSqlConnection* connection = SqlConnection();
   TSqlQuery* query = SqlQuery();
   if (connection == nullptr || query == nullptr) return static_cast<std::uint32_t>(s.rows - s.first);

@@ -4,22 +4,25 @@
 #include <exception>
 #include <thread>
 
+#include "platform/Mutex.h"
+
 namespace orv {
 
 void TSqlEvent::Set() {
-  std::lock_guard<std::mutex> g(mutex_);
+  MutexLock g(mutex_);
   set_ = true;
-  cv_.notify_all();
+  cv_.NotifyAll();
 }
 
 bool TSqlEvent::IsSet() const {
-  std::lock_guard<std::mutex> g(mutex_);
+  MutexLock g(mutex_);
   return set_;
 }
 
 bool TSqlEvent::WaitFor(std::uint32_t timeoutMs) const {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return set_; });
+  MutexLock lock(mutex_);
+  return cv_.WaitFor(mutex_, std::chrono::milliseconds(timeoutMs),
+                     [this]() REQUIRES(mutex_) { return set_; });
 }
 
 TZQueryThread::TZQueryThread(TSqlConnection* connection, TSqlStatement statement, bool stored)

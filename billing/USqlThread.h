@@ -16,6 +16,7 @@
 #include <string>
 
 #include "billing/USqlConnection.h"
+#include "platform/Mutex.h"
 #include "platform/TThread.h"
 
 namespace orv {
@@ -29,9 +30,9 @@ class TSqlEvent {
   bool WaitFor(std::uint32_t timeoutMs) const;
 
  private:
-  mutable std::mutex mutex_;
-  mutable std::condition_variable cv_;
-  bool set_ = false;
+  mutable Mutex mutex_{lock_ranks::kSqlThread};
+  mutable CondVar cv_;
+  bool set_ GUARDED_BY(mutex_) = false;
 };
 
 // A thread that works on a connection it does not own; it does not free itself when it ends.

@@ -1,3 +1,6 @@
+# Tests, fuzz harnesses and benchmarks set up and inspect guarded state from one thread, without
+# the product's locks: clang's lock analysis is for the product code.
+set(ORVANTA_NO_LOCK_ANALYSIS $<$<CXX_COMPILER_ID:Clang>:-Wno-thread-safety>)
 # ORVANTA_TEST_ONLY=REGEX builds only the test sources that contain the regex, and no fuzz
 # targets: the thread sanitizer's run of the test command wants only the Concurrency suites.
 set(ORVANTA_TEST_ONLY "" CACHE STRING
@@ -59,6 +62,7 @@ function(orv_module name folder)
     target_link_libraries(orv_${name}_tests PRIVATE orv_${name} orv_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(orv_${name}_tests PRIVATE
       ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    target_compile_options(orv_${name}_tests PRIVATE ${ORVANTA_NO_LOCK_ANALYSIS})
     gtest_discover_tests(orv_${name}_tests DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       PROPERTIES ENVIRONMENT "ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
@@ -71,6 +75,7 @@ endfunction()
 function(orv_fuzz name source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(fuzz_${name} ${source})
+  target_compile_options(fuzz_${name} PRIVATE ${ORVANTA_NO_LOCK_ANALYSIS})
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
   if(ORVANTA_FUZZ)
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
@@ -88,5 +93,6 @@ endfunction()
 function(orv_bench name source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(bench_${name} ${source})
+  target_compile_options(bench_${name} PRIVATE ${ORVANTA_NO_LOCK_ANALYSIS})
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()

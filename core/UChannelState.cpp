@@ -2,25 +2,35 @@
 
 #include <cstring>
 #include <mutex>
-
-#include "core/USettingsStore.h"
 #include <vector>
 
+#include "core/LockedText.h"
 #include "core/UConvert.h"
 #include "core/USafeConfig.h"
+#include "core/USettingsStore.h"
 #include "core/UTextSetting.h"
 
 namespace orv {
 namespace {
 
-TChannelState g_State;
+struct Live {
+  ORV_RECORD_TChannelState(ORV_TABLE_LIVE, _)
+};
+using StateBlock = record::Block<TChannelState, Live, ChannelStateLockTag>;
 
-unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(&g_State); }
+// The whole block is the packed image under the lock: zero-filled static storage.
+constinit StateBlock gState{};
+
+// The image, its bytes and a record of it; the caller holds the lock.
+TChannelState& State() REQUIRES(ChannelStateLock()) { return gState.ImageLocked(); }
+unsigned char* Bytes() REQUIRES(ChannelStateLock()) { return gState.Bytes(); }
 
 bool ChannelOk(std::uint16_t c) { return c >= 1 && c <= kStateChannels; }
 bool LoginChannelOk(std::uint16_t c) { return c >= 1 && c <= 255; }
 
-constexpr std::size_t ScriptOff(std::uint16_t c) { return (c - 1u) * sizeof(TChannelScript); }
+constexpr std::size_t ScriptOff(std::uint16_t c) {
+  return offsetof(TChannelState, Scripts) + (c - 1u) * sizeof(TChannelScript);
+}
 constexpr std::size_t LoginOff(std::uint16_t c) {
   return offsetof(TChannelState, Logins) + (c - 1u) * sizeof(TPeerLogin);
 }
@@ -29,44 +39,16 @@ constexpr std::size_t SignalOff(std::uint16_t c) {
 }
 
 // Multi-byte fields are reached by offset and copied with memcpy: the packed layout gives them
-// no alignment.
+// no alignment. The caller holds the lock.
 template <class T>
-T ReadAt(std::size_t off) {
-  T v;
-  std::lock_guard lock(ChannelStateLock());
-  std::memcpy(&v, Bytes() + off, sizeof v);
-  return v;
-}
-template <class T>
-void WriteAt(std::size_t off, T v) {
-  std::lock_guard lock(ChannelStateLock());
-  std::memcpy(Bytes() + off, &v, sizeof v);
-}
-template <class T>
-T PeekLocked(std::size_t off) {
+T PeekLocked(std::size_t off) REQUIRES(ChannelStateLock()) {
   T v;
   std::memcpy(&v, Bytes() + off, sizeof v);
   return v;
 }
 template <class T>
-void PokeLocked(std::size_t off, T v) {
+void PokeLocked(std::size_t off, T v) REQUIRES(ChannelStateLock()) {
   std::memcpy(Bytes() + off, &v, sizeof v);
-}
-
-template <std::size_t N>
-std::string GetText(const ShortString<N>& field) {
-  ShortString<N> copy;
-  {
-    std::lock_guard lock(ChannelStateLock());
-    copy = field;
-  }
-  return copy.Get();
-}
-template <std::size_t N>
-void SetText(ShortString<N>& field, std::string_view utf8) {
-  const std::string ansi = ToAnsi(utf8);
-  std::lock_guard lock(ChannelStateLock());
-  field.SetRaw(ansi);
 }
 
 // Empties a short string completely: length and characters, so nothing of it stays in a copy.
@@ -76,16 +58,18 @@ void Blank(unsigned char* base, std::size_t off, std::size_t fieldSize) {
 
 }  // namespace
 
+ORV_RECORD_TChannelState(ORV_TABLE_DEFINE, gState)
+
 void ClearChannelState() {
-  std::lock_guard lock(ChannelStateLock());
-  std::memset(&g_State, 0, sizeof g_State);
+  MutexLock lock(ChannelStateLock());
+  std::memset(Bytes(), 0, sizeof(TChannelState));
 }
 
 void ReadChannelStateBlock(void* buffer) {
   auto* out = static_cast<unsigned char*>(buffer);
   {
-    std::lock_guard lock(ChannelStateLock());
-    std::memcpy(out, &g_State, sizeof g_State);
+    MutexLock lock(ChannelStateLock());
+    std::memcpy(out, Bytes(), sizeof(TChannelState));
   }
   for (std::uint16_t c = 1; c <= kStateChannels; ++c) {
     Blank(out, ScriptOff(c) + offsetof(TChannelScript, Email) + offsetof(TScriptEmail, Password),
@@ -95,64 +79,12 @@ void ReadChannelStateBlock(void* buffer) {
   }
 }
 
-// ---- generated accessors ----
-
-// An integer field of the script record.
-#define ORV_SCRIPT_ORD(Name, Field, T)                                             \
-  T Get##Name(std::uint16_t c) {                                                   \
-    if (!ChannelOk(c)) return T{};                                                 \
-    return ReadAt<T>(ScriptOff(c) + offsetof(TChannelScript, Field));              \
-  }                                                                                \
-  void Set##Name(std::uint16_t c, T v) {                                           \
-    if (ChannelOk(c)) WriteAt<T>(ScriptOff(c) + offsetof(TChannelScript, Field), v); \
-  }
-// An element first..first+count-1 of an integer table of the script record.
-#define ORV_SCRIPT_TABLE(Name, Field, T, first, count)                                  \
-  T Get##Name(std::uint16_t c, std::uint8_t i) {                                        \
-    if (!ChannelOk(c) || i < (first) || i >= (first) + (count)) return T{};             \
-    return ReadAt<T>(ScriptOff(c) + offsetof(TChannelScript, Field) + (i - (first)) * sizeof(T)); \
-  }                                                                                     \
-  void Set##Name(std::uint16_t c, std::uint8_t i, T v) {                                \
-    if (!ChannelOk(c) || i < (first) || i >= (first) + (count)) return;                 \
-    WriteAt<T>(ScriptOff(c) + offsetof(TChannelScript, Field) + (i - (first)) * sizeof(T), v); \
-  }
-#define ORV_SCRIPT_STR(Name, Field)                                       \
-  std::string Get##Name(std::uint16_t c) {                                \
-    if (!ChannelOk(c)) return {};                                         \
-    return GetText(g_State.Scripts[c - 1].Field);                         \
-  }                                                                       \
-  void Set##Name(std::uint16_t c, std::string_view text) {                \
-    if (ChannelOk(c)) SetText(g_State.Scripts[c - 1].Field, text);        \
-  }
-
-ORV_SCRIPT_TABLE(ScriptReturnAddress, ReturnStack, std::int32_t, 0, kScriptReturnStack)
-ORV_SCRIPT_ORD(ScriptStackDepth, StackDepth, std::uint8_t)
-ORV_SCRIPT_ORD(ScriptResumeLine, ResumeLine, std::int32_t)
-ORV_SCRIPT_TABLE(ScriptHandlerLine, HandlerLines, std::int32_t, 0, kScriptHandlers)
-ORV_SCRIPT_TABLE(ScriptTimer, Timers, std::uint32_t, 1, kScriptTimers)
-ORV_SCRIPT_TABLE(ScriptStopwatch, Stopwatches, std::uint32_t, 1, kScriptTimers)
-ORV_SCRIPT_TABLE(ScriptBool, Bools, std::uint8_t, 0, kScriptLocals)
-ORV_SCRIPT_TABLE(ScriptVar, Vars, std::int32_t, 0, kScriptLocals)
-ORV_SCRIPT_TABLE(ScriptFloat, Floats, float, 0, kScriptLocals)
-
-std::string GetScriptStr(std::uint16_t c, std::uint8_t i) {
-  if (!ChannelOk(c) || i >= kScriptLocals) return {};
-  return GetText(g_State.Scripts[c - 1].Strs[i]);
-}
-void SetScriptStr(std::uint16_t c, std::uint8_t i, std::string_view text) {
-  if (ChannelOk(c) && i < kScriptLocals) SetText(g_State.Scripts[c - 1].Strs[i], text);
-}
-
-ORV_SCRIPT_ORD(ScriptFindFlag, FindFlag, std::uint8_t)
-ORV_SCRIPT_STR(ScriptDialNumber, DialNumber)
+// ---- script records ----
 
 std::string GetScriptCallNumber(std::uint16_t c) {
   if (!ChannelOk(c)) return {};
-  ShortString<31> copy;
-  {
-    std::lock_guard lock(ChannelStateLock());
-    copy = g_State.Scripts[c - 1].CallNumber;
-  }
+  const ShortString<31> copy = CopyLockedText(
+      ChannelStateLock(), gState.FieldAt<ShortString<31>>(ScriptOff(c) + offsetof(TChannelScript, CallNumber)));
   if (SpecialPackDtmf()) return FromAnsi(BCDToNumber(copy.Raw()));
   return copy.Get();
 }
@@ -161,18 +93,13 @@ void SetScriptCallNumber(std::uint16_t c, std::string_view text) {
   std::string stored = ToAnsi(text);
   if (stored.size() > 255) stored.resize(255);
   if (SpecialPackDtmf()) stored = NumberToBCD(stored);
-  std::lock_guard lock(ChannelStateLock());
-  g_State.Scripts[c - 1].CallNumber.SetRaw(stored);
+  MutexLock lock(ChannelStateLock());
+  State().Scripts[c - 1].CallNumber.SetRaw(stored);
 }
-
-ORV_SCRIPT_STR(ScriptCallSubscriber, CallSubscriber)
-ORV_SCRIPT_STR(ScriptCallAccount, CallAccount)
-ORV_SCRIPT_ORD(ScriptCallDuration, CallDuration, std::uint16_t)
-ORV_SCRIPT_STR(ScriptCallNote, CallNote)
 
 bool ReadScriptEmail(std::uint16_t c, TScriptEmail& out) {
   if (!ChannelOk(c)) return false;
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   std::memcpy(&out, Bytes() + ScriptOff(c) + offsetof(TChannelScript, Email), sizeof out);
   return true;
 }
@@ -180,89 +107,36 @@ void WriteScriptEmail(std::uint16_t c, const TScriptEmail& block) {
   if (!ChannelOk(c)) return;
   TScriptEmail local;
   std::memcpy(&local, &block, sizeof local);
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   std::memcpy(Bytes() + ScriptOff(c) + offsetof(TChannelScript, Email), &local, sizeof local);
 }
-
-#define ORV_EMAIL_STR(Name, Field) ORV_SCRIPT_STR(ScriptEmail##Name, Email.Field)
-ORV_EMAIL_STR(To, To)
-ORV_EMAIL_STR(To1, To1)
-ORV_EMAIL_STR(To2, To2)
-ORV_EMAIL_STR(To3, To3)
-ORV_EMAIL_STR(Subject, Subject)
-ORV_EMAIL_STR(Body, Body)
-ORV_EMAIL_STR(Attachment, Attachment)
-ORV_EMAIL_STR(From, From)
-ORV_EMAIL_STR(FromName, FromName)
-ORV_EMAIL_STR(User, User)
-ORV_EMAIL_STR(Password, Password)
-ORV_EMAIL_STR(Host, Host)
-ORV_SCRIPT_ORD(ScriptEmailAuth, Email.Auth, std::uint8_t)
-ORV_SCRIPT_ORD(ScriptEmailPort, Email.Port, std::uint16_t)
-
-ORV_SCRIPT_ORD(CtiConType, CtiConType, std::uint8_t)
-ORV_SCRIPT_STR(CtiConExt1, CtiConExt1)
-ORV_SCRIPT_STR(CtiConExt2, CtiConExt2)
-ORV_SCRIPT_STR(CtiConCo1, CtiConCo1)
-ORV_SCRIPT_STR(CtiConCo2, CtiConCo2)
-ORV_SCRIPT_ORD(CtiConTime, CtiConTime, std::uint16_t)
-ORV_SCRIPT_ORD(CtiConDir, CtiConDir, std::uint8_t)
-ORV_SCRIPT_STR(CtiExtNumber, CtiExtNumber)
-ORV_SCRIPT_STR(CtiExtDdi, CtiExtDdi)
-
-ORV_SCRIPT_ORD(ScriptEvents, Events, std::uint32_t)
-ORV_SCRIPT_ORD(ScriptResult, Result, std::int32_t)
 
 namespace {
 constexpr std::size_t EventsOff(std::uint16_t c) {
   return ScriptOff(c) + offsetof(TChannelScript, Events);
 }
-void OrEventsLocked(std::uint16_t c, std::uint32_t bits) {
+void OrEventsLocked(std::uint16_t c, std::uint32_t bits) REQUIRES(ChannelStateLock()) {
   PokeLocked<std::uint32_t>(EventsOff(c), PeekLocked<std::uint32_t>(EventsOff(c)) | bits);
 }
 }  // namespace
 
 void OrScriptEvents(std::uint16_t c, std::uint32_t bits) {
   if (!ChannelOk(c)) return;
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   OrEventsLocked(c, bits);
 }
 void ClearScriptEvents(std::uint16_t c, std::uint32_t mask) {
   if (!ChannelOk(c)) return;
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   PokeLocked<std::uint32_t>(EventsOff(c), PeekLocked<std::uint32_t>(EventsOff(c)) & mask);
 }
 
 // ---- client logins ----
 
-#define ORV_LOGIN_ORD(Name, T)                                                       \
-  T Get##Name(std::uint16_t c) {                                                     \
-    if (!ChannelOk(c)) return T{};                                                   \
-    return ReadAt<T>(LoginOff(c) + offsetof(TPeerLogin, Name));                      \
-  }                                                                                  \
-  void Set##Name(std::uint16_t c, T v) {                                             \
-    if (ChannelOk(c)) WriteAt<T>(LoginOff(c) + offsetof(TPeerLogin, Name), v);       \
-  }
-#define ORV_LOGIN_STR(Name)                                                          \
-  std::string Get##Name(std::uint16_t c) {                                           \
-    if (!ChannelOk(c)) return {};                                                    \
-    return GetText(g_State.Logins[c - 1].Name);                                      \
-  }                                                                                  \
-  void Set##Name(std::uint16_t c, std::string_view text) {                           \
-    if (ChannelOk(c)) SetText(g_State.Logins[c - 1].Name, text);                     \
-  }
-
-ORV_LOGIN_STR(PeerIp)
-ORV_LOGIN_ORD(PeerPort, std::uint16_t)
-ORV_LOGIN_ORD(PeerOpenPort, std::uint16_t)
-ORV_LOGIN_STR(PeerKey)
-ORV_LOGIN_STR(PeerPrevKey)
-ORV_LOGIN_ORD(PeerExpiry, TDateTime)
-
 namespace {
 // Empties the record as a logout does and raises the given event; the lock is held.
-void LogoutLocked(std::uint16_t c, std::uint32_t event) {
-  TPeerLogin& r = g_State.Logins[c - 1];
+void LogoutLocked(std::uint16_t c, std::uint32_t event) REQUIRES(ChannelStateLock()) {
+  TPeerLogin& r = State().Logins[c - 1];
   r.PeerIp.Clear();
   PokeLocked<std::uint16_t>(LoginOff(c) + offsetof(TPeerLogin, PeerPort), 0);
   PokeLocked<std::uint16_t>(LoginOff(c) + offsetof(TPeerLogin, PeerOpenPort), 0);
@@ -277,7 +151,7 @@ TPeerLogin ReadPeerLogin(std::uint16_t c) {
   TPeerLogin r;
   std::memset(&r, 0, sizeof r);
   if (!ChannelOk(c)) return r;
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   std::memcpy(&r, Bytes() + LoginOff(c), sizeof r);
   return r;
 }
@@ -291,8 +165,8 @@ bool PeerLogin(std::uint16_t c, std::string_view ip, std::uint16_t port, std::ui
   if (keyAnsi.size() > 16) keyAnsi.resize(16);  // compared as it will be stored
   // The comparison with the stored key and the update are one step, so two stations logging in
   // to the same channel at once cannot both see the old key.
-  std::lock_guard lock(ChannelStateLock());
-  TPeerLogin& r = g_State.Logins[c - 1];
+  MutexLock lock(ChannelStateLock());
+  TPeerLogin& r = State().Logins[c - 1];
   r.PeerIp.SetRaw(ipAnsi);
   PokeLocked<std::uint16_t>(LoginOff(c) + offsetof(TPeerLogin, PeerPort), port);
   PokeLocked<std::uint16_t>(LoginOff(c) + offsetof(TPeerLogin, PeerOpenPort), openPort);
@@ -319,17 +193,17 @@ bool PeerLogin(std::uint16_t c, std::string_view ip, std::uint16_t port, std::ui
 
 bool PeerLogout(std::uint16_t c) {
   if (!LoginChannelOk(c)) return false;
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   LogoutLocked(c, kEventCrmLogout);
   return true;
 }
 
 int ExpirePeerLogins(TDateTime now) {
   int count = 0;
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   for (std::uint16_t c = 1; c <= kStateChannels; ++c) {
     const TDateTime expiry = PeekLocked<TDateTime>(LoginOff(c) + offsetof(TPeerLogin, PeerExpiry));
-    if (expiry != 0 && expiry < now && g_State.Logins[c - 1].PeerKey.Length() != 0) {
+    if (expiry != 0 && expiry < now && State().Logins[c - 1].PeerKey.Length() != 0) {
       LogoutLocked(c, kEventCrmTmpLog);
       ++count;
     }
@@ -348,7 +222,7 @@ bool LoadLoginGroup(const std::string& fileName) {
   std::vector<unsigned char> buf(kLoginGroupSize);
   if (!SafeConfigLoadOrKeep(fileName, buf.data(), static_cast<std::int32_t>(buf.size())))
     return false;
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   std::memcpy(Bytes() + offsetof(TChannelState, Logins), buf.data(), buf.size());
   return true;
 }
@@ -356,7 +230,7 @@ bool LoadLoginGroup(const std::string& fileName) {
 bool SaveLoginGroup(const std::string& fileName) {
   std::vector<unsigned char> buf(kLoginGroupSize);
   {
-    std::lock_guard lock(ChannelStateLock());
+    MutexLock lock(ChannelStateLock());
     std::memcpy(buf.data(), Bytes() + offsetof(TChannelState, Logins), buf.size());
   }
   return SafeConfigSaveJournalled(fileName, buf.data(), static_cast<std::int32_t>(buf.size()));
@@ -366,120 +240,23 @@ void CopyLoginGroupLocked(void* out) {
   std::memcpy(out, Bytes() + offsetof(TChannelState, Logins), kLoginGroupSize);
 }
 
-// ---- globals ----
-
-std::uint8_t GetScriptGlobalBool(std::uint8_t i) {
-  if (i >= kScriptGlobals) return 0;
-  return ReadAt<std::uint8_t>(offsetof(TChannelState, GlobalBools) + i);
-}
-void SetScriptGlobalBool(std::uint8_t i, std::uint8_t v) {
-  if (i < kScriptGlobals) WriteAt<std::uint8_t>(offsetof(TChannelState, GlobalBools) + i, v);
-}
-std::int32_t GetScriptGlobalVar(std::uint8_t i) {
-  if (i >= kScriptGlobals) return 0;
-  return ReadAt<std::int32_t>(offsetof(TChannelState, GlobalVars) + i * 4u);
-}
-void SetScriptGlobalVar(std::uint8_t i, std::int32_t v) {
-  if (i < kScriptGlobals) WriteAt<std::int32_t>(offsetof(TChannelState, GlobalVars) + i * 4u, v);
-}
-std::string GetScriptGlobalStr(std::uint8_t i) {
-  if (i >= kScriptGlobals) return {};
-  return GetText(g_State.GlobalStrs[i]);
-}
-void SetScriptGlobalStr(std::uint8_t i, std::string_view text) {
-  if (i < kScriptGlobals) SetText(g_State.GlobalStrs[i], text);
-}
-std::string GetScriptGlobalDate(std::uint8_t i) {
-  if (i >= kScriptGlobals) return {};
-  return GetText(g_State.GlobalDates[i]);
-}
-void SetScriptGlobalDate(std::uint8_t i, std::string_view text) {
-  if (i < kScriptGlobals) SetText(g_State.GlobalDates[i], text);
-}
-std::uint8_t GetScriptSemaphore(std::uint16_t n) {
-  if (n < 1 || n > kScriptSemaphores) return 0;
-  return ReadAt<std::uint8_t>(offsetof(TChannelState, Semaphores) + n - 1);
-}
-void SetScriptSemaphore(std::uint16_t n, std::uint8_t v) {
-  if (n >= 1 && n <= kScriptSemaphores)
-    WriteAt<std::uint8_t>(offsetof(TChannelState, Semaphores) + n - 1, v);
-}
-
 // ---- signalling records ----
 
 void ClearSignalRecord(std::uint16_t c) {
   if (!ChannelOk(c)) return;
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   std::memset(Bytes() + SignalOff(c), 0, sizeof(TSignalCall));
 }
 bool ReadSignalRecord(std::uint16_t c, TSignalCall& out) {
   if (!ChannelOk(c)) return false;
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   std::memcpy(&out, Bytes() + SignalOff(c), sizeof out);
   return true;
 }
 void WriteSignalRecord(std::uint16_t c, const TSignalCall& record) {
   if (!ChannelOk(c)) return;
-  std::lock_guard lock(ChannelStateLock());
+  MutexLock lock(ChannelStateLock());
   std::memcpy(Bytes() + SignalOff(c), &record, sizeof record);
-}
-
-#define ORV_SIGNAL_ORD(Name, Field, T)                                             \
-  T GetSignal##Name(std::uint16_t c) {                                             \
-    if (!ChannelOk(c)) return T{};                                                 \
-    return ReadAt<T>(SignalOff(c) + offsetof(TSignalCall, Field));                 \
-  }                                                                                \
-  void SetSignal##Name(std::uint16_t c, T v) {                                     \
-    if (ChannelOk(c)) WriteAt<T>(SignalOff(c) + offsetof(TSignalCall, Field), v);  \
-  }
-#define ORV_SIGNAL_STR(Name)                                                       \
-  std::string GetSignal##Name(std::uint16_t c) {                                   \
-    if (!ChannelOk(c)) return {};                                                  \
-    return GetText(g_State.Signals[c - 1].Name);                                   \
-  }                                                                                \
-  void SetSignal##Name(std::uint16_t c, std::string_view text) {                   \
-    if (ChannelOk(c)) SetText(g_State.Signals[c - 1].Name, text);                  \
-  }
-
-ORV_SIGNAL_ORD(Reserved, Reserved, std::uint8_t)
-ORV_SIGNAL_ORD(Tei, Tei, std::uint8_t)
-ORV_SIGNAL_ORD(Crv, Crv, std::uint16_t)
-ORV_SIGNAL_ORD(DChannel, DChannel, std::uint8_t)
-ORV_SIGNAL_ORD(CrvFlag, CrvFlag, std::uint8_t)
-ORV_SIGNAL_ORD(BChannel, BChannel, std::uint8_t)
-ORV_SIGNAL_ORD(Incoming, Incoming, std::uint8_t)
-ORV_SIGNAL_STR(CallId)
-ORV_SIGNAL_STR(ExtraNumber)
-ORV_SIGNAL_STR(CalledNumber)
-ORV_SIGNAL_STR(CallingNumber)
-ORV_SIGNAL_STR(ConnectedNumber)
-ORV_SIGNAL_ORD(SlotTime, SlotTime, TDateTime)
-ORV_SIGNAL_ORD(Connected, Connected, std::uint8_t)
-ORV_SIGNAL_ORD(Time, StateTime, TDateTime)
-ORV_SIGNAL_ORD(CallSlot, CallSlot, std::uint8_t)
-
-// ---- CTI fields of the extension ----
-
-std::string GetCtiExtConnId(std::uint16_t c) {
-  if (!ChannelOk(c)) return {};
-  return GetText(g_State.CtiExtConnId[c - 1]);
-}
-void SetCtiExtConnId(std::uint16_t c, std::string_view text) {
-  if (ChannelOk(c)) SetText(g_State.CtiExtConnId[c - 1], text);
-}
-std::uint32_t GetCtiConnId(std::uint16_t c) {
-  if (!ChannelOk(c)) return 0;
-  return ReadAt<std::uint32_t>(offsetof(TChannelState, CtiConnId) + (c - 1u) * 4);
-}
-void SetCtiConnId(std::uint16_t c, std::uint32_t v) {
-  if (ChannelOk(c)) WriteAt<std::uint32_t>(offsetof(TChannelState, CtiConnId) + (c - 1u) * 4, v);
-}
-std::uint8_t GetCtiExtCalls(std::uint16_t c) {
-  if (!ChannelOk(c)) return 0;
-  return ReadAt<std::uint8_t>(offsetof(TChannelState, CtiExtCalls) + (c - 1u));
-}
-void SetCtiExtCalls(std::uint16_t c, std::uint8_t v) {
-  if (ChannelOk(c)) WriteAt<std::uint8_t>(offsetof(TChannelState, CtiExtCalls) + (c - 1u), v);
 }
 
 }  // namespace orv

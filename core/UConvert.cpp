@@ -9,6 +9,8 @@
 #include <mutex>
 #include <random>
 
+#include "platform/Mutex.h"
+
 namespace orv {
 namespace {
 
@@ -280,7 +282,7 @@ bool ParseDateYMonD(std::string_view Text, std::uint16_t& First, std::uint16_t& 
 
 std::string MakeRandomId() {
   // Seeded once: reseeding from the clock at each call gave equal ids within one clock tick.
-  static std::mutex m;
+  static constinit Mutex m{lock_ranks::kRandomId};
   static std::mt19937 gen = [] {
     std::random_device rd;
     std::seed_seq seq{rd(), rd(), static_cast<unsigned>(TickMs()),
@@ -289,7 +291,7 @@ std::string MakeRandomId() {
   }();
   std::uint32_t r;
   {
-    std::lock_guard<std::mutex> g(m);
+    MutexLock g(m);
     r = static_cast<std::uint32_t>(gen());
   }
   const DateParts p = DecodeDateTime(Now());

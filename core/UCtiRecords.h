@@ -6,6 +6,8 @@
 // reads bindings that stay valid until it lets go.
 #include <cstdint>
 
+#include "core/USettingsStore.h"
+
 namespace orv {
 
 extern "C" {
@@ -14,8 +16,9 @@ typedef std::int32_t (*TCTIGetNewSmdr)(void* RozRec);
 }
 
 // The caller holds CtiPluginLock().
-void SetCtiRecordEntries(TCTIGetNewRoz getNewRoz, TCTIGetNewSmdr getNewSmdr);
-TCTIGetNewRoz CtiGetNewRozEntry();
-TCTIGetNewSmdr CtiGetNewSmdrEntry();
+void SetCtiRecordEntries(TCTIGetNewRoz getNewRoz, TCTIGetNewSmdr getNewSmdr)
+    REQUIRES(CtiPluginLock());
+TCTIGetNewRoz CtiGetNewRozEntry() REQUIRES(CtiPluginLock());
+TCTIGetNewSmdr CtiGetNewSmdrEntry() REQUIRES(CtiPluginLock());
 
 }  // namespace orv

@@ -15,6 +15,7 @@
 #include "core/UConvert.h"
 #include "core/UMessage.h"
 #include "core/UTypy.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
@@ -28,14 +29,14 @@ void FileError(const std::string& words, const std::string& name, bool fullStop)
 void PauseMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // One lock for both journals: two threads never lose or interleave each other's lines.
-std::mutex& JournalMutex() {
-  static std::mutex m;
+Mutex& JournalMutex() {
+  static constinit Mutex m{lock_ranks::kJournal};
   return m;
 }
 
 void AppendLine(const std::string& path, const std::string& line) {
   const std::string out = ToAnsi(line) + "\r\n";
-  std::lock_guard<std::mutex> g(JournalMutex());
+  MutexLock g(JournalMutex());
   if (FILE* f = std::fopen(path.c_str(), "ab")) {
     std::fwrite(out.data(), 1, out.size(), f);
     std::fclose(f);
@@ -52,8 +53,8 @@ constexpr bool PositionsUsedOnce() {
 }
 static_assert(PositionsUsedOnce());
 
-std::mutex& RemoteMutex() {
-  static std::mutex m;
+Mutex& RemoteMutex() {
+  static constinit Mutex m{lock_ranks::kRemoteFiles};
   return m;
 }
 TKontoD& Remote() {
@@ -209,15 +210,15 @@ void InitInstallerAccount(TKontoD& Account) { ApplyTemplate(Account, true); }
 void InitLimitedAccount(TKontoD& Account) { ApplyTemplate(Account, false); }
 
 TKontoD ReadRemoteAccount() {
-  std::lock_guard<std::mutex> g(RemoteMutex());
+  MutexLock g(RemoteMutex());
   return Remote();
 }
 void WriteRemoteAccount(const TKontoD& Account) {
-  std::lock_guard<std::mutex> g(RemoteMutex());
+  MutexLock g(RemoteMutex());
   Remote() = Account;
 }
 void SetInstallerAccount() {
-  std::lock_guard<std::mutex> g(RemoteMutex());
+  MutexLock g(RemoteMutex());
   InitInstallerAccount(Remote());
 }
 
@@ -231,10 +232,10 @@ bool HexToKeyRecord(const std::string& KeyId, std::uint8_t* Record) {
     id[k] = static_cast<std::uint8_t>(v);
   }
   // Seeded once: a reseed from the clock gave equal fillers for records made in one tick.
-  static std::mutex m;
+  static constinit Mutex m{lock_ranks::kKeyFiller};
   static std::mt19937 gen{std::random_device{}()};
   std::uniform_int_distribution<int> dist(0, 254);
-  std::lock_guard<std::mutex> g(m);
+  MutexLock g(m);
   for (int k = 0; k < 8; ++k) {
     const auto filler = static_cast<std::uint8_t>(dist(gen));
     Record[kFillPos[k]] = filler;

@@ -4,11 +4,12 @@
 #include <mutex>
 
 #include "core/URecordingState.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
 
-using Guard = std::lock_guard<std::mutex>;
+using Guard = MutexLock;
 
 struct TeiEntry {
   TDateTime time;

@@ -8,14 +8,16 @@
 
 #include "core/UCrc32.h"
 #include "platform/DeviceIo.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
 
-std::mutex g_mutex;
-std::string g_lastSeen;  // the last valid id seen; survives between showings of the dialog
-std::string g_readerKeyId = kNoKeyId;
-std::array<std::string, 4> g_installerIds;
+constinit Mutex g_mutex{lock_ranks::kKeyReader};
+// the last valid id seen; survives between showings of the dialog
+std::string g_lastSeen GUARDED_BY(g_mutex);
+std::string g_readerKeyId GUARDED_BY(g_mutex) = kNoKeyId;
+std::array<std::string, 4> g_installerIds GUARDED_BY(g_mutex);
 
 // One request: five input bytes (code and four parameters). True when the device accepts it;
 // `got` tells how many reply bytes came.
@@ -55,7 +57,7 @@ int ReadAuthKeyId(std::string& keyId, unsigned pauseMs) {
   const std::string id = Hex(reply, 8);
   if (id == "FFFFFFFFFFFFFFFF") return kKeyAllOnes;
   if (id == kNoKeyId) return kKeyAllZeros;
-  std::lock_guard l(g_mutex);
+  MutexLock l(g_mutex);
   if (id != g_lastSeen) {
     g_lastSeen = id;
     return kKeyNew;
@@ -65,7 +67,7 @@ int ReadAuthKeyId(std::string& keyId, unsigned pauseMs) {
 }
 
 void ResetLastKeyIdSeen() {
-  std::lock_guard l(g_mutex);
+  MutexLock l(g_mutex);
   g_lastSeen.clear();
 }
 
@@ -96,19 +98,19 @@ std::array<std::string, 4> ReadInstallerKeyIds() {
 }
 
 std::string GetReaderKeyId() {
-  std::lock_guard l(g_mutex);
+  MutexLock l(g_mutex);
   return g_readerKeyId;
 }
 void SetReaderKeyId(const std::string& id) {
-  std::lock_guard l(g_mutex);
+  MutexLock l(g_mutex);
   g_readerKeyId = id;
 }
 std::array<std::string, 4> GetReaderInstallerKeyIds() {
-  std::lock_guard l(g_mutex);
+  MutexLock l(g_mutex);
   return g_installerIds;
 }
 void SetReaderInstallerKeyIds(const std::array<std::string, 4>& ids) {
-  std::lock_guard l(g_mutex);
+  MutexLock l(g_mutex);
   g_installerIds = ids;
 }
 

@@ -7,11 +7,12 @@
 #include "core/DateTime.h"
 #include "core/ShortString.h"
 #include "core/URecordingState.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
 
-using Guard = std::lock_guard<std::mutex>;
+using Guard = MutexLock;
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
 struct SpyLocked {

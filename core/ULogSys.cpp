@@ -9,6 +9,7 @@
 #include "core/ULogConsole.h"
 #include "core/USmtpMail.h"
 #include "core/UTextSetting.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
@@ -83,8 +84,8 @@ std::string OneLine(const std::string& s) {
   return r;
 }
 
-std::mutex& GlobalMutex() {
-  static std::mutex m;
+Mutex& GlobalMutex() {
+  static constinit Mutex m{lock_ranks::kLogGlobal};
   return m;
 }
 TLogSysThread* g_thread = nullptr;  // guarded by GlobalMutex()
@@ -183,7 +184,7 @@ void TLogSysThread::Add_Raport(std::uint8_t No, std::uint32_t Par0, std::uint16_
   const std::string text = ToAnsi(Par2);
   if (text.size() > kMaxText) return;
   const auto len = static_cast<std::uint16_t>(text.size());
-  std::lock_guard<std::mutex> g(eventMutex_);
+  MutexLock g(eventMutex_);
   bool loss = false;
   bool* flag = PairFlag(No, Par0, Par1, loss);
   if (flag && *flag == loss) return;  // no change of state: nothing to report
@@ -202,7 +203,7 @@ bool TLogSysThread::TakeEvent(Event& e) {
   std::uint64_t word = 0;
   std::uint16_t len = 0;
   {
-    std::lock_guard<std::mutex> g(eventMutex_);
+    MutexLock g(eventMutex_);
     if (!B64Fifo.RdB64(word)) return false;
     len = BufPacket16.RdPacket(buf.data(), info);
   }
@@ -281,14 +282,14 @@ void TLogSysThread::Execute() {
 
 void ReportSystemEvent(std::uint8_t No, std::uint32_t Par0, std::uint16_t Par1,
                        const std::string& Par2) {
-  std::lock_guard<std::mutex> g(GlobalMutex());
+  MutexLock g(GlobalMutex());
   if (g_thread) g_thread->Add_Raport(No, Par0, Par1, Par2);
 }
 
 void StartSystemLog() { StartSystemLog(SystemLogOptions{}); }
 
 void StartSystemLog(const SystemLogOptions& options) {
-  std::lock_guard<std::mutex> g(GlobalMutex());
+  MutexLock g(GlobalMutex());
   if (g_thread) return;
   g_thread = new TLogSysThread(options);
   g_thread->Start();
@@ -297,7 +298,7 @@ void StartSystemLog(const SystemLogOptions& options) {
 void StopSystemLog() {
   TLogSysThread* t;
   {
-    std::lock_guard<std::mutex> g(GlobalMutex());
+    MutexLock g(GlobalMutex());
     t = g_thread;
     g_thread = nullptr;
   }

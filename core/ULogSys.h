@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/USyncBuf.h"
+#include "platform/Mutex.h"
 #include "platform/TThread.h"
 
 namespace orv {
@@ -77,19 +78,19 @@ class TLogSysThread : public TThread {
   std::atomic<bool> abort_{false};
   // Held over a flag's test and change and the two queue writes, and over the two reads, so the
   // n-th text always belongs to the n-th event word, whoever reports at the same moment.
-  std::mutex eventMutex_;
-  bool k6_comm_flag[9] = {};
-  bool k5_comm_flag[9] = {};
-  bool p7_comm_flag = false;
-  bool cti_comm_flag = false;
-  bool sql_comm_flag = false;
-  bool no_record_flag = false;
-  bool no_billing_flag = false;
-  bool no_channel_d_flag[257][2] = {};
-  bool no_sip_flag[9][2] = {};
-  bool no_sync_pri_flag[9][2] = {};
-  bool no_sync_eth_flag[9] = {};
-  bool space_flag[4] = {};
+  Mutex eventMutex_{lock_ranks::kLogEvents};
+  bool k6_comm_flag[9] GUARDED_BY(eventMutex_) = {};
+  bool k5_comm_flag[9] GUARDED_BY(eventMutex_) = {};
+  bool p7_comm_flag GUARDED_BY(eventMutex_) = false;
+  bool cti_comm_flag GUARDED_BY(eventMutex_) = false;
+  bool sql_comm_flag GUARDED_BY(eventMutex_) = false;
+  bool no_record_flag GUARDED_BY(eventMutex_) = false;
+  bool no_billing_flag GUARDED_BY(eventMutex_) = false;
+  bool no_channel_d_flag[257][2] GUARDED_BY(eventMutex_) = {};
+  bool no_sip_flag[9][2] GUARDED_BY(eventMutex_) = {};
+  bool no_sync_pri_flag[9][2] GUARDED_BY(eventMutex_) = {};
+  bool no_sync_eth_flag[9] GUARDED_BY(eventMutex_) = {};
+  bool space_flag[4] GUARDED_BY(eventMutex_) = {};
   TB64Fifo B64Fifo{32, true};
   TBufPacket16 BufPacket16{8192, 32, true};
 };

@@ -10,103 +10,58 @@ namespace orv {
 
 namespace {
 
-// The records: zero-filled static storage, alive as long as the process.
-TNetUsers gNetUsers;
-TBillingSettings gBilling;
-TProfiles gProfiles;
-
 // One lock per record, taken for every field, single bytes too: a plain access racing a write
 // would be a data race, and the lock is only ever held for a copy.
-std::mutex& NetLock() { return NetUsersLock(); }
-std::mutex& BillingLock() { return BillingSettingsLock(); }
-std::mutex& ProfLock() { return ProfilesLock(); }
-using Guard = std::lock_guard<std::mutex>;
+struct NoAtomics {};
+using NetUsersBlock = record::Block<TNetUsers, NoAtomics, NetUsersLockTag>;
+using BillingBlock = record::Block<TBillingSettings, NoAtomics, BillingSettingsLockTag>;
+using ProfilesBlock = record::Block<TProfiles, NoAtomics, ProfilesLockTag>;
 
-constexpr bool InRange(unsigned n, unsigned first, unsigned last) {
-  return n >= first && n <= last;
-}
-constexpr bool UserOk(std::uint8_t n) { return InRange(n, 1, kNetUserCount); }
-constexpr bool SlotOk(std::uint8_t n) { return InRange(n, 1, kProfileSlotCount); }
-constexpr bool PlanOk(std::uint8_t p, std::uint8_t e) {
-  return p < kBillingProfileCount && e < kPlanEntryCount;
-}
+// The records: zero-filled static storage, alive as long as the process.
+constinit NetUsersBlock gNetUsers{};
+constinit BillingBlock gBilling{};
+constinit ProfilesBlock gProfiles{};
 
-// Texts are copied out under the lock and converted after it; a text is converted before the lock
-// is taken.
-template <std::size_t N>
-std::string GetText(std::mutex& m, const ShortString<N>& s) {
-  char buf[N];
-  std::size_t n;
-  {
-    Guard g(m);
-    n = s.Length();
-    std::memcpy(buf, s.data, n);
-  }
-  return FromAnsi(std::string_view(buf, n));
-}
+using Guard = MutexLock;
 
-template <std::size_t N>
-void SetText(std::mutex& m, ShortString<N>& s, std::string_view utf8) {
-  const std::string ansi = ToAnsi(utf8);
-  Guard g(m);
-  s.SetRaw(ansi);
-}
+bool UserOk(std::uint8_t n) { return n >= 1 && n <= kNetUserCount; }
 
-template <class T>
-bool LoadRecord(std::mutex& m, const std::string& path, T& rec) {
-  Guard g(m);
-  return SafeConfigLoadOrKeep(path, &rec, static_cast<std::int32_t>(sizeof rec));
+template <class Block>
+void ReadWhole(Block& b, void* dest, std::size_t size) {
+  Guard g(b.Lock());
+  std::memcpy(dest, b.Bytes(), size);
 }
-
-template <class T>
-bool SaveRecord(std::mutex& m, const std::string& path, const T& rec) {
-  Guard g(m);
-  return SafeConfigSaveJournalled(path, &rec, static_cast<std::int32_t>(sizeof rec));
+template <class Block>
+void WriteWhole(Block& b, const void* src, std::size_t size) {
+  Guard g(b.Lock());
+  std::memcpy(b.Bytes(), src, size);
+}
+template <class Block>
+bool LoadRecord(Block& b, const std::string& path, std::size_t size) {
+  Guard g(b.Lock());
+  return SafeConfigLoadOrKeep(path, b.Bytes(), static_cast<std::int32_t>(size));
+}
+template <class Block>
+bool SaveRecord(Block& b, const std::string& path, std::size_t size) {
+  Guard g(b.Lock());
+  return SafeConfigSaveJournalled(path, b.Bytes(), static_cast<std::int32_t>(size));
 }
 
 }  // namespace
 
+ORV_RECORD_TNetUsers(ORV_TABLE_DEFINE, gNetUsers)
+ORV_RECORD_TBillingSettings(ORV_TABLE_DEFINE, gBilling)
+ORV_RECORD_TProfiles(ORV_TABLE_DEFINE, gProfiles)
+
 // ---- Network users ------------------------------------------------------------------------
-
-std::uint8_t GetNetServerEnabled() {
-  Guard g(NetLock());
-  return gNetUsers.ServerEnabled;
-}
-void SetNetServerEnabled(std::uint8_t v) {
-  Guard g(NetLock());
-  gNetUsers.ServerEnabled = v;
-}
-std::uint16_t GetNetServerPort() {
-  Guard g(NetLock());
-  return gNetUsers.ServerPort;
-}
-void SetNetServerPort(std::uint16_t v) {
-  Guard g(NetLock());
-  gNetUsers.ServerPort = v;
-}
-
-std::string GetNetUserName(std::uint8_t user) {
-  if (!UserOk(user)) return {};
-  return GetText(NetLock(), gNetUsers.Users[user - 1].Name);
-}
-void SetNetUserName(std::uint8_t user, std::string_view v) {
-  if (UserOk(user)) SetText(NetLock(), gNetUsers.Users[user - 1].Name, v);
-}
-std::string GetNetUserPassword(std::uint8_t user) {
-  if (!UserOk(user)) return {};
-  return GetText(NetLock(), gNetUsers.Users[user - 1].Password);
-}
-void SetNetUserPassword(std::uint8_t user, std::string_view v) {
-  if (UserOk(user)) SetText(NetLock(), gNetUsers.Users[user - 1].Password, v);
-}
 
 std::string GetNetUserRange(std::uint8_t user) {
   if (!UserOk(user)) return {};
-  constexpr std::size_t kField = sizeof gNetUsers.Users[0].Range;
+  constexpr std::size_t kField = sizeof(TNetUser::Range);
   char buf[kField];
   {
-    Guard g(NetLock());
-    std::memcpy(buf, gNetUsers.Users[user - 1].Range, kField);
+    Guard g(gNetUsers.Lock());
+    std::memcpy(buf, gNetUsers.ImageLocked().Users[user - 1].Range, kField);
   }
   // A range from outside may lack its zero byte: never read past the field.
   const void* end = std::memchr(buf, 0, kField);
@@ -119,156 +74,37 @@ void SetNetUserRange(std::uint8_t user, const char* ansi, std::uint16_t len) {
   if (!UserOk(user)) return;
   std::size_t n = ansi ? len : 0;
   if (n > kNetUserRangeMax) n = kNetUserRangeMax;
-  Guard g(NetLock());
-  char* range = gNetUsers.Users[user - 1].Range;
+  Guard g(gNetUsers.Lock());
+  char* range = gNetUsers.ImageLocked().Users[user - 1].Range;
   if (n > 0) std::memcpy(range, ansi, n);
   range[n] = 0;
 }
 
-std::uint8_t GetNetUserVoice(std::uint8_t user) {
-  if (!UserOk(user)) return 0;
-  Guard g(NetLock());
-  return gNetUsers.Users[user - 1].Voice;
+void ReadNetUsers(void* dest) { ReadWhole(gNetUsers, dest, sizeof(TNetUsers)); }
+void WriteNetUsers(const void* src) { WriteWhole(gNetUsers, src, sizeof(TNetUsers)); }
+bool LoadNetUsersFile(const std::string& path) {
+  return LoadRecord(gNetUsers, path, sizeof(TNetUsers));
 }
-void SetNetUserVoice(std::uint8_t user, std::uint8_t v) {
-  if (!UserOk(user)) return;
-  Guard g(NetLock());
-  gNetUsers.Users[user - 1].Voice = v;
+bool SaveNetUsersFile(const std::string& path) {
+  return SaveRecord(gNetUsers, path, sizeof(TNetUsers));
 }
-
-void ReadNetUsers(void* dest) {
-  Guard g(NetLock());
-  std::memcpy(dest, &gNetUsers, sizeof gNetUsers);
-}
-void WriteNetUsers(const void* src) {
-  Guard g(NetLock());
-  std::memcpy(&gNetUsers, src, sizeof gNetUsers);
-}
-bool LoadNetUsersFile(const std::string& path) { return LoadRecord(NetLock(), path, gNetUsers); }
-bool SaveNetUsersFile(const std::string& path) { return SaveRecord(NetLock(), path, gNetUsers); }
 
 // ---- Profile slots ------------------------------------------------------------------------
 
-std::uint8_t GetRecorderProfile(std::uint8_t slot) {
-  if (!SlotOk(slot)) return 0;
-  Guard g(BillingLock());
-  return gBilling.Profile[slot - 1];
-}
-void SetRecorderProfile(std::uint8_t slot, std::uint8_t v) {
-  if (!SlotOk(slot)) return;
-  Guard g(BillingLock());
-  gBilling.Profile[slot - 1] = v;
-}
-std::string GetRecorderLocation(std::uint8_t slot) {
-  if (!SlotOk(slot)) return {};
-  return GetText(BillingLock(), gBilling.Location[slot - 1]);
-}
-void SetRecorderLocation(std::uint8_t slot, std::string_view v) {
-  if (SlotOk(slot)) SetText(BillingLock(), gBilling.Location[slot - 1], v);
-}
-
-void ReadBillingSettings(void* dest) {
-  Guard g(BillingLock());
-  std::memcpy(dest, &gBilling, sizeof gBilling);
-}
-void WriteBillingSettings(const void* src) {
-  Guard g(BillingLock());
-  std::memcpy(&gBilling, src, sizeof gBilling);
-}
+void ReadBillingSettings(void* dest) { ReadWhole(gBilling, dest, sizeof(TBillingSettings)); }
+void WriteBillingSettings(const void* src) { WriteWhole(gBilling, src, sizeof(TBillingSettings)); }
 bool LoadBillingSettings(const std::string& path) {
-  return LoadRecord(BillingLock(), path, gBilling);
+  return LoadRecord(gBilling, path, sizeof(TBillingSettings));
 }
 bool SaveBillingSettings(const std::string& path) {
-  return SaveRecord(BillingLock(), path, gBilling);
+  return SaveRecord(gBilling, path, sizeof(TBillingSettings));
 }
 
 // ---- Billing profiles ---------------------------------------------------------------------
 
-#define ORV_PLAN_STRING(Name)                                                          \
-  std::string GetProfile##Name(std::uint8_t p, std::uint8_t e) {                       \
-    if (!PlanOk(p, e)) return {};                                                      \
-    return GetText(ProfLock(), gProfiles.Profile[p].Plans[e].Name);                    \
-  }                                                                                    \
-  void SetProfile##Name(std::uint8_t p, std::uint8_t e, std::string_view v) {          \
-    if (PlanOk(p, e)) SetText(ProfLock(), gProfiles.Profile[p].Plans[e].Name, v);      \
-  }
-
-#define ORV_PLAN_VALUE(Name, Type)                                                     \
-  Type GetProfile##Name(std::uint8_t p, std::uint8_t e) {                              \
-    if (!PlanOk(p, e)) return 0;                                                       \
-    Guard g(ProfLock());                                                               \
-    return gProfiles.Profile[p].Plans[e].Name;                                         \
-  }                                                                                    \
-  void SetProfile##Name(std::uint8_t p, std::uint8_t e, Type v) {                      \
-    if (!PlanOk(p, e)) return;                                                         \
-    Guard g(ProfLock());                                                               \
-    gProfiles.Profile[p].Plans[e].Name = v;                                            \
-  }
-
-#define ORV_PLAN_CORRECTION(Name)                                                              \
-  std::string GetProfile##Name(std::uint8_t p, std::uint8_t e, std::uint8_t k) {               \
-    if (!PlanOk(p, e) || !InRange(k, 1, kPrefixCorrectionCount)) return {};                    \
-    return GetText(ProfLock(), gProfiles.Profile[p].Plans[e].Name[k - 1]);                     \
-  }                                                                                            \
-  void SetProfile##Name(std::uint8_t p, std::uint8_t e, std::uint8_t k, std::string_view v) {  \
-    if (!PlanOk(p, e) || !InRange(k, 1, kPrefixCorrectionCount)) return;                       \
-    SetText(ProfLock(), gProfiles.Profile[p].Plans[e].Name[k - 1], v);                         \
-  }
-
-ORV_PLAN_STRING(PlanName)
-ORV_PLAN_STRING(PrefixTable)
-ORV_PLAN_STRING(TariffTable)
-ORV_PLAN_STRING(HolidayTable)
-ORV_PLAN_STRING(ClipTable)
-ORV_PLAN_STRING(LocalPrefix)
-ORV_PLAN_VALUE(CutLocalPrefix, std::uint8_t)
-ORV_PLAN_STRING(LocalInsertDigits)
-ORV_PLAN_STRING(OtherInsertDigits)
-ORV_PLAN_VALUE(PlanChangeDate1, TDateTime)
-ORV_PLAN_VALUE(NextPlan1, std::uint8_t)
-ORV_PLAN_VALUE(PlanChangeDate2, TDateTime)
-ORV_PLAN_VALUE(NextPlan2, std::uint8_t)
-ORV_PLAN_STRING(ClipInsertDigits)
-ORV_PLAN_CORRECTION(PrefixCorrectionFrom)
-ORV_PLAN_CORRECTION(PrefixCorrectionTo)
-ORV_PLAN_STRING(OperatorName)
-ORV_PLAN_VALUE(OperatorPlan, std::uint8_t)
-ORV_PLAN_VALUE(OperatorBillingMode, std::uint8_t)
-ORV_PLAN_STRING(OutgoingPrefix)
-ORV_PLAN_VALUE(CutOutgoingPrefix, std::uint8_t)
-ORV_PLAN_STRING(OperatorPrefix)
-ORV_PLAN_VALUE(CutOperatorPrefix, std::uint8_t)
-
-std::uint8_t GetProfileTransferCallMode(std::uint8_t p) {
-  if (p >= kBillingProfileCount) return 0;
-  Guard g(ProfLock());
-  return gProfiles.Profile[p].TransferCallMode;
-}
-void SetProfileTransferCallMode(std::uint8_t p, std::uint8_t v) {
-  if (p >= kBillingProfileCount) return;
-  Guard g(ProfLock());
-  gProfiles.Profile[p].TransferCallMode = v;
-}
-std::uint8_t GetProfileLocalCallMode(std::uint8_t p) {
-  if (p >= kBillingProfileCount) return 0;
-  Guard g(ProfLock());
-  return gProfiles.Profile[p].LocalCallMode;
-}
-void SetProfileLocalCallMode(std::uint8_t p, std::uint8_t v) {
-  if (p >= kBillingProfileCount) return;
-  Guard g(ProfLock());
-  gProfiles.Profile[p].LocalCallMode = v;
-}
-
-void ReadProfiles(void* dest) {
-  Guard g(ProfLock());
-  std::memcpy(dest, &gProfiles, sizeof gProfiles);
-}
-void WriteProfiles(const void* src) {
-  Guard g(ProfLock());
-  std::memcpy(&gProfiles, src, sizeof gProfiles);
-}
-bool LoadProfiles(const std::string& path) { return LoadRecord(ProfLock(), path, gProfiles); }
-bool SaveProfiles(const std::string& path) { return SaveRecord(ProfLock(), path, gProfiles); }
+void ReadProfiles(void* dest) { ReadWhole(gProfiles, dest, sizeof(TProfiles)); }
+void WriteProfiles(const void* src) { WriteWhole(gProfiles, src, sizeof(TProfiles)); }
+bool LoadProfiles(const std::string& path) { return LoadRecord(gProfiles, path, sizeof(TProfiles)); }
+bool SaveProfiles(const std::string& path) { return SaveRecord(gProfiles, path, sizeof(TProfiles)); }
 
 }  // namespace orv

@@ -3,6 +3,12 @@
 // the network users of the client command server (NetUsers.K5P), the eight profile slots with
 // their modes and location names (Profil.K5P), and the nine billing profiles (Rozlicz.K5P).
 //
+// Each record is described once, by the tables below (core/RecordFields.h says how they are
+// read): they give the packed structs, the check of every offset, and the accessors, Get and Set
+// followed by the row's accessor name (GetNetUserName, SetRecorderProfile, GetProfilePlanName, ...).
+// Network users are numbered 1-32, profile slots 1-8, billing profiles 0-8, their plan entries
+// 0-15 and an entry's prefix corrections 1-8.
+//
 // Every accessor takes its record's lock for the copy in or out. Indices that reach an accessor
 // from a client are checked: out of range, a getter returns 0 or an empty text and a setter writes
 // nothing.
@@ -12,6 +18,7 @@
 #include <string_view>
 
 #include "core/DateTime.h"
+#include "core/RecordFields.h"
 #include "core/ShortString.h"
 
 namespace orv {
@@ -30,125 +37,115 @@ inline constexpr int kBillingProfileCount = 9;  // billing profiles 0-8
 inline constexpr int kPlanEntryCount = 16;      // plan entries 0-15
 inline constexpr int kPrefixCorrectionCount = 8;  // corrections 1-8
 
+// A network user of the client command server (user 1-32). Range has accessors of its own.
+#define ORV_FIELDS_TNetUser(X, ...)                                                               \
+  X(__VA_ARGS__, Name, ShortString<16>, , 0, L, TEXT, NetUserName, SLOT) /* empty = no user; also the base name of its .XR6 register file */ \
+  X(__VA_ARGS__, Password, ShortString<16>, , 17, L, TEXT, NetUserPassword, SLOT) /* the access password a remote client gives */ \
+  X(__VA_ARGS__, Range, char, [1025], 34, L, NONE, _, ONE) /* register range, ANSI, ended by a zero byte */ \
+  X(__VA_ARGS__, Voice, std::uint8_t, , 1059, L, GS, NetUserVoice, SLOT) /* bit 0: the user's copies keep their recording reference */
+
+#define ORV_FIELDS_TNetUsers(X, ...)                                                        \
+  X(__VA_ARGS__, Reserved, std::uint8_t, [5], 0, L, NONE, _, ONE)                          \
+  X(__VA_ARGS__, ServerEnabled, std::uint8_t, , 5, L, GS, NetServerEnabled, ONE) /* the client command server listens */ \
+  X(__VA_ARGS__, ServerPort, std::uint16_t, , 6, L, GS, NetServerPort, ONE)                \
+  X(__VA_ARGS__, Users, TNetUser, [32], 8, L, NONE, _, ONE)
+
+#define ORV_RECORD_TNetUsers(T, B)                                                           \
+  T(ORV_FIELDS_TNetUsers, TNetUsers, B, 0, 0, 0)                                             \
+  T(ORV_FIELDS_TNetUser, TNetUser, B, offsetof(TNetUsers, Users), sizeof(TNetUser), kNetUserCount)
+
+// The eight profile slots (slot 1-8).
+#define ORV_FIELDS_TBillingSettings(X, ...)                                                 \
+  X(__VA_ARGS__, Profile, std::uint8_t, [8], 0, L, GS, RecorderProfile, SLOT) /* mode of profile slot N at N - 1 */ \
+  X(__VA_ARGS__, Location, ShortString<8>, [8], 8, L, TEXT, RecorderLocation, SLOT)
+
+#define ORV_RECORD_TBillingSettings(T, B) T(ORV_FIELDS_TBillingSettings, TBillingSettings, B, 0, 0, 0)
+
+// One plan entry of a billing profile (profile 0-8, entry 0-15).
+#define ORV_FIELDS_TPlanEntry(X, ...)                                                                   \
+  X(__VA_ARGS__, PlanName, ShortString<64>, , 0, L, TEXT, ProfilePlanName, PLAN)                        \
+  X(__VA_ARGS__, PrefixTable, ShortString<64>, , 65, L, TEXT, ProfilePrefixTable, PLAN) /* .PRX */      \
+  X(__VA_ARGS__, TariffTable, ShortString<64>, , 130, L, TEXT, ProfileTariffTable, PLAN) /* .TRF */     \
+  X(__VA_ARGS__, HolidayTable, ShortString<64>, , 195, L, TEXT, ProfileHolidayTable, PLAN) /* .SWX */   \
+  X(__VA_ARGS__, ClipTable, ShortString<64>, , 260, L, TEXT, ProfileClipTable, PLAN) /* .CLI */         \
+  X(__VA_ARGS__, LocalPrefix, ShortString<6>, , 325, L, TEXT, ProfileLocalPrefix, PLAN)                 \
+  X(__VA_ARGS__, CutLocalPrefix, std::uint8_t, , 332, L, GS, ProfileCutLocalPrefix, PLAN)               \
+  X(__VA_ARGS__, LocalInsertDigits, ShortString<6>, , 333, L, TEXT, ProfileLocalInsertDigits, PLAN)     \
+  X(__VA_ARGS__, OtherInsertDigits, ShortString<6>, , 340, L, TEXT, ProfileOtherInsertDigits, PLAN)     \
+  X(__VA_ARGS__, PlanChangeDate1, TDateTime, , 347, L, GS, ProfilePlanChangeDate1, PLAN)                \
+  X(__VA_ARGS__, NextPlan1, std::uint8_t, , 355, L, GS, ProfileNextPlan1, PLAN)                         \
+  X(__VA_ARGS__, PlanChangeDate2, TDateTime, , 356, L, GS, ProfilePlanChangeDate2, PLAN)                \
+  X(__VA_ARGS__, NextPlan2, std::uint8_t, , 364, L, GS, ProfileNextPlan2, PLAN)                         \
+  X(__VA_ARGS__, ClipInsertDigits, ShortString<6>, , 365, L, TEXT, ProfileClipInsertDigits, PLAN)       \
+  X(__VA_ARGS__, PrefixCorrectionFrom, ShortString<16>, [8], 372, L, TEXT, ProfilePrefixCorrectionFrom, PLAN_SLOT) \
+  X(__VA_ARGS__, PrefixCorrectionTo, ShortString<16>, [8], 508, L, TEXT, ProfilePrefixCorrectionTo, PLAN_SLOT) /* empty = the prefix is deleted */ \
+  X(__VA_ARGS__, OperatorName, ShortString<64>, , 644, L, TEXT, ProfileOperatorName, PLAN)              \
+  X(__VA_ARGS__, OperatorPlan, std::uint8_t, , 709, L, GS, ProfileOperatorPlan, PLAN)                   \
+  X(__VA_ARGS__, OperatorBillingMode, std::uint8_t, , 710, L, GS, ProfileOperatorBillingMode, PLAN)     \
+  X(__VA_ARGS__, OutgoingPrefix, ShortString<6>, , 711, L, TEXT, ProfileOutgoingPrefix, PLAN)           \
+  X(__VA_ARGS__, CutOutgoingPrefix, std::uint8_t, , 718, L, GS, ProfileCutOutgoingPrefix, PLAN)         \
+  X(__VA_ARGS__, OperatorPrefix, ShortString<16>, , 719, L, TEXT, ProfileOperatorPrefix, PLAN)          \
+  X(__VA_ARGS__, CutOperatorPrefix, std::uint8_t, , 736, L, GS, ProfileCutOperatorPrefix, PLAN)         \
+  X(__VA_ARGS__, LegacyOperatorPrefix, ShortString<6>, , 737, L, NONE, _, ONE) /* only carried over from the legacy profile files */ \
+  X(__VA_ARGS__, LegacyOperatorSwitch, std::uint8_t, , 744, L, NONE, _, ONE)
+
+// A billing profile (profile 0-8).
+#define ORV_FIELDS_TBillingProfile(X, ...)                                                  \
+  X(__VA_ARGS__, Plans, TPlanEntry, [16], 0, L, NONE, _, ONE)                              \
+  X(__VA_ARGS__, TransferCallMode, std::uint8_t, , 11920, L, GS, ProfileTransferCallMode, INDEX) \
+  X(__VA_ARGS__, LocalCallMode, std::uint8_t, , 11921, L, GS, ProfileLocalCallMode, INDEX)
+
+#define ORV_FIELDS_TProfiles(X, ...) X(__VA_ARGS__, Profile, TBillingProfile, [9], 0, L, NONE, _, ONE)
+
+#define ORV_RECORD_TProfiles(T, B)                                                                \
+  T(ORV_FIELDS_TProfiles, TProfiles, B, 0, 0, 0)                                                  \
+  T(ORV_FIELDS_TBillingProfile, TBillingProfile, B, offsetof(TProfiles, Profile),                 \
+    sizeof(TBillingProfile), kBillingProfileCount)                                                \
+  T(ORV_FIELDS_TPlanEntry, TPlanEntry, B, offsetof(TProfiles, Profile) + offsetof(TBillingProfile, Plans), \
+    sizeof(TBillingProfile),                                                                      \
+    (::orv::record::Grid{kBillingProfileCount, sizeof(TPlanEntry), kPlanEntryCount}))
+
 #pragma pack(push, 1)
-
 struct TNetUser {
-  ShortString<16> Name;      // empty = no user; also the base name of its .XR6 register file
-  ShortString<16> Password;  // the access password a remote client gives
-  char Range[1025];          // register range, ANSI, ended by a zero byte
-  std::uint8_t Voice;        // bit 0: the user's copies keep their recording reference
+  ORV_FIELDS_TNetUser(ORV_ROW_MEMBER, TNetUser, _, 0, 0, 0)
 };
-
 struct TNetUsers {
-  std::uint8_t Reserved[5];
-  std::uint8_t ServerEnabled;  // the client command server listens
-  std::uint16_t ServerPort;
-  TNetUser Users[32];
+  ORV_FIELDS_TNetUsers(ORV_ROW_MEMBER, TNetUsers, _, 0, 0, 0)
 };
-
 struct TBillingSettings {
-  std::uint8_t Profile[8];    // mode of profile slot N at N - 1
-  ShortString<8> Location[8];
+  ORV_FIELDS_TBillingSettings(ORV_ROW_MEMBER, TBillingSettings, _, 0, 0, 0)
 };
-
 struct TPlanEntry {
-  ShortString<64> PlanName;
-  ShortString<64> PrefixTable;   // .PRX
-  ShortString<64> TariffTable;   // .TRF
-  ShortString<64> HolidayTable;  // .SWX
-  ShortString<64> ClipTable;     // .CLI
-  ShortString<6> LocalPrefix;
-  std::uint8_t CutLocalPrefix;
-  ShortString<6> LocalInsertDigits;
-  ShortString<6> OtherInsertDigits;
-  TDateTime PlanChangeDate1;
-  std::uint8_t NextPlan1;
-  TDateTime PlanChangeDate2;
-  std::uint8_t NextPlan2;
-  ShortString<6> ClipInsertDigits;
-  ShortString<16> PrefixCorrectionFrom[8];
-  ShortString<16> PrefixCorrectionTo[8];  // empty = the prefix is deleted
-  ShortString<64> OperatorName;
-  std::uint8_t OperatorPlan;
-  std::uint8_t OperatorBillingMode;
-  ShortString<6> OutgoingPrefix;
-  std::uint8_t CutOutgoingPrefix;
-  ShortString<16> OperatorPrefix;
-  std::uint8_t CutOperatorPrefix;
-  ShortString<6> LegacyOperatorPrefix;  // only carried over from the legacy profile files
-  std::uint8_t LegacyOperatorSwitch;
+  ORV_FIELDS_TPlanEntry(ORV_ROW_MEMBER, TPlanEntry, _, 0, 0, 0)
 };
-
 struct TBillingProfile {
-  TPlanEntry Plans[16];
-  std::uint8_t TransferCallMode;
-  std::uint8_t LocalCallMode;
+  ORV_FIELDS_TBillingProfile(ORV_ROW_MEMBER, TBillingProfile, _, 0, 0, 0)
 };
-
 struct TProfiles {
-  TBillingProfile Profile[9];
+  ORV_FIELDS_TProfiles(ORV_ROW_MEMBER, TProfiles, _, 0, 0, 0)
 };
-
 #pragma pack(pop)
 
 static_assert(sizeof(TNetUser) == 1060);
-static_assert(offsetof(TNetUser, Password) == 17);
-static_assert(offsetof(TNetUser, Range) == 34);
-static_assert(offsetof(TNetUser, Voice) == 1059);
+ORV_FIELDS_TNetUser(ORV_ROW_OFFSET, TNetUser, _, 0, 0, 0)
 static_assert(sizeof(TNetUsers) == kNetUsersSize);
-static_assert(offsetof(TNetUsers, ServerEnabled) == 5);
-static_assert(offsetof(TNetUsers, ServerPort) == 6);
-static_assert(offsetof(TNetUsers, Users) == 8);
-
+ORV_FIELDS_TNetUsers(ORV_ROW_OFFSET, TNetUsers, _, 0, 0, 0)
 static_assert(sizeof(TBillingSettings) == kBillingSettingsSize);
-static_assert(offsetof(TBillingSettings, Location) == 8);
-
+ORV_FIELDS_TBillingSettings(ORV_ROW_OFFSET, TBillingSettings, _, 0, 0, 0)
 static_assert(sizeof(TPlanEntry) == 745);
-static_assert(offsetof(TPlanEntry, PrefixTable) == 65);
-static_assert(offsetof(TPlanEntry, TariffTable) == 130);
-static_assert(offsetof(TPlanEntry, HolidayTable) == 195);
-static_assert(offsetof(TPlanEntry, ClipTable) == 260);
-static_assert(offsetof(TPlanEntry, LocalPrefix) == 325);
-static_assert(offsetof(TPlanEntry, CutLocalPrefix) == 332);
-static_assert(offsetof(TPlanEntry, LocalInsertDigits) == 333);
-static_assert(offsetof(TPlanEntry, OtherInsertDigits) == 340);
-static_assert(offsetof(TPlanEntry, PlanChangeDate1) == 347);
-static_assert(offsetof(TPlanEntry, NextPlan1) == 355);
-static_assert(offsetof(TPlanEntry, PlanChangeDate2) == 356);
-static_assert(offsetof(TPlanEntry, NextPlan2) == 364);
-static_assert(offsetof(TPlanEntry, ClipInsertDigits) == 365);
-static_assert(offsetof(TPlanEntry, PrefixCorrectionFrom) == 372);
-static_assert(offsetof(TPlanEntry, PrefixCorrectionTo) == 508);
-static_assert(offsetof(TPlanEntry, OperatorName) == 644);
-static_assert(offsetof(TPlanEntry, OperatorPlan) == 709);
-static_assert(offsetof(TPlanEntry, OperatorBillingMode) == 710);
-static_assert(offsetof(TPlanEntry, OutgoingPrefix) == 711);
-static_assert(offsetof(TPlanEntry, CutOutgoingPrefix) == 718);
-static_assert(offsetof(TPlanEntry, OperatorPrefix) == 719);
-static_assert(offsetof(TPlanEntry, CutOperatorPrefix) == 736);
-static_assert(offsetof(TPlanEntry, LegacyOperatorPrefix) == 737);
-static_assert(offsetof(TPlanEntry, LegacyOperatorSwitch) == 744);
+ORV_FIELDS_TPlanEntry(ORV_ROW_OFFSET, TPlanEntry, _, 0, 0, 0)
 static_assert(sizeof(TBillingProfile) == 11922);
-static_assert(offsetof(TBillingProfile, TransferCallMode) == 11920);
-static_assert(offsetof(TBillingProfile, LocalCallMode) == 11921);
+ORV_FIELDS_TBillingProfile(ORV_ROW_OFFSET, TBillingProfile, _, 0, 0, 0)
 static_assert(sizeof(TProfiles) == kProfilesSize);
+ORV_FIELDS_TProfiles(ORV_ROW_OFFSET, TProfiles, _, 0, 0, 0)
 
-// ---- Network users (user 1-32) ------------------------------------------------------------
+// ---- Network users ------------------------------------------------------------------------
 
-std::uint8_t GetNetServerEnabled();
-void SetNetServerEnabled(std::uint8_t v);
-std::uint16_t GetNetServerPort();
-void SetNetServerPort(std::uint16_t v);
-std::string GetNetUserName(std::uint8_t user);
-void SetNetUserName(std::uint8_t user, std::string_view v);
-std::string GetNetUserPassword(std::uint8_t user);
-void SetNetUserPassword(std::uint8_t user, std::string_view v);
+ORV_RECORD_TNetUsers(ORV_TABLE_DECLARE, _)
 // The characters up to the first zero byte (at most the whole field), converted from ANSI.
 std::string GetNetUserRange(std::uint8_t user);
 // Stores len ANSI bytes, cut to 1,023, always followed by a zero byte; null or 0 stores empty.
 void SetNetUserRange(std::uint8_t user, const char* ansi, std::uint16_t len);
-std::uint8_t GetNetUserVoice(std::uint8_t user);
-void SetNetUserVoice(std::uint8_t user, std::uint8_t v);
 
 // The three records' files go through the safe-config store: a file that is there but does not
 // load is kept aside (KeepDamagedFile), a save that does not hold is journalled.
@@ -157,74 +154,18 @@ void WriteNetUsers(const void* src);
 [[nodiscard]] bool LoadNetUsersFile(const std::string& path);
 [[nodiscard]] bool SaveNetUsersFile(const std::string& path);
 
-// ---- Profile slots (slot 1-8) -------------------------------------------------------------
+// ---- Profile slots ------------------------------------------------------------------------
 
-std::uint8_t GetRecorderProfile(std::uint8_t slot);
-void SetRecorderProfile(std::uint8_t slot, std::uint8_t v);
-std::string GetRecorderLocation(std::uint8_t slot);
-void SetRecorderLocation(std::uint8_t slot, std::string_view v);
+ORV_RECORD_TBillingSettings(ORV_TABLE_DECLARE, _)
 
 void ReadBillingSettings(void* dest);  // 80 bytes
 void WriteBillingSettings(const void* src);
 [[nodiscard]] bool LoadBillingSettings(const std::string& path);
 [[nodiscard]] bool SaveBillingSettings(const std::string& path);
 
-// ---- Billing profiles (profile 0-8, plan entry 0-15, correction 1-8) ----------------------
+// ---- Billing profiles ---------------------------------------------------------------------
 
-std::string GetProfilePlanName(std::uint8_t profile, std::uint8_t entry);
-void SetProfilePlanName(std::uint8_t profile, std::uint8_t entry, std::string_view v);
-std::string GetProfilePrefixTable(std::uint8_t profile, std::uint8_t entry);
-void SetProfilePrefixTable(std::uint8_t profile, std::uint8_t entry, std::string_view v);
-std::string GetProfileTariffTable(std::uint8_t profile, std::uint8_t entry);
-void SetProfileTariffTable(std::uint8_t profile, std::uint8_t entry, std::string_view v);
-std::string GetProfileHolidayTable(std::uint8_t profile, std::uint8_t entry);
-void SetProfileHolidayTable(std::uint8_t profile, std::uint8_t entry, std::string_view v);
-std::string GetProfileClipTable(std::uint8_t profile, std::uint8_t entry);
-void SetProfileClipTable(std::uint8_t profile, std::uint8_t entry, std::string_view v);
-std::string GetProfileLocalPrefix(std::uint8_t profile, std::uint8_t entry);
-void SetProfileLocalPrefix(std::uint8_t profile, std::uint8_t entry, std::string_view v);
-std::uint8_t GetProfileCutLocalPrefix(std::uint8_t profile, std::uint8_t entry);
-void SetProfileCutLocalPrefix(std::uint8_t profile, std::uint8_t entry, std::uint8_t v);
-std::string GetProfileLocalInsertDigits(std::uint8_t profile, std::uint8_t entry);
-void SetProfileLocalInsertDigits(std::uint8_t profile, std::uint8_t entry, std::string_view v);
-std::string GetProfileOtherInsertDigits(std::uint8_t profile, std::uint8_t entry);
-void SetProfileOtherInsertDigits(std::uint8_t profile, std::uint8_t entry, std::string_view v);
-TDateTime GetProfilePlanChangeDate1(std::uint8_t profile, std::uint8_t entry);
-void SetProfilePlanChangeDate1(std::uint8_t profile, std::uint8_t entry, TDateTime v);
-std::uint8_t GetProfileNextPlan1(std::uint8_t profile, std::uint8_t entry);
-void SetProfileNextPlan1(std::uint8_t profile, std::uint8_t entry, std::uint8_t v);
-TDateTime GetProfilePlanChangeDate2(std::uint8_t profile, std::uint8_t entry);
-void SetProfilePlanChangeDate2(std::uint8_t profile, std::uint8_t entry, TDateTime v);
-std::uint8_t GetProfileNextPlan2(std::uint8_t profile, std::uint8_t entry);
-void SetProfileNextPlan2(std::uint8_t profile, std::uint8_t entry, std::uint8_t v);
-std::string GetProfileClipInsertDigits(std::uint8_t profile, std::uint8_t entry);
-void SetProfileClipInsertDigits(std::uint8_t profile, std::uint8_t entry, std::string_view v);
-std::string GetProfilePrefixCorrectionFrom(std::uint8_t profile, std::uint8_t entry,
-                                           std::uint8_t correction);
-void SetProfilePrefixCorrectionFrom(std::uint8_t profile, std::uint8_t entry,
-                                    std::uint8_t correction, std::string_view v);
-std::string GetProfilePrefixCorrectionTo(std::uint8_t profile, std::uint8_t entry,
-                                         std::uint8_t correction);
-void SetProfilePrefixCorrectionTo(std::uint8_t profile, std::uint8_t entry,
-                                  std::uint8_t correction, std::string_view v);
-std::string GetProfileOperatorName(std::uint8_t profile, std::uint8_t entry);
-void SetProfileOperatorName(std::uint8_t profile, std::uint8_t entry, std::string_view v);
-std::uint8_t GetProfileOperatorPlan(std::uint8_t profile, std::uint8_t entry);
-void SetProfileOperatorPlan(std::uint8_t profile, std::uint8_t entry, std::uint8_t v);
-std::uint8_t GetProfileOperatorBillingMode(std::uint8_t profile, std::uint8_t entry);
-void SetProfileOperatorBillingMode(std::uint8_t profile, std::uint8_t entry, std::uint8_t v);
-std::string GetProfileOutgoingPrefix(std::uint8_t profile, std::uint8_t entry);
-void SetProfileOutgoingPrefix(std::uint8_t profile, std::uint8_t entry, std::string_view v);
-std::uint8_t GetProfileCutOutgoingPrefix(std::uint8_t profile, std::uint8_t entry);
-void SetProfileCutOutgoingPrefix(std::uint8_t profile, std::uint8_t entry, std::uint8_t v);
-std::string GetProfileOperatorPrefix(std::uint8_t profile, std::uint8_t entry);
-void SetProfileOperatorPrefix(std::uint8_t profile, std::uint8_t entry, std::string_view v);
-std::uint8_t GetProfileCutOperatorPrefix(std::uint8_t profile, std::uint8_t entry);
-void SetProfileCutOperatorPrefix(std::uint8_t profile, std::uint8_t entry, std::uint8_t v);
-std::uint8_t GetProfileTransferCallMode(std::uint8_t profile);
-void SetProfileTransferCallMode(std::uint8_t profile, std::uint8_t v);
-std::uint8_t GetProfileLocalCallMode(std::uint8_t profile);
-void SetProfileLocalCallMode(std::uint8_t profile, std::uint8_t v);
+ORV_RECORD_TProfiles(ORV_TABLE_DECLARE, _)
 
 void ReadProfiles(void* dest);  // 107,298 bytes
 void WriteProfiles(const void* src);

@@ -85,7 +85,9 @@ TEST_F(SettingsRecords, ProfilesFromIndependentWriterReadBack) {
 #define PTXT(F, shortText) \
   l.Text(PE(#F, p, e), [p, e] { return Get##F(p, e); }, shortText)
 #define PNUM(F) l.Num(PE(#F, p, e), 256, [p, e] { return Get##F(p, e); })
-  for (auto [p, e] : {std::pair{0, 0}, std::pair{3, 7}, std::pair{8, 15}}) {
+  for (const auto& pe : {std::pair{0, 0}, std::pair{3, 7}, std::pair{8, 15}}) {
+    // Plain names rather than a structured binding, which clang 14 cannot capture.
+    const int p = pe.first, e = pe.second;
     PTXT(ProfilePlanName, false);
     PTXT(ProfilePrefixTable, false);
     PTXT(ProfileTariffTable, false);

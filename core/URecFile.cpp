@@ -11,16 +11,17 @@
 
 #include "core/UFiles.h"
 #include "core/URecordingState.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
 
-using Guard = std::lock_guard<std::mutex>;
+using Guard = MutexLock;
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
 // One lock per channel for its file and header image: disk writes of different channels never
 // wait for each other.
-constinit std::mutex gFileLocks[kChannelCount];
+constinit MutexArray<kChannelCount> gFileLocks{lock_ranks::kRecFile};
 constinit TRecFileHeader gHeaders[kChannelCount]{};
 
 // Under RecordingStateLock().

@@ -4,7 +4,13 @@
 // call-attribute request lists, the CTI station snapshot, two housekeeping dates and the save times
 // of the changed group files. Memory only, zero when the process starts.
 //
-// Plain numbers (bytes, words, handles, tick counts) are atomics and need no lock; texts, date-times,
+// The block is described once, by the tables below (core/RecordFields.h says how they are read):
+// they give its structs, the check of every offset, the atomics and the accessors, Get, Set, Inc,
+// Add or Or followed by the row's accessor name (GetRecFileName, SetChannelLineEvents,
+// GetTapiStationNumber, ...). The CTI station snapshot is a client format; the rest is memory only,
+// laid out as the tables say.
+//
+// Plain numbers (bytes, words, handles, tick counts) are atomics (store A) and need no lock; texts, date-times,
 // blocks and everything that spans several fields are copied under RecordingStateLock(), which is
 // held for the copy only and never while another lock is taken. Channel, module and station numbers
 // from outside are checked: a getter gives 0 (or an empty text) and a setter changes nothing for a
@@ -14,8 +20,10 @@
 #include <string>
 
 #include "core/DateTime.h"
+#include "core/RecordFields.h"
 #include "core/ShortString.h"
 #include "core/USettingsStore.h"  // RecordingStateLock(): the block's one lock
+#include "core/USystemStatus.h"   // a channel's ring start, caller name and caller-ID samples
 
 namespace orv {
 
@@ -28,115 +36,174 @@ inline constexpr std::size_t kRequestSlotCount = 256;
 inline bool ValidChannel(std::uint16_t channel) { return channel >= 1 && channel <= kChannelCount; }
 inline bool ValidK6Module(std::uint8_t module) { return module >= 1 && module <= kK6ModuleCount; }
 
-#pragma pack(push, 1)
 // Call information that a stop-with-information request attaches to a recording.
-struct TRecEventData {
-  std::uint8_t Block[3072];
-  std::uint16_t Value;
-  std::uint8_t Flag;
-};
-static_assert(sizeof(TRecEventData) == 3075);
-static_assert(offsetof(TRecEventData, Value) == 3072);
-static_assert(offsetof(TRecEventData, Flag) == 3074);
+#define ORV_FIELDS_TRecEventData(X, ...)                              \
+  X(__VA_ARGS__, Block, std::uint8_t, [3072], 0, L, NONE, _, ONE)    \
+  X(__VA_ARGS__, Value, std::uint16_t, , 3072, L, NONE, _, ONE)      \
+  X(__VA_ARGS__, Flag, std::uint8_t, , 3074, L, NONE, _, ONE)
 
-// One CTI station of the snapshot; the names in comments are the columns of the CTI engine's
-// "centrala" table.
-struct TTapiStation {
-  ShortString<8> Port;          // "port"
-  std::uint8_t Type;            // 2 = paired with a CTI station and filled, 0 = empty entry
-  ShortString<16> Number;       // "numer"; a longer number keeps its last 16 characters
-  std::uint8_t MessageMode;     // the channel's message mode
-  std::uint8_t Dir;             // "dir"
-  std::uint32_t Lecturer;       // "lecturer"
-  TDateTime OnTime;             // "ontime"
-  std::uint8_t OnRing;          // "onring"
-  std::uint8_t OnHook;          // "onhook"
-  std::uint8_t OnConn;          // "onconn"
-};
-static_assert(sizeof(TTapiStation) == 44);
-static_assert(offsetof(TTapiStation, Type) == 9);
-static_assert(offsetof(TTapiStation, Number) == 10);
-static_assert(offsetof(TTapiStation, MessageMode) == 27);
-static_assert(offsetof(TTapiStation, Dir) == 28);
-static_assert(offsetof(TTapiStation, Lecturer) == 29);
-static_assert(offsetof(TTapiStation, OnTime) == 33);
-static_assert(offsetof(TTapiStation, OnRing) == 41);
-static_assert(offsetof(TTapiStation, OnHook) == 42);
-static_assert(offsetof(TTapiStation, OnConn) == 43);
+// One CTI station of the snapshot (station 1-256); the names in comments are the columns of the
+// CTI engine's "centrala" table.
+#define ORV_FIELDS_TTapiStation(X, ...)                                                          \
+  X(__VA_ARGS__, Port, ShortString<8>, , 0, L, TEXTG, TapiStationPort, CHANNEL) /* "port" */      \
+  X(__VA_ARGS__, Type, std::uint8_t, , 9, L, G, TapiStationType, CHANNEL) /* 2 = paired with a CTI station and filled, 0 = empty entry */ \
+  X(__VA_ARGS__, Number, ShortString<16>, , 10, L, TEXTG, TapiStationNumber, CHANNEL) /* "numer"; a longer number keeps its last 16 characters */ \
+  X(__VA_ARGS__, MessageMode, std::uint8_t, , 27, L, NONE, _, ONE) /* the channel's message mode */ \
+  X(__VA_ARGS__, Dir, std::uint8_t, , 28, L, G, TapiStationDir, CHANNEL) /* "dir" */           \
+  X(__VA_ARGS__, Lecturer, std::uint32_t, , 29, L, G, TapiStationLecturer, CHANNEL) /* "lecturer" */ \
+  X(__VA_ARGS__, OnTime, TDateTime, , 33, L, G, TapiStationOnTime, CHANNEL) /* "ontime" */     \
+  X(__VA_ARGS__, OnRing, std::uint8_t, , 41, L, G, TapiStationOnRing, CHANNEL) /* "onring" */  \
+  X(__VA_ARGS__, OnHook, std::uint8_t, , 42, L, G, TapiStationOnHook, CHANNEL) /* "onhook" */  \
+  X(__VA_ARGS__, OnConn, std::uint8_t, , 43, L, G, TapiStationOnConn, CHANNEL) /* "onconn" */
 
 // The CTI station snapshot, sent whole to clients: station N (1-256) is TapiStations[N - 1].
-struct TTapiInfo {
-  TDateTime ServerTime;
-  TDateTime LastChange;
-  TTapiStation TapiStations[256];
+#define ORV_FIELDS_TTapiInfo(X, ...)                                              \
+  X(__VA_ARGS__, ServerTime, TDateTime, , 0, L, GS, TapiServerTime, ONE)         \
+  X(__VA_ARGS__, LastChange, TDateTime, , 8, L, G, TapiLastChange, ONE)          \
+  X(__VA_ARGS__, TapiStations, TTapiStation, [256], 16, L, NONE, _, ONE)
+
+// Per channel (Channels: channel 1-256).
+#define ORV_FIELDS_TRecChannelState(X, ...) \
+  X(__VA_ARGS__, RecFileName, ShortString<255>, , 0, L, TEXT, RecFileName, CHANNEL) \
+  X(__VA_ARGS__, RecStartTime, TDateTime, , 256, L, GS, RecStartTime, CHANNEL) \
+  X(__VA_ARGS__, RecEventCode, std::uint8_t, , 264, A, GS, RecEventCode, CHANNEL) \
+  X(__VA_ARGS__, RecEventData, TRecEventData, , 265, L, NONE, _, ONE) /* ReadRecEventData, WriteRecEventData */ \
+  X(__VA_ARGS__, RecFileHandle, std::int64_t, , 3340, A, GS, RecFileHandle, CHANNEL) \
+  X(__VA_ARGS__, DChannelTimeA, TDateTime, , 3348, L, GS, DChannelTimeA, CHANNEL) \
+  X(__VA_ARGS__, DChannelTimeB, TDateTime, , 3356, L, GS, DChannelTimeB, CHANNEL) \
+  X(__VA_ARGS__, RecHoldOffDeadline, std::uint32_t, , 3364, A, GS, RecHoldOffDeadline, CHANNEL) \
+  X(__VA_ARGS__, PlayFileHandle, std::int64_t, , 3368, A, GS, PlayFileHandle, CHANNEL) \
+  X(__VA_ARGS__, PlayDataLength, std::uint32_t, , 3376, A, GS, PlayDataLength, CHANNEL) \
+  X(__VA_ARGS__, PlayStartTick, std::uint32_t, , 3380, A, GS, PlayStartTick, CHANNEL) \
+  X(__VA_ARGS__, Playing, std::uint8_t, , 3384, A, GS, ChannelPlaying, CHANNEL) /* the scripts' request to play a prompt (0 none) */ \
+  X(__VA_ARGS__, LineEvents, std::uint32_t, , 3385, A, GSO, ChannelLineEvents, CHANNEL) \
+  X(__VA_ARGS__, CaseInfo0, std::uint8_t, , 3389, A, GS, ChannelCaseInfo0, CHANNEL) \
+  X(__VA_ARGS__, CaseInfo1, std::uint8_t, , 3390, A, GS, ChannelCaseInfo1, CHANNEL) \
+  X(__VA_ARGS__, MessageMode, std::uint8_t, , 3391, A, GS, ChannelMessageMode, CHANNEL) \
+  X(__VA_ARGS__, MessageText, ShortString<128>, , 3392, L, TEXT, ChannelMessageText, CHANNEL) \
+  X(__VA_ARGS__, DtmfMode, std::uint8_t, , 3521, A, GS, ChannelDtmfMode, CHANNEL) \
+  X(__VA_ARGS__, ToneHold, std::uint8_t, , 3522, A, GS, ToneHold, CHANNEL) /* and DecToneHold */ \
+  X(__VA_ARGS__, PauseHold, std::uint8_t, , 3523, A, GS, PauseHold, CHANNEL) /* and DecPauseHold */ \
+  X(__VA_ARGS__, PauseLength, std::uint32_t, , 3524, A, GSI, PauseLength, CHANNEL) \
+  X(__VA_ARGS__, ToneLength, std::uint32_t, , 3528, A, GSI, ToneLength, CHANNEL) \
+  X(__VA_ARGS__, CadenceMatch, std::uint8_t, [4], 3532, A, GSI, CadenceMatch, CHANNEL_SLOT) /* cadence 1-4 */
+
+// Per K6 module (Modules: module 1-8).
+#define ORV_FIELDS_TRecModuleState(X, ...) \
+  X(__VA_ARGS__, DChannelDeadlineA, std::uint32_t, , 0, A, GS, ModuleDChannelDeadlineA, SLOT) \
+  X(__VA_ARGS__, DChannelDeadlineB, std::uint32_t, , 4, A, GS, ModuleDChannelDeadlineB, SLOT) \
+  X(__VA_ARGS__, ActivePort, ShortString<64>, , 8, L, TEXT, ModuleActivePort, SLOT) \
+  X(__VA_ARGS__, ActiveKind, std::uint8_t, , 73, A, GS, ModuleActiveKind, SLOT) \
+  X(__VA_ARGS__, Comm, TK6Comm*, , 74, L, GS, ModuleComm, SLOT) /* the running link, or nullptr */
+
+// The request lists (slot 0-255; a slot is free while its time is 0).
+#define ORV_FIELDS_TNumberRecordRequest(X, ...) \
+  X(__VA_ARGS__, Time, TDateTime, , 0, L, GS, NumberRecordRequestTime, INDEX) \
+  X(__VA_ARGS__, Number, ShortString<16>, , 8, L, TEXT, NumberRecordRequestNumber, INDEX) \
+  X(__VA_ARGS__, Action, std::uint8_t, , 25, A, GS, NumberRecordRequestAction, INDEX)
+
+#define ORV_FIELDS_TChannelRecordRequest(X, ...) \
+  X(__VA_ARGS__, Time, TDateTime, , 0, L, GS, ChannelRecordRequestTime, INDEX) \
+  X(__VA_ARGS__, Channel, std::uint16_t, , 8, A, G, ChannelRecordRequestChannel, INDEX) /* SetChannelRecordRequestChannel takes 0 or 1-256 */ \
+  X(__VA_ARGS__, Action, std::uint8_t, , 10, A, GS, ChannelRecordRequestAction, INDEX)
+
+#define ORV_FIELDS_TAttributeRequest(X, ...) \
+  X(__VA_ARGS__, Time, TDateTime, , 0, L, GS, AttributeRequestTime, INDEX) \
+  X(__VA_ARGS__, Key, ShortString<16>, , 8, L, TEXT, AttributeRequestKey, INDEX) \
+  X(__VA_ARGS__, Value, std::uint8_t, , 25, A, GS, AttributeRequestValue, INDEX)
+
+#define ORV_FIELDS_TRecordingState(X, ...) \
+  X(__VA_ARGS__, Channels, TRecChannelState, [256], 0, L, NONE, _, ONE) \
+  X(__VA_ARGS__, Modules, TRecModuleState, [8], 905216, L, NONE, _, ONE) \
+  X(__VA_ARGS__, NumberRequests, TNumberRecordRequest, [256], 905872, L, NONE, _, ONE) \
+  X(__VA_ARGS__, ChannelRequests, TChannelRecordRequest, [256], 912528, L, NONE, _, ONE) \
+  X(__VA_ARGS__, AttributeRequests, TAttributeRequest, [256], 915344, L, NONE, _, ONE) \
+  X(__VA_ARGS__, LastCleanupDate, TDateTime, , 922000, L, GS, LastCleanupDate, ONE) \
+  X(__VA_ARGS__, AutoArchiveDate, TDateTime, , 922008, L, GS, AutoArchiveDate, ONE) \
+  X(__VA_ARGS__, LoginGroupSaveTime, TDateTime, , 922016, L, GS, LoginGroupSaveTime, ONE) \
+  X(__VA_ARGS__, NumberGroupSaveTime, TDateTime, , 922024, L, GS, NumberGroupSaveTime, ONE) \
+  X(__VA_ARGS__, UserGroupSaveTime, TDateTime, , 922032, L, GS, UserGroupSaveTime, ONE) \
+  X(__VA_ARGS__, RulesGroupSaveTime, TDateTime, , 922040, L, GS, RulesGroupSaveTime, ONE) \
+  X(__VA_ARGS__, Tapi, TTapiInfo, , 922048, L, NONE, _, ONE) /* the CTI station snapshot */
+
+// The block's tables and where each lies in it.
+#define ORV_RECORD_TRecordingState(T, B)                                                         \
+  T(ORV_FIELDS_TRecordingState, TRecordingState, B, 0, 0, 0)                                     \
+  T(ORV_FIELDS_TRecChannelState, TRecChannelState, B, offsetof(TRecordingState, Channels),       \
+    sizeof(TRecChannelState), kChannelCount)                                                     \
+  T(ORV_FIELDS_TRecModuleState, TRecModuleState, B, offsetof(TRecordingState, Modules),          \
+    sizeof(TRecModuleState), kK6ModuleCount)                                                     \
+  T(ORV_FIELDS_TNumberRecordRequest, TNumberRecordRequest, B,                                    \
+    offsetof(TRecordingState, NumberRequests), sizeof(TNumberRecordRequest), kRequestSlotCount)  \
+  T(ORV_FIELDS_TChannelRecordRequest, TChannelRecordRequest, B,                                  \
+    offsetof(TRecordingState, ChannelRequests), sizeof(TChannelRecordRequest), kRequestSlotCount) \
+  T(ORV_FIELDS_TAttributeRequest, TAttributeRequest, B,                                          \
+    offsetof(TRecordingState, AttributeRequests), sizeof(TAttributeRequest), kRequestSlotCount)  \
+  T(ORV_FIELDS_TTapiInfo, TTapiInfo, B, offsetof(TRecordingState, Tapi), sizeof(TTapiInfo), 1)   \
+  T(ORV_FIELDS_TTapiStation, TTapiStation, B,                                                    \
+    offsetof(TRecordingState, Tapi) + offsetof(TTapiInfo, TapiStations), sizeof(TTapiStation),   \
+    kChannelCount)
+
+#pragma pack(push, 1)
+struct TRecEventData {
+  ORV_FIELDS_TRecEventData(ORV_ROW_MEMBER, TRecEventData, _, 0, 0, 0)
 };
-static_assert(sizeof(TTapiInfo) == 11280);
-static_assert(offsetof(TTapiInfo, LastChange) == 8);
-static_assert(offsetof(TTapiInfo, TapiStations) == 16);
+struct TTapiStation {
+  ORV_FIELDS_TTapiStation(ORV_ROW_MEMBER, TTapiStation, _, 0, 0, 0)
+};
+struct TTapiInfo {
+  ORV_FIELDS_TTapiInfo(ORV_ROW_MEMBER, TTapiInfo, _, 0, 0, 0)
+};
+struct TRecChannelState {
+  ORV_FIELDS_TRecChannelState(ORV_ROW_MEMBER, TRecChannelState, _, 0, 0, 0)
+};
+struct TRecModuleState {
+  ORV_FIELDS_TRecModuleState(ORV_ROW_MEMBER, TRecModuleState, _, 0, 0, 0)
+};
+struct TNumberRecordRequest {
+  ORV_FIELDS_TNumberRecordRequest(ORV_ROW_MEMBER, TNumberRecordRequest, _, 0, 0, 0)
+};
+struct TChannelRecordRequest {
+  ORV_FIELDS_TChannelRecordRequest(ORV_ROW_MEMBER, TChannelRecordRequest, _, 0, 0, 0)
+};
+struct TAttributeRequest {
+  ORV_FIELDS_TAttributeRequest(ORV_ROW_MEMBER, TAttributeRequest, _, 0, 0, 0)
+};
+struct TRecordingState {
+  ORV_FIELDS_TRecordingState(ORV_ROW_MEMBER, TRecordingState, _, 0, 0, 0)
+};
 #pragma pack(pop)
 
-// Zeroes the fields declared in this header, as they are when the process starts; the recording
+static_assert(sizeof(TRecEventData) == 3075);
+ORV_FIELDS_TRecEventData(ORV_ROW_OFFSET, TRecEventData, _, 0, 0, 0)
+static_assert(sizeof(TTapiStation) == 44);
+ORV_FIELDS_TTapiStation(ORV_ROW_OFFSET, TTapiStation, _, 0, 0, 0)
+static_assert(sizeof(TTapiInfo) == 11280);
+ORV_FIELDS_TTapiInfo(ORV_ROW_OFFSET, TTapiInfo, _, 0, 0, 0)
+ORV_FIELDS_TRecChannelState(ORV_ROW_OFFSET, TRecChannelState, _, 0, 0, 0)
+ORV_FIELDS_TRecModuleState(ORV_ROW_OFFSET, TRecModuleState, _, 0, 0, 0)
+ORV_FIELDS_TNumberRecordRequest(ORV_ROW_OFFSET, TNumberRecordRequest, _, 0, 0, 0)
+ORV_FIELDS_TChannelRecordRequest(ORV_ROW_OFFSET, TChannelRecordRequest, _, 0, 0, 0)
+ORV_FIELDS_TAttributeRequest(ORV_ROW_OFFSET, TAttributeRequest, _, 0, 0, 0)
+ORV_FIELDS_TRecordingState(ORV_ROW_OFFSET, TRecordingState, _, 0, 0, 0)
+
+// A channel's ring start time, caller name and caller-ID samples are kept by the status block, in
+// one place with the rest of its ring and caller ID (core/USystemStatus.h).
+//
+// Zeroes the fields declared in this header and those three, as they are when the process starts;
+// the recording
 // file headers, block buffers, ISDN call tables and listening slots have their own clearing
 // (InitRecFileHeader, SetRecBufferCount, ClearIsdnCallTables, ClearSpySession).
 void ClearRecordingState();
 
+// ---- Field accessors -----------------------------------------------------------------------------
+
+ORV_RECORD_TRecordingState(ORV_TABLE_DECLARE, _)
+
 // ---- per channel (1-256) -------------------------------------------------------------------------
 
-std::string GetRecFileName(std::uint16_t channel);
-void SetRecFileName(std::uint16_t channel, const std::string& name);
-TDateTime GetRecStartTime(std::uint16_t channel);
-void SetRecStartTime(std::uint16_t channel, TDateTime t);
-std::uint8_t GetRecEventCode(std::uint16_t channel);
-void SetRecEventCode(std::uint16_t channel, std::uint8_t code);
 bool ReadRecEventData(std::uint16_t channel, TRecEventData& out);
 bool WriteRecEventData(std::uint16_t channel, const TRecEventData& data);
-std::int64_t GetRecFileHandle(std::uint16_t channel);
-void SetRecFileHandle(std::uint16_t channel, std::int64_t handle);
-
-TDateTime GetDChannelTimeA(std::uint16_t channel);
-void SetDChannelTimeA(std::uint16_t channel, TDateTime t);
-TDateTime GetDChannelTimeB(std::uint16_t channel);
-void SetDChannelTimeB(std::uint16_t channel, TDateTime t);
-
-std::uint32_t GetRecHoldOffDeadline(std::uint16_t channel);
-void SetRecHoldOffDeadline(std::uint16_t channel, std::uint32_t tick);
-
-std::int64_t GetPlayFileHandle(std::uint16_t channel);
-void SetPlayFileHandle(std::uint16_t channel, std::int64_t handle);
-std::uint32_t GetPlayDataLength(std::uint16_t channel);
-void SetPlayDataLength(std::uint16_t channel, std::uint32_t length);
-std::uint32_t GetPlayStartTick(std::uint16_t channel);
-void SetPlayStartTick(std::uint16_t channel, std::uint32_t tick);
-// The scripts' request to play a prompt on the channel (0 none).
-std::uint8_t GetChannelPlaying(std::uint16_t channel);
-void SetChannelPlaying(std::uint16_t channel, std::uint8_t v);
-
-TDateTime GetChannelRingStartTime(std::uint16_t channel);
-void SetChannelRingStartTime(std::uint16_t channel, TDateTime t);
-
-void OrChannelLineEvents(std::uint16_t channel, std::uint32_t bits);
-std::uint32_t GetChannelLineEvents(std::uint16_t channel);
-void SetChannelLineEvents(std::uint16_t channel, std::uint32_t mask);
-
-std::string GetChannelClipName(std::uint16_t channel);
-void SetChannelClipName(std::uint16_t channel, const std::string& name);
-
-std::uint8_t GetChannelCaseInfo0(std::uint16_t channel);
-void SetChannelCaseInfo0(std::uint16_t channel, std::uint8_t v);
-std::uint8_t GetChannelCaseInfo1(std::uint16_t channel);
-void SetChannelCaseInfo1(std::uint16_t channel, std::uint8_t v);
-
-std::uint8_t GetChannelMessageMode(std::uint16_t channel);
-void SetChannelMessageMode(std::uint16_t channel, std::uint8_t mode);
-std::string GetChannelMessageText(std::uint16_t channel);
-void SetChannelMessageText(std::uint16_t channel, const std::string& text);
-
-void AddChannelClipSamples(std::uint16_t channel, std::uint32_t n);
-std::uint32_t GetChannelClipSamples(std::uint16_t channel);
-void SetChannelClipSamples(std::uint16_t channel, std::uint32_t n);
-
-std::uint8_t GetChannelDtmfMode(std::uint16_t channel);
-void SetChannelDtmfMode(std::uint16_t channel, std::uint8_t mode);
 
 // ---- tone cadence detector state, per channel ----------------------------------------------------
 
@@ -156,21 +223,7 @@ inline constexpr CadenceWindow kCadenceWindows[4] = {
 inline constexpr std::uint8_t kCadenceHoldSamples = 16;
 
 void DecToneHold(std::uint16_t channel);
-std::uint8_t GetToneHold(std::uint16_t channel);
-void SetToneHold(std::uint16_t channel, std::uint8_t v);
 void DecPauseHold(std::uint16_t channel);
-std::uint8_t GetPauseHold(std::uint16_t channel);
-void SetPauseHold(std::uint16_t channel, std::uint8_t v);
-void IncPauseLength(std::uint16_t channel);
-std::uint32_t GetPauseLength(std::uint16_t channel);
-void SetPauseLength(std::uint16_t channel, std::uint32_t v);
-void IncToneLength(std::uint16_t channel);
-std::uint32_t GetToneLength(std::uint16_t channel);
-void SetToneLength(std::uint16_t channel, std::uint32_t v);
-// Cadence c is 1-4.
-void IncCadenceMatch(std::uint16_t channel, int cadence);
-std::uint8_t GetCadenceMatch(std::uint16_t channel, int cadence);
-void SetCadenceMatch(std::uint16_t channel, int cadence, std::uint8_t v);
 inline void IncCadenceMatch1(std::uint16_t ch) { IncCadenceMatch(ch, 1); }
 inline void IncCadenceMatch2(std::uint16_t ch) { IncCadenceMatch(ch, 2); }
 inline void IncCadenceMatch3(std::uint16_t ch) { IncCadenceMatch(ch, 3); }
@@ -190,49 +243,17 @@ inline void SetCadenceMatch4(std::uint16_t ch, std::uint8_t v) { SetCadenceMatch
 // channel's own audio handler feeds a channel.
 void FeedToneCadence(std::uint16_t channel, const std::uint8_t* samples, std::size_t count);
 
-// ---- per K6 module (1-8) -------------------------------------------------------------------------
-
-std::uint32_t GetModuleDChannelDeadlineA(std::uint8_t module);
-void SetModuleDChannelDeadlineA(std::uint8_t module, std::uint32_t tick);
-std::uint32_t GetModuleDChannelDeadlineB(std::uint8_t module);
-void SetModuleDChannelDeadlineB(std::uint8_t module, std::uint32_t tick);
-std::string GetModuleActivePort(std::uint8_t module);
-void SetModuleActivePort(std::uint8_t module, const std::string& port);
-std::uint8_t GetModuleActiveKind(std::uint8_t module);
-void SetModuleActiveKind(std::uint8_t module, std::uint8_t kind);
-// The running link of the module, or nullptr. The block keeps the reference only; the K6
-// supervisor owns the link and clears the reference before it frees it.
-TK6Comm* GetModuleComm(std::uint8_t module);
-void SetModuleComm(std::uint8_t module, TK6Comm* comm);
-
 // ---- request lists (slot 0-255; a slot is free while its time is 0) ------------------------------
 
 void ClearNumberRecordRequests();
 void ClearNumberRecordRequest(std::uint8_t slot);
-TDateTime GetNumberRecordRequestTime(std::uint8_t slot);
-void SetNumberRecordRequestTime(std::uint8_t slot, TDateTime t);
-std::string GetNumberRecordRequestNumber(std::uint8_t slot);
-void SetNumberRecordRequestNumber(std::uint8_t slot, const std::string& number);
-std::uint8_t GetNumberRecordRequestAction(std::uint8_t slot);
-void SetNumberRecordRequestAction(std::uint8_t slot, std::uint8_t action);
 
 void ClearChannelRecordRequests();
 void ClearChannelRecordRequest(std::uint8_t slot);
-TDateTime GetChannelRecordRequestTime(std::uint8_t slot);
-void SetChannelRecordRequestTime(std::uint8_t slot, TDateTime t);
-std::uint16_t GetChannelRecordRequestChannel(std::uint8_t slot);
 void SetChannelRecordRequestChannel(std::uint8_t slot, std::uint16_t channel);
-std::uint8_t GetChannelRecordRequestAction(std::uint8_t slot);
-void SetChannelRecordRequestAction(std::uint8_t slot, std::uint8_t action);
 
 void ClearAttributeRequests();
 void ClearAttributeRequest(std::uint8_t slot);
-TDateTime GetAttributeRequestTime(std::uint8_t slot);
-void SetAttributeRequestTime(std::uint8_t slot, TDateTime t);
-std::string GetAttributeRequestKey(std::uint8_t slot);
-void SetAttributeRequestKey(std::uint8_t slot, const std::string& key);
-std::uint8_t GetAttributeRequestValue(std::uint8_t slot);
-void SetAttributeRequestValue(std::uint8_t slot, std::uint8_t value);
 
 // Adding a request in one hold of the lock, so two adders never take the same slot: the first free
 // slot gets now, the key and the action; when none is free, the slot with the smallest time (the
@@ -242,41 +263,14 @@ int AddNumberRecordRequest(const std::string& number, std::uint8_t action);
 int AddChannelRecordRequest(std::uint16_t channel, std::uint8_t action);
 int AddAttributeRequest(const std::string& key, std::uint8_t value);
 
-// ---- single fields -------------------------------------------------------------------------------
-
-TDateTime GetLastCleanupDate();
-void SetLastCleanupDate(TDateTime t);
-TDateTime GetAutoArchiveDate();
-void SetAutoArchiveDate(TDateTime t);
-TDateTime GetLoginGroupSaveTime();
-void SetLoginGroupSaveTime(TDateTime t);
-TDateTime GetNumberGroupSaveTime();
-void SetNumberGroupSaveTime(TDateTime t);
-TDateTime GetUserGroupSaveTime();
-void SetUserGroupSaveTime(TDateTime t);
-TDateTime GetRulesGroupSaveTime();
-void SetRulesGroupSaveTime(TDateTime t);
-
 // True when a save time is set (not 0) and has come (not later than now).
 inline bool SaveTimeDue(TDateTime saveTime, TDateTime now) { return saveTime != 0 && saveTime <= now; }
 
 // ---- CTI station snapshot (station 1-256) --------------------------------------------------------
 
-TDateTime GetTapiServerTime();
-void SetTapiServerTime(TDateTime t);
-TDateTime GetTapiLastChange();
 bool CompareTapiInfo(const TTapiInfo& info);
 void WriteTapiInfo(const TTapiInfo& info);
 void ReadTapiInfo(TTapiInfo& out);
-std::string GetTapiStationPort(std::uint16_t station);
-std::string GetTapiStationNumber(std::uint16_t station);
-TDateTime GetTapiStationOnTime(std::uint16_t station);
-std::uint8_t GetTapiStationType(std::uint16_t station);
-std::uint8_t GetTapiStationDir(std::uint16_t station);
-std::uint32_t GetTapiStationLecturer(std::uint16_t station);
-std::uint8_t GetTapiStationOnRing(std::uint16_t station);
-std::uint8_t GetTapiStationOnHook(std::uint16_t station);
-std::uint8_t GetTapiStationOnConn(std::uint16_t station);
 // False also for a station out of range.
 bool CompareTapiStation(std::uint16_t station, const TTapiStation& entry);
 

@@ -13,11 +13,12 @@
 #include "core/Paths.h"
 #include "core/URecordingState.h"
 #include "core/USettingsStore.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
 
-using Guard = std::lock_guard<std::mutex>;
+using Guard = MutexLock;
 using Lines = std::vector<std::string>;
 using Ref = std::shared_ptr<const Lines>;
 

@@ -4,11 +4,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
+#include "core/RecordFields.h"
 #include "core/ShortString.h"
 #include "core/UKontoD.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
@@ -41,70 +42,97 @@ inline constexpr int kSyncSectionCount = 18;
 void CreateSyncSections();
 void FreeSyncSections();
 bool SyncSectionsCreated();
-// The lock of a section. K5Access is the exception: a K5 operation that holds it can call another
-// that takes it again (a device routine that saves the instance table), so it is re-entrant and
-// reached only through K5AccessLock().
-std::mutex& SyncLock(SyncSection s);
-std::recursive_mutex& K5AccessLock();
 
-inline std::mutex& RecordingSettingsLock() { return SyncLock(SyncSection::RecordingSettings); }
-inline std::mutex& SystemStatusLock() { return SyncLock(SyncSection::SystemStatus); }
-inline std::mutex& ChannelStateLock() { return SyncLock(SyncSection::ChannelState); }
-inline std::mutex& NetUsersLock() { return SyncLock(SyncSection::NetUsers); }
-inline std::mutex& BillingSettingsLock() { return SyncLock(SyncSection::BillingSettings); }
-inline std::mutex& ProfilesLock() { return SyncLock(SyncSection::Profiles); }
-inline std::mutex& RecordingStateLock() { return SyncLock(SyncSection::RecordingState); }
-inline std::mutex& ScriptLinesLock() { return SyncLock(SyncSection::ScriptLines); }
-inline std::mutex& GroupsLock() { return SyncLock(SyncSection::Groups); }
-inline std::mutex& CallQueueLock() { return SyncLock(SyncSection::CallQueue); }
-inline std::mutex& CallRegisterLock() { return SyncLock(SyncSection::CallRegister); }
-inline std::mutex& K5LineTableLock() { return SyncLock(SyncSection::K5LineTable); }
-inline std::mutex& BillingTablesLock() { return SyncLock(SyncSection::BillingTables); }
-inline std::mutex& MonitorBuffersLock() { return SyncLock(SyncSection::MonitorBuffers); }
-inline std::mutex& DatabaseLock() { return SyncLock(SyncSection::Database); }
-inline std::mutex& CtiPluginLock() { return SyncLock(SyncSection::CtiPlugin); }
-inline std::mutex& SipTableLock() { return SyncLock(SyncSection::SipTable); }
+// The locks themselves, each with its rank in the lock order (platform/LockOrder.h). K5Access is
+// the exception: a K5 operation that holds it can call another that takes it again (a device
+// routine that saves the instance table), so it is re-entrant.
+#define ORV_SYNC_LOCKS(X)                                                                       \
+  X(RecordingSettings) X(SystemStatus) X(ChannelState) X(NetUsers) X(BillingSettings)          \
+  X(Profiles) X(RecordingState) X(ScriptLines) X(Groups) X(CallQueue) X(CallRegister)          \
+  X(K5LineTable) X(BillingTables) X(MonitorBuffers) X(Database) X(CtiPlugin) X(SipTable)
+struct SyncLocks {
+#define ORV_SYNC_LOCK(Name) static inline constinit Mutex Name{lock_ranks::k##Name};
+  ORV_SYNC_LOCKS(ORV_SYNC_LOCK)
+#undef ORV_SYNC_LOCK
+  static inline constinit RecursiveMutex K5Access{lock_ranks::kK5Access};
+};
+
+// RecordingSettingsLock() and the others, and for templates a tag type of each
+// (RecordingSettingsLockTag::Lock()), both naming the lock to the thread-safety analysis.
+#define ORV_SYNC_LOCK_ACCESS(Name)                                                  \
+  inline Mutex& Name##Lock() RETURN_CAPABILITY(SyncLocks::Name) { return SyncLocks::Name; } \
+  struct Name##LockTag {                                                             \
+    static Mutex& Lock() RETURN_CAPABILITY(SyncLocks::Name) { return SyncLocks::Name; } \
+  };
+ORV_SYNC_LOCKS(ORV_SYNC_LOCK_ACCESS)
+#undef ORV_SYNC_LOCK_ACCESS
+inline RecursiveMutex& K5AccessLock() RETURN_CAPABILITY(SyncLocks::K5Access) {
+  return SyncLocks::K5Access;
+}
+// The lock of a section by its number (not K5Access), for code that walks the table.
+Mutex& SyncLock(SyncSection s);
 
 // ---- Groups block -------------------------------------------------------------------------
 
+// Described by the tables below (core/RecordFields.h): the packed structs, their offsets, and the
+// accessors of the entries that have them (GetDynGroupState, SetRuleName, GetSipTableNumber, ...;
+// entry n 0-255).
+
+// A dynamic group entry (memory only).
+#define ORV_FIELDS_TDynGroupEntry(X, ...)                                                  \
+  X(__VA_ARGS__, State, std::uint8_t, , 0, L, GS, DynGroupState, INDEX) /* 0 free, 1 new (asked for by a script), 2 taken */ \
+  X(__VA_ARGS__, Number, ShortString<16>, , 1, L, TEXT, DynGroupNumber, INDEX) /* subscriber number */ \
+  X(__VA_ARGS__, Flag, std::uint8_t, , 18, L, GS, DynGroupFlag, INDEX)                    \
+  X(__VA_ARGS__, RecordId, std::int32_t, , 19, L, GS, DynGroupRecordId, INDEX) /* linked call-record value, 0 none */ \
+  X(__VA_ARGS__, Ttl, std::uint8_t, , 23, L, GS, DynGroupTtl, INDEX) /* remaining uses; and DecDynGroupTtl */ \
+  X(__VA_ARGS__, Name, ShortString<16>, , 24, L, TEXT, DynGroupName, INDEX) /* group name */ \
+  X(__VA_ARGS__, Value, std::int32_t, , 41, L, GS, DynGroupValue, INDEX) /* the script's integer argument */
+
+// A number group (NumerGrp.K5P). Its numbers have accessors of their own.
+#define ORV_FIELDS_TNumberGroup(X, ...)                                                    \
+  X(__VA_ARGS__, Name, ShortString<16>, , 0, L, TEXT, NumberGroupName, INDEX)             \
+  X(__VA_ARGS__, Numbers, ShortString<16>, [8], 17, L, NONE, _, ONE)
+
+// A group rule (RulesGrp.K5P).
+#define ORV_FIELDS_TGroupRule(X, ...)                                                      \
+  X(__VA_ARGS__, Name, ShortString<16>, , 0, L, TEXT, RuleName, INDEX) /* compared with the numbers of the number groups */ \
+  X(__VA_ARGS__, Reserved, std::uint8_t, , 17, L, NONE, _, ONE)                           \
+  X(__VA_ARGS__, Incoming, std::uint8_t, , 18, L, G, RuleIncoming, INDEX) /* nonzero: applies to incoming (odd) call types */ \
+  X(__VA_ARGS__, Outgoing, std::uint8_t, , 19, L, G, RuleOutgoing, INDEX) /* nonzero: applies to outgoing (even) call types */
+
+#define ORV_FIELDS_TGroups(X, ...)                                                         \
+  X(__VA_ARGS__, DynGroups, TDynGroupEntry, [256], 0, L, NONE, _, ONE)                    \
+  X(__VA_ARGS__, NumberGroups, TNumberGroup, [256], 11520, L, NONE, _, ONE)               \
+  X(__VA_ARGS__, Accounts, TKontoD, [512], 50688, L, NONE, _, ONE)                        \
+  X(__VA_ARGS__, Rules, TGroupRule, [256], 2063360, L, NONE, _, ONE)
+
+#define ORV_RECORD_TGroups(T, B)                                                                 \
+  T(ORV_FIELDS_TGroups, TGroups, B, 0, 0, 0)                                                     \
+  T(ORV_FIELDS_TDynGroupEntry, TDynGroupEntry, B, offsetof(TGroups, DynGroups), sizeof(TDynGroupEntry), 256) \
+  T(ORV_FIELDS_TNumberGroup, TNumberGroup, B, offsetof(TGroups, NumberGroups), sizeof(TNumberGroup), 256) \
+  T(ORV_FIELDS_TGroupRule, TGroupRule, B, offsetof(TGroups, Rules), sizeof(TGroupRule), 256)
+
 #pragma pack(push, 1)
 struct TDynGroupEntry {
-  std::uint8_t State;            // 0 free, 1 new (asked for by a script), 2 taken
-  ShortString<16> Number;        // subscriber number
-  std::uint8_t Flag;
-  std::int32_t RecordId;         // linked call-record value, 0 none
-  std::uint8_t Ttl;              // remaining uses
-  ShortString<16> Name;          // group name
-  std::int32_t Value;            // the script's integer argument
+  ORV_FIELDS_TDynGroupEntry(ORV_ROW_MEMBER, TDynGroupEntry, _, 0, 0, 0)
 };
 struct TNumberGroup {
-  ShortString<16> Name;
-  ShortString<16> Numbers[8];
+  ORV_FIELDS_TNumberGroup(ORV_ROW_MEMBER, TNumberGroup, _, 0, 0, 0)
 };
 struct TGroupRule {
-  ShortString<16> Name;          // compared with the numbers of the number groups
-  std::uint8_t Reserved;
-  std::uint8_t Incoming;         // nonzero: applies to incoming (odd) call types
-  std::uint8_t Outgoing;         // nonzero: applies to outgoing (even) call types
+  ORV_FIELDS_TGroupRule(ORV_ROW_MEMBER, TGroupRule, _, 0, 0, 0)
 };
 struct TGroups {
-  TDynGroupEntry DynGroups[256];
-  TNumberGroup NumberGroups[256];
-  TKontoD Accounts[512];
-  TGroupRule Rules[256];
+  ORV_FIELDS_TGroups(ORV_ROW_MEMBER, TGroups, _, 0, 0, 0)
 };
 #pragma pack(pop)
 static_assert(sizeof(TDynGroupEntry) == 45);
-static_assert(offsetof(TDynGroupEntry, Number) == 1);
-static_assert(offsetof(TDynGroupEntry, Flag) == 18);
-static_assert(offsetof(TDynGroupEntry, RecordId) == 19);
-static_assert(offsetof(TDynGroupEntry, Ttl) == 23);
-static_assert(offsetof(TDynGroupEntry, Name) == 24);
-static_assert(offsetof(TDynGroupEntry, Value) == 41);
+ORV_FIELDS_TDynGroupEntry(ORV_ROW_OFFSET, TDynGroupEntry, _, 0, 0, 0)
 static_assert(sizeof(TNumberGroup) == 153);
+ORV_FIELDS_TNumberGroup(ORV_ROW_OFFSET, TNumberGroup, _, 0, 0, 0)
 static_assert(sizeof(TGroupRule) == 20);
-static_assert(offsetof(TGroupRule, Incoming) == 18);
-static_assert(offsetof(TGroupRule, Outgoing) == 19);
+ORV_FIELDS_TGroupRule(ORV_ROW_OFFSET, TGroupRule, _, 0, 0, 0)
+ORV_FIELDS_TGroups(ORV_ROW_OFFSET, TGroups, _, 0, 0, 0)
 static_assert(sizeof(TGroups::NumberGroups) == 39168);
 static_assert(sizeof(TGroups::Accounts) == 2012672);
 static_assert(sizeof(TGroups::Rules) == 5120);
@@ -118,24 +146,13 @@ inline constexpr int kAccountSlots = 512;
 // The groups block itself, for an operation that must see and change several entries as one step
 // (a group operation of a client or a script). Every access through it holds GroupsLock(); the
 // accessors below take that lock themselves and must not be called while it is held.
-TGroups& LockedGroups();
+TGroups& LockedGroups() REQUIRES(GroupsLock());
+
+// The entries' field accessors: dynamic groups, number group names, group rules.
+ORV_RECORD_TGroups(ORV_TABLE_DECLARE, _)
 
 // Dynamic group entries (memory only).
-std::uint8_t GetDynGroupState(std::uint8_t n);
-void SetDynGroupState(std::uint8_t n, std::uint8_t v);
-std::string GetDynGroupNumber(std::uint8_t n);
-void SetDynGroupNumber(std::uint8_t n, const std::string& v);
-std::uint8_t GetDynGroupFlag(std::uint8_t n);
-void SetDynGroupFlag(std::uint8_t n, std::uint8_t v);
-std::int32_t GetDynGroupRecordId(std::uint8_t n);
-void SetDynGroupRecordId(std::uint8_t n, std::int32_t v);
-std::uint8_t GetDynGroupTtl(std::uint8_t n);
-void SetDynGroupTtl(std::uint8_t n, std::uint8_t v);
 void DecDynGroupTtl(std::uint8_t n);
-std::string GetDynGroupName(std::uint8_t n);
-void SetDynGroupName(std::uint8_t n, const std::string& v);
-std::int32_t GetDynGroupValue(std::uint8_t n);
-void SetDynGroupValue(std::uint8_t n, std::int32_t v);
 void ClearDynGroup(std::uint8_t n);
 void ClearDynGroups();
 // The process-wide index of the next entry a script fills; wraps from 255 to 0.
@@ -145,8 +162,6 @@ void SetDynGroupNextIndex(std::uint8_t n);
 std::uint8_t TakeDynGroupNextIndex();
 
 // Number groups (NumerGrp.K5P). m is the number 0-7; out of range reads empty and writes nothing.
-std::string GetNumberGroupName(std::uint8_t n);
-void SetNumberGroupName(std::uint8_t n, const std::string& v);
 std::string GetNumberGroupNumber(std::uint8_t n, int m);
 void SetNumberGroupNumber(std::uint8_t n, int m, const std::string& v);
 
@@ -168,11 +183,7 @@ bool RemoveAccountSlot(std::uint16_t slot);
 std::string GetAccountGroup(std::uint16_t slot, int m);
 void SetAccountGroup(std::uint16_t slot, int m, const std::string& v);
 
-// Group rules (RulesGrp.K5P).
-std::string GetRuleName(std::uint8_t n);
-void SetRuleName(std::uint8_t n, const std::string& v);
-std::uint8_t GetRuleIncoming(std::uint8_t n);
-std::uint8_t GetRuleOutgoing(std::uint8_t n);
+// Group rules (RulesGrp.K5P), whole.
 TGroupRule ReadRule(std::uint8_t n);
 void WriteRule(std::uint8_t n, const TGroupRule& rule);
 
@@ -193,45 +204,44 @@ bool SaveGroupFiles(const std::string& folder);
 enum class GroupFile : int { Numbers = 0, Accounts = 1, Rules = 2 };
 const char* GroupFileName(GroupFile f);
 std::int32_t GroupFileSize(GroupFile f);
-void CopyGroupFileLocked(GroupFile f, void* out);
+void CopyGroupFileLocked(GroupFile f, void* out) REQUIRES(GroupsLock());
 
 // ---- SIP table ----------------------------------------------------------------------------
 
+// One row of the SIP table (row 0-255).
+#define ORV_FIELDS_TSipRow(X, ...)                                                              \
+  X(__VA_ARGS__, Number, ShortString<16>, , 0, L, TEXT, SipTableNumber, INDEX) /* identification number */ \
+  X(__VA_ARGS__, Name, ShortString<20>, , 17, L, TEXT, SipTableName, INDEX) /* identification name */ \
+  X(__VA_ARGS__, Extension, ShortString<16>, , 38, L, TEXT, SipTableExtension, INDEX) /* extension number */ \
+  X(__VA_ARGS__, Reserved, std::uint8_t, , 55, L, NONE, _, ONE)
+
+#define ORV_FIELDS_TSipTable(X, ...)                                                            \
+  X(__VA_ARGS__, HeaderId, std::uint8_t, , 0, L, S, SipTableHeaderId, ONE) /* 26 in every copy sent to a client */ \
+  X(__VA_ARGS__, HeaderSize, std::int32_t, , 1, L, S, SipTableHeaderSize, ONE) /* 14,344 in every copy sent to a client */ \
+  X(__VA_ARGS__, Options, std::uint8_t, , 5, L, GS, SipTableOptions, ONE) /* bit 0: register only the numbers in the list */ \
+  X(__VA_ARGS__, Reserved, std::uint8_t, [2], 6, L, NONE, _, ONE)                              \
+  X(__VA_ARGS__, Rows, TSipRow, [256], 8, L, NONE, _, ONE)
+
+#define ORV_RECORD_TSipTable(T, B)                                                          \
+  T(ORV_FIELDS_TSipTable, TSipTable, B, 0, 0, 0)                                            \
+  T(ORV_FIELDS_TSipRow, TSipRow, B, offsetof(TSipTable, Rows), sizeof(TSipRow), 256)
+
 #pragma pack(push, 1)
 struct TSipRow {
-  ShortString<16> Number;     // identification number
-  ShortString<20> Name;       // identification name
-  ShortString<16> Extension;  // extension number
-  std::uint8_t Reserved;
+  ORV_FIELDS_TSipRow(ORV_ROW_MEMBER, TSipRow, _, 0, 0, 0)
 };
 struct TSipTable {
-  std::uint8_t HeaderId;      // 26 in every copy sent to a client
-  std::int32_t HeaderSize;    // 14,344 in every copy sent to a client
-  std::uint8_t Options;       // bit 0: register only the numbers in the list
-  std::uint8_t Reserved[2];
-  TSipRow Rows[256];
+  ORV_FIELDS_TSipTable(ORV_ROW_MEMBER, TSipTable, _, 0, 0, 0)
 };
 #pragma pack(pop)
 static_assert(sizeof(TSipRow) == 56);
-static_assert(offsetof(TSipRow, Name) == 17);
-static_assert(offsetof(TSipRow, Extension) == 38);
+ORV_FIELDS_TSipRow(ORV_ROW_OFFSET, TSipRow, _, 0, 0, 0)
 static_assert(sizeof(TSipTable) == 14344);
-static_assert(offsetof(TSipTable, HeaderSize) == 1);
-static_assert(offsetof(TSipTable, Options) == 5);
-static_assert(offsetof(TSipTable, Rows) == 8);
+ORV_FIELDS_TSipTable(ORV_ROW_OFFSET, TSipTable, _, 0, 0, 0)
 
 inline constexpr std::uint8_t kSipTableOnlyListed = 0x01;
 
-void SetSipTableHeaderId(std::uint8_t v);
-void SetSipTableHeaderSize(std::int32_t v);
-std::uint8_t GetSipTableOptions();
-void SetSipTableOptions(std::uint8_t v);
-std::string GetSipTableNumber(std::uint8_t row);
-void SetSipTableNumber(std::uint8_t row, const std::string& v);
-std::string GetSipTableName(std::uint8_t row);
-void SetSipTableName(std::uint8_t row, const std::string& v);
-std::string GetSipTableExtension(std::uint8_t row);
-void SetSipTableExtension(std::uint8_t row, const std::string& v);
+ORV_RECORD_TSipTable(ORV_TABLE_DECLARE, _)
 TSipTable ReadSipTable();
 void WriteSipTable(const TSipTable& table);
 // The copy sent to a client: the whole table with id 26 and size 14,344 set.

@@ -98,7 +98,8 @@ std::uint32_t TBufFifo::RdDatas(void* PData, std::uint32_t len) {
 }
 
 TBufPacket16::TBufPacket16(std::uint32_t BufFifoSize, std::uint32_t BufLenSize, bool Synchro)
-    : sync_(Synchro), BufPacket(BufFifoSize, Synchro), B16Len(BufLenSize, Synchro),
+    // The packet's lock is held over its rings' own, so it stands above them in the order.
+    : sync_(Synchro, lock_ranks::kSyncPacket), BufPacket(BufFifoSize, Synchro), B16Len(BufLenSize, Synchro),
       B16Info(BufLenSize, Synchro) {}
 
 void TBufPacket16::Reset() {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/Mutex.h"
+
 namespace orv {
 
 namespace detail {
@@ -14,7 +16,8 @@ namespace detail {
 // The optional lock of a ring: present only for a ring created with Synchro.
 class OptionalLock {
  public:
-  explicit OptionalLock(bool synchro) : mutex_(synchro ? std::make_unique<std::mutex>() : nullptr) {}
+  explicit OptionalLock(bool synchro, const LockRank& rank = lock_ranks::kSyncBuffer)
+      : mutex_(synchro ? std::make_unique<Mutex>(rank) : nullptr) {}
   class Guard {
    public:
     explicit Guard(const OptionalLock& l) : m_(l.mutex_.get()) {
@@ -27,11 +30,11 @@ class OptionalLock {
     Guard& operator=(const Guard&) = delete;
 
    private:
-    std::mutex* m_;
+    Mutex* m_;
   };
 
  private:
-  std::unique_ptr<std::mutex> mutex_;
+  std::unique_ptr<Mutex> mutex_;
 };
 
 // A ring of fixed-size items; TB16Fifo and TB64Fifo name its operations.

@@ -9,15 +9,16 @@
 #include "core/Ansi.h"
 #include "core/Paths.h"
 #include "core/UFolderInfo.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
 
-std::mutex g_mutex;  // guards the globals of this unit; each access is one copy
-std::string g_dataFolder;
-TEngineInfo g_engineInfo;
-std::array<std::uint8_t, kVersionBlockSize> g_versionBlock;
-std::array<std::string, 256> g_portNames;
+constinit Mutex g_mutex{lock_ranks::kTypyGlobals};  // guards the globals of this unit; each access is one copy
+std::string g_dataFolder GUARDED_BY(g_mutex);
+TEngineInfo g_engineInfo GUARDED_BY(g_mutex);
+std::array<std::uint8_t, kVersionBlockSize> g_versionBlock GUARDED_BY(g_mutex);
+std::array<std::string, 256> g_portNames GUARDED_BY(g_mutex);
 
 constexpr const char* kEngineVersions[6] = {"Engine V3.1", "Engine V4.2", "Engine V1.1",
                                             "Engine V2.5", "Engine V1.2", "Engine V1.1"};
@@ -25,7 +26,7 @@ constexpr const char* kEngineVersions[6] = {"Engine V3.1", "Engine V4.2", "Engin
 }  // namespace
 
 std::string GetDataFolder() {
-  std::lock_guard l(g_mutex);
+  MutexLock l(g_mutex);
   return g_dataFolder;
 }
 
@@ -56,77 +57,77 @@ bool LoadWorkFolderFrom(const std::string& programFolder) {
     folder = program;
     (void)::chdir(folder.c_str());
   }
-  std::lock_guard l(g_mutex);
+  MutexLock l(g_mutex);
   g_dataFolder = folder;
   return ok;
 }
 
 void InitEngineInfo() {
-  std::lock_guard l(g_mutex);
+  MutexLock l(g_mutex);
   std::memset(&g_engineInfo, 0, sizeof g_engineInfo);
   for (int i = 0; i < 6; ++i) g_engineInfo.VersionText[i].SetRaw(kEngineVersions[i]);
   g_engineInfo.ScriptVersion = kScriptLanguageVersion;
 }
 
 TEngineInfo ReadEngineInfo() {
-  std::lock_guard l(g_mutex);
+  MutexLock l(g_mutex);
   return g_engineInfo;
 }
 
 std::string GetEngineVersionText(EngineText which) {
-  std::lock_guard l(g_mutex);
+  MutexLock l(g_mutex);
   return g_engineInfo.VersionText[static_cast<int>(which)].Get();
 }
 
 std::uint8_t GetScriptLanguageVersion() {
-  std::lock_guard l(g_mutex);
+  MutexLock l(g_mutex);
   return g_engineInfo.ScriptVersion;
 }
 
 std::array<std::uint8_t, 16> GetInstallerKey(int n) {
   std::array<std::uint8_t, 16> key{};
-  std::lock_guard l(g_mutex);
+  MutexLock l(g_mutex);
   if (n == 1) std::memcpy(key.data(), g_engineInfo.InstallerKey1, 16);
   if (n == 2) std::memcpy(key.data(), g_engineInfo.InstallerKey2, 16);
   return key;
 }
 
 void SetInstallerKey(int n, const std::array<std::uint8_t, 16>& key) {
-  std::lock_guard l(g_mutex);
+  MutexLock l(g_mutex);
   if (n == 1) std::memcpy(g_engineInfo.InstallerKey1, key.data(), 16);
   if (n == 2) std::memcpy(g_engineInfo.InstallerKey2, key.data(), 16);
 }
 
 std::uint8_t GetDriveUsage(DriveUsage which) {
-  std::lock_guard l(g_mutex);
+  MutexLock l(g_mutex);
   return g_engineInfo.DriveUsage[static_cast<int>(which)];
 }
 
 void SetDriveUsage(DriveUsage which, std::uint8_t percent) {
-  std::lock_guard l(g_mutex);
+  MutexLock l(g_mutex);
   g_engineInfo.DriveUsage[static_cast<int>(which)] = percent;
 }
 
 void InitVersionBlock() {
-  std::lock_guard l(g_mutex);
+  MutexLock l(g_mutex);
   for (std::size_t i = 0; i < kVersionBlockSize; i += 8) g_versionBlock[i] = 0;
 }
 
 std::array<std::uint8_t, kVersionBlockSize> ReadVersionBlock() {
-  std::lock_guard l(g_mutex);
+  MutexLock l(g_mutex);
   return g_versionBlock;
 }
 
 TDateTime OneSecond() { return kOneSecond; }
 
 void BuildPortNames() {
-  std::lock_guard l(g_mutex);
+  MutexLock l(g_mutex);
   for (int n = 1; n <= 256; ++n) g_portNames[n - 1] = "Port " + ZeroPad(n, 3);
 }
 
 std::string GetPortName(int n) {
   if (n < 1 || n > 256) return {};
-  std::lock_guard l(g_mutex);
+  MutexLock l(g_mutex);
   return g_portNames[n - 1];
 }
 

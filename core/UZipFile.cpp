@@ -16,6 +16,7 @@
 #include "core/UCrc32.h"
 #include "core/USafeConfig.h"
 #include "core/USettingsStore.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
@@ -328,7 +329,7 @@ void ZipAddFilesByMask(TZipFile& zip, const std::string& mask, const std::string
 
 bool BackupConfiguration(const std::string& dataFolder, const std::string& promptsFolder,
                          const std::string& programsFolder) {
-  std::lock_guard lock(CallRegisterLock());
+  MutexLock lock(CallRegisterLock());
   const DateParts p = DecodeDateTime(Now());
   const std::string name = "Rera_" + ZeroPad(p.year, 4) + ZeroPad(p.month, 2) + ZeroPad(p.day, 2) +
                            ZeroPad(p.hour, 2) + ZeroPad(p.minute, 2) + ZeroPad(p.second, 2) +

@@ -13,6 +13,7 @@
 #include "core/USettingsStore.h"
 #include "core/UTypy.h"
 #include "cti/UPluginName.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
@@ -41,7 +42,7 @@ TCtiText Text(std::string_view utf8) {
 // Runs call(entry) under the lock when the entry point is bound.
 template <class Fn, class Call>
 std::optional<std::int32_t> WithEntry(CtiEntry e, Call call) {
-  std::lock_guard g(CtiPluginLock());
+  MutexLock g(CtiPluginLock());
   void* p = Entry(e);
   if (p == nullptr) return std::nullopt;
   return call(As<Fn>(p));
@@ -50,9 +51,10 @@ std::optional<std::int32_t> WithEntry(CtiEntry e, Call call) {
 // The same without waiting: a busy lock calls nothing.
 template <class Fn, class Call>
 std::optional<std::int32_t> TryWithEntry(CtiEntry e, bool* busy, Call call) {
-  std::unique_lock g(CtiPluginLock(), std::try_to_lock);
-  if (busy) *busy = !g.owns_lock();
-  if (!g.owns_lock()) return std::nullopt;
+  const bool taken = CtiPluginLock().try_lock();
+  if (busy) *busy = !taken;
+  if (!taken) return std::nullopt;
+  MutexLock g(CtiPluginLock(), kAdoptLock);
   void* p = Entry(e);
   if (p == nullptr) return std::nullopt;
   return call(As<Fn>(p));
@@ -82,7 +84,7 @@ int LoadCtiPlugin(const std::string& folder, const std::string& driver) {
   }
   Binding old;
   {
-    std::lock_guard g(CtiPluginLock());
+    MutexLock g(CtiPluginLock());
     old = std::exchange(gBinding, fresh);
   }
   if (old.handle != nullptr) ::dlclose(old.handle);  // another loader raced us; its library goes
@@ -94,7 +96,7 @@ int LoadCtiPlugin() { return LoadCtiPlugin(GetDataFolder(), GetCtiDriver()); }
 void UnloadCtiPlugin() {
   Binding old;
   {
-    std::lock_guard g(CtiPluginLock());
+    MutexLock g(CtiPluginLock());
     old = std::exchange(gBinding, Binding{});
   }
   // No call can be inside the library now: every call holds the lock taken above.
@@ -102,7 +104,7 @@ void UnloadCtiPlugin() {
 }
 
 bool CtiEntryBound(CtiEntry entry) {
-  std::lock_guard g(CtiPluginLock());
+  MutexLock g(CtiPluginLock());
   return Entry(entry) != nullptr;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/Ansi.h"
 #include "core/UFiles.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
@@ -26,11 +27,11 @@ constexpr std::array<std::uint32_t, 256> kMsbTable = [] {
 
 // The queue: free-running indexes, the entries between them waiting.
 struct MorvelQueue {
-  std::mutex Lock;  // MorvelQueueLock: the indexes, the entries as they are copied in and out
-  std::array<TMorvelCommand, kMorvelQueueSize> Ring{};
-  std::uint32_t Write = 0;
-  std::uint32_t Read = 0;
-  bool Ready = false;
+  Mutex Lock{lock_ranks::kMorvelQueue};  // MorvelQueueLock: the indexes, the entries as they are copied in and out
+  std::array<TMorvelCommand, kMorvelQueueSize> Ring GUARDED_BY(Lock){};
+  std::uint32_t Write GUARDED_BY(Lock) = 0;
+  std::uint32_t Read GUARDED_BY(Lock) = 0;
+  bool Ready GUARDED_BY(Lock) = false;
   TMorvelTimeouts Timeouts;
   std::unique_ptr<TEngMorvel> Sender;
 };
@@ -92,7 +93,7 @@ std::array<std::uint8_t, kMorvelFrameSize> MorvelFrame(const TMorvelCommand& c) 
 }
 
 void MorvelInit(const TMorvelTimeouts& timeouts) {
-  std::lock_guard g(Q().Lock);
+  MutexLock g(Q().Lock);
   Q().Ready = true;
   Q().Timeouts = timeouts;
   Q().Write = Q().Read = 0;
@@ -101,13 +102,13 @@ void MorvelInit(const TMorvelTimeouts& timeouts) {
 void MorvelDone() {
   std::unique_ptr<TEngMorvel> sender;
   {
-    std::lock_guard g(Q().Lock);
+    MutexLock g(Q().Lock);
     Q().Ready = false;
     sender = std::move(Q().Sender);
   }
   // Joined outside the lock: the sender takes the lock to move through the queue.
   if (sender) sender->Stop();
-  std::lock_guard g(Q().Lock);
+  MutexLock g(Q().Lock);
   Q().Write = Q().Read = 0;
 }
 
@@ -116,7 +117,7 @@ MorvelSendResult MorvelSend(std::string_view host, std::uint16_t port, std::stri
   const TMorvelCommand c = MakeMorvelCommand(host, port, password, outputs, value);
   MorvelQueue& q = Q();
   {
-    std::lock_guard g(q.Lock);
+    MutexLock g(q.Lock);
     if (!q.Ready) return MorvelSendResult::NotReady;
     if (q.Write - q.Read < kMorvelQueueSize) {
       q.Ring[q.Write % kMorvelQueueSize] = c;
@@ -135,7 +136,7 @@ MorvelSendResult MorvelSend(std::string_view host, std::uint16_t port, std::stri
 }
 
 std::size_t MorvelQueued() {
-  std::lock_guard g(Q().Lock);
+  MutexLock g(Q().Lock);
   return Q().Write - Q().Read;
 }
 
@@ -181,7 +182,7 @@ void TEngMorvel::Execute() {
   while (!Terminated()) {
     TMorvelCommand c{};
     {
-      std::lock_guard g(q.Lock);
+      MutexLock g(q.Lock);
       if (q.Read == q.Write) c.TriesLeft = 0;
       else c = q.Ring[q.Read % kMorvelQueueSize];
     }
@@ -194,7 +195,7 @@ void TEngMorvel::Execute() {
       if (Try(c)) break;
       --c.TriesLeft;
     }
-    std::lock_guard g(q.Lock);
+    MutexLock g(q.Lock);
     if (q.Read != q.Write) ++q.Read;
   }
   Disconnect();

@@ -27,7 +27,6 @@ using sv = std::string_view;
 
 std::atomic<std::uint8_t> gEngineVersion{kScriptLanguageVersion};
 
-bool StartsWith(sv s, sv p) { return s.substr(0, p.size()) == p; }
 bool EndsWith(sv s, sv p) { return s.size() >= p.size() && s.substr(s.size() - p.size()) == p; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool OneOf(sv s, std::initializer_list<sv> names) {
@@ -36,11 +35,11 @@ bool OneOf(sv s, std::initializer_list<sv> names) {
 
 // name + one character lo-hi, and nothing else.
 bool DigitForm(sv s, sv name, char lo = '0', char hi = '9') {
-  return s.size() == name.size() + 1 && StartsWith(s, name) && s.back() >= lo && s.back() <= hi;
+  return s.size() == name.size() + 1 && s.starts_with(name) && s.back() >= lo && s.back() <= hi;
 }
 // name + one character lo-hi + "=": the value after it.
 bool DigitAssign(sv s, sv name, sv& value, char lo = '0', char hi = '9') {
-  if (s.size() < name.size() + 2 || !StartsWith(s, name)) return false;
+  if (s.size() < name.size() + 2 || !s.starts_with(name)) return false;
   const char d = s[name.size()];
   if (d < lo || d > hi || s[name.size() + 1] != '=') return false;
   value = s.substr(name.size() + 2);
@@ -48,13 +47,13 @@ bool DigitAssign(sv s, sv name, sv& value, char lo = '0', char hi = '9') {
 }
 // name + "{": the braced part (first "{" to the first "}" after it).
 bool BracedPart(sv s, sv name, sv& inner) {
-  return s.size() > name.size() && StartsWith(s, name) && s[name.size()] == '{' &&
+  return s.size() > name.size() && s.starts_with(name) && s[name.size()] == '{' &&
          ExtractBraced(s, inner);
 }
 
 // The bit of a "is_event_"/"gl_event_" name, or 0.
 std::uint32_t EventBit(sv s, sv prefix) {
-  return StartsWith(s, prefix) ? LineEventBit(s.substr(prefix.size())) : 0;
+  return s.starts_with(prefix) ? LineEventBit(s.substr(prefix.size())) : 0;
 }
 
 bool IsEventName(sv s, sv prefix) { return EventBit(s, prefix) != 0; }
@@ -129,18 +128,18 @@ class LineChecker {
     std::string line = LowerAscii(raw);
     if (!NormaliseScriptLine(line)) return CheckResult::Pass;
     sv s = line;
-    if (StartsWith(s, "label=") || s == kScriptErrorLabel ||
+    if (s.starts_with("label=") || s == kScriptErrorLabel ||
         std::find(kScriptHandlerLabels.begin(), kScriptHandlerLabels.end(), s) !=
             kScriptHandlerLabels.end())
       return CheckResult::Pass;
-    if (StartsWith(s, "engine=")) {
+    if (s.starts_with("engine=")) {
       const auto v = ParseEngineVersion(s.substr(7));
       if (v && *v <= GetScriptEngineVersion()) return CheckResult::Pass;
       message = v ? kEngineVersionText : UnknownStatementMessage(ch_, index, raw);
       return CheckResult::Fail;
     }
     bool ok = true;
-    while (ok && StartsWith(s, "if")) {
+    while (ok && s.starts_with("if")) {
       s.remove_prefix(2);
       const std::size_t open = s.find('('), close = s.find(')');
       if (open == sv::npos || close == sv::npos || close < open) {
@@ -163,7 +162,7 @@ class LineChecker {
       for (const std::string& l : program_) {
         std::string t = LowerAscii(l);
         std::erase_if(t, IsScriptBlank);
-        if (StartsWith(t, "label=")) labels_->insert(t.substr(6));
+        if (t.starts_with("label=")) labels_->insert(t.substr(6));
       }
     }
     return labels_->count(std::string(name)) != 0;
@@ -188,22 +187,22 @@ class LineChecker {
     for (const sv name : {"gl_bool", "gl_record", "gl_play", "gl_hook", "gl_sp-phone", "gl_active",
                           "gl_program", "gl_flash", "gl_tel", "isdn_inc", "isdn_isconnect"})
       if (BracedPart(c, name, inner)) return Typed(inner, ch_) == OperandKind::Integer;
-    if (StartsWith(c, "gl_event_")) {
+    if (c.starts_with("gl_event_")) {
       const std::size_t brace = c.find('{');
       if (brace != sv::npos && IsEventName(c.substr(0, brace), "gl_event_") &&
           ExtractBraced(c, inner))
         return Typed(inner, ch_) == OperandKind::Integer;
       return false;
     }
-    if (StartsWith(c, "get_semaphore")) {
+    if (c.starts_with("get_semaphore")) {
       std::int32_t n = 0;
       return TryStrToIntStrict(c.substr(13), n) && n >= 1 && n <= 32;
     }
-    if (StartsWith(c, "is_file{"))
+    if (c.starts_with("is_file{"))
       return c.size() >= 9 && c.back() == '}' &&
              Typed(c.substr(8, c.size() - 9), ch_) == OperandKind::Text;
-    if (StartsWith(c, "cti_new_connect") ||
-        ((StartsWith(c, "cti_ext_connect{") || StartsWith(c, "cti_co_connect{")) && c.back() == '}'))
+    if (c.starts_with("cti_new_connect") ||
+        ((c.starts_with("cti_ext_connect{") || c.starts_with("cti_co_connect{")) && c.back() == '}'))
       return Typed(c, ch_) == OperandKind::Integer;
     return false;
   }
@@ -225,7 +224,7 @@ class LineChecker {
     sv value;
     if (rest.find('{') != sv::npos) {
       if (!IndexedAssign(rest, 0, 0, false, OperandKind::Integer, value)) return Row::Fail;
-    } else if (StartsWith(rest, "=")) {
+    } else if (rest.starts_with("=")) {
       value = rest.substr(1);
     } else {
       return Row::Fail;
@@ -235,7 +234,7 @@ class LineChecker {
 
   Row GlobalIndexed(sv rest, std::int32_t lo, std::int32_t hi, OperandKind want) {
     sv value;
-    if (!StartsWith(rest, "{") || !IndexedAssign(rest, lo, hi, true, OperandKind::Integer, value))
+    if (!rest.starts_with("{") || !IndexedAssign(rest, lo, hi, true, OperandKind::Integer, value))
       return Row::Fail;
     return Decide(Typed(value, ch_) == want);
   }
@@ -276,11 +275,11 @@ class LineChecker {
     sv v;
     // 1, 2
     for (const sv k : {"goto=", "gosub="}) {
-      if (!StartsWith(s, k)) continue;
+      if (!s.starts_with(k)) continue;
       const sv target = s.substr(k.size());
       return Decide(DigitForm(target, "str") || IsLabel(target));
     }
-    if (StartsWith(s, "break=")) {
+    if (s.starts_with("break=")) {
       sv target = s.substr(6);
       std::string content;
       if (DigitForm(target, "str")) {
@@ -290,11 +289,11 @@ class LineChecker {
       return Decide(IsLabel(target));
     }
     // 3
-    if (StartsWith(s, "hook_on") || StartsWith(s, "hook_off")) return Row::Pass;
+    if (s.starts_with("hook_on") || s.starts_with("hook_off")) return Row::Pass;
     // 4
     if (DigitAssign(s, "timer", v, '1', '5')) return Decide(EvaluatedInt(v, ch_));
     // 5
-    if (StartsWith(s, "play_on(")) {
+    if (s.starts_with("play_on(")) {
       const sv after = s.substr(8);
       if (after.size() < 2 || !Args(after, 1, 2, a)) return Row::Fail;
       std::string file;
@@ -303,7 +302,7 @@ class LineChecker {
       return Decide(a.size() == 1 || EvaluatedChannel(a[1], ch_));
     }
     // 6
-    if (StartsWith(s, "play_link(")) {
+    if (s.starts_with("play_link(")) {
       if (!Args(s.substr(10), 1, SIZE_MAX, a)) return Row::Fail;
       for (const sv f : a) {
         std::string file;
@@ -313,57 +312,57 @@ class LineChecker {
       return Row::Pass;
     }
     // 7, 8, 9
-    if (StartsWith(s, "play_str("))
+    if (s.starts_with("play_str("))
       return Decide(Args(s.substr(9), 1, 2, a) && Typed(a[0], ch_) == OperandKind::Text &&
                     (a.size() == 1 || Typed(a[1], ch_) == OperandKind::Text));
-    if (StartsWith(s, "play_bin("))
+    if (s.starts_with("play_bin("))
       return Decide(Args(s.substr(9), 1, 2, a) && Typed(a[0], ch_) == OperandKind::Integer &&
                     (a.size() == 1 || Typed(a[1], ch_) == OperandKind::Text));
-    if (StartsWith(s, "play_curr("))
+    if (s.starts_with("play_curr("))
       return Decide(Args(s.substr(10), 1, 1, a) && Evaluated(a[0], ch_) == OperandType::Number);
     // 10
-    if (StartsWith(s, "play_off")) {
+    if (s.starts_with("play_off")) {
       const sv rest = s.substr(8);
       if (rest.empty()) return Row::Pass;
-      return Decide(StartsWith(rest, "(") && Args(rest.substr(1), 1, 1, a) &&
+      return Decide(rest.starts_with("(") && Args(rest.substr(1), 1, 1, a) &&
                     EvaluatedChannel(a[0], ch_));
     }
     // 11, 12
     if (OneOf(s, {"record_on", "record_break", "record_clear", "rec_pause_on", "rec_pause_off",
                   "clr_dtmf", "clr_clip", "clr_analog_info"}))
       return Row::Pass;
-    if (StartsWith(s, "record_off") || StartsWith(s, "gl_clr_dtmf")) return Row::Pass;
+    if (s.starts_with("record_off") || s.starts_with("gl_clr_dtmf")) return Row::Pass;
     // 13, 14
-    if (StartsWith(s, "dial_sys("))
+    if (s.starts_with("dial_sys("))
       return Decide(Args(s.substr(9), 1, 1, a) && Typed(a[0], ch_) == OperandKind::Integer);
     for (const sv k : {"dial_num(", "dial_dtmf("})
-      if (StartsWith(s, k))
+      if (s.starts_with(k))
         return Decide(Args(s.substr(k.size()), 1, 1, a) && Typed(a[0], ch_) == OperandKind::Text);
     // 15, 16
     if (DigitForm(s, "wait_timer", '1', '5')) return Row::Pass;
     if (OneOf(s, {"wait_play", "restart", "restore", "return"})) return Row::Pass;
     // 17
     for (const sv k : {"roz_outb", "roz_out", "roz_inb", "roz_in", "roz_kom(", "roz_kom+mail("})
-      if (StartsWith(s, k)) return Row::Pass;
+      if (s.starts_with(k)) return Row::Pass;
     // 18, 19
     for (const sv k : {"roz_nr", "roz_ab", "roz_ko", "roz_nt"})
-      if (StartsWith(s, k)) return CallRecordField(s.substr(k.size()), OperandKind::Text);
-    if (StartsWith(s, "roz_tm")) return CallRecordField(s.substr(6), OperandKind::Integer);
+      if (s.starts_with(k)) return CallRecordField(s.substr(k.size()), OperandKind::Text);
+    if (s.starts_with("roz_tm")) return CallRecordField(s.substr(6), OperandKind::Integer);
     // 20, 21, 22
     if (DigitForm(s, "clr_stoper", '1', '5')) return Row::Pass;
-    if (StartsWith(s, "clr_semaphore")) {
+    if (s.starts_with("clr_semaphore")) {
       std::int32_t n = 0;
       return Decide(TryStrToIntStrict(s.substr(13), n) && n >= 1 && n <= 32);
     }
     if (s == "init_semaphore") return Row::Pass;
     // 23, 24
-    if (StartsWith(s, "play_autostop=")) v = s.substr(14);
-    if (DigitAssign(s, "is_bool", v) || StartsWith(s, "play_autostop=") ||
+    if (s.starts_with("play_autostop=")) v = s.substr(14);
+    if (DigitAssign(s, "is_bool", v) || s.starts_with("play_autostop=") ||
         DigitAssign(s, "gl_bool", v)) {
       std::int32_t x = 0;
       return Decide(Typed(v, ch_, &x) == OperandKind::Integer && (x == 0 || x == 1));
     }
-    if (StartsWith(s, "gl_bool{")) {
+    if (s.starts_with("gl_bool{")) {
       std::int32_t x = 0;
       return Decide(IndexedAssign(s.substr(7), 0, 99, true, OperandKind::Integer, v) &&
                     Typed(v, ch_, &x) == OperandKind::Integer && (x == 0 || x == 1));
@@ -373,40 +372,40 @@ class LineChecker {
       return Decide(Typed(v, ch_) == OperandKind::Integer);
     if (DigitAssign(s, "float", v)) return Decide(Typed(v, ch_) == OperandKind::Number);
     // 27
-    if (StartsWith(s, "email_s_auth=")) return Decide(OneOf(s.substr(13), {"true", "false"}));
+    if (s.starts_with("email_s_auth=")) return Decide(OneOf(s.substr(13), {"true", "false"}));
     // 28
     if (DigitAssign(s, "str", v) || DigitAssign(s, "gl_str", v) || DigitAssign(s, "gl_date", v))
       return Decide(Typed(v, ch_) == OperandKind::Text);
     // 29, 30
     for (const sv k : {"email_r_mail2=", "email_r_mail3="})
-      if (StartsWith(s, k)) return Decide(EvaluatedText(s.substr(k.size()), ch_));
+      if (s.starts_with(k)) return Decide(EvaluatedText(s.substr(k.size()), ch_));
     for (const sv k : {"email_r_mail=", "email_r_mail1=", "email_r_subj=", "email_r_body=",
                        "email_r_atta=", "email_s_mail=", "email_s_name=", "email_s_user=",
                        "email_s_pass=", "email_s_host="})
-      if (StartsWith(s, k)) return Decide(Typed(s.substr(k.size()), ch_) == OperandKind::Text);
-    if (StartsWith(s, "email_s_port="))
+      if (s.starts_with(k)) return Decide(Typed(s.substr(k.size()), ch_) == OperandKind::Text);
+    if (s.starts_with("email_s_port="))
       return Decide(Typed(s.substr(13), ch_) == OperandKind::Integer);
     // 31, 32
-    if (StartsWith(s, "inc(")) return IncDec(s.substr(4), false);
-    if (StartsWith(s, "dec(")) return IncDec(s.substr(4), true);
+    if (s.starts_with("inc(")) return IncDec(s.substr(4), false);
+    if (s.starts_with("dec(")) return IncDec(s.substr(4), true);
     // 33, 34, 35
-    if (StartsWith(s, "save_str("))
+    if (s.starts_with("save_str("))
       return Decide(Args(s.substr(9), 2, 2, a) && Typed(a[0], ch_) == OperandKind::Text &&
                     Typed(a[1], ch_) == OperandKind::Text);
-    if (StartsWith(s, "load_str("))
+    if (s.starts_with("load_str("))
       return Decide(Args(s.substr(9), 2, 2, a) && Typed(a[0], ch_) == OperandKind::Text &&
                     DigitForm(a[1], "str"));
-    if (StartsWith(s, "file_delete("))
+    if (s.starts_with("file_delete("))
       return Decide(Args(s.substr(12), 1, 1, a) && Typed(a[0], ch_) == OperandKind::Text);
     // 36, 37
-    if (StartsWith(s, "iocontrol1($")) {
+    if (s.starts_with("iocontrol1($")) {
       const sv rest = s.substr(12);
       return Decide(rest.size() == 3 && rest.back() == ')' &&
                     Typed(s.substr(11, 3), ch_) == OperandKind::Integer);
     }
     if (OneOf(s, {"clr_level_max", "clr_level_mid"})) return Row::Pass;
     // 38
-    if (StartsWith(s, "sms_out(")) {
+    if (s.starts_with("sms_out(")) {
       if (!BindSmsPlugin()) return Row::Fail;
       return Decide(Args(s.substr(8), 4, 4, a) && EvaluatedInt(a[0], ch_) &&
                     EvaluatedText(a[1], ch_) && EvaluatedText(a[2], ch_) &&
@@ -414,79 +413,79 @@ class LineChecker {
     }
     // 39-43
     for (const sv k : {"cti_ext_on(", "cti_ext_off("})
-      if (StartsWith(s, k))
+      if (s.starts_with(k))
         return Decide(Args(s.substr(k.size()), 1, 1, a) && EvaluatedText(a[0], ch_));
-    if (StartsWith(s, "cti_ext_dial("))
+    if (s.starts_with("cti_ext_dial("))
       return Decide(Args(s.substr(13), 2, 2, a) && EvaluatedText(a[0], ch_) &&
                     EvaluatedText(a[1], ch_));
-    if (StartsWith(s, "cti_ext_exec("))
+    if (s.starts_with("cti_ext_exec("))
       return Decide(Args(s.substr(13), 3, 3, a) && EvaluatedText(a[0], ch_) &&
                     EvaluatedText(a[1], ch_) && EvaluatedInt(a[2], ch_));
-    if (StartsWith(s, "dyn_grp_ab("))
+    if (s.starts_with("dyn_grp_ab("))
       return Decide(Args(s.substr(11), 4, 4, a) && EvaluatedText(a[0], ch_) &&
                     EvaluatedText(a[1], ch_) && EvaluatedInt(a[2], ch_) && EvaluatedInt(a[3], ch_));
-    if (StartsWith(s, "str_del("))
+    if (s.starts_with("str_del("))
       return Decide(Args(s.substr(8), 3, 3, a) && DigitForm(a[0], "str") &&
                     EvaluatedInt(a[1], ch_) && EvaluatedInt(a[2], ch_));
     // 44, 45, 46, 47
     for (const sv k : {"def_crm_login", "def_crm_logout", "def_crm_relog", "def_crm_tmplog",
                        "sql_connect", "sql_close", "sql_first", "sql_next", "sql_prior", "sql_last"})
-      if (StartsWith(s, k)) return Row::Pass;
+      if (s.starts_with(k)) return Row::Pass;
     for (const sv k : {"sql_create_db('", "sql_select_db('", "sql_drop_db('"})
-      if (StartsWith(s, k)) {
+      if (s.starts_with(k)) {
         const sv rest = s.substr(k.size() - 1);  // from the opening quote
         return Decide(rest.size() >= 4 && EndsWith(rest, "')"));
       }
     for (const sv k : {"sql_quwery:", "sql_query:"})
-      if (StartsWith(s, k)) return SqlStatement(s.substr(k.size()));
+      if (s.starts_with(k)) return SqlStatement(s.substr(k.size()));
     // 48-53
-    if (StartsWith(s, "dsp_dtmf_reset")) return Row::Pass;
+    if (s.starts_with("dsp_dtmf_reset")) return Row::Pass;
     for (const sv k : {"dsp_dtmf_t_hold=", "dsp_dtmf_r_twist=", "dsp_dtmf_n_twist=",
                        "dsp_dtmf_peak_r=", "dsp_dtmf_peak_c=", "dsp_dtmf_tot_en=",
                        "dsp_dtmf_drange=", "dsp_dtmf_vrange=", "dsp_dtmf_dthresh=",
                        "dsp_dtmf_vthresh="})
-      if (StartsWith(s, k)) return Decide(Evaluated(s.substr(k.size()), ch_) == OperandType::Number);
+      if (s.starts_with(k)) return Decide(Evaluated(s.substr(k.size()), ch_) == OperandType::Number);
     for (const sv k : {"dsp_dtmf_mode=", "dsp_dtmf_sdigi="})
-      if (StartsWith(s, k)) return Decide(EvaluatedInt(s.substr(k.size()), ch_));
-    if (StartsWith(s, "crm_clear")) return Row::Pass;
+      if (s.starts_with(k)) return Decide(EvaluatedInt(s.substr(k.size()), ch_));
+    if (s.starts_with("crm_clear")) return Row::Pass;
     for (const sv k : {"crm_port=", "crm_numer="})
-      if (StartsWith(s, k)) return Decide(EvaluatedText(s.substr(k.size()), ch_));
+      if (s.starts_with(k)) return Decide(EvaluatedText(s.substr(k.size()), ch_));
     for (const sv k : {"crm_dir=", "crm_on_ring=", "crm_on_hook=", "crm_on_conn=", "crm_lecturer="})
-      if (StartsWith(s, k)) return Decide(EvaluatedInt(s.substr(k.size()), ch_));
+      if (s.starts_with(k)) return Decide(EvaluatedInt(s.substr(k.size()), ch_));
     // 54-60
     if (s == "clr_event") return Row::Pass;
-    if (StartsWith(s, "gl_clr_event")) return Row::Pass;
-    if (StartsWith(s, "send_event("))
+    if (s.starts_with("gl_clr_event")) return Row::Pass;
+    if (s.starts_with("send_event("))
       return Decide(Args(s.substr(11), 2, 2, a) && EvaluatedText(a[0], ch_) &&
                     EvaluatedText(a[1], ch_));
     if (s == "sign_rst") return Row::Pass;
-    if (StartsWith(s, "sign_ext_rec("))
+    if (s.starts_with("sign_ext_rec("))
       return Decide(Args(s.substr(13), 1, 1, a) && EvaluatedText(a[0], ch_));
-    if (StartsWith(s, "sign_chan_rec("))
+    if (s.starts_with("sign_chan_rec("))
       return Decide(Args(s.substr(14), 1, 1, a) && EvaluatedInt(a[0], ch_));
-    if (StartsWith(s, "morvel("))
+    if (s.starts_with("morvel("))
       return Decide(Args(s.substr(7), 5, 5, a) && EvaluatedText(a[0], ch_) &&
                     EvaluatedInt(a[1], ch_) && EvaluatedText(a[2], ch_) &&
                     EvaluatedText(a[3], ch_) && EvaluatedInt(a[4], ch_));
     // 61, 62
     for (const sv k : {"logprint(", "debugprint("})
-      if (StartsWith(s, k)) {
+      if (s.starts_with(k)) {
         if (GetScriptDebug() == 0) return Row::Pass;
         return Decide(Args(s.substr(k.size()), 1, 1, a) &&
                       Typed(a[0], ch_) != OperandKind::Invalid);
       }
-    if (StartsWith(s, "info("))
+    if (s.starts_with("info("))
       return Decide(Args(s.substr(5), 1, 1, a) && Typed(a[0], ch_) != OperandKind::Invalid);
     // 63, 64
     for (const sv k : {"tt9_ext=", "tt9_con="})
-      if (StartsWith(s, k)) return Decide(Typed(s.substr(k.size()), ch_) == OperandKind::Text);
-    if (StartsWith(s, "tt9_koj=")) return Decide(Typed(s.substr(8), ch_) == OperandKind::Integer);
+      if (s.starts_with(k)) return Decide(Typed(s.substr(k.size()), ch_) == OperandKind::Text);
+    if (s.starts_with("tt9_koj=")) return Decide(Typed(s.substr(8), ch_) == OperandKind::Integer);
     // 65-68: every other line beginning with these names is decided here.
-    if (StartsWith(s, "gl_lecturer"))
+    if (s.starts_with("gl_lecturer"))
       return GlobalIndexed(s.substr(11), 1, 255, OperandKind::Integer);
-    if (StartsWith(s, "gl_date")) return GlobalIndexed(s.substr(7), 0, 99, OperandKind::Text);
-    if (StartsWith(s, "gl_str")) return GlobalIndexed(s.substr(6), 0, 99, OperandKind::Text);
-    if (StartsWith(s, "gl_var")) return GlobalIndexed(s.substr(6), 0, 99, OperandKind::Integer);
+    if (s.starts_with("gl_date")) return GlobalIndexed(s.substr(7), 0, 99, OperandKind::Text);
+    if (s.starts_with("gl_str")) return GlobalIndexed(s.substr(6), 0, 99, OperandKind::Text);
+    if (s.starts_with("gl_var")) return GlobalIndexed(s.substr(6), 0, 99, OperandKind::Integer);
     return Row::NoMatch;
   }
 
@@ -517,7 +516,7 @@ OperandKind CheckOperand(std::string& op, std::int32_t& ivalue, float& fvalue,
                 "fwd-dnd", "conf", "message"}))
     return OperandKind::Integer;
   // Line keys 1 to 24, as the evaluator reads them.
-  if (s.size() == 4 && StartsWith(s, "co") && IsDigit(s[2]) && IsDigit(s[3])) {
+  if (s.size() == 4 && s.starts_with("co") && IsDigit(s[2]) && IsDigit(s[3])) {
     const int key = (s[2] - '0') * 10 + (s[3] - '0');
     if (key >= 1 && key <= 24) return OperandKind::Integer;
   }
@@ -531,7 +530,7 @@ OperandKind CheckOperand(std::string& op, std::int32_t& ivalue, float& fvalue,
                 "cti_con_dir", "cti_con_id", "played", "tt9_koj", "peerport", "peeropen",
                 "sql_fieldscount", "sql_rowscount"}))
     return OperandKind::Integer;
-  if (DigitForm(s, "var") || StartsWith(s, "result") || DigitForm(s, "gl_var") ||
+  if (DigitForm(s, "var") || s.starts_with("result") || DigitForm(s, "gl_var") ||
       (BracedPart(s, "gl_var", inner) && typedInt(inner)))
     return OperandKind::Integer;
   if (OneOf(s, {"case_inf0", "case_inf1"})) return OperandKind::Integer;
@@ -540,13 +539,13 @@ OperandKind CheckOperand(std::string& op, std::int32_t& ivalue, float& fvalue,
   if (BracedPart(s, "sql_field_float", inner) && typedInt(inner)) return OperandKind::Number;
   for (const sv name : {"line_state", "port_state"})
     if (s == name || (BracedPart(s, name, inner) && typedInt(inner))) return OperandKind::Integer;
-  if (StartsWith(s, "gl_co")) {
+  if (s.starts_with("gl_co")) {
     const sv nn = sv(s).substr(5, 2);
     if (nn.size() == 2 && IsDigit(nn[0]) && IsDigit(nn[1]) && nn != "00") return OperandKind::Integer;
     return OperandKind::Invalid;
   }
   for (const sv name : {"cti_ext_state{", "cti_co_state{"})
-    if (StartsWith(s, name)) {
+    if (s.starts_with(name)) {
       if (s.size() < name.size() + 1 || s.back() != '}') return OperandKind::Invalid;
       const sv part = sv(s).substr(name.size(), s.size() - name.size() - 1);
       return Typed(part, ch) == OperandKind::Text ? OperandKind::Integer : OperandKind::Invalid;
@@ -561,7 +560,7 @@ OperandKind CheckOperand(std::string& op, std::int32_t& ivalue, float& fvalue,
   for (const sv name : {"gl_record", "gl_play", "gl_hook", "gl_sp-phone", "gl_active",
                         "gl_program", "gl_flash", "gl_tel", "gl_bool"})
     if (BracedPart(s, name, inner) && evalInt(inner)) return OperandKind::Integer;
-  if (StartsWith(s, "gl_event_")) {
+  if (s.starts_with("gl_event_")) {
     const std::size_t brace = s.find('{');
     const std::uint32_t bit = brace == std::string::npos ? 0 : EventBit(sv(s).substr(0, brace), "gl_event_");
     std::int32_t x = 0;
@@ -573,9 +572,9 @@ OperandKind CheckOperand(std::string& op, std::int32_t& ivalue, float& fvalue,
   }
   for (const sv name : {"isdn_inc", "isdn_isconnect"})
     if (BracedPart(s, name, inner) && evalInt(inner)) return OperandKind::Integer;
-  if (StartsWith(s, "cti_new_connect")) return OperandKind::Integer;
+  if (s.starts_with("cti_new_connect")) return OperandKind::Integer;
   for (const sv name : {"cti_ext_connect{", "cti_co_connect{"})
-    if (StartsWith(s, name)) {
+    if (s.starts_with(name)) {
       if (s.size() < name.size() + 1 || s.back() != '}') return OperandKind::Invalid;
       const sv part = sv(s).substr(name.size(), s.size() - name.size() - 1);
       return Typed(part, ch) == OperandKind::Text ? OperandKind::Integer : OperandKind::Invalid;
@@ -596,7 +595,7 @@ OperandKind CheckOperand(std::string& op, std::int32_t& ivalue, float& fvalue,
                 "tt9_con", "cti_con_ext1", "cti_con_ext2", "cti_con_co1", "cti_con_co2",
                 "cti_ext_numb", "cti_ext_ddi", "peerip", "peerkey", "peerlogin"}))
     return text();
-  if (StartsWith(s, "peergroupnum") || StartsWith(s, "peergroupuse")) return text();
+  if (s.starts_with("peergroupnum") || s.starts_with("peergroupuse")) return text();
   for (const sv name : {"isdn_called", "isdn_calling", "isdn_connected", "sql_field_str",
                         "gl_peerkey"})
     if (BracedPart(s, name, inner) && evalInt(inner)) return text();

@@ -20,6 +20,7 @@
 
 #include "billing/USqlConnection.h"
 #include "billing/USqlThread.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
@@ -44,8 +45,8 @@ struct TScriptDatabase {
 
 namespace detail {
 struct ScriptDatabaseSlot {
-  std::mutex Lock;
-  TScriptDatabase Db;
+  Mutex Lock{lock_ranks::kScriptDatabase};
+  TScriptDatabase Db GUARDED_BY(Lock);
 };
 // Null for a channel out of range.
 ScriptDatabaseSlot* GetScriptDatabaseSlot(std::uint16_t channel);
@@ -61,7 +62,7 @@ auto WithScriptDatabase(std::uint16_t channel, Fn&& fn) {
     if constexpr (std::is_void_v<R>) return;
     else return R{};
   }
-  std::lock_guard g(slot->Lock);
+  MutexLock g(slot->Lock);
   return fn(slot->Db);
 }
 

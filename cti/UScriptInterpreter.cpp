@@ -23,7 +23,6 @@ namespace orv {
 namespace {
 
 using sv = std::string_view;
-using script::StartsWith;
 using Lines = std::vector<std::string>;
 
 inline constexpr std::uint8_t kStackSize = 16;
@@ -35,11 +34,11 @@ bool OneOf(sv s, std::initializer_list<sv> names) {
   return false;
 }
 bool DigitForm(sv s, sv name, char lo = '0', char hi = '9') {
-  return s.size() == name.size() + 1 && StartsWith(s, name) && s.back() >= lo && s.back() <= hi;
+  return s.size() == name.size() + 1 && s.starts_with(name) && s.back() >= lo && s.back() <= hi;
 }
 bool BracedForm(sv s, sv name) {
   sv inner;
-  return s.size() > name.size() && StartsWith(s, name) && s[name.size()] == '{' &&
+  return s.size() > name.size() && s.starts_with(name) && s[name.size()] == '{' &&
          ExtractBraced(s, inner);
 }
 
@@ -49,32 +48,32 @@ bool BareOperandForm(sv c) {
                 "is_revers", "is_play", "is_record", "is_pause", "is_find", "is_sql", "is_cti",
                 "play_autostop"}))
     return true;
-  if (StartsWith(c, "is_event_") && LineEventBit(c.substr(9)) != 0) return true;
+  if (c.starts_with("is_event_") && LineEventBit(c.substr(9)) != 0) return true;
   if (DigitForm(c, "is_pri", '1', '8') || DigitForm(c, "is_bool") || DigitForm(c, "gl_bool"))
     return true;
   for (sv name : {"gl_bool", "isdn_inc", "isdn_isconnect", "gl_record", "gl_play", "gl_hook",
                   "gl_sp-phone", "gl_active", "gl_program", "gl_flash", "gl_tel"})
     if (BracedForm(c, name)) return true;
-  if (StartsWith(c, "gl_event_")) {
+  if (c.starts_with("gl_event_")) {
     const std::size_t brace = c.find('{');
     return brace != sv::npos && LineEventBit(c.substr(9, brace - 9)) != 0 &&
            BracedForm(c, c.substr(0, brace));
   }
-  if (StartsWith(c, "cti_new_connect")) return true;
-  return (StartsWith(c, "cti_ext_connect{") || StartsWith(c, "cti_co_connect{")) && c.back() == '}';
+  if (c.starts_with("cti_new_connect")) return true;
+  return (c.starts_with("cti_ext_connect{") || c.starts_with("cti_co_connect{")) && c.back() == '}';
 }
 
 TConditionResult FromBool(bool b) { return b ? TConditionResult::True : TConditionResult::False; }
 
 TConditionResult BareCondition(sv c, std::uint16_t ch) {
-  if (StartsWith(c, "get_semaphore")) {
+  if (c.starts_with("get_semaphore")) {
     std::int32_t n = 0;
     if (!TryStrToIntStrict(c.substr(13), n) || n < 1 || n > 32) return TConditionResult::Fail;
     if (GetScriptSemaphore(static_cast<std::uint16_t>(n)) != 0) return TConditionResult::False;
     SetScriptSemaphore(static_cast<std::uint16_t>(n), 1);
     return TConditionResult::True;
   }
-  if (StartsWith(c, "is_file{")) {
+  if (c.starts_with("is_file{")) {
     if (c.back() != '}') return TConditionResult::Fail;
     std::string path;
     if (!script::EvalText(c.substr(8, c.size() - 9), ch, path)) return TConditionResult::Fail;
@@ -92,19 +91,19 @@ TConditionResult BareCondition(sv c, std::uint16_t ch) {
 // The line a jump target names, or -1.
 std::int32_t ResolveTarget(sv target, const Lines& lines, std::uint16_t ch) {
   std::string computed;
-  if (target.size() == 4 && StartsWith(target, "str") && target[3] >= '0' && target[3] <= '9') {
+  if (target.size() == 4 && target.starts_with("str") && target[3] >= '0' && target[3] <= '9') {
     computed = GetScriptStr(ch, static_cast<std::uint8_t>(target[3] - '0'));
     target = computed;
   }
   const auto count = static_cast<std::int64_t>(lines.size());
-  if (StartsWith(target, "^")) {
+  if (target.starts_with("^")) {
     std::int32_t n = 0;
     if (!TryStrToIntStrict(target.substr(1), n) || n < 0 || n >= count) return -1;
     return n;
   }
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const sv l = lines[i];
-    if (StartsWith(l, "label=") && l.substr(6) == target) return static_cast<std::int32_t>(i);
+    if (l.starts_with("label=") && l.substr(6) == target) return static_cast<std::int32_t>(i);
   }
   return -1;
 }
@@ -206,9 +205,9 @@ constexpr Keyword kKeywords[] = {
 
 bool Matches(const Keyword& k, sv line) {
   switch (k.match) {
-    case Match::Prefix: return StartsWith(line, k.word);
+    case Match::Prefix: return line.starts_with(k.word);
     case Match::Exact: return line == k.word;
-    case Match::Length11: return line.size() == 11 && StartsWith(line, k.word);
+    case Match::Length11: return line.size() == 11 && line.starts_with(k.word);
   }
   return false;
 }
@@ -221,14 +220,14 @@ class Step {
 
   TStepEnd Run() {
     sv line = lines_[static_cast<std::size_t>(pc_)];
-    if (StartsWith(line, "label=") || line == kScriptErrorLabel) return TStepEnd::Next;
+    if (line.starts_with("label=") || line == kScriptErrorLabel) return TStepEnd::Next;
     for (sv label : kScriptHandlerLabels)
       if (line == label) return TStepEnd::Next;
-    if (StartsWith(line, "engine=")) {
+    if (line.starts_with("engine=")) {
       const auto v = ParseEngineVersion(line.substr(7));
       return v && *v <= GetScriptEngineVersion() ? TStepEnd::Next : TStepEnd::Fail;
     }
-    while (StartsWith(line, "if")) {
+    while (line.starts_with("if")) {
       line.remove_prefix(2);
       const std::size_t open = line.find('('), close = line.find(')');
       if (open == sv::npos || close == sv::npos || close < open) return TStepEnd::Fail;
@@ -242,11 +241,11 @@ class Step {
 
  private:
   TStepEnd Statement(sv line) {
-    if (StartsWith(line, "goto=")) return Goto(line.substr(5));
-    if (StartsWith(line, "gosub=")) return Gosub(line.substr(6));
-    if (StartsWith(line, "break=")) return Break(line.substr(6));
-    if (StartsWith(line, "hook_on")) return script::StmtHookOn(line, ch_);
-    if (StartsWith(line, "hook_off")) return script::StmtHookOff(line, ch_);
+    if (line.starts_with("goto=")) return Goto(line.substr(5));
+    if (line.starts_with("gosub=")) return Gosub(line.substr(6));
+    if (line.starts_with("break=")) return Break(line.substr(6));
+    if (line.starts_with("hook_on")) return script::StmtHookOn(line, ch_);
+    if (line.starts_with("hook_off")) return script::StmtHookOff(line, ch_);
     switch (AssignVariable(line, ch_)) {
       case AssignResult::Done: return TStepEnd::Next;
       case AssignResult::Failed: return TStepEnd::Fail;
@@ -261,7 +260,7 @@ class Step {
   }
 
   TStepEnd Control(sv line) {
-    if (StartsWith(line, "wait_timer")) {
+    if (line.starts_with("wait_timer")) {
       const char d = line[10];
       if (d < '1' || d > '5') return TStepEnd::Fail;
       const auto tick = static_cast<std::uint32_t>(TickMs());

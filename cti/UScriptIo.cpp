@@ -33,6 +33,7 @@
 #include "cti/USmsPlugin.h"
 #include "cti/UW8.h"
 #include "platform/FolderFile.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
@@ -98,8 +99,8 @@ std::optional<std::vector<std::string>> SplitArgs(sv line, std::size_t keywordLe
 // ---- the database failure path --------------------------------------------------------------
 
 struct DatabaseErrors {
-  std::mutex Lock;
-  std::array<std::string, kChannelCount> Text;
+  Mutex Lock{lock_ranks::kScriptDbErrors};
+  std::array<std::string, kChannelCount> Text GUARDED_BY(Lock);
 };
 DatabaseErrors& Errors() {
   static DatabaseErrors e;
@@ -107,7 +108,7 @@ DatabaseErrors& Errors() {
 }
 void SetDatabaseError(std::uint16_t ch, std::string text) {
   if (!ValidChannel(ch)) return;
-  std::lock_guard g(Errors().Lock);
+  MutexLock g(Errors().Lock);
   Errors().Text[ch - 1] = std::move(text);
 }
 
@@ -390,7 +391,7 @@ bool Refused(int error) { return error == -EINVAL || error == -ENOTDIR || error 
 
 std::string ScriptDatabaseError(std::uint16_t channel) {
   if (!ValidChannel(channel)) return {};
-  std::lock_guard g(Errors().Lock);
+  MutexLock g(Errors().Lock);
   return Errors().Text[channel - 1];
 }
 

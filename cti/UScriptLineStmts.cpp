@@ -45,8 +45,6 @@ TStepEnd CtiRequest(std::uint16_t ch, sv ext, sv data, std::uint8_t code) {
 
 // ---- operand helpers ----------------------------------------------------------------------------
 
-bool StartsWith(sv s, sv p) { return s.size() >= p.size() && s.compare(0, p.size(), p) == 0; }
-
 bool EvalText(sv op, std::uint16_t ch, std::string& out) {
   out.assign(op);
   std::int32_t i = 0;
@@ -65,7 +63,7 @@ bool EvalFloat(sv op, std::uint16_t ch, float& out) {
 }
 
 bool ArgsOf(sv line, sv keyword, sv& args) {
-  if (!StartsWith(line, keyword)) return false;
+  if (!line.starts_with(keyword)) return false;
   sv rest = line.substr(keyword.size());
   if (rest.empty() || rest.back() != ')') return false;
   rest.remove_suffix(1);
@@ -203,7 +201,7 @@ TStepEnd StmtCtiExtExec(sv line, std::uint16_t ch) {
 
 TStepEnd StmtDspDtmf(sv line, std::uint16_t ch) {
   const sv rest = line.substr(9);
-  if (rest == "reset" || StartsWith(rest, "reset")) {
+  if (rest == "reset" || rest.starts_with("reset")) {
     ResetDtmfThresholds();
     return TStepEnd::Next;
   }
@@ -219,14 +217,14 @@ TStepEnd StmtDspDtmf(sv line, std::uint16_t ch) {
                                                       {"tot_en=", TDtmfThreshold::TotEn}}};
   float f = 0;
   for (const Global& g : kGlobals) {
-    if (!StartsWith(rest, g.name)) continue;
+    if (!rest.starts_with(g.name)) continue;
     if (!EvalFloat(rest.substr(g.name.size()), ch, f)) return TStepEnd::Fail;
     SetDtmfThreshold(g.which, f);
     return TStepEnd::Next;
   }
   const TScriptChannelOps& ops = ScriptChannelOps();
   std::int32_t v = 0;
-  if (StartsWith(rest, "mode=")) {
+  if (rest.starts_with("mode=")) {
     if (!EvalInt(rest.substr(5), ch, v)) return TStepEnd::Fail;
     SetChannelDtmfMode(ch, static_cast<std::uint8_t>(v));
     return TStepEnd::Next;
@@ -240,12 +238,12 @@ TStepEnd StmtDspDtmf(sv line, std::uint16_t ch) {
                                                     {"dthresh=", TDtmfParam::Dthresh},
                                                     {"vthresh=", TDtmfParam::Vthresh}}};
   for (const Param& p : kParams) {
-    if (!StartsWith(rest, p.name)) continue;
+    if (!rest.starts_with(p.name)) continue;
     if (!EvalFloat(rest.substr(p.name.size()), ch, f)) return TStepEnd::Fail;
     if (ops.SetDtmfParam != nullptr) ops.SetDtmfParam(ch, p.which, f);
     return TStepEnd::Next;
   }
-  if (StartsWith(rest, "sdigi=")) {
+  if (rest.starts_with("sdigi=")) {
     if (!EvalInt(rest.substr(6), ch, v)) return TStepEnd::Fail;
     if (ops.SetDtmfSdigi != nullptr) ops.SetDtmfSdigi(ch, static_cast<std::uint8_t>(v));
     return TStepEnd::Next;

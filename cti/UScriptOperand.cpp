@@ -25,7 +25,6 @@ namespace {
 
 using sv = std::string_view;
 
-bool StartsWith(sv s, sv p) { return s.substr(0, p.size()) == p; }
 bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 bool IsLower(char ch) { return ch >= 'a' && ch <= 'z'; }
 bool ValidCh(std::int32_t x) { return x >= 1 && x <= kChannelCount; }
@@ -529,11 +528,11 @@ bool EvalName(const Name& n, std::uint16_t c, Out& o) {
     }
     case Form::Level: {
       if (!cOk) return false;
-      if (n.arg == 0) return o.Int(GetChannelRecLevel(c) >> 8);
-      if (n.arg == 1) return o.Int(GetChannelLevelMax(c) >> 8);
-      const std::uint32_t count = GetChannelLevelCount(c);
-      if (count == 0) return o.Int(0);
-      return o.Int(static_cast<std::uint16_t>(GetChannelLevelSum(c) / count) >> 8);
+      const TChannelLevels lv = ReadChannelLevels(c);
+      if (n.arg == 0) return o.Int(lv.Level >> 8);
+      if (n.arg == 1) return o.Int(lv.Max >> 8);
+      if (lv.Count == 0) return o.Int(0);
+      return o.Int(static_cast<std::uint16_t>(lv.Sum / lv.Count) >> 8);
     }
     case Form::CtiCon:
       switch (n.arg) {
@@ -736,8 +735,8 @@ bool EvalBraced(const BracedName& b, sv op, std::uint16_t c, Out& o) {
 
 // The forms that take every operand beginning with their name, in the language's order.
 bool EvalPrefix(sv op, std::uint16_t c, Out& o) {
-  if (StartsWith(op, "result")) return o.Int(GetScriptResult(c));
-  if (StartsWith(op, "gl_co")) {
+  if (op.starts_with("result")) return o.Int(GetScriptResult(c));
+  if (op.starts_with("gl_co")) {
     const sv nn = op.substr(5, 2);
     if (nn.size() != 2 || !IsDigit(nn[0]) || !IsDigit(nn[1]) || nn == "00") {
       o.type = OperandType::BadChannel;
@@ -751,11 +750,11 @@ bool EvalPrefix(sv op, std::uint16_t c, Out& o) {
     if (key < 1 || key > 24) return o.Int(0);
     return o.Int(GetChannelPhoneKey(static_cast<std::uint16_t>(ch), static_cast<std::uint8_t>(key)));
   }
-  if (StartsWith(op, "cti_new_connect"))
+  if (op.starts_with("cti_new_connect"))
     return o.Int(CtiConnectQuery(c, ConnectQuery::Newest, std::string()));
-  if (StartsWith(op, "dtmf")) return o.Text(GetChannelDtmf(c));
-  if (StartsWith(op, "clip")) return o.Text(GetChannelClip(c));
-  if (StartsWith(op, "peergroupnum")) {
+  if (op.starts_with("dtmf")) return o.Text(GetChannelDtmf(c));
+  if (op.starts_with("clip")) return o.Text(GetChannelClip(c));
+  if (op.starts_with("peergroupnum")) {
     const std::uint8_t mask = SlotMask(op.substr(12));
     std::string out;
     if (PairedWithExchange(c)) {
@@ -774,7 +773,7 @@ bool EvalPrefix(sv op, std::uint16_t c, Out& o) {
     }
     return o.Text(out);
   }
-  if (StartsWith(op, "peergroupuse")) {
+  if (op.starts_with("peergroupuse")) {
     const std::uint8_t mask = SlotMask(op.substr(12));
     const std::string key = PeerLoginValid(c, Now()) ? GetPeerKey(c) : std::string();
     TKontoD acc;
@@ -869,7 +868,7 @@ OperandType EvalOperand(std::string& operand, std::int32_t& ivalue, float& fvalu
   if (!op.empty() && IsLower(op[0])) {
     if (const Name* n = FindName(op)) {
       if (EvalName(*n, channel, o)) return o.type;
-    } else if (StartsWith(op, "is_event_")) {
+    } else if (op.starts_with("is_event_")) {
       if (const std::uint32_t bit = LineEventBit(op.substr(9)))
         if (EvalName(Name{op, Form::IsEvent, static_cast<std::int32_t>(bit)}, channel, o))
           return o.type;
@@ -885,7 +884,7 @@ OperandType EvalOperand(std::string& operand, std::int32_t& ivalue, float& fvalu
     }
     if (const std::size_t brace = op.find('{'); brace != sv::npos) {
       const sv head = op.substr(0, brace);
-      const std::uint32_t bit = StartsWith(head, "gl_event_") ? LineEventBit(head.substr(9)) : 0;
+      const std::uint32_t bit = head.starts_with("gl_event_") ? LineEventBit(head.substr(9)) : 0;
       if (bit != 0) {
         if (EvalBraced({head, BracedForm::GlEvent, static_cast<std::int32_t>(bit)}, op, channel, o))
           return o.type;
@@ -958,7 +957,7 @@ namespace {
 
 // "name" + digit lo-hi + "=": the digit and the value after "=".
 bool DigitTarget(sv line, sv name, char lo, char hi, int& d, sv& value) {
-  if (line.size() < name.size() + 2 || !StartsWith(line, name)) return false;
+  if (line.size() < name.size() + 2 || !line.starts_with(name)) return false;
   const char ch = line[name.size()];
   if (ch < lo || ch > hi || line[name.size() + 1] != '=') return false;
   d = ch - '0';
@@ -968,7 +967,7 @@ bool DigitTarget(sv line, sv name, char lo, char hi, int& d, sv& value) {
 
 // "name" + "=": the value after it.
 bool PlainTarget(sv line, sv name, sv& value) {
-  if (line.size() < name.size() + 1 || !StartsWith(line, name) || line[name.size()] != '=')
+  if (line.size() < name.size() + 1 || !line.starts_with(name) || line[name.size()] != '=')
     return false;
   value = line.substr(name.size() + 1);
   return true;
@@ -977,7 +976,7 @@ bool PlainTarget(sv line, sv name, sv& value) {
 // "name{x}=": x an integer lo-hi, "=" right after the first "}".
 bool BracedTarget(sv line, sv name, std::int32_t lo, std::int32_t hi, std::uint16_t c,
                   std::int32_t& x, sv& value) {
-  if (line.size() < name.size() + 1 || !StartsWith(line, name) || line[name.size()] != '{')
+  if (line.size() < name.size() + 1 || !line.starts_with(name) || line[name.size()] != '{')
     return false;
   const std::size_t close = line.find('}');
   if (close == sv::npos || close + 1 >= line.size() || line[close + 1] != '=') return false;

@@ -14,15 +14,14 @@
 #include "core/URecordingState.h"
 #include "core/UScriptLines.h"
 #include "core/USystemStatus.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
 
 // Held over a whole load of one channel, so two loads of it never interleave their resets and
 // publications. Taken before any lock of the settings store, never after one.
-std::mutex gLoadLocks[kChannelCount];
-
-bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+constinit MutexArray<kChannelCount> gLoadLocks{lock_ranks::kScriptLoad};
 
 void RemoveBlanks(std::string& s, std::size_t from, std::size_t to) {
   std::size_t w = from;
@@ -69,7 +68,7 @@ bool NormaliseScriptLine(std::string& line) {
     if (at == std::string::npos || (comment != std::string::npos && comment < at)) continue;
     std::string rest = line.substr(at + key.size());
     if (rule < 2) {
-      if (StartsWith(rest, "//")) return false;
+      if (rest.starts_with("//")) return false;
       line = std::string(key) + rest;
       return true;
     }
@@ -89,7 +88,7 @@ bool NormaliseScriptLine(std::string& line) {
     line = std::move(low);
     RemoveAllBlanks(line);
   }
-  return !line.empty() && !StartsWith(line, "//");
+  return !line.empty() && !line.starts_with("//");
 }
 
 TPreparedProgram PrepareProgram(std::vector<std::string> lines) {
@@ -121,13 +120,13 @@ TPreparedProgram PrepareProgram(std::vector<std::string> lines) {
   for (std::string& l : lines) {
     const auto here = static_cast<std::int32_t>(out.size());
     bool marker = false;
-    if (StartsWith(l, "label=")) {
+    if (l.starts_with("label=")) {
       names.push_back(l.substr(6));
       labels.emplace(names.back(), here);
       marker = true;
     } else {
       for (int h = 0; h < kScriptHandlerLabelCount; ++h) {
-        if (StartsWith(l, kScriptHandlerLabels[h])) {
+        if (l.starts_with(kScriptHandlerLabels[h])) {
           p.Handlers[h] = here;
           marker = true;
           break;
@@ -160,7 +159,7 @@ TPreparedProgram PrepareProgram(std::vector<std::string> lines) {
 
 void LoadChannelProgram(std::uint16_t channel) {
   if (!ValidChannel(channel)) return;
-  std::lock_guard load(gLoadLocks[channel - 1]);
+  MutexLock load(gLoadLocks[channel - 1]);
 
   // Step 1: stop the program and reset what a new program must not inherit. The variables,
   // timers, call-record and CTI fields, the result and the globals keep their values.

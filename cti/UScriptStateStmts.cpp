@@ -54,25 +54,25 @@ TStepEnd Count(sv line, sv keyword, std::uint16_t ch, bool dec) {
     const auto u = static_cast<std::uint32_t>(v), d = static_cast<std::uint32_t>(amount);
     return static_cast<std::int32_t>(dec ? u - d : u + d);
   };
-  if (target.size() == 4 && StartsWith(target, "var") && Digit(target[3], '0', '9')) {
+  if (target.size() == 4 && target.starts_with("var") && Digit(target[3], '0', '9')) {
     const auto n = static_cast<std::uint8_t>(target[3] - '0');
     SetScriptVar(ch, n, add(GetScriptVar(ch, n)));
     return TStepEnd::Next;
   }
-  if (target.size() == 7 && StartsWith(target, "gl_var") && Digit(target[6], '0', '9')) {
+  if (target.size() == 7 && target.starts_with("gl_var") && Digit(target[6], '0', '9')) {
     const auto n = static_cast<std::uint8_t>(target[6] - '0');
     SetScriptGlobalVar(n, add(GetScriptGlobalVar(n)));
     return TStepEnd::Next;
   }
   sv inner;
   std::int32_t n = 0;
-  if (StartsWith(target, "gl_var{") && ExtractBraced(target, inner) && EvalInt(inner, ch, n) &&
+  if (target.starts_with("gl_var{") && ExtractBraced(target, inner) && EvalInt(inner, ch, n) &&
       n >= 0 && n <= 99) {
     const auto i = static_cast<std::uint8_t>(n);
     SetScriptGlobalVar(i, add(GetScriptGlobalVar(i)));
     return TStepEnd::Next;
   }
-  if (dec && target.size() == 7 && StartsWith(target, "stoper") && Digit(target[6], '1', '5')) {
+  if (dec && target.size() == 7 && target.starts_with("stoper") && Digit(target[6], '1', '5')) {
     const auto w = static_cast<std::uint8_t>(target[6] - '0');
     const std::uint32_t t = static_cast<std::uint32_t>(TickMs());
     const std::uint32_t s = GetScriptStopwatch(ch, w);
@@ -116,7 +116,7 @@ TStepEnd StmtStrDel(sv line, std::uint16_t ch) {
   if (!ArgsOf(line, "str_del(", args)) return TStepEnd::Fail;
   const auto a = SplitArgs(args, 3);
   std::int32_t from = 0, count = 0;
-  if (a.size() != 3 || a[0].size() != 4 || !StartsWith(a[0], "str") || !Digit(a[0][3], '0', '9') ||
+  if (a.size() != 3 || a[0].size() != 4 || !a[0].starts_with("str") || !Digit(a[0][3], '0', '9') ||
       !EvalInt(a[1], ch, from) || !EvalInt(a[2], ch, count))
     return TStepEnd::Fail;
   const auto n = static_cast<std::uint8_t>(a[0][3] - '0');
@@ -148,7 +148,7 @@ TStepEnd StmtDefCrmTmplog(sv, std::uint16_t ch) {
 
 TStepEnd StmtCrm(sv line, std::uint16_t ch) {
   const sv rest = line.substr(4);
-  if (StartsWith(rest, "clear")) {
+  if (rest.starts_with("clear")) {
     SetCrmNumber(ch, "");
     SetCrmDirection(ch, 0);
     SetCrmRinging(ch, 0);
@@ -159,14 +159,14 @@ TStepEnd StmtCrm(sv line, std::uint16_t ch) {
   }
   std::string text;
   std::int32_t v = 0;
-  if (StartsWith(rest, "port="))
+  if (rest.starts_with("port="))
     return EvalText(rest.substr(5), ch, text) ? TStepEnd::Next : TStepEnd::Fail;
-  if (StartsWith(rest, "numer=")) {
+  if (rest.starts_with("numer=")) {
     if (!EvalText(rest.substr(6), ch, text)) return TStepEnd::Fail;
     SetCrmNumber(ch, text);
     return TStepEnd::Next;
   }
-  if (StartsWith(rest, "dir=")) {
+  if (rest.starts_with("dir=")) {
     if (!EvalInt(rest.substr(4), ch, v)) return TStepEnd::Fail;
     SetCrmDirection(ch, static_cast<std::uint8_t>(v));
     return TStepEnd::Next;
@@ -177,13 +177,13 @@ TStepEnd StmtCrm(sv line, std::uint16_t ch) {
   };
   for (const Flag& f : {Flag{"on_ring=", SetCrmRinging}, Flag{"on_hook=", SetCrmActive},
                         Flag{"on_conn=", SetCrmConnected}}) {
-    if (!StartsWith(rest, f.name)) continue;
+    if (!rest.starts_with(f.name)) continue;
     if (!EvalInt(rest.substr(f.name.size()), ch, v)) return TStepEnd::Fail;
     f.set(ch, v != 0 ? 1 : 0);
     SetCrmStateTime(ch, Now());
     return TStepEnd::Next;
   }
-  if (StartsWith(rest, "lecturer=")) {
+  if (rest.starts_with("lecturer=")) {
     if (!EvalInt(rest.substr(9), ch, v)) return TStepEnd::Fail;
     SetCrmLecturer(ch, v);
     return TStepEnd::Next;

@@ -13,7 +13,6 @@ namespace orv::script {
 
 // ---- operand helpers ----------------------------------------------------------------------------
 
-bool StartsWith(std::string_view s, std::string_view p);
 // The operand as text, integer or number of the channel; false for any other type.
 bool EvalText(std::string_view op, std::uint16_t ch, std::string& out);
 bool EvalInt(std::string_view op, std::uint16_t ch, std::int32_t& out);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/DateTime.h"
+#include "fuzz/FuzzUsb.h"
 #include "k5/UK5Boot.h"
 #include "k5/UK5Inst.h"
 #include "k5/UK5Link.h"
@@ -19,35 +20,6 @@
 using namespace orv;
 
 namespace {
-
-struct Answers {
-  const std::uint8_t* data = nullptr;
-  std::size_t size = 0;
-  std::size_t pos = 0;
-};
-
-// Hands out the input as the driver's read answers: a count byte, then that many bytes.
-class FuzzUsb final : public IDevice {
- public:
-  explicit FuzzUsb(Answers* a) : a_(a) {}
-  bool Control(std::uint32_t, const std::uint8_t* in, std::size_t, std::uint8_t* out,
-               std::size_t outLen, std::size_t& returned) override {
-    returned = 0;
-    if (in[0] != kK5UsbRead) return true;
-    if (a_->pos >= a_->size || outLen == 0) return false;
-    std::size_t n = a_->data[a_->pos++] % (kK5UsbMaxAnswerData + 1);
-    if (n > outLen - 1) n = outLen - 1;
-    if (n > a_->size - a_->pos) n = a_->size - a_->pos;
-    out[0] = static_cast<std::uint8_t>(n);
-    std::memcpy(out + 1, a_->data + a_->pos, n);
-    a_->pos += n;
-    returned = n + 1;
-    return true;
-  }
-
- private:
-  Answers* a_;
-};
 
 void Setup() {
   static bool done = [] {
@@ -92,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (which == 1 || which == 2) {
     Setup();
-    Answers a{data, size, 0};
-    RegisterDevice(kK5UsbDeviceName, [&a] { return std::make_unique<FuzzUsb>(&a); });
+    fuzz::UsbAnswers a{data, size, 0};
+    RegisterDevice(kK5UsbDeviceName,
+                   [&a] { return std::make_unique<fuzz::FuzzUsb>(&a, fuzz::UsbAnswerForm::Counted); });
     if (which == 1) {
       std::vector<std::uint8_t> block(kK5CardBlockSize, arg);
       std::vector<std::uint8_t> dest(kK5CardBlockSize, 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/DateTime.h"
+#include "fuzz/FuzzUsb.h"
 #include "k5/UK5Frame.h"
 #include "k5/UK5Link.h"
 #include "k5/URejInst.h"
@@ -15,38 +16,6 @@
 #include "tests/support/TestSupport.h"
 
 using namespace orv;
-
-namespace {
-
-struct Answers {
-  const std::uint8_t* data = nullptr;
-  std::size_t size = 0;
-  std::size_t pos = 0;
-};
-
-// Hands out the input as read answers: a length byte says how many bytes the call returns.
-class FuzzUsb final : public IDevice {
- public:
-  explicit FuzzUsb(Answers* a) : a_(a) {}
-  bool Control(std::uint32_t, const std::uint8_t* in, std::size_t, std::uint8_t* out,
-               std::size_t outLen, std::size_t& returned) override {
-    returned = 0;
-    if (in[0] != kK5UsbRead) return true;
-    if (a_->pos >= a_->size) return false;
-    std::size_t n = a_->data[a_->pos++];
-    if (n > outLen) n = outLen;
-    if (n > a_->size - a_->pos) n = a_->size - a_->pos;
-    std::memcpy(out, a_->data + a_->pos, n);
-    a_->pos += n;
-    returned = n;
-    return true;
-  }
-
- private:
-  Answers* a_;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
@@ -79,8 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return c;
     }();
     (void)clock;
-    Answers a{data, size, 0};
-    RegisterDevice(kK5UsbDeviceName, [&a] { return std::make_unique<FuzzUsb>(&a); });
+    fuzz::UsbAnswers a{data, size, 0};
+    RegisterDevice(kK5UsbDeviceName,
+                   [&a] { return std::make_unique<fuzz::FuzzUsb>(&a, fuzz::UsbAnswerForm::Raw); });
     if (K5OpenUsb(1)) {
       std::vector<std::uint8_t> buf(1 + b1 % 64);
       const std::size_t got = K5UsbReadFrame(1, buf.data(), buf.size(), 1 + cmd, seqByte);

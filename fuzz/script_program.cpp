@@ -32,8 +32,6 @@ struct ScratchFolder {
     ::rmdir(path.c_str());
   }
 };
-
-bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -49,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto count = static_cast<std::int64_t>(p.Lines.size());
   for (const std::string& l : p.Lines)
-    if (l.empty() || StartsWith(l, "//")) std::abort();
+    if (l.empty() || l.starts_with("//")) std::abort();
   for (std::int32_t h : p.Handlers)
     if (h < -1 || h > count) std::abort();
 

@@ -20,12 +20,13 @@
 #include "core/UTextSetting.h"
 #include "k5/UK5Intake.h"
 #include "k6/UChannelRecording.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
 namespace {
 
-using Lock = std::lock_guard<std::mutex>;
+using Lock = MutexLock;
 
 TPendingCallSlot g_slots[kPendingCallSlots];  // under CallQueueLock
 std::uint16_t g_counter = 1;                  // under CallQueueLock

@@ -21,6 +21,7 @@
 
 #include "core/DateTime.h"
 #include "core/URozRecEx.h"
+#include "core/USettingsStore.h"
 #include "k6/URecordingSlots.h"
 
 namespace orv {
@@ -77,10 +78,10 @@ void ClearPendingCallSlotsUsed();
 // Used slots; takes CallQueueLock.
 int CountUsedPendingCallSlots();
 // The same for a caller that holds CallQueueLock (the status copy counts all three tables).
-int CountUsedPendingCallSlotsLocked();
+int CountUsedPendingCallSlotsLocked() REQUIRES(CallQueueLock());
 // Slot 0-255 of the table itself; the caller holds CallQueueLock over every access (the register
 // housekeeping consumes and frees slots this way).
-TPendingCallSlot& PendingCallSlotAt(int index);
+TPendingCallSlot& PendingCallSlotAt(int index) REQUIRES(CallQueueLock());
 // Copies slot 0-255 out under CallQueueLock; false (out zeroed) for an index out of range.
 bool ReadPendingCallSlot(int index, TPendingCallSlot& out);
 // Frees slot 0-255 under CallQueueLock.
@@ -138,7 +139,7 @@ void BreakJoinedCalls();
 void AssignPairingNumbers();
 
 // The next pairing number (1-65,535, never 0); the caller holds CallQueueLock.
-std::int32_t NextPairingNumberLocked();
+std::int32_t NextPairingNumberLocked() REQUIRES(CallQueueLock());
 // Sets the counter (start-up sets 1; tests).
 void SetPairingCounter(std::uint16_t value);
 

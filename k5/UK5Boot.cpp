@@ -21,14 +21,15 @@
 #include "k5/UK5Inst.h"
 #include "k5/UK5Link.h"
 #include "k5/URejInst.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
 namespace {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = RecursiveLock;
 
-std::mutex g_firmwareMutex;
+constinit Mutex g_firmwareMutex{lock_ranks::kK5Firmware};
 // Where the firmware image is looked for; empty: the program folder.
 std::string& FirmwareFolder() {
   static std::string folder;
@@ -108,7 +109,7 @@ void NoteMissingFirmware() {
     text += "plik obrazu " + kQuote + path + kQuote + " ma " + std::to_string(st.st_size) +
             " bajtów zamiast " + std::to_string(kK5FirmwareSize);
   {
-    std::lock_guard<std::mutex> l(g_firmwareMutex);
+    MutexLock l(g_firmwareMutex);
     if (!FirmwareNotices().insert(text).second) return;
   }
   WriteOvlLog(text, Now());
@@ -140,12 +141,12 @@ constexpr char kUpdateFailedText[] =
 // ---- Firmware
 
 std::string K5FirmwareImagePath() {
-  std::lock_guard<std::mutex> l(g_firmwareMutex);
+  MutexLock l(g_firmwareMutex);
   return (FirmwareFolder().empty() ? ProgramFolder() : FirmwareFolder()) + kK5FirmwareFile;
 }
 
 void SetK5FirmwareFolder(const std::string& folder) {
-  std::lock_guard<std::mutex> l(g_firmwareMutex);
+  MutexLock l(g_firmwareMutex);
   FirmwareFolder() = IncludeTrailingSlash(folder);
 }
 

@@ -13,14 +13,15 @@
 #include "k5/UK5Inst.h"
 #include "k5/UK5Link.h"
 #include "k5/URejInst.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
 namespace {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = RecursiveLock;
 
-std::mutex g_dumpMutex;
+constinit Mutex g_dumpMutex{lock_ranks::kK5Dump};
 std::function<bool(std::uint8_t)>& DumpHook() {
   static std::function<bool(std::uint8_t)> hook;
   return hook;
@@ -169,7 +170,7 @@ bool K5ReadBufferState(std::uint8_t Inst, K5BufferState& out) {
   WriteOvlLog("Wykryto błąd integralności bufora rejestratora K5", Now());
   std::function<bool(std::uint8_t)> dump;
   {
-    std::lock_guard<std::mutex> l(g_dumpMutex);
+    MutexLock l(g_dumpMutex);
     dump = DumpHook();
   }
   if (dump) (void)dump(Inst);
@@ -257,7 +258,7 @@ bool K5VerifyDeviceId(std::uint8_t Inst) {
 }
 
 void SetK5FlashDumpHook(std::function<bool(std::uint8_t inst)> dump) {
-  std::lock_guard<std::mutex> l(g_dumpMutex);
+  MutexLock l(g_dumpMutex);
   DumpHook() = std::move(dump);
 }
 

@@ -9,6 +9,7 @@
 #include "core/ByteOrder.h"
 #include "core/UConvert.h"
 #include "k5/UK5Inst.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
@@ -25,7 +26,7 @@ constexpr std::size_t kPortIdChars = 6;
 // Runs f(image) on the instance's image under the table lock; false for an instance out of range.
 template <class F>
 bool WithImage(std::uint8_t inst, F&& f) {
-  std::lock_guard<std::mutex> lk(K5InstTableLock());
+  MutexLock lk(K5InstTableLock());
   TK5InstRec* r = K5InstRecLocked(inst);
   if (r == nullptr) return false;
   f(r->Konfig.RBuf.Bytes);

@@ -15,12 +15,13 @@
 #include "k5/UK5Inst.h"
 #include "k5/UK5Link.h"
 #include "k5/URejInst.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
 namespace {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = RecursiveLock;
 
 constexpr char kLineEnd[] = "\r\n";
 
@@ -160,7 +161,7 @@ bool K5SetDataMode(std::uint8_t Inst, bool On) {
   }
   r->Smdr = 0;
   {
-    std::lock_guard<std::mutex> l(r->BufLock);
+    MutexLock l(r->BufLock);
     r->SmdrCnt = 0;
   }
   return true;

@@ -9,6 +9,7 @@
 #include "core/Paths.h"
 #include "core/UMessage.h"
 #include "core/USafeConfig.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
@@ -16,7 +17,6 @@ namespace {
 
 // Plain bytes, zero at process start: no constructor runs before the start-up.
 TK5InstTable g_table;
-std::mutex g_tableLock;
 
 constexpr std::uint32_t kConversionMessageMs = 30000;
 
@@ -35,70 +35,69 @@ bool LoadLegacyPart(const std::string& folder, const std::string& name, void* de
 
 }  // namespace
 
-std::mutex& K5InstTableLock() { return g_tableLock; }
 
 TK5InstRec* K5InstRecLocked(std::uint8_t inst) {
   return inst < kK5InstCount ? &g_table.Rec[inst] : nullptr;
 }
 
 void ReadK5InstTable(TK5InstTable& out) {
-  std::lock_guard<std::recursive_mutex> device(K5AccessLock());
-  std::lock_guard<std::mutex> lk(g_tableLock);
+  RecursiveLock device(K5AccessLock());
+  MutexLock lk(K5InstTableLock());
   std::memcpy(&out, &g_table, sizeof g_table);
 }
 
 void WriteK5InstTable(const TK5InstTable& in) {
-  std::lock_guard<std::recursive_mutex> device(K5AccessLock());
-  std::lock_guard<std::mutex> lk(g_tableLock);
+  RecursiveLock device(K5AccessLock());
+  MutexLock lk(K5InstTableLock());
   std::memcpy(&g_table, &in, sizeof g_table);
 }
 
 void ClearK5InstTable() {
-  std::lock_guard<std::recursive_mutex> device(K5AccessLock());
-  std::lock_guard<std::mutex> lk(g_tableLock);
+  RecursiveLock device(K5AccessLock());
+  MutexLock lk(K5InstTableLock());
   std::memset(&g_table, 0, sizeof g_table);
 }
 
 std::vector<std::uint8_t> ReadK5InstTableBytes() {
   std::vector<std::uint8_t> v(sizeof(TK5InstTable));
-  std::lock_guard<std::recursive_mutex> device(K5AccessLock());
-  std::lock_guard<std::mutex> lk(g_tableLock);
+  RecursiveLock device(K5AccessLock());
+  MutexLock lk(K5InstTableLock());
   std::memcpy(v.data(), &g_table, v.size());
   return v;
 }
 
 bool WriteK5InstTableBytes(const void* data, std::size_t len) {
   if (data == nullptr || len != sizeof(TK5InstTable)) return false;
-  std::lock_guard<std::recursive_mutex> device(K5AccessLock());
-  std::lock_guard<std::mutex> lk(g_tableLock);
+  RecursiveLock device(K5AccessLock());
+  MutexLock lk(K5InstTableLock());
   std::memcpy(&g_table, data, len);
   return true;
 }
 
 bool ReadK5InstRec(std::uint8_t inst, TK5InstRec& out) {
   if (inst >= kK5InstCount) return false;
-  std::lock_guard<std::mutex> lk(g_tableLock);
+  MutexLock lk(K5InstTableLock());
   std::memcpy(&out, &g_table.Rec[inst], sizeof out);
   return true;
 }
 
 bool WriteK5InstRec(std::uint8_t inst, const TK5InstRec& in) {
   if (inst >= kK5InstCount) return false;
-  std::lock_guard<std::mutex> lk(g_tableLock);
+  MutexLock lk(K5InstTableLock());
   std::memcpy(&g_table.Rec[inst], &in, sizeof in);
   return true;
 }
 
 bool ReadK5Konfig(std::uint8_t inst, TKonfig& out) {
   if (inst >= kK5InstCount) return false;
-  std::lock_guard<std::mutex> lk(g_tableLock);
+  MutexLock lk(K5InstTableLock());
   std::memcpy(&out, &g_table.Rec[inst].Konfig, sizeof out);
   return true;
 }
 
 bool WriteK5Konfig(std::uint8_t inst, const TKonfig& in) {
   if (inst >= kK5InstCount) return false;
-  std::lock_guard<std::mutex> lk(g_tableLock);
+  MutexLock lk(K5InstTableLock());
   std::memcpy(&g_table.Rec[inst].Konfig, &in, sizeof in);
   return true;
 }

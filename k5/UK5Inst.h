@@ -10,6 +10,7 @@
 
 #include "core/ShortString.h"
 #include "core/USettingsStore.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
@@ -209,16 +210,21 @@ std::vector<std::uint8_t> ReadK5InstTableBytes();
 
 // The record's lock: held only while bytes of the table are copied in or out; nothing else is
 // taken while it is held. Users change a few fields of a record with UpdateK5InstRec.
-std::mutex& K5InstTableLock();
+struct K5InstTableLocks {
+  static inline constinit Mutex Table{lock_ranks::kK5InstTable};
+};
+inline Mutex& K5InstTableLock() RETURN_CAPABILITY(K5InstTableLocks::Table) {
+  return K5InstTableLocks::Table;
+}
 
 // The record itself, for code that holds K5InstTableLock; nullptr for an instance outside 0-8.
-TK5InstRec* K5InstRecLocked(std::uint8_t inst);
+TK5InstRec* K5InstRecLocked(std::uint8_t inst) REQUIRES(K5InstTableLock());
 
 // Runs f(TK5InstRec&) on one record under the table lock; f must be short and take no lock.
 // False (f not run) for an instance outside 0-8.
 template <class F>
 bool UpdateK5InstRec(std::uint8_t inst, F&& f) {
-  std::lock_guard<std::mutex> lk(K5InstTableLock());
+  MutexLock lk(K5InstTableLock());
   TK5InstRec* r = K5InstRecLocked(inst);
   if (r == nullptr) return false;
   f(*r);

@@ -6,11 +6,12 @@
 #include <mutex>
 
 #include "core/USettingsStore.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
 
-using Guard = std::lock_guard<std::mutex>;
+using Guard = MutexLock;
 
 // Under CallQueueLock.
 TK5IntakeEntry g_entries[kK5IntakeSlots];

@@ -13,19 +13,20 @@
 #include "k5/UK5Inst.h"
 #include "k5/URejInst.h"
 #include "k5/UTCPConnect.h"
+#include "platform/Mutex.h"
 #include "platform/SerialPort.h"
 
 namespace orv {
 
 namespace {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = RecursiveLock;
 
 // The run-time record keeps handles of its open devices, as the rest of the system reads them;
 // the devices themselves are byte links, so the handle is a token: the instance number.
 constexpr std::uint32_t kModemAbortSliceMs = 500;
 
-std::mutex g_searchMutex;
+constinit Mutex g_searchMutex{lock_ranks::kK5Search};
 std::string& SearchHost() {
   static std::string host = kK5IpModuleFactoryName;
   return host;
@@ -452,7 +453,7 @@ std::string K5NetPort(std::uint8_t inst) {
 // ---- The link as a whole
 
 void SetK5IpModuleSearchTarget(const std::string& host, const std::string& port) {
-  std::lock_guard<std::mutex> l(g_searchMutex);
+  MutexLock l(g_searchMutex);
   SearchHost() = host;
   SearchPort() = port;
 }
@@ -463,7 +464,7 @@ bool K5IpModuleSearch(std::uint8_t inst, Z5ErModuleInfo* info) {
   if (r == nullptr || info == nullptr) return false;
   std::string host, port;
   {
-    std::lock_guard<std::mutex> l(g_searchMutex);
+    MutexLock l(g_searchMutex);
     host = SearchHost();
     port = SearchPort();
   }

@@ -8,12 +8,13 @@
 #include "k5/UK5Inst.h"
 #include "k5/URejInst.h"
 #include "k5/UTCPConnect.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
 namespace {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = RecursiveLock;
 
 constexpr std::size_t kStreamMin = 2048;  // what a device kind's data-stream read needs
 constexpr std::uint32_t kNetDataWaitMs = 1000;

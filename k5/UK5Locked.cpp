@@ -9,12 +9,13 @@
 #include "k5/UK5Data.h"
 #include "k5/UK5Inst.h"
 #include "k5/UUDPClient.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
 namespace {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = RecursiveLock;
 
 constexpr std::size_t kComReadSize = 2048;
 constexpr std::size_t kImageSize = std::size_t{kK5BlockSize} * kK5BlockCount;

@@ -6,6 +6,7 @@
 #include "core/Ansi.h"
 #include "k5/UK5Config.h"
 #include "k5/UK5Inst.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
@@ -20,7 +21,7 @@ constexpr std::size_t kMaskChars = 3;
 template <class F>
 bool WithNag(std::uint8_t inst, std::uint8_t h, F&& f) {
   if (h >= kK5NagCount) return false;
-  std::lock_guard<std::mutex> lk(K5InstTableLock());
+  MutexLock lk(K5InstTableLock());
   TK5InstRec* r = K5InstRecLocked(inst);
   if (r == nullptr) return false;
   f(r->Konfig.RBuf.Bytes + kK5SmdrFormats + kK5NagSize * h);

@@ -8,12 +8,13 @@
 #include "core/DateTime.h"
 #include "k5/URejInst.h"
 #include "k5/UTCPConnect.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
 namespace {
 
-std::mutex g_hookMutex;
+constinit Mutex g_hookMutex{lock_ranks::kK5PortHook};
 std::function<std::unique_ptr<TByteLink>(std::uint8_t, const TSerialLinkOptions&)>& ComHook() {
   static std::function<std::unique_ptr<TByteLink>(std::uint8_t, const TSerialLinkOptions&)> hook;
   return hook;
@@ -117,7 +118,7 @@ bool TK5UsbDriver::Clear() {
 std::unique_ptr<TByteLink> MakeK5ComPort(std::uint8_t inst, const TSerialLinkOptions& options) {
   std::function<std::unique_ptr<TByteLink>(std::uint8_t, const TSerialLinkOptions&)> hook;
   {
-    std::lock_guard<std::mutex> l(g_hookMutex);
+    MutexLock l(g_hookMutex);
     hook = ComHook();
   }
   if (hook) return hook(inst, options);
@@ -126,7 +127,7 @@ std::unique_ptr<TByteLink> MakeK5ComPort(std::uint8_t inst, const TSerialLinkOpt
 
 void SetK5ComPortHook(
     std::function<std::unique_ptr<TByteLink>(std::uint8_t inst, const TSerialLinkOptions&)> hook) {
-  std::lock_guard<std::mutex> l(g_hookMutex);
+  MutexLock l(g_hookMutex);
   ComHook() = std::move(hook);
 }
 

@@ -16,6 +16,7 @@
 #include "k5/UK5Config.h"
 #include "k5/UK5Inst.h"
 #include "k5/URejInst.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
@@ -208,7 +209,7 @@ int K5DecodeCallRecord(std::uint8_t inst, TRozRecEx& rec, bool usePcTime, bool k
   TKonfigPort port;
   std::uint8_t korekta = 0;
   {
-    std::lock_guard<std::mutex> lk(K5InstTableLock());
+    MutexLock lk(K5InstTableLock());
     const TK5InstRec* ir = K5InstRecLocked(inst);
     std::memcpy(&port, &ir->Konfig.Port[p], sizeof port);
     korekta = ir->Konfig.Centrala.Korekta;

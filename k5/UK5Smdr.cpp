@@ -13,6 +13,7 @@
 #include "k5/UK5Inst.h"
 #include "k5/UK5Naglowek.h"
 #include "k5/UK5Record.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
@@ -237,7 +238,7 @@ bool MayEmit(int t, std::uint8_t state, const TEmu& e, const std::uint8_t* image
 
 // The same image copied out under the table lock, for one feed.
 bool SnapshotImage(std::uint8_t inst, std::uint8_t* out) {
-  std::lock_guard<std::mutex> lk(K5InstTableLock());
+  MutexLock lk(K5InstTableLock());
   const TK5InstRec* r = K5InstRecLocked(inst);
   if (r == nullptr) return false;
   std::memcpy(out, r->Konfig.RBuf.Bytes, kK5SmdrImageBytes);

@@ -29,13 +29,14 @@
 #include "k5/UK5Record.h"
 #include "k5/UK5Smdr.h"
 #include "k5/URejInst.h"
+#include "platform/Mutex.h"
 #include "platform/PluginLibrary.h"
 
 namespace orv {
 
 namespace {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = RecursiveLock;
 
 constexpr char kLineEnd[] = "\r\n";
 

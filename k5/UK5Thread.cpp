@@ -19,6 +19,7 @@
 #include "k5/UK5Ports.h"
 #include "k5/UK5Sources.h"
 #include "k6/UChannelRecording.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
@@ -102,11 +103,11 @@ void TK5::Begin() {
   g_running.store(true);
   SetK5LinkState(kK5LinkStarting);
   if (options_.loadBillingTables) {
-    std::lock_guard<std::mutex> g(BillingTablesLock());
+    MutexLock g(BillingTablesLock());
     options_.loadBillingTables();
   }
   {
-    std::lock_guard<std::mutex> g(K5LineTableLock());
+    MutexLock g(K5LineTableLock());
     (void)LoadK5LineTable();
   }
   SetDynGroupNextIndex(0);
@@ -213,8 +214,8 @@ void TK5::Instance(std::uint8_t inst, std::uint8_t mode) {
       if (source) {
         state = ReadNextRecord(inst, record_, &ticket);
       } else {
-        std::unique_lock<std::mutex> lock(CtiPluginLock(), std::try_to_lock);
-        if (lock.owns_lock()) {
+        if (CtiPluginLock().try_lock()) {
+          MutexLock lock(CtiPluginLock(), kAdoptLock);
           if (base == 3) {
             if (TCTIGetNewRoz f = CtiGetNewRozEntry()) state = f(&record_);
           } else if (TCTIGetNewSmdr f = CtiGetNewSmdrEntry()) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "k5/UK5Inst.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
@@ -41,14 +42,14 @@ TRejInst* K5RejInst(std::uint8_t inst) {
 std::string GetK5BufRS232(std::uint8_t inst) {
   TRejInst* r = K5RejInst(inst);
   if (r == nullptr) return {};
-  std::lock_guard<std::mutex> lk(r->BufLock);
+  MutexLock lk(r->BufLock);
   return r->BufRS232;
 }
 
 bool SetK5BufRS232(std::uint8_t inst, const std::string& text) {
   TRejInst* r = K5RejInst(inst);
   if (r == nullptr) return false;
-  std::lock_guard<std::mutex> lk(r->BufLock);
+  MutexLock lk(r->BufLock);
   r->BufRS232 = text;
   return true;
 }
@@ -56,7 +57,7 @@ bool SetK5BufRS232(std::uint8_t inst, const std::string& text) {
 bool AppendK5BufRS232(std::uint8_t inst, const std::string& text) {
   TRejInst* r = K5RejInst(inst);
   if (r == nullptr) return false;
-  std::lock_guard<std::mutex> lk(r->BufLock);
+  MutexLock lk(r->BufLock);
   r->BufRS232 += text;
   return true;
 }
@@ -64,7 +65,7 @@ bool AppendK5BufRS232(std::uint8_t inst, const std::string& text) {
 std::size_t AppendK5SmdrData(std::uint8_t inst, const std::uint8_t* data, std::size_t len) {
   TRejInst* r = K5RejInst(inst);
   if (r == nullptr || data == nullptr) return 0;
-  std::lock_guard<std::mutex> lk(r->BufLock);
+  MutexLock lk(r->BufLock);
   const std::size_t have = std::min<std::size_t>(r->SmdrCnt, kSmdrDataSize);
   const std::size_t n = std::min(len, kSmdrDataSize - have);
   std::memcpy(r->SmdrData + have, data, n);
@@ -75,7 +76,7 @@ std::size_t AppendK5SmdrData(std::uint8_t inst, const std::uint8_t* data, std::s
 std::size_t TakeK5SmdrData(std::uint8_t inst, std::uint8_t* out, std::size_t cap) {
   TRejInst* r = K5RejInst(inst);
   if (r == nullptr || out == nullptr) return 0;
-  std::lock_guard<std::mutex> lk(r->BufLock);
+  MutexLock lk(r->BufLock);
   const std::size_t have = std::min<std::size_t>(r->SmdrCnt, kSmdrDataSize);
   const std::size_t n = std::min(have, cap);
   std::memcpy(out, r->SmdrData, n);
@@ -87,7 +88,7 @@ std::size_t TakeK5SmdrData(std::uint8_t inst, std::uint8_t* out, std::size_t cap
 std::uint16_t GetK5SmdrCnt(std::uint8_t inst) {
   TRejInst* r = K5RejInst(inst);
   if (r == nullptr) return 0;
-  std::lock_guard<std::mutex> lk(r->BufLock);
+  MutexLock lk(r->BufLock);
   return r->SmdrCnt;
 }
 

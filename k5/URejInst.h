@@ -17,6 +17,7 @@
 
 #include "core/ShortString.h"
 #include "core/UCardHeader.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
@@ -122,7 +123,7 @@ struct TRejInst {
   std::shared_ptr<TK5Link> Link;
   std::uint8_t LinkKindMade = 0xFF;
 
-  std::mutex BufLock;
+  Mutex BufLock{lock_ranks::kRejBuffer};
 };
 
 // Creates the nine records (again, when they exist) in their start-up state: everything zero,

@@ -5,17 +5,18 @@
 #include <vector>
 
 #include "core/DateTime.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
 namespace {
 
-std::mutex g_targetMutex;
+constinit Mutex g_targetMutex{lock_ranks::kUdpTarget};
 std::string& TargetAddress() {
   static std::string address = kK5UdpBroadcastAddress;
   return address;
 }
-std::uint16_t g_targetPort = kK5IpModuleUdpPort;
+std::uint16_t g_targetPort GUARDED_BY(g_targetMutex) = kK5IpModuleUdpPort;
 
 // Only the K5 locked interface reaches it (under K5AccessLock).
 TUDPClient* g_client = nullptr;
@@ -28,18 +29,18 @@ std::string AsLine(const std::string& txt) {
 }  // namespace
 
 void SetK5UdpBroadcastTarget(const std::string& address, std::uint16_t port) {
-  std::lock_guard<std::mutex> l(g_targetMutex);
+  MutexLock l(g_targetMutex);
   TargetAddress() = address;
   g_targetPort = port;
 }
 
 std::string K5UdpBroadcastAddress() {
-  std::lock_guard<std::mutex> l(g_targetMutex);
+  MutexLock l(g_targetMutex);
   return TargetAddress();
 }
 
 std::uint16_t K5UdpBroadcastPort() {
-  std::lock_guard<std::mutex> l(g_targetMutex);
+  MutexLock l(g_targetMutex);
   return g_targetPort;
 }
 

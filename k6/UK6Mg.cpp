@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/DateTime.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
@@ -53,7 +54,7 @@ TK6MgProtocol::TK6MgProtocol(SendFn send, std::shared_ptr<TMgStats> stats)
 }
 
 std::size_t TK6MgProtocol::Append(const std::uint8_t* data, std::size_t len) {
-  std::lock_guard lock(CriticTx);
+  MutexLock lock(CriticTx);
   const std::size_t room = kMgOutRingSize - 1 - BufOutCn;
   const std::size_t n = len < room ? len : room;
   for (std::size_t done = 0; done < n;) {
@@ -67,12 +68,12 @@ std::size_t TK6MgProtocol::Append(const std::uint8_t* data, std::size_t len) {
 }
 
 std::uint32_t TK6MgProtocol::OutFree() {
-  std::lock_guard lock(CriticTx);
+  MutexLock lock(CriticTx);
   return kMgOutRingSize - 1 - BufOutCn;
 }
 
 std::uint32_t TK6MgProtocol::OutPending() {
-  std::lock_guard lock(CriticTx);
+  MutexLock lock(CriticTx);
   return BufOutCn;
 }
 
@@ -93,7 +94,7 @@ void TK6MgProtocol::CompleteSend() {
 }
 
 void TK6MgProtocol::Pump(bool force, std::uint16_t ack) {
-  std::lock_guard lock(CriticTx);
+  MutexLock lock(CriticTx);
   PumpLocked(force, ack);
 }
 
@@ -129,7 +130,7 @@ void TK6MgProtocol::PumpLocked(bool force, std::uint16_t ack) {
 }
 
 bool TK6MgProtocol::StorePayload(ByteSpan payload) {
-  std::lock_guard lock(CriticRx);
+  MutexLock lock(CriticRx);
   if (UDPRx_Cnt >= kMgRxSlots) return false;
   std::uint8_t* slot = UDPRxs.get() + std::size_t(UDPRx_Wr) * kMgMaxDatagram;
   const std::size_t n = payload.size() < kMgRxSlotPayload ? payload.size() : kMgRxSlotPayload;
@@ -142,7 +143,7 @@ bool TK6MgProtocol::StorePayload(ByteSpan payload) {
 }
 
 void TK6MgProtocol::MarkWaitStart() {
-  std::lock_guard lock(CriticTx);
+  MutexLock lock(CriticTx);
   COMM_ReqTim = Tick();
 }
 
@@ -155,7 +156,7 @@ bool TK6MgProtocol::BehindLastTaken(std::uint16_t seq) const {
 TMgReceived TK6MgProtocol::Receive(const std::uint8_t* data, std::size_t len) {
   TMgDatagram d;
   if (ParseMgDatagram(ByteSpan(data, len), d) != TMgParse::Ok) return TMgReceived::Ignored;
-  std::lock_guard lock(CriticTx);
+  MutexLock lock(CriticTx);
   const std::uint32_t now = Tick();
   if (COMM_Send.Busy && d.Ack == COMM_Send.Rec_Loc) CompleteSend();
   if (now - COMM_ReqTim > kMgResyncWaitMs) COMM_ReqNr = 0;
@@ -205,12 +206,12 @@ TMgReceived TK6MgProtocol::Receive(const std::uint8_t* data, std::size_t len) {
 }
 
 std::size_t TK6MgProtocol::RxBytes() {
-  std::lock_guard lock(CriticRx);
+  MutexLock lock(CriticRx);
   return rxBytes_;
 }
 
 std::size_t TK6MgProtocol::Drain(std::uint8_t* out, std::size_t max) {
-  std::lock_guard lock(CriticRx);
+  MutexLock lock(CriticRx);
   std::size_t done = 0;
   while (UDPRx_Cnt > 0) {
     const std::uint8_t* slot = UDPRxs.get() + std::size_t(UDPRx_Rd) * kMgMaxDatagram;
@@ -227,7 +228,7 @@ std::size_t TK6MgProtocol::Drain(std::uint8_t* out, std::size_t max) {
 
 void TK6MgProtocol::ResetLinkCounters() {
   {
-    std::lock_guard lock(CriticTx);
+    MutexLock lock(CriticTx);
     COMM_LocNr = 1;
     COMM_ReqNr = 0;
     COMM_ReqBad = 0;
@@ -239,7 +240,7 @@ void TK6MgProtocol::ResetLinkCounters() {
     Packet_Time = Tick();
     COMM_ReqTim = Packet_Time;
   }
-  std::lock_guard lock(CriticRx);
+  MutexLock lock(CriticRx);
   UDPRx_Rd = UDPRx_Wr = 0;
   UDPRx_Cnt = 0;
   rxBytes_ = 0;
@@ -258,7 +259,7 @@ std::uint32_t TMgStats::ReadTim() const {
 }
 
 TK6MgProtocol::TSeqState TK6MgProtocol::Sequence() {
-  std::lock_guard lock(CriticTx);
+  MutexLock lock(CriticTx);
   return {COMM_LocNr, COMM_ReqNr, COMM_ReqBad, COMM_Send};
 }
 

@@ -16,6 +16,7 @@
 
 #include "core/ByteOrder.h"
 #include "platform/ByteLink.h"
+#include "platform/Mutex.h"
 #include "platform/UdpEndpoint.h"
 
 namespace orv {
@@ -144,35 +145,35 @@ class TK6MgProtocol {
   TSeqState Sequence();
 
  private:
-  void SendFrame(std::uint16_t ack);   // MgSendFrame, CriticTx held
-  void CompleteSend();                 // MgCompleteSend, CriticTx held
-  void PumpLocked(bool force, std::uint16_t ack);
+  void SendFrame(std::uint16_t ack) REQUIRES(CriticTx);  // MgSendFrame
+  void CompleteSend() REQUIRES(CriticTx);                // MgCompleteSend
+  void PumpLocked(bool force, std::uint16_t ack) REQUIRES(CriticTx);
   bool BehindLastTaken(std::uint16_t seq) const;
   bool StorePayload(ByteSpan payload);  // takes CriticRx; false when the ring is full
 
   SendFn send_;
-  std::mutex CriticTx;  // output ring, COMM_Send, the numbers, the timings
-  std::mutex CriticRx;  // receive ring
+  Mutex CriticTx{lock_ranks::kK6MgTx};  // output ring, COMM_Send, the numbers, the timings
+  Mutex CriticRx{lock_ranks::kK6MgRx};  // receive ring
   // Output ring.
-  std::unique_ptr<std::uint8_t[]> BufOut;
-  std::uint16_t BufOutRd = 0;
-  std::uint16_t BufOutWr = 0;
-  std::uint32_t BufOutCn = 0;
-  TUDPSend COMM_Send;
-  std::uint16_t COMM_LocNr = 1;
-  std::uint16_t COMM_ReqNr = 0;
-  std::uint8_t COMM_ReqBad = 0;
-  std::uint32_t COMM_ReqTim = 0;
+  std::unique_ptr<std::uint8_t[]> BufOut GUARDED_BY(CriticTx);
+  std::uint16_t BufOutRd GUARDED_BY(CriticTx) = 0;
+  std::uint16_t BufOutWr GUARDED_BY(CriticTx) = 0;
+  std::uint32_t BufOutCn GUARDED_BY(CriticTx) = 0;
+  TUDPSend COMM_Send GUARDED_BY(CriticTx);
+  std::uint16_t COMM_LocNr GUARDED_BY(CriticTx) = 1;
+  std::uint16_t COMM_ReqNr GUARDED_BY(CriticTx) = 0;
+  std::uint8_t COMM_ReqBad GUARDED_BY(CriticTx) = 0;
+  std::uint32_t COMM_ReqTim GUARDED_BY(CriticTx) = 0;
   // The number of the datagram taken last (none since the reset: any number is new).
   bool haveTaken_ = false;
   std::uint16_t lastTaken_ = 0;
   std::uint32_t Packet_Time = 0;
   // Receive ring: 256 slots of 2,046 payload bytes and a 16-bit length.
-  std::unique_ptr<std::uint8_t[]> UDPRxs;
-  std::uint8_t UDPRx_Rd = 0;
-  std::uint8_t UDPRx_Wr = 0;
-  std::uint16_t UDPRx_Cnt = 0;
-  std::size_t rxBytes_ = 0;
+  std::unique_ptr<std::uint8_t[]> UDPRxs GUARDED_BY(CriticRx);
+  std::uint8_t UDPRx_Rd GUARDED_BY(CriticRx) = 0;
+  std::uint8_t UDPRx_Wr GUARDED_BY(CriticRx) = 0;
+  std::uint16_t UDPRx_Cnt GUARDED_BY(CriticRx) = 0;
+  std::size_t rxBytes_ GUARDED_BY(CriticRx) = 0;
   std::shared_ptr<TMgStats> stats_;
   // The datagram being sent: head and payload side by side, so a send allocates nothing.
   std::uint8_t frame_[kMgHeaderSize + kMgMaxPayloadOut] = {};

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "k6/UK6Conf.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
@@ -66,22 +67,24 @@ std::size_t FrameK6DataHeader(std::uint8_t Stream, std::uint16_t Count, std::uin
 class TK6OutRing {
  public:
   TK6OutRing() : BufOut(std::make_unique<std::uint8_t[]>(kK6OutRingSize)) {}
-  std::mutex CriticTx;
+  Mutex CriticTx{lock_ranks::kK6StreamTx};
 
   // Appends Size bytes; false with nothing written when the ring would pass 65,535 bytes.
-  bool InsertCommand(const std::uint8_t* Comm, std::uint16_t Size);
-  bool InsertData(const std::uint8_t* Data, std::uint16_t Size) { return InsertCommand(Data, Size); }
+  bool InsertCommand(const std::uint8_t* Comm, std::uint16_t Size) REQUIRES(CriticTx);
+  bool InsertData(const std::uint8_t* Data, std::uint16_t Size) REQUIRES(CriticTx) {
+    return InsertCommand(Data, Size);
+  }
   // Moves up to max bytes, never past the ring's end, from the read side into out.
-  std::uint32_t TakeChunk(std::uint8_t* out, std::uint32_t max);
-  void Reset();
-  std::uint32_t Count() const { return BufOutCn; }
+  std::uint32_t TakeChunk(std::uint8_t* out, std::uint32_t max) REQUIRES(CriticTx);
+  void Reset() REQUIRES(CriticTx);
+  std::uint32_t Count() const REQUIRES(CriticTx) { return BufOutCn; }
 
  private:
-  std::unique_ptr<std::uint8_t[]> BufOut;
-  std::uint16_t BufOutWr = 0;
-  std::uint16_t BufOutRd = 0;
-  std::uint32_t BufOutCn = 0;
-  std::uint32_t BufOutLen = 0;
+  std::unique_ptr<std::uint8_t[]> BufOut GUARDED_BY(CriticTx);
+  std::uint16_t BufOutWr GUARDED_BY(CriticTx) = 0;
+  std::uint16_t BufOutRd GUARDED_BY(CriticTx) = 0;
+  std::uint32_t BufOutCn GUARDED_BY(CriticTx) = 0;
+  std::uint32_t BufOutLen GUARDED_BY(CriticTx) = 0;
 };
 
 // What the decoder hands on.

@@ -7,6 +7,7 @@
 
 #include "core/DateTime.h"
 #include "k6/UK6Util.h"
+#include "platform/Mutex.h"
 #include "platform/SerialPort.h"
 #include "platform/UsbSerialScan.h"
 
@@ -115,7 +116,7 @@ bool TK6CommCore::GetStreamAndSlot(std::uint8_t RChan, std::uint8_t& Stream, std
   std::uint8_t first = 0, kind = 0;
   int k = 0;
   {
-    std::lock_guard lock(ConfLock);
+    MutexLock lock(ConfLock);
     for (; k < kCardSlots; ++k) {
       first = InstConf.chCardStr[k];
       if (RChan >= first && RChan < unsigned(first) + InstConf.chCardCnt[k]) break;
@@ -139,25 +140,25 @@ bool TK6CommCore::GetStreamAndSlot(std::uint8_t RChan, std::uint8_t& Stream, std
 
 bool TK6CommCore::ReadSystConfig(std::uint8_t block, std::uint8_t out[kK6ConfigBlock]) const {
   if (block > 3) return false;
-  std::lock_guard lock(FieldLock);
+  MutexLock lock(FieldLock);
   std::memcpy(out, SystConfig[block], kK6ConfigBlock);
   return true;
 }
 
 bool TK6CommCore::WriteSystConfig(std::uint8_t block, const std::uint8_t in[kK6ConfigBlock]) {
   if (block > 3) return false;
-  std::lock_guard lock(FieldLock);
+  MutexLock lock(FieldLock);
   std::memcpy(SystConfig[block], in, kK6ConfigBlock);
   return true;
 }
 
 TInstConf TK6CommCore::InstConfCopy() const {
-  std::lock_guard lock(ConfLock);
+  MutexLock lock(ConfLock);
   return InstConf;
 }
 
 bool TK6CommCore::ReadConfig(bool All) {
-  std::lock_guard op(syncOps_);
+  MutexLock op(syncOps_);
   QuietLink quiet(*this);
   const std::uint8_t first = All ? 0 : 1, last = All ? 3 : 2;
   bool ok = true;
@@ -172,13 +173,13 @@ bool TK6CommCore::ReadConfig(bool All) {
 // Asks the system's serial number; false when none came.
 bool TK6CommCore::UnlockAndSerial() {
   {
-    std::lock_guard lock(FieldLock);
+    MutexLock lock(FieldLock);
     FldSystSerial.Clear();
   }
   SendCommand(kSystemStream, kK6CmdSerial, 0, 0, nullptr);
   return WaitAnswer(
       [&] {
-        std::lock_guard lock(FieldLock);
+        MutexLock lock(FieldLock);
         return FldSystSerial.Length() > 0;
       },
       kK6ConfigWaitMs);
@@ -188,7 +189,7 @@ bool TK6CommCore::UnlockAndSerial() {
 void TK6CommCore::UnlockSystem() {
   std::uint8_t sn[8] = {};
   {
-    std::lock_guard lock(FieldLock);
+    MutexLock lock(FieldLock);
     const std::string_view raw = FldSystSerial.Raw();
     std::memcpy(sn, raw.data(), raw.size() < 8 ? raw.size() : 8);
   }
@@ -197,7 +198,7 @@ void TK6CommCore::UnlockSystem() {
 }
 
 bool TK6CommCore::WriteConfig(bool All) {
-  std::lock_guard op(syncOps_);
+  MutexLock op(syncOps_);
   QuietLink quiet(*this);
   if (!UnlockAndSerial()) return false;
   const std::uint8_t first = All ? 0 : 1, last = All ? 3 : 2;
@@ -215,7 +216,7 @@ bool TK6CommCore::WriteConfig(bool All) {
 }
 
 bool TK6CommCore::ResetSystem() {
-  std::lock_guard op(syncOps_);
+  MutexLock op(syncOps_);
   QuietLink quiet(*this);
   // The serial number may be missing: the unlock then sends blanks and is refused.
   (void)UnlockAndSerial();
@@ -230,8 +231,8 @@ bool TK6CommCore::ResetSystem() {
 // ---------------------------------------------------------------- inventory
 
 void TK6CommCore::SetLayoutLocked(const TInstConf& conf) {
-  std::lock_guard c(ConfLock);
-  std::lock_guard t(out_.CriticTx);  // SendCommand frames by the command protocols under it
+  MutexLock c(ConfLock);
+  MutexLock t(out_.CriticTx);  // SendCommand frames by the command protocols under it
   InstConf = conf;
 }
 
@@ -239,7 +240,7 @@ void TK6CommCore::ApplyPendingLayout() {
   std::optional<TInstConf> conf;
   bool outputs;
   {
-    std::lock_guard lock(layoutLock_);
+    MutexLock lock(layoutLock_);
     if (!pendingLayout_) return;
     conf.swap(pendingLayout_);
     outputs = pendingOutputs_;
@@ -256,7 +257,7 @@ void TK6CommCore::ApplyPendingLayout() {
 bool TK6CommCore::ApplyLayout(const TInstConf& conf, bool outputs) {
   const std::uint32_t before = layoutApplied_;
   {
-    std::lock_guard lock(layoutLock_);
+    MutexLock lock(layoutLock_);
     pendingLayout_ = conf;
     pendingOutputs_ = outputs;
   }
@@ -270,19 +271,19 @@ bool TK6CommCore::ApplyLayout(const TInstConf& conf, bool outputs) {
 }
 
 bool TK6CommCore::CheckSystem(TInstConf& Info, std::string& Serial) {
-  std::lock_guard op(syncOps_);
+  MutexLock op(syncOps_);
   QuietLink quiet(*this);
   Serial.clear();
   SendCommand(kSystemStream, kK6CmdWatchdog, 0, 0, nullptr);
 
   // 2: the system's serial number.
   {
-    std::lock_guard lock(FieldLock);
+    MutexLock lock(FieldLock);
     FldSystSerial.Clear();
   }
   SendCommand(kSystemStream, kK6CmdSerial, 0, 0, nullptr);
   auto systSerial = [&] {
-    std::lock_guard lock(FieldLock);
+    MutexLock lock(FieldLock);
     return std::string(FldSystSerial.Raw());
   };
   if (!WaitAnswer([&] { return !systSerial().empty(); }, kK6InfoWaitMs)) return false;
@@ -318,32 +319,32 @@ bool TK6CommCore::CheckSystem(TInstConf& Info, std::string& Serial) {
   for (int s = 0; s < kCardSlots; ++s) {
     if (conf.chCardCnt[s] == 0) continue;
     {
-      std::lock_guard lock(FieldLock);
+      MutexLock lock(FieldLock);
       FldCardSerial[s].Clear();
     }
     SendCommand(streamOf(s), kK6CmdSerial, 0, 0, nullptr);
     auto got = [&] {
-      std::lock_guard lock(FieldLock);
+      MutexLock lock(FieldLock);
       return FldCardSerial[s].Length() > 0;
     };
     (void)WaitAnswer(got, kK6InfoWaitMs);
-    std::lock_guard lock(FieldLock);
+    MutexLock lock(FieldLock);
     info.CardSerial[s] = FldCardSerial[s];
   }
   // 6: versions.
   auto askVersion = [&](std::uint8_t stream, ShortString<8>& into) {
     {
-      std::lock_guard lock(FieldLock);
+      MutexLock lock(FieldLock);
       FldCaVers.Clear();
     }
     SendCommand(stream, kK6CmdVersion, 0, 0, nullptr);
     (void)WaitAnswer(
         [&] {
-          std::lock_guard lock(FieldLock);
+          MutexLock lock(FieldLock);
           return FldCaVers.Length() > 0;
         },
         kK6InfoWaitMs);
-    std::lock_guard lock(FieldLock);
+    MutexLock lock(FieldLock);
     into = FldCaVers;
   };
   askVersion(kSystemStream, info.SystVersion);
@@ -355,17 +356,17 @@ bool TK6CommCore::CheckSystem(TInstConf& Info, std::string& Serial) {
   unsigned total = 0;
   auto askType = [&](unsigned j, std::uint8_t stream, std::uint8_t chan) {
     {
-      std::lock_guard lock(FieldLock);
+      MutexLock lock(FieldLock);
       FldChType.Clear();
     }
     SendCommand(stream, kK6CmdChannelType, chan, 0, nullptr);
     const bool came = WaitAnswer(
         [&] {
-          std::lock_guard lock(FieldLock);
+          MutexLock lock(FieldLock);
           return FldChType.Length() > 0;
         },
         kK6ConfigWaitMs);
-    std::lock_guard lock(FieldLock);
+    MutexLock lock(FieldLock);
     if (came)
       conf.ChanType[j] = FldChType;
     else
@@ -399,7 +400,7 @@ bool TK6CommCore::CheckSystem(TInstConf& Info, std::string& Serial) {
 
   // 11: the serial cache file, written afresh (its errors do not matter).
   {
-    std::lock_guard lock(FieldLock);
+    MutexLock lock(FieldLock);
     InstSerial = info;
   }
   std::ofstream f(Folder() + "CmSer_" + std::to_string(Instance) + ".qld", std::ios::binary | std::ios::trunc);

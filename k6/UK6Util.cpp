@@ -9,6 +9,7 @@
 #include "core/ULogSys.h"
 #include "core/USystemStatus.h"
 #include "core/UTypy.h"
+#include "platform/Mutex.h"
 #include "platform/SerialLink.h"
 
 namespace orv {
@@ -54,7 +55,7 @@ TK6CommCore::~TK6CommCore() = default;
 void TK6CommCore::SendCommand(std::uint8_t Stream, std::uint8_t Rozk, std::uint8_t Chan,
                               std::uint16_t Count, const std::uint8_t* Data) {
   std::uint8_t buf[kK6FrameBuf];
-  std::lock_guard lock(out_.CriticTx);
+  MutexLock lock(out_.CriticTx);
   const std::uint8_t prot = Stream < kSubStreams ? InstConf.ouSubProt[Stream] : 0;
   const std::size_t n = FrameK6Command(Stream, Rozk, Chan, Count, Data, prot, buf);
   if (n) (void)out_.InsertCommand(buf, static_cast<std::uint16_t>(n));  // a full ring drops it
@@ -62,7 +63,7 @@ void TK6CommCore::SendCommand(std::uint8_t Stream, std::uint8_t Rozk, std::uint8
 }
 
 void TK6CommCore::SendData(std::uint8_t Stream, std::uint16_t Count, const std::uint8_t* Data) {
-  std::lock_guard lock(out_.CriticTx);
+  MutexLock lock(out_.CriticTx);
   if (Stream >= kSubStreams || InstConf.ouSubProt[Stream] != 8) return;
   std::uint8_t h[6];
   const std::size_t hn = FrameK6DataHeader(Stream, Count, h);
@@ -74,7 +75,7 @@ void TK6CommCore::SendData(std::uint8_t Stream, std::uint16_t Count, const std::
 }
 
 bool TK6CommCore::CommandTarget(std::uint8_t RChan, std::uint8_t& Stream, std::uint8_t& Chan) const {
-  std::lock_guard lock(ConfLock);
+  MutexLock lock(ConfLock);
   const auto& ic = InstConf;
   for (int k = 0; k < kCardSlots; ++k) {
     const unsigned first = ic.chCardStr[k];
@@ -105,7 +106,7 @@ std::uint32_t TK6CommCore::GetDeltaComm() const {
 }
 
 std::uint32_t TK6CommCore::OutPending() {
-  std::lock_guard lock(out_.CriticTx);
+  MutexLock lock(out_.CriticTx);
   return out_.Count();
 }
 
@@ -122,13 +123,13 @@ void TK6CommCore::DebugRozk(std::uint8_t Rozk, const std::uint8_t* Data, std::ui
 // ---------------------------------------------------------------- resets
 
 void TK6CommCore::ResetOutBuf() {
-  std::lock_guard lock(out_.CriticTx);
+  MutexLock lock(out_.CriticTx);
   out_.Reset();
 }
 
 void TK6CommCore::ResetProtocols() {
   {
-    std::lock_guard lock(ConfLock);  // other threads copy the layout
+    MutexLock lock(ConfLock);  // other threads copy the layout
     InstConf.roSubProt[kSystemReplyStream] = 0;
     InstConf.chCardTyp[kSystemReplyStream] = 0xF3;
   }
@@ -162,7 +163,7 @@ void TK6CommCore::ResetAudioOuts() {
     ++totalChan_;
     if (u > 0 && !BufAudio[u - 1] && totalChan_ > 1) granul_ = true;
   }
-  std::lock_guard lock(ConfLock);
+  MutexLock lock(ConfLock);
   InstConf.TotalChan = static_cast<std::uint8_t>(totalChan_ > 255 ? 255 : totalChan_);
   InstConf.Granul = granul_ ? 1 : 0;
 }
@@ -211,7 +212,7 @@ void TK6CommCore::LoadSerialCache() {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     (void)field->SetRaw(line.substr(0, 8));
   }
-  std::lock_guard lock(FieldLock);
+  MutexLock lock(FieldLock);
   InstSerial = serial;
 }
 
@@ -341,7 +342,7 @@ void TK6CommCore::BeginExecute() {
   }
   for (int i = 0; i < 4; ++i) FlgWrSystConf[i] = FlgRdSystConf[i] = false;
   {
-    std::lock_guard lock(FieldLock);
+    MutexLock lock(FieldLock);
     FldChType.Clear();
     FldCaVers.Clear();
     for (auto& s : FldCardSerial) s.Clear();
@@ -405,7 +406,7 @@ bool TK6CommCore::Pass() {
       if (room > kK6SerialChunk) room = kK6SerialChunk;
       std::uint32_t got;
       {
-        std::lock_guard lock(out_.CriticTx);
+        MutexLock lock(out_.CriticTx);
         got = room ? out_.TakeChunk(chunk, room) : 0;
       }
       if (got == 0) break;
@@ -413,7 +414,7 @@ bool TK6CommCore::Pass() {
     }
     mg_->Pump(false, 0);
   } else {
-    std::lock_guard lock(out_.CriticTx);
+    MutexLock lock(out_.CriticTx);
     n = out_.TakeChunk(chunk, kK6SerialChunk);
   }
   bool busy = n > 0;
@@ -464,7 +465,7 @@ bool TK6CommCore::Pass() {
   if (CardStat && !LinkTerminated() && Since(statusPollTime_) > kK6StatusPeriodMs) {
     std::uint8_t syst0, card0[kCardSlots];
     {
-      std::lock_guard lock(FieldLock);
+      MutexLock lock(FieldLock);
       syst0 = FldSystState[0];
       for (int s = 0; s < kCardSlots; ++s) card0[s] = FldCardState[s][0];
     }
@@ -717,7 +718,7 @@ void TK6CommCore::LevelStep(const TRoDec& d, std::uint8_t c, std::uint8_t ch) {
   for (std::size_t i = 0; i < lev.size(); ++i) lev[i] = LoadBe16(ByteSpan(d.roData, d.roCount), 2 * i);
   std::string version, serial;
   {
-    std::lock_guard lock(FieldLock);
+    MutexLock lock(FieldLock);
     version = std::string(InstSerial.CardVersion[c].Raw());
     serial = std::string(InstSerial.CardSerial[c].Raw());
   }
@@ -755,14 +756,14 @@ void TK6CommCore::StateStep(const TRoDec& d, std::uint8_t c, bool card) {
   for (int i = 0; i < 3 && i < d.roCount; ++i) s[i] = d.roData[i];
   if (card) {
     if (d.roCount <= 3) {
-      std::lock_guard lock(FieldLock);
+      MutexLock lock(FieldLock);
       std::memcpy(FldCardState[c], d.roData, d.roCount);
     }
     FlgCardState[c] = TBool3::bTrue;
     if (d.roCount == 3 && OnSysState) OnSysState(Instance, 1, s[0], s[1], s[2]);
   } else {
     if (d.roCount <= 4) {
-      std::lock_guard lock(FieldLock);
+      MutexLock lock(FieldLock);
       std::memcpy(FldSystState, d.roData, d.roCount);
     }
     FlgSystState = TBool3::bTrue;
@@ -912,13 +913,13 @@ void TK6CommCore::AnswerReply(const TRoDec& d, std::uint8_t c, const TK6Origin& 
     case kK6RepConfigRead:
       if (o.answerCard && n == 32) {
         {
-          std::lock_guard lock(FieldLock);
+          MutexLock lock(FieldLock);
           std::memcpy(CardConfig[c], d.roData, 32);
         }
         FlgRdCardConf[c] = true;
       } else if (o.system7 && n == 2048) {
         {
-          std::lock_guard lock(FieldLock);
+          MutexLock lock(FieldLock);
           std::memcpy(SystConfig[d.roChan & 3], d.roData, 2048);
         }
         FlgRdSystConf[d.roChan & 3] = true;
@@ -926,32 +927,32 @@ void TK6CommCore::AnswerReply(const TRoDec& d, std::uint8_t c, const TK6Origin& 
       break;
     case kK6RepChannelType:
       if (n == 30) {
-        std::lock_guard lock(FieldLock);
+        MutexLock lock(FieldLock);
         (void)FldChType.SetRaw(TextOf(d, 30));
       }
       break;
     case kK6RepVersion:
       if (n == 6) {
-        std::lock_guard lock(FieldLock);
+        MutexLock lock(FieldLock);
         (void)FldCaVers.SetRaw(TextOf(d, 6));
       }
       break;
     case kK6RepSerial:
       if (n == 8 && (o.answerCard || o.system)) {
-        std::lock_guard lock(FieldLock);
+        MutexLock lock(FieldLock);
         (void)(o.answerCard ? FldCardSerial[c] : FldSystSerial).SetRaw(TextOf(d, 8));
       }
       break;
     case kK6RepParams:
       if (n == 8 && o.answerCard) {
         {
-          std::lock_guard lock(FieldLock);
+          MutexLock lock(FieldLock);
           std::memcpy(FldCardParam[c], d.roData, 8);
         }
         FlgCardParam[c] = true;
       } else if (n == 8 && o.system) {
         {
-          std::lock_guard lock(FieldLock);
+          MutexLock lock(FieldLock);
           std::memcpy(FldSystParam, d.roData, 8);
         }
         FlgSystParam = true;

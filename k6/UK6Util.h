@@ -23,6 +23,7 @@
 #include "k6/UK6SipIf.h"
 #include "k6/UK6Stream.h"
 #include "platform/ByteLink.h"
+#include "platform/Mutex.h"
 #include "platform/TThread.h"
 #include "platform/UsbReset.h"
 
@@ -117,11 +118,11 @@ class TEventSlot {
   }
   void Set(Fn f) {
     std::shared_ptr<const Fn> p = f ? std::make_shared<const Fn>(std::move(f)) : nullptr;
-    std::lock_guard l(m_);
+    MutexLock l(m_);
     fn_.swap(p);
   }
   std::shared_ptr<const Fn> Get() const {
-    std::lock_guard l(m_);
+    MutexLock l(m_);
     return fn_;
   }
   explicit operator bool() const { return Get() != nullptr; }
@@ -131,8 +132,8 @@ class TEventSlot {
   }
 
  private:
-  mutable std::mutex m_;
-  std::shared_ptr<const Fn> fn_;
+  mutable Mutex m_{lock_ranks::kK6Callback};
+  std::shared_ptr<const Fn> fn_ GUARDED_BY(m_);
 };
 
 struct TK6Origin;
@@ -256,18 +257,18 @@ class TK6CommCore : public TK6ReplySink {
   std::atomic<std::uint32_t> InterRecTmOut[256]{};
 
   // Texts and blocks of the answers; copied in and out under FieldLock.
-  mutable std::mutex FieldLock;
-  ShortString<32> FldChType{};
-  ShortString<8> FldCaVers{};
-  ShortString<8> FldCardSerial[kCardSlots]{};
-  ShortString<8> FldSystSerial{};
-  std::uint8_t FldCardParam[kCardSlots][8]{};
-  std::uint8_t FldSystParam[8]{};
-  std::uint8_t FldCardState[kCardSlots][3]{};
-  std::uint8_t FldSystState[4]{};
-  std::uint8_t CardConfig[kCardSlots][32]{};
-  std::uint8_t SystConfig[4][2048]{};
-  TInstSerial InstSerial{};
+  mutable Mutex FieldLock{lock_ranks::kK6Fields};
+  ShortString<32> FldChType GUARDED_BY(FieldLock){};
+  ShortString<8> FldCaVers GUARDED_BY(FieldLock){};
+  ShortString<8> FldCardSerial[kCardSlots] GUARDED_BY(FieldLock){};
+  ShortString<8> FldSystSerial GUARDED_BY(FieldLock){};
+  std::uint8_t FldCardParam[kCardSlots][8] GUARDED_BY(FieldLock){};
+  std::uint8_t FldSystParam[8] GUARDED_BY(FieldLock){};
+  std::uint8_t FldCardState[kCardSlots][3] GUARDED_BY(FieldLock){};
+  std::uint8_t FldSystState[4] GUARDED_BY(FieldLock){};
+  std::uint8_t CardConfig[kCardSlots][32] GUARDED_BY(FieldLock){};
+  std::uint8_t SystConfig[4][2048] GUARDED_BY(FieldLock){};
+  TInstSerial InstSerial GUARDED_BY(FieldLock){};
 
   // Per-channel queues of the link's output; created when the link starts.
   std::unique_ptr<TBufFifo> BufAudio[256];
@@ -415,12 +416,12 @@ class TK6CommCore : public TK6ReplySink {
   std::shared_ptr<TMgStats> lanStats_ = std::make_shared<TMgStats>();
   // InstConf as other threads read it: written by the link thread (or before it runs) under this
   // lock, read under it by every thread but the link's.
-  mutable std::mutex ConfLock;
+  mutable Mutex ConfLock{lock_ranks::kK6Conf};
   // One synchronous operation at a time.
-  std::mutex syncOps_;
-  std::mutex layoutLock_;
-  std::optional<TInstConf> pendingLayout_;
-  bool pendingOutputs_ = false;
+  Mutex syncOps_{lock_ranks::kK6SyncOps};
+  Mutex layoutLock_{lock_ranks::kK6Layout};
+  std::optional<TInstConf> pendingLayout_ GUARDED_BY(layoutLock_);
+  bool pendingOutputs_ GUARDED_BY(layoutLock_) = false;
   std::atomic<std::uint32_t> layoutApplied_{0};
   std::atomic<bool> looping_{false};
   std::unique_ptr<std::uint8_t[]> roBufInp;

@@ -19,7 +19,6 @@ namespace orv {
 
 namespace {
 
-constexpr std::uint8_t kPhoneRinging = 255;
 constexpr std::uint8_t kP7CheckSeed = 0x55;
 
 // Tick counts as the status block and the driver's users keep them: 32 bits, wrapping.
@@ -162,15 +161,8 @@ void TP7Core::HandleFrame(ByteSpan frame) {
     case kP7Ringing:
       SetP7LineState(ch, GetP7LineState(ch) | kP7LineRinging);
       ringEnd_[ch - 1] = TickMs() + kP7RingHoldMs;
-      if (GetChannelPhoneRing(ch) != kPhoneRinging) {  // a new call rings
-        SetChannelClipSamples(ch, 0);
-        SetChannelClip(ch, "");
-        SetChannelClipName(ch, "");
-        SetChannelRingCount(ch, 1);
-        SetChannelRingStartTime(ch, Now());
-      }
-      SetChannelPhoneRing(ch, kPhoneRinging);
-      SetChannelRingDeadline(ch, Tick32() + kP7RingHoldMs);
+      // A new call rings when the line did not ring yet.
+      ChannelRingOn(ch, Now(), Tick32() + kP7RingHoldMs, false);
       break;
     default:
       break;

@@ -10,6 +10,7 @@
 #include "core/Paths.h"
 #include "core/UFolderInfo.h"
 #include "core/USafeConfig.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
@@ -102,22 +103,22 @@ std::string FindLumoWorkFolder(const std::string& programDir) {
 TLumoCnfStore::TLumoCnfStore() { LumoCnfDefaults(cnf_, std::string()); }
 
 TLumoCnf TLumoCnfStore::Get() const {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   return cnf_;
 }
 
 void TLumoCnfStore::Set(const TLumoCnf& cnf) {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   cnf_ = cnf;
 }
 
 std::uint16_t TLumoCnfStore::Port() const {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   return cnf_.Port;
 }
 
 bool TLumoCnfStore::LogFile() const {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   return cnf_.LogFile != 0;
 }
 

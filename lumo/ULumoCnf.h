@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ShortString.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
@@ -172,8 +173,8 @@ class TLumoCnfStore {
   bool LogFile() const;
 
  private:
-  mutable std::mutex lock_;
-  TLumoCnf cnf_;
+  mutable Mutex lock_{lock_ranks::kLumoCnf};
+  TLumoCnf cnf_ GUARDED_BY(lock_);
 };
 
 }  // namespace orv

@@ -13,6 +13,7 @@
 #include "core/Paths.h"
 #include "core/USafeConfig.h"
 #include "lumo/ULumoLog.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
@@ -88,7 +89,7 @@ int TLumoEngine::Start() {
     acceptThread_ = std::thread([this] { AcceptLoop(); });
   }
   {
-    std::lock_guard lock(timerLock_);
+    MutexLock lock(timerLock_);
     timer1At_ = TickMs() + opt_.timings.timerMs;
   }
   serviceThread_ = std::thread([this] { ServiceLoop(); });
@@ -100,9 +101,9 @@ void TLumoEngine::Stop() {
   if (!started_) return;
   stopping_.store(true);
   {
-    std::lock_guard lock(timerLock_);
-    timerWake_.notify_all();
-    infoSet_.notify_all();
+    MutexLock lock(timerLock_);
+    timerWake_.NotifyAll();
+    infoSet_.NotifyAll();
   }
   if (acceptThread_.joinable()) {
     WakeAcceptLoop();
@@ -141,8 +142,8 @@ void TLumoEngine::LogEpisode(TLumoLogEpisodes& episodes, const std::string& addr
                              const std::string& line) {
   if (episodes.Event(address, line)) {
     // A new episode: the service loop schedules its summary.
-    std::lock_guard lock(timerLock_);
-    timerWake_.notify_all();
+    MutexLock lock(timerLock_);
+    timerWake_.NotifyAll();
   }
 }
 
@@ -154,7 +155,7 @@ void TLumoEngine::Admit(TcpSocket s) {
                "Odrzucono połączenie z " + peer + ": adres spoza listy dozwolonych klientów.");
     return;
   }
-  std::lock_guard lock(sessionsLock_);
+  MutexLock lock(sessionsLock_);
   if (sessionsOpen_.load() >= access_.MaxSessions) {
     LogEpisode(refusals_, address,
                "Odrzucono połączenie z " + peer + ": otwartych jest już " +
@@ -187,7 +188,7 @@ void TLumoEngine::Admit(TcpSocket s) {
     }
     p->sock.Shutdown();
     {
-      std::lock_guard l(sessionsLock_);
+      MutexLock l(sessionsLock_);
       if (--sessionsPerAddress_[p->address] <= 0) sessionsPerAddress_.erase(p->address);
       sessionsOpen_.fetch_sub(1);
     }
@@ -198,7 +199,7 @@ void TLumoEngine::Admit(TcpSocket s) {
 void TLumoEngine::ReapSessions(bool all) {
   std::list<std::unique_ptr<SessionSlot>> finished;
   {
-    std::lock_guard lock(sessionsLock_);
+    MutexLock lock(sessionsLock_);
     for (auto it = sessions_.begin(); it != sessions_.end();) {
       if (all) (*it)->sock.Shutdown();
       if (all || (*it)->done.load()) {
@@ -326,16 +327,16 @@ bool TLumoEngine::ConfigWrite(ILumoConn& c, const std::string& peer) {
 }
 
 void TLumoEngine::AcceptCnf(TLumoCnf cnf, const std::string& peer) {
-  std::lock_guard save(saveLock_);
+  MutexLock save(saveLock_);
   KeepBlankLumoPasswords(cnf, cnf_.Get());
   {
-    std::lock_guard lock(timerLock_);
+    MutexLock lock(timerLock_);
     cnf_.Set(cnf);
     ++cnfGen_;
     restartPending_.store(true);
     // Enabling an enabled timer does not move it: several writes close together, one restart.
     if (timer1At_ == 0) timer1At_ = TickMs() + opt_.timings.timerMs;
-    timerWake_.notify_all();
+    timerWake_.NotifyAll();
   }
   LumoLog("Przyjęto nową konfigurację (~~LUMOWR) od " + peer + ".");
   if (!SaveLumoCnf(CnfFileName(), cnf))
@@ -345,27 +346,28 @@ void TLumoEngine::AcceptCnf(TLumoCnf cnf, const std::string& peer) {
 // ---- timers and acquisition, on the service thread ----
 
 std::string TLumoEngine::InfoRes() const {
-  std::lock_guard lock(timerLock_);
+  MutexLock lock(timerLock_);
   return infoRes_;
 }
 
 void TLumoEngine::SetInfoRes(const std::string& text) {
-  std::lock_guard lock(timerLock_);
+  MutexLock lock(timerLock_);
   infoRes_ = text;
   if (!text.empty()) statusPending_ = false;
-  infoSet_.notify_all();
+  infoSet_.NotifyAll();
 }
 
 std::string TLumoEngine::AwaitInfoRes() {
-  std::unique_lock lock(timerLock_);
-  infoSet_.wait_for(lock, std::chrono::milliseconds(opt_.timings.checkWaitMs), [this] {
-    return !infoRes_.empty() || !statusPending_ || stopping_.load();
-  });
+  MutexLock lock(timerLock_);
+  infoSet_.WaitFor(timerLock_, std::chrono::milliseconds(opt_.timings.checkWaitMs),
+                   [this]() REQUIRES(timerLock_) {
+                     return !infoRes_.empty() || !statusPending_ || stopping_.load();
+                   });
   return infoRes_;
 }
 
 void TLumoEngine::StartTest(int tag) {
-  std::lock_guard lock(timerLock_);
+  MutexLock lock(timerLock_);
   infoRes_.clear();
   pendingTag_ = tag;
   if (tag == kTestFtpClient) {
@@ -377,12 +379,12 @@ void TLumoEngine::StartTest(int tag) {
   statusDeadline_ = TickMs() + opt_.timings.statusWaitMs;
   timer2Tag_ = tag;
   if (timer2At_ == 0) timer2At_ = TickMs() + opt_.timings.timerMs;
-  timerWake_.notify_all();
+  timerWake_.NotifyAll();
 }
 
 bool TLumoEngine::WaitService(std::uint32_t ms) {
-  std::unique_lock lock(timerLock_);
-  timerWake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_.load(); });
+  MutexLock lock(timerLock_);
+  timerWake_.WaitFor(timerLock_, std::chrono::milliseconds(ms), [this] { return stopping_.load(); });
   return !stopping_.load();
 }
 
@@ -395,18 +397,18 @@ bool TLumoEngine::SourceSettled(int tag) const {
 }
 
 void TLumoEngine::ServiceLoop() {
-  std::unique_lock lock(timerLock_);
+  ReleasableMutexLock lock(timerLock_);
   while (!stopping_.load()) {
-    lock.unlock();
+    lock.Release();
     const std::uint64_t flushAt = Earliest(refusals_.Flush(), sessionFaults_.Flush());
-    lock.lock();
+    lock.Reacquire();
     const std::uint64_t now = TickMs();
     if (timer1At_ != 0 && now >= timer1At_) {
       timer1At_ = 0;
       restartPending_.store(false);
-      lock.unlock();
+      lock.Release();
       Restart();
-      lock.lock();
+      lock.Reacquire();
       continue;
     }
     if (timer2At_ != 0 && now >= timer2At_) {
@@ -418,16 +420,16 @@ void TLumoEngine::ServiceLoop() {
         continue;
       }
       timer2At_ = 0;
-      lock.unlock();
+      lock.Release();
       StatusStep(tag);
-      lock.lock();
+      lock.Reacquire();
       continue;
     }
     if (ftpAt_ != 0 && now >= ftpAt_) {
       ftpAt_ = 0;  // the period runs from the end of one poll to the start of the next
-      lock.unlock();
+      lock.Release();
       FtpPoll();
-      lock.lock();
+      lock.Reacquire();
       if (ftpIntervalMs_ != 0) ftpAt_ = TickMs() + ftpIntervalMs_;
       continue;
     }
@@ -435,9 +437,9 @@ void TLumoEngine::ServiceLoop() {
     for (std::uint64_t at : {timer1At_, timer2At_, ftpAt_}) next = Earliest(next, at);
     const std::uint64_t wait =
         next == 0 ? kIdleWaitMs : std::min<std::uint64_t>(next > now ? next - now : 0, kIdleWaitMs);
-    timerWake_.wait_for(lock, std::chrono::milliseconds(wait));
+    timerWake_.WaitFor(timerLock_, std::chrono::milliseconds(wait));
   }
-  lock.unlock();
+  lock.Release();
   StopSources();
 }
 
@@ -446,7 +448,7 @@ void TLumoEngine::StopSources() {
   if (tcpClient_) tcpClient_->Terminate();
   serClient_.reset();  // joins
   tcpClient_.reset();
-  std::lock_guard lock(timerLock_);
+  MutexLock lock(timerLock_);
   ftpAt_ = 0;
   ftpIntervalMs_ = 0;
 }
@@ -456,7 +458,7 @@ void TLumoEngine::Restart() {
   if (!WaitService(opt_.timings.restartDelayMs)) return;
   TLumoCnf c;
   {
-    std::lock_guard lock(timerLock_);
+    MutexLock lock(timerLock_);
     c = cnf_.Get();
     sourceGen_ = cnfGen_;
     if (c.Source == kSourceFtpClient && c.CnfFtpClient.Interval != 0) {
@@ -466,7 +468,7 @@ void TLumoEngine::Restart() {
     // An FTP test waits for a poll that this configuration will not make.
     if (statusPending_ && pendingTag_ == kTestFtpClient && ftpIntervalMs_ == 0) {
       statusPending_ = false;
-      infoSet_.notify_all();
+      infoSet_.NotifyAll();
     }
   }
   restarts_.fetch_add(1);
@@ -496,7 +498,7 @@ void TLumoEngine::FtpPoll() {
   TLumoCnf c;
   std::uint64_t gen = 0;
   {
-    std::lock_guard lock(timerLock_);
+    MutexLock lock(timerLock_);
     c = cnf_.Get();
     gen = cnfGen_;
   }
@@ -504,11 +506,11 @@ void TLumoEngine::FtpPoll() {
   const std::string info = ftp_.Poll(c.CnfFtpClient, feed_, opt_.timings, [this] {
     return stopping_.load() || restartPending_.load();
   });
-  std::lock_guard lock(timerLock_);
+  MutexLock lock(timerLock_);
   if (gen != cnfGen_) return;  // a result for a record that is no longer in force
   infoRes_ = info;
   statusPending_ = false;
-  infoSet_.notify_all();
+  infoSet_.NotifyAll();
 }
 
 }  // namespace orv

@@ -20,6 +20,7 @@
 #include "lumo/ULumoProtocol.h"
 #include "lumo/ULumoRing.h"
 #include "lumo/ULumoSources.h"
+#include "platform/Mutex.h"
 #include "platform/Socket.h"
 
 namespace orv {
@@ -111,9 +112,9 @@ class TLumoEngine {
   TcpListener listener_;
   std::atomic<std::uint16_t> listenPort_{0};
   std::thread acceptThread_;
-  std::mutex sessionsLock_;
-  std::list<std::unique_ptr<SessionSlot>> sessions_;
-  std::map<std::string, int> sessionsPerAddress_;  // under sessionsLock_
+  Mutex sessionsLock_{lock_ranks::kLumoSessions};
+  std::list<std::unique_ptr<SessionSlot>> sessions_ GUARDED_BY(sessionsLock_);
+  std::map<std::string, int> sessionsPerAddress_ GUARDED_BY(sessionsLock_);
   std::atomic<int> sessionsOpen_{0};
   TLumoLogEpisodes refusals_{"Odrzucone połączenia"};
   TLumoLogEpisodes sessionFaults_{"Zerwane odpowiedzi i zbyt długie żądania"};
@@ -121,23 +122,23 @@ class TLumoEngine {
   std::thread serviceThread_;
   std::atomic<bool> stopping_{false};
   // Under timerLock_: the timers, the test status and which configuration the source runs.
-  mutable std::mutex timerLock_;
-  std::condition_variable timerWake_;
-  std::condition_variable infoSet_;
-  std::uint64_t timer1At_ = 0;  // 0: disabled
-  std::uint64_t timer2At_ = 0;
-  int timer2Tag_ = 0;
-  std::uint64_t ftpAt_ = 0;
-  std::uint64_t ftpIntervalMs_ = 0;  // 0: no polling
-  std::string infoRes_;
-  bool statusPending_ = false;      // a test runs and its status has not come
-  int pendingTag_ = 0;
+  mutable Mutex timerLock_{lock_ranks::kLumoTimer};
+  CondVar timerWake_;
+  CondVar infoSet_;
+  std::uint64_t timer1At_ GUARDED_BY(timerLock_) = 0;  // 0: disabled
+  std::uint64_t timer2At_ GUARDED_BY(timerLock_) = 0;
+  int timer2Tag_ GUARDED_BY(timerLock_) = 0;
+  std::uint64_t ftpAt_ GUARDED_BY(timerLock_) = 0;
+  std::uint64_t ftpIntervalMs_ GUARDED_BY(timerLock_) = 0;  // 0: no polling
+  std::string infoRes_ GUARDED_BY(timerLock_);
+  bool statusPending_ GUARDED_BY(timerLock_) = false;  // a test runs and its status has not come
+  int pendingTag_ GUARDED_BY(timerLock_) = 0;
   std::uint64_t statusDeadline_ = 0;
   std::uint64_t cnfGen_ = 0;        // counts accepted configurations
   std::uint64_t sourceGen_ = 0;     // the configuration the running source was started with
   std::atomic<bool> restartPending_{false};  // a new configuration waits for its restart
   std::atomic<std::uint32_t> restarts_{0};
-  std::mutex saveLock_;  // one configuration write at a time: the record and its file agree
+  Mutex saveLock_{lock_ranks::kLumoSave};  // one configuration write at a time: the record and its file agree
 
   // Touched only on the service thread.
   std::unique_ptr<TLumoSerClient> serClient_;

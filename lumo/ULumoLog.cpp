@@ -4,12 +4,13 @@
 #include <mutex>
 
 #include "core/DateTime.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
 
-std::mutex& LogLock() {
-  static std::mutex m;
+Mutex& LogLock() {
+  static constinit Mutex m{lock_ranks::kLumoLogGlobal};
   return m;
 }
 
@@ -23,7 +24,7 @@ constexpr const char* kOtherPeers = "innych adresów";
 }  // namespace
 
 void LumoLog(const std::string& text) {
-  std::lock_guard lock(LogLock());
+  MutexLock lock(LogLock());
   if (LogSink()) {
     LogSink()(text);
     return;
@@ -35,7 +36,7 @@ void LumoLog(const std::string& text) {
 }
 
 void SetLumoLogSink(std::function<void(const std::string&)> sink) {
-  std::lock_guard lock(LogLock());
+  MutexLock lock(LogLock());
   LogSink() = std::move(sink);
 }
 
@@ -44,7 +45,7 @@ TLumoLogEpisodes::TLumoLogEpisodes(std::string what, std::uint64_t periodMs)
 
 bool TLumoLogEpisodes::Event(const std::string& peer, const std::string& line) {
   const std::uint64_t now = TickMs();
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   (void)FlushLocked(now);
   auto it = episodes_.find(peer);
   if (it == episodes_.end() && episodes_.size() >= kMaxPeers) it = episodes_.find(kOtherPeers);
@@ -59,7 +60,7 @@ bool TLumoLogEpisodes::Event(const std::string& peer, const std::string& line) {
 
 std::uint64_t TLumoLogEpisodes::Flush(bool all) {
   const std::uint64_t now = TickMs();
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   return FlushLocked(now, all);
 }
 

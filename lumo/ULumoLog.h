@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/Mutex.h"
+
 namespace orv {
 
 void LumoLog(const std::string& text);
@@ -37,12 +39,12 @@ class TLumoLogEpisodes {
     std::uint64_t since;   // start of the current minute
     std::uint64_t count;   // events in it not yet told
   };
-  std::uint64_t FlushLocked(std::uint64_t now, bool all = false);
+  std::uint64_t FlushLocked(std::uint64_t now, bool all = false) REQUIRES(lock_);
 
   const std::string what_;
   const std::uint64_t periodMs_;
-  std::mutex lock_;
-  std::map<std::string, Episode> episodes_;
+  Mutex lock_{lock_ranks::kLumoLog};
+  std::map<std::string, Episode> episodes_ GUARDED_BY(lock_);
 };
 
 }  // namespace orv

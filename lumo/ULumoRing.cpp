@@ -3,27 +3,29 @@
 #include <cassert>
 #include <memory>
 
+#include "platform/Mutex.h"
+
 namespace orv {
 
 TLumoRing::TLumoRing(std::uint32_t size) : fifo_(size, true) {}
 
 std::uint32_t TLumoRing::Count() const {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   return fifo_.Count();
 }
 
 std::uint32_t TLumoRing::Room() const {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   return fifo_.Avail() - inFlight_;
 }
 
 std::uint32_t TLumoRing::InFlight() const {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   return inFlight_;
 }
 
 std::uint32_t TLumoRing::Write(const void* data, std::uint32_t len) {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   const std::uint32_t room = fifo_.Avail() - inFlight_;
   const std::uint32_t n = len < room ? len : room;
   if (n > 0) (void)fifo_.WrDatas(data, n, false);
@@ -31,13 +33,13 @@ std::uint32_t TLumoRing::Write(const void* data, std::uint32_t len) {
 }
 
 bool TLumoRing::WriteWhole(const void* data, std::uint32_t len) {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   if (len > fifo_.Avail() - inFlight_) return false;
   return len == 0 || fifo_.WrDatas(data, len, false);
 }
 
 bool TLumoRing::Take(void* out, std::uint32_t n) {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   if (n == 0 || fifo_.Count() < n) return false;
   const std::uint32_t got = fifo_.RdDatas(out, n);
   assert(got == n);
@@ -46,13 +48,13 @@ bool TLumoRing::Take(void* out, std::uint32_t n) {
 }
 
 void TLumoRing::Sent(std::uint32_t n) {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   assert(n <= inFlight_);
   inFlight_ -= n;
 }
 
 void TLumoRing::Unsent(const void* data, std::uint32_t n) {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   assert(n <= inFlight_);
   // The ring has no front door: what is queued steps out and comes back behind the reply. The
   // room kept for replies on their way makes both fit.
@@ -68,7 +70,7 @@ void TLumoRing::Unsent(const void* data, std::uint32_t n) {
 }
 
 std::uint32_t TLumoRing::Read(void* out, std::uint32_t len) {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   return fifo_.RdDatas(out, len);
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "core/USyncBuf.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
@@ -21,7 +22,8 @@ class TLumoRing {
   TLumoRing(const TLumoRing&) = delete;
   TLumoRing& operator=(const TLumoRing&) = delete;
 
-  std::uint32_t Size() const { return fifo_.Size(); }
+  // The capacity, fixed when the ring is made.
+  std::uint32_t Size() const NO_THREAD_SAFETY_ANALYSIS { return fifo_.Size(); }
   // Bytes queued, not counting replies on their way.
   std::uint32_t Count() const;
   // Free space, less the replies on their way (they may come back).
@@ -45,9 +47,9 @@ class TLumoRing {
   std::uint32_t Read(void* out, std::uint32_t len);
 
  private:
-  mutable std::mutex lock_;  // one writer, taker or returner at a time
-  TBufFifo fifo_;
-  std::uint32_t inFlight_ = 0;
+  mutable Mutex lock_{lock_ranks::kLumoRing};  // one writer, taker or returner at a time
+  TBufFifo fifo_ GUARDED_BY(lock_);
+  std::uint32_t inFlight_ GUARDED_BY(lock_) = 0;
 };
 
 }  // namespace orv

@@ -13,6 +13,7 @@
 #include "core/Paths.h"
 #include "core/UCrc32.h"
 #include "lumo/ULumoLog.h"
+#include "platform/Mutex.h"
 #include "platform/SerialPort.h"
 
 namespace orv {
@@ -43,7 +44,7 @@ void TLumoFeed::Log(const void* data, std::size_t len) {
 void TLumoFeed::Write(const void* data, std::size_t len) {
   if (len == 0) return;
   {
-    std::lock_guard lock(lock_);
+    MutexLock lock(lock_);
     const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(len, UINT32_MAX));
     const std::uint32_t stored = ring_.Write(data, n);
     if (stored < n) {
@@ -65,7 +66,7 @@ void TLumoFeed::Write(const void* data, std::size_t len) {
 bool TLumoFeed::WriteWhole(const void* data, std::size_t len) {
   if (len > UINT32_MAX) return false;
   {
-    std::lock_guard lock(lock_);
+    MutexLock lock(lock_);
     if (!ring_.WriteWhole(data, static_cast<std::uint32_t>(len))) return false;
   }
   const auto* p = static_cast<const unsigned char*>(data);

@@ -14,6 +14,7 @@
 #include "lumo/ULumoLog.h"
 #include "lumo/ULumoRing.h"
 #include "lumo/ULumoProtocol.h"
+#include "platform/Mutex.h"
 #include "platform/Socket.h"
 #include "platform/TThread.h"
 
@@ -72,8 +73,8 @@ class TLumoFeed {
   TLumoRing& ring_;
   const TLumoCnfStore& cnf_;
   const std::string logFolder_;
-  std::mutex lock_;  // one writer at a time, so the room seen is the room written into
-  bool overflowing_ = false;
+  Mutex lock_{lock_ranks::kLumoSources};  // one writer at a time, so the room seen is the room written into
+  bool overflowing_ GUARDED_BY(lock_) = false;
   std::atomic<std::uint64_t> dropped_{0};
 };
 

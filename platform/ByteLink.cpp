@@ -9,13 +9,14 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/Mutex.h"
 #include "platform/Socket.h"
 
 namespace orv {
 
 namespace {
 
-std::mutex g_hookMutex;
+constinit Mutex g_hookMutex{lock_ranks::kLinkWaitHook};
 std::function<int(int, std::uint32_t)>& WaitHook() {
   static std::function<int(int, std::uint32_t)> hook;
   return hook;
@@ -65,7 +66,7 @@ int TByteLink::ModemLines(std::uint32_t& lines) {
 int LinkWait(int fd, std::uint32_t ms) {
   std::function<int(int, std::uint32_t)> hook;
   {
-    std::lock_guard<std::mutex> l(g_hookMutex);
+    MutexLock l(g_hookMutex);
     hook = WaitHook();
   }
   if (hook) {
@@ -103,7 +104,7 @@ int LinkWait(int fd, std::uint32_t ms) {
 }
 
 void SetLinkWaitHook(std::function<int(int fd, std::uint32_t ms)> hook) {
-  std::lock_guard<std::mutex> l(g_hookMutex);
+  MutexLock l(g_hookMutex);
   WaitHook() = std::move(hook);
 }
 

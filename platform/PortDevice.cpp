@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <memory>
-#include <mutex>
 
 #include "platform/DeviceIo.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
@@ -48,10 +48,10 @@ struct SimRing {
   std::uint64_t dropped = 0;
 };
 
-std::mutex g_lock;
-std::optional<TPortDeviceOptions> g_override;  // under g_lock
-std::optional<TPortDeviceOptions> g_installed;  // under g_lock
-SimRing g_ring;                                 // under g_lock
+constinit Mutex g_lock{lock_ranks::kPortDevice};
+std::optional<TPortDeviceOptions> g_override GUARDED_BY(g_lock);
+std::optional<TPortDeviceOptions> g_installed GUARDED_BY(g_lock);
+SimRing g_ring GUARDED_BY(g_lock);
 
 class SimulatedPortDevice final : public IDevice {
  public:
@@ -59,7 +59,7 @@ class SimulatedPortDevice final : public IDevice {
                std::size_t, std::size_t& returned) override {
     returned = 0;
     if (!IsWriteRequest(code, in, inLen)) return false;
-    std::lock_guard g(g_lock);
+    MutexLock g(g_lock);
     SimRing& r = g_ring;
     if (r.count == kPortSimRingSize) {
       r.first = (r.first + 1) % kPortSimRingSize;
@@ -75,7 +75,7 @@ class SimulatedPortDevice final : public IDevice {
 }  // namespace
 
 void SetPortDeviceOverride(std::optional<TPortDeviceOptions> options) {
-  std::lock_guard g(g_lock);
+  MutexLock g(g_lock);
   g_override = std::move(options);
 }
 
@@ -93,7 +93,7 @@ TPortDeviceOptions PortDeviceOptionsFromMap(std::string_view map) {
 
 TPortDeviceOptions PortDeviceOptionsFor(const std::string& dataFolder) {
   {
-    std::lock_guard g(g_lock);
+    MutexLock g(g_lock);
     if (g_override) return *g_override;
   }
   std::string text;
@@ -122,20 +122,20 @@ int InstallPortDevice(const TPortDeviceOptions& options) {
       return kPortDeviceMissing;
     if (options.CheckRawIo && !HasRawIoCapability()) return kPortDeviceNoCapability;
   }
-  std::lock_guard g(g_lock);
+  MutexLock g(g_lock);
   g_installed = options;
   return kPortDeviceOk;
 }
 
 bool PortDeviceInstalled() {
-  std::lock_guard g(g_lock);
+  MutexLock g(g_lock);
   return g_installed.has_value();
 }
 
 int StartPortDevice() {
   std::optional<TPortDeviceOptions> o;
   {
-    std::lock_guard g(g_lock);
+    MutexLock g(g_lock);
     o = g_installed;
   }
   if (!o) return kPortDeviceNotInstalled;
@@ -153,12 +153,12 @@ int StartPortDevice() {
 
 void RemovePortDevice() {
   RegisterDevice(kPortDioDeviceName, {});
-  std::lock_guard g(g_lock);
+  MutexLock g(g_lock);
   g_installed.reset();
 }
 
 std::vector<TPortRequest> PortDeviceRequests() {
-  std::lock_guard g(g_lock);
+  MutexLock g(g_lock);
   std::vector<TPortRequest> out;
   out.reserve(g_ring.count);
   for (std::size_t i = 0; i < g_ring.count; ++i)
@@ -167,12 +167,12 @@ std::vector<TPortRequest> PortDeviceRequests() {
 }
 
 std::uint64_t PortDeviceRequestsDropped() {
-  std::lock_guard g(g_lock);
+  MutexLock g(g_lock);
   return g_ring.dropped;
 }
 
 void ClearPortDeviceRequests() {
-  std::lock_guard g(g_lock);
+  MutexLock g(g_lock);
   g_ring = SimRing{};
 }
 

@@ -6,11 +6,13 @@
 #include <fstream>
 #include <mutex>
 
+#include "platform/Mutex.h"
+
 namespace orv {
 namespace {
 
-std::mutex g_lock;
-RebootHandler g_handler;
+constinit Mutex g_lock{lock_ranks::kPower};
+RebootHandler g_handler GUARDED_BY(g_lock);
 
 bool AllowedByFile(const std::string& dataFolder) {
   std::ifstream in(dataFolder + "Power.cfg");
@@ -25,13 +27,13 @@ bool AllowedByFile(const std::string& dataFolder) {
 }  // namespace
 
 void SetRebootHandler(RebootHandler handler) {
-  std::lock_guard l(g_lock);
+  MutexLock l(g_lock);
   g_handler = std::move(handler);
 }
 
 bool MachineRebootAllowed(const std::string& dataFolder) {
   {
-    std::lock_guard l(g_lock);
+    MutexLock l(g_lock);
     if (g_handler) return true;
   }
   return AllowedByFile(dataFolder);
@@ -40,7 +42,7 @@ bool MachineRebootAllowed(const std::string& dataFolder) {
 bool RequestMachineReboot(const std::string& dataFolder) {
   RebootHandler handler;
   {
-    std::lock_guard l(g_lock);
+    MutexLock l(g_lock);
     handler = g_handler;
   }
   if (handler) {

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/Mutex.h"
+
 namespace orv {
 namespace {
 
@@ -73,7 +75,7 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-std::mutex g_simLinesMutex;
+constinit Mutex g_simLinesMutex{lock_ranks::kSimulatedSerialLines};
 std::map<std::string, std::function<std::uint32_t()>>& SimLines() {
   static std::map<std::string, std::function<std::uint32_t()>> lines;
   return lines;
@@ -82,7 +84,7 @@ std::map<std::string, std::function<std::uint32_t()>>& SimLines() {
 }  // namespace
 
 void SetSimulatedModemLines(const std::string& path, std::function<std::uint32_t()> lines) {
-  std::lock_guard<std::mutex> l(g_simLinesMutex);
+  MutexLock l(g_simLinesMutex);
   if (lines)
     SimLines()[path] = std::move(lines);
   else
@@ -234,7 +236,7 @@ int SerialPort::ModemLines(std::uint32_t& lines) const {
   if (!path_.empty()) {
     std::function<std::uint32_t()> sim;
     {
-      std::lock_guard<std::mutex> l(g_simLinesMutex);
+      MutexLock l(g_simLinesMutex);
       const auto it = SimLines().find(path_);
       if (it != SimLines().end()) sim = it->second;
     }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/Mutex.h"
+
 namespace orv {
 
 TThread::~TThread() {
@@ -18,7 +20,7 @@ bool TThread::Start() {
   if (thread_.joinable()) return false;
   terminated_.store(false, std::memory_order_release);
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     finished_ = false;
   }
   running_.store(true, std::memory_order_release);
@@ -36,28 +38,29 @@ void TThread::Run() {
     std::fprintf(stderr, "thread ended by an unknown exception\n");
   }
   running_.store(false, std::memory_order_release);
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   finished_ = true;
-  wake_.notify_all();
+  wake_.NotifyAll();
 }
 
 void TThread::Terminate() {
   terminated_.store(true, std::memory_order_release);
-  std::lock_guard lock(mutex_);
-  wake_.notify_all();
+  MutexLock lock(mutex_);
+  wake_.NotifyAll();
 }
 
 bool TThread::Sleep(std::uint32_t ms) {
-  std::unique_lock lock(mutex_);
-  wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Terminated(); });
+  MutexLock lock(mutex_);
+  wake_.WaitFor(mutex_, std::chrono::milliseconds(ms), [this] { return Terminated(); });
   return !Terminated();
 }
 
 bool TThread::WaitFor(std::uint32_t timeoutMs) {
   if (!thread_.joinable()) return true;
   {
-    std::unique_lock lock(mutex_);
-    if (!wake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return finished_; }))
+    MutexLock lock(mutex_);
+    if (!wake_.WaitFor(mutex_, std::chrono::milliseconds(timeoutMs),
+                       [this]() REQUIRES(mutex_) { return finished_; }))
       return false;
   }
   thread_.join();

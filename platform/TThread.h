@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/Mutex.h"
+
 namespace orv {
 
 class TThread {
@@ -43,9 +45,9 @@ class TThread {
   std::atomic<bool> terminated_{false};
   std::atomic<bool> running_{false};
   std::atomic<pid_t> tid_{0};
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool finished_ = false;
+  Mutex mutex_{lock_ranks::kThreadWake};
+  CondVar wake_;
+  bool finished_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace orv

@@ -38,12 +38,14 @@ for c in $configs; do
     normal) dir=build/normal; flags=() ; filter=() ;;
     asan)   dir=build/asan;   flags=(-DORVANTA_SANITIZE=ON -DORVANTA_BENCH=OFF) ; filter=() ;;
     # Under ThreadSanitizer run the tests written to find races: their suites are named *Concurrency*.
-    # Only the test sources holding them are built, and no windows (none of them is there).
-    tsan)   dir=build/tsan;   flags=(-DORVANTA_TSAN=ON -DORVANTA_BENCH=OFF -DORVANTA_UI=OFF -DORVANTA_TEST_ONLY=Concurrency) ; filter=(-R Concurrency) ;;
+    # Only the test sources holding them are built, and no windows (none of them is there). Built
+    # with clang, whose lock analysis turns a guarded field touched without its lock into an error.
+    tsan)   dir=build/tsan;   flags=(-DORVANTA_TSAN=ON -DORVANTA_BENCH=OFF -DORVANTA_UI=OFF -DORVANTA_TEST_ONLY=Concurrency -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ; filter=(-R Concurrency) ;;
     *) echo "unknown configuration $c" >&2; exit 2 ;;
   esac
   echo "== $c: build"
-  cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+  # A warning in our code stops the build in every configuration.
+  cmake -S . -B "$dir" -G Ninja -DORVANTA_WERROR=ON "${flags[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"
   echo "== $c: test"
   if ! (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 600 "${filter[@]}" --no-tests=ignore); then

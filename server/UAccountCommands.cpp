@@ -13,6 +13,7 @@
 #include "core/URecordingSettings.h"
 #include "core/URecordingState.h"
 #include "core/USettingsStore.h"
+#include "platform/Mutex.h"
 #include "server/UAccounts.h"
 #include "server/UClientSession.h"
 
@@ -59,7 +60,7 @@ bool AccountSlot(const TClientSession& s, std::size_t wordLength, int& slot) {
 // accounts with blank passwords). The read, the patch and the write are one hold of GroupsLock.
 void StoreAccountKeepingPassword(TKontoD account, int slot) {
   {
-    std::lock_guard g(GroupsLock());
+    MutexLock g(GroupsLock());
     TKontoD& stored = LockedGroups().Accounts[slot];
     if (account.Haslo.Length() == 0) account.Haslo = stored.Haslo;
     std::memcpy(&stored, &account, sizeof account);

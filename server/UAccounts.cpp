@@ -57,7 +57,7 @@ bool FindRemoteLoginAccount(const std::string& keyId, TKontoD& out) {
   std::array<Slot, kAccountSlots> slots;
   int count = 0;
   {
-    std::lock_guard g(GroupsLock());
+    MutexLock g(GroupsLock());
     const TKontoD* accounts = LockedGroups().Accounts;
     for (int n = 0; n < kAccountSlots; ++n)
       count += std::memcmp(accounts[n].KeyNr, kFree, sizeof kFree) != 0;
@@ -68,7 +68,7 @@ bool FindRemoteLoginAccount(const std::string& keyId, TKontoD& out) {
   }
   for (int n = 0; n < count; ++n) {
     if (!slots[n].usable || KeyRecordToHex(slots[n].key) != keyId) continue;
-    std::lock_guard g(GroupsLock());
+    MutexLock g(GroupsLock());
     const TKontoD& a = LockedGroups().Accounts[n];
     // The slot changed since the keys were copied: look on, as a later slot may hold the key.
     if (std::memcmp(a.KeyNr, slots[n].key, sizeof slots[n].key) != 0 || !a.Enabled ||

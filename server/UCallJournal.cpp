@@ -25,6 +25,7 @@
 #include "core/USettingsStore.h"
 #include "core/UTypy.h"
 #include "k6/URecNames.h"
+#include "platform/Mutex.h"
 #include "server/UEngineControl.h"
 
 namespace orv {
@@ -155,7 +156,7 @@ bool DecodePayload(std::span<const std::uint8_t> raw, TCallJournalImage& out) {
 // ---- the writer ---------------------------------------------------------------------------------
 
 struct Writer {
-  std::mutex lock;
+  Mutex lock{lock_ranks::kCallJournalWriter};
   std::string path;                    // the file it wrote last
   std::uint64_t written = 0;           // sequence of the state the file holds
   std::vector<std::uint8_t> payload;   // its payload
@@ -202,7 +203,7 @@ bool WriteOnce(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 bool WriteJournal(bool onlyIfChanged) {
   TCallJournalImage image = CaptureCallJournal();
   Writer& w = W();
-  std::lock_guard l(w.lock);
+  MutexLock l(w.lock);
   // A later state is on disk already (another thread wrote it after this one was taken).
   if (image.Sequence < w.written) return w.ok;
   std::vector<std::uint8_t> payload = EncodePayload(image);
@@ -327,7 +328,7 @@ TCallJournalImage CaptureCallJournal() {
   image.Pending.reserve(kPendingCallSlots);
   image.Recordings.reserve(kRecordingSlots);
   image.Finished.reserve(kFinishedCallSlots);
-  std::lock_guard lock(CallQueueLock());
+  MutexLock lock(CallQueueLock());
   // Under CallQueueLock, like the tables they are copied from.
   static TRecordingSlot overflow[kRecordingOverflowSlots];
   static TK5IntakeEntry intake[kK5IntakeSlots];
@@ -446,7 +447,7 @@ TCallJournalRestore RestoreCallJournal() {
   std::set<std::string> named;
   std::int32_t highest = 0;
   {
-    std::lock_guard lock(CallQueueLock());
+    MutexLock lock(CallQueueLock());
     int next = 0;
     for (TPendingCallSlot e : image.Pending) {
       while (next < kPendingCallSlots && PendingCallSlotAt(next).State != kPendingFree) ++next;

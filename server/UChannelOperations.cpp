@@ -22,6 +22,7 @@
 #include "k6/UIsdnTrace.h"
 #include "k6/UK6.h"
 #include "k6/UPromptFiles.h"
+#include "platform/Mutex.h"
 #include "server/UUsbModuleRequests.h"
 
 namespace orv {
@@ -40,10 +41,10 @@ std::atomic<std::uint16_t> gSystemTraceChannel{0};
 
 // ---- Live listening: the open output and the channel, under one lock.
 struct TListenState {
-  std::mutex lock;
-  TListenOutputFactory factory;
-  std::shared_ptr<TListenSink> output;
-  std::uint16_t channel = 0;
+  Mutex lock{lock_ranks::kListenState};
+  TListenOutputFactory factory GUARDED_BY(lock);
+  std::shared_ptr<TListenSink> output GUARDED_BY(lock);
+  std::uint16_t channel GUARDED_BY(lock) = 0;
 };
 TListenState& Listen() {
   static TListenState state;
@@ -183,7 +184,7 @@ void StopIsdnTrace() { SetIsdnTraceChannel(0); }
 void SelectSystemTraceChannel(std::uint16_t channel) {
   if (channel > kChannelCount) return;
   {
-    std::lock_guard l(MonitorBuffersLock());
+    MutexLock l(MonitorBuffersLock());
     SystemTraceBuffer().clear();
   }
   gSystemTraceChannel.store(channel);
@@ -193,7 +194,7 @@ void SelectSystemTraceChannel(std::uint16_t channel) {
 
 std::size_t ReadSystemTrace(char* dest, std::size_t destSize) {
   if (!dest || !destSize) return 0;
-  std::lock_guard l(MonitorBuffersLock());
+  MutexLock l(MonitorBuffersLock());
   std::string& b = SystemTraceBuffer();
   const std::size_t n = std::min({b.size(), destSize, kTraceReadBytes});
   std::memcpy(dest, b.data(), n);
@@ -209,7 +210,7 @@ void StopSystemTrace() {
 std::uint16_t SystemTraceChannel() { return gSystemTraceChannel.load(); }
 
 bool AppendSystemTraceBuffer(std::string_view text, std::size_t limit) {
-  std::lock_guard l(MonitorBuffersLock());
+  MutexLock l(MonitorBuffersLock());
   std::string& b = SystemTraceBuffer();
   if (b.size() + text.size() >= std::min(limit, kTraceReadBytes)) return false;
   b.append(text);
@@ -218,21 +219,21 @@ bool AppendSystemTraceBuffer(std::string_view text, std::size_t limit) {
 
 void ClearTraceBuffers() {
   ClearIsdnTraceBuffer();
-  std::lock_guard l(MonitorBuffersLock());
+  MutexLock l(MonitorBuffersLock());
   SystemTraceBuffer().clear();
 }
 
 // ---- Live listening -------------------------------------------------------------------------------
 
 void SetListenOutputFactory(TListenOutputFactory factory) {
-  std::lock_guard l(Listen().lock);
+  MutexLock l(Listen().lock);
   Listen().factory = std::move(factory);
 }
 
 bool StartLiveListen(std::uint16_t channel) {
   if (!ValidChannel(channel)) return false;
   auto& s = Listen();
-  std::lock_guard l(s.lock);
+  MutexLock l(s.lock);
   if (s.channel == 0) {
     std::shared_ptr<TListenSink> out =
         s.factory ? s.factory() : std::shared_ptr<TListenSink>(OpenAudioOutput());
@@ -246,7 +247,7 @@ bool StartLiveListen(std::uint16_t channel) {
 
 void StopLiveListen() {
   auto& s = Listen();
-  std::lock_guard l(s.lock);
+  MutexLock l(s.lock);
   if (s.channel == 0) return;
   s.channel = 0;
   // The supervisor drops its reference and its part-filled second; the output closes with the
@@ -256,7 +257,7 @@ void StopLiveListen() {
 }
 
 std::uint16_t LiveListenChannel() {
-  std::lock_guard l(Listen().lock);
+  MutexLock l(Listen().lock);
   return Listen().channel;
 }
 

@@ -9,16 +9,17 @@
 #include <mutex>
 
 #include "core/UFiles.h"
+#include "platform/Mutex.h"
 #include "platform/TThread.h"
 
 namespace orv {
 namespace {
 
-std::mutex g_handlerMutex;
-ClientSessionHandler g_handler;
+constinit Mutex g_handlerMutex{lock_ranks::kClientHandler};
+ClientSessionHandler g_handler GUARDED_BY(g_handlerMutex);
 
 ClientSessionHandler Handler() {
-  std::lock_guard l(g_handlerMutex);
+  MutexLock l(g_handlerMutex);
   return g_handler;
 }
 
@@ -51,7 +52,7 @@ class ReserveDescriptor {
 }  // namespace
 
 void SetClientSessionHandler(ClientSessionHandler handler) {
-  std::lock_guard l(g_handlerMutex);
+  MutexLock l(g_handlerMutex);
   g_handler = std::move(handler);
 }
 

@@ -37,6 +37,7 @@
 #include "core/UTypy.h"
 #include "k6/UChannelRecording.h"
 #include "k6/UK6Util.h"
+#include "platform/Mutex.h"
 #include "server/UAccounts.h"
 #include "server/UClientListener.h"
 
@@ -161,13 +162,15 @@ struct TGuessWindow {
   bool Journalled = false;  // the burst of this minute is in the journal
 };
 
-std::mutex g_guessLock;
-std::map<std::string, TGuessWindow> g_addressGuesses;  // by peer address
-std::map<std::string, std::uint32_t> g_accountGuesses;  // failures in a row, by account tried
+constinit Mutex g_guessLock{lock_ranks::kLoginGuess};
+std::map<std::string, TGuessWindow> g_addressGuesses GUARDED_BY(g_guessLock);  // by peer address
+// Failures in a row, by account tried.
+std::map<std::string, std::uint32_t> g_accountGuesses GUARDED_BY(g_guessLock);
 constexpr std::size_t kMaxGuessEntries = 4096;  // bounded memory: older entries are dropped
 
 // The window of the address, started afresh when its minute is over; the caller holds the lock.
-TGuessWindow& AddressWindowLocked(const std::string& address, std::uint64_t now) {
+TGuessWindow& AddressWindowLocked(const std::string& address, std::uint64_t now)
+    REQUIRES(g_guessLock) {
   if (g_addressGuesses.size() > kMaxGuessEntries) {
     for (auto it = g_addressGuesses.begin(); it != g_addressGuesses.end();)
       it = now - it->second.Start >= kGuessWindowMs ? g_addressGuesses.erase(it) : std::next(it);
@@ -181,7 +184,7 @@ TGuessWindow& AddressWindowLocked(const std::string& address, std::uint64_t now)
 }  // namespace
 
 bool TClientSession::LoginAllowed() const {
-  std::lock_guard l(g_guessLock);
+  MutexLock l(g_guessLock);
   return AddressWindowLocked(peerText_, TickMs()).Failures < options_.LoginFailuresPerMinute;
 }
 
@@ -189,7 +192,7 @@ void TClientSession::LoginFailed(const std::string& account) {
   std::uint32_t n;
   bool journal = false;
   {
-    std::lock_guard l(g_guessLock);
+    MutexLock l(g_guessLock);
     TGuessWindow& w = AddressWindowLocked(peerText_, TickMs());
     n = ++w.Failures;
     if (n > options_.LoginFailuresPerMinute && !w.Journalled) journal = w.Journalled = true;
@@ -209,7 +212,7 @@ void TClientSession::LoginFailed(const std::string& account) {
 }
 
 void TClientSession::LoginSucceeded(const std::string& account) {
-  std::lock_guard l(g_guessLock);
+  MutexLock l(g_guessLock);
   g_accountGuesses.erase(account);
 }
 
@@ -232,7 +235,7 @@ TClientSession::TClientSession(TcpSocket&& socket, const TClientSessionOptions& 
 TClientSession::~TClientSession() = default;
 
 void TClientSession::Wake() {
-  std::lock_guard l(socketLock_);
+  MutexLock l(socketLock_);
   if (socket_.Valid()) socket_.Shutdown();
 }
 
@@ -254,7 +257,7 @@ void TClientSession::Run() {
     std::fprintf(stderr, "client session ended by a fault\n");
   }
   {
-    std::lock_guard l(socketLock_);
+    MutexLock l(socketLock_);
     socket_.Close();
   }
   ReportSystemEvent(kEventRemoteEnd, peerAddress_, peerPort_, "");
@@ -547,23 +550,26 @@ struct SessionThread {
   std::thread thread;
   std::shared_ptr<TClientSession> session;  // the one it runs, for the wake-up at shut-down
   std::unique_ptr<TClientSession> next;     // handed over while it waits idle
-  std::condition_variable wake;
+  CondVar wake;
   bool done = false;
 };
 
-std::mutex g_sessionsLock;
-std::list<std::unique_ptr<SessionThread>> g_sessions;  // every thread, running or idle
-std::vector<SessionThread*> g_idle;                     // the idle ones, the latest last
-bool g_accepting = false;
-std::uint32_t g_idleLimit = kIdleSessionThreads;
+constinit Mutex g_sessionsLock{lock_ranks::kClientSessions};
+// every thread, running or idle
+std::list<std::unique_ptr<SessionThread>> g_sessions GUARDED_BY(g_sessionsLock);
+// the idle ones, the latest last
+std::vector<SessionThread*> g_idle GUARDED_BY(g_sessionsLock);
+bool g_accepting GUARDED_BY(g_sessionsLock) = false;
+std::uint32_t g_idleLimit GUARDED_BY(g_sessionsLock) = kIdleSessionThreads;
 std::atomic<int> g_running{0};
-std::map<std::string, std::uint32_t> g_openByAddress;  // running sessions by peer address
+// Running sessions by peer address.
+std::map<std::string, std::uint32_t> g_openByAddress GUARDED_BY(g_sessionsLock);
 // Refusals journalled in the current episode: of the total cap, and of the cap per address.
-bool g_refusingAll = false;
-std::set<std::string> g_refusingAddresses;
+bool g_refusingAll GUARDED_BY(g_sessionsLock) = false;
+std::set<std::string> g_refusingAddresses GUARDED_BY(g_sessionsLock);
 
 // Joins the threads that have ended; the caller holds g_sessionsLock.
-void ReapLocked() {
+void ReapLocked() REQUIRES(g_sessionsLock) {
   for (auto it = g_sessions.begin(); it != g_sessions.end();) {
     if ((*it)->done) {
       (*it)->thread.join();
@@ -575,23 +581,25 @@ void ReapLocked() {
 }
 
 void ServeSessions(SessionThread* self) {
-  std::unique_lock l(g_sessionsLock);
+  ReleasableMutexLock l(g_sessionsLock);
   for (;;) {
     std::shared_ptr<TClientSession> session = std::move(self->next);
     self->session = session;
-    l.unlock();
+    l.Release();
     session->Run();
     g_running.fetch_sub(1);
-    l.lock();
+    l.Reacquire();
     self->session.reset();
     if (auto it = g_openByAddress.find(session->PeerText()); it != g_openByAddress.end())
       if (--it->second == 0) g_openByAddress.erase(it);
-    l.unlock();
+    l.Release();
     session.reset();  // closes the connection outside the lock
-    l.lock();
+    l.Reacquire();
     if (!g_accepting || g_idle.size() >= g_idleLimit) break;
     g_idle.push_back(self);
-    self->wake.wait(l, [self] { return self->next != nullptr || !g_accepting; });
+    self->wake.Wait(g_sessionsLock, [self]() REQUIRES(g_sessionsLock) {
+      return self->next != nullptr || !g_accepting;
+    });
     if (!self->next) break;  // shut down while idle (it was taken off the idle list)
   }
   self->done = true;
@@ -600,7 +608,7 @@ void ServeSessions(SessionThread* self) {
 // Admits a new session under the caps, or gives the journal line of a refusal (empty when the
 // episode's line was written already); the caller holds g_sessionsLock.
 bool AdmitLocked(const TClientSessionOptions& options, const std::string& address,
-                 std::string& journal) {
+                 std::string& journal) REQUIRES(g_sessionsLock) {
   if (static_cast<std::uint32_t>(g_running.load()) >= options.MaxSessions) {
     if (!g_refusingAll)
       journal = "Serwer TCP: odrzucono połączenie z " + address + ", otwartych jest już " +
@@ -628,12 +636,12 @@ bool AdmitLocked(const TClientSessionOptions& options, const std::string& addres
 
 void StartClientSessions(const TClientSessionOptions& options) {
   {
-    std::lock_guard l(g_sessionsLock);
+    MutexLock l(g_sessionsLock);
     g_accepting = true;
     g_idleLimit = options.IdleThreads;
   }
   {
-    std::lock_guard l(g_guessLock);
+    MutexLock l(g_guessLock);
     g_addressGuesses.clear();
     g_accountGuesses.clear();
   }
@@ -641,7 +649,7 @@ void StartClientSessions(const TClientSessionOptions& options) {
     auto session = std::make_unique<TClientSession>(std::move(connection), options);
     std::string journal;
     {
-      std::lock_guard l(g_sessionsLock);
+      MutexLock l(g_sessionsLock);
       ReapLocked();
       if (!g_accepting) return;
       if (AdmitLocked(options, session->PeerText(), journal)) {
@@ -650,7 +658,7 @@ void StartClientSessions(const TClientSessionOptions& options) {
           SessionThread* t = g_idle.back();
           g_idle.pop_back();
           t->next = std::move(session);
-          t->wake.notify_one();
+          t->wake.NotifyOne();
           return;
         }
         auto entry = std::make_unique<SessionThread>();
@@ -679,14 +687,14 @@ void StopClientSessions() {
   SetClientSessionHandler(nullptr);
   std::list<std::unique_ptr<SessionThread>> sessions;
   {
-    std::lock_guard l(g_sessionsLock);
+    MutexLock l(g_sessionsLock);
     g_accepting = false;
     // Wakes every session out of its wait (each then closes its own socket and ends) and every
     // idle thread, which then ends.
     for (auto& s : g_sessions) {
       if (s->session) s->session->Wake();
       if (s->next) s->next->Wake();  // handed over, not yet taken up
-      s->wake.notify_one();
+      s->wake.NotifyOne();
     }
     g_idle.clear();
     sessions.swap(g_sessions);
@@ -695,14 +703,14 @@ void StopClientSessions() {
 }
 
 int ClientSessionThreadCount() {
-  std::lock_guard l(g_sessionsLock);
+  MutexLock l(g_sessionsLock);
   int n = 0;
   for (const auto& s : g_sessions) n += s->done ? 0 : 1;
   return n;
 }
 
 int IdleClientSessionThreadCount() {
-  std::lock_guard l(g_sessionsLock);
+  MutexLock l(g_sessionsLock);
   return static_cast<int>(g_idle.size());
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/UKontoD.h"
+#include "platform/Mutex.h"
 #include "platform/Socket.h"
 
 namespace orv {
@@ -189,7 +190,7 @@ class TClientSession {
   void Drain(const TClientCommand& command);
   void RefreshLogin();
 
-  std::mutex socketLock_;  // the close against a Wake from the shut-down
+  Mutex socketLock_{lock_ranks::kSessionSocket};  // the close against a Wake from the shut-down
   TcpSocket socket_;
   TClientSessionOptions options_;
   std::string peerText_;

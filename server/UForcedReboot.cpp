@@ -7,6 +7,7 @@
 #include "core/UFiles.h"
 #include "core/ULogSys.h"
 #include "core/UTypy.h"
+#include "platform/Mutex.h"
 #include "platform/Power.h"
 #include "server/UKeyReaderOutputs.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 // 0: not armed; otherwise the process tick at which it fires.
 std::atomic<std::uint64_t> g_due{0};
-std::mutex g_hookLock;
+constinit Mutex g_hookLock{lock_ranks::kForcedRebootHook};
 std::function<void()> g_armedHook;
 
 }  // namespace
@@ -25,14 +26,14 @@ void ArmForcedReboot() {
   g_due.store(due == 0 ? 1 : due);
   std::function<void()> hook;
   {
-    std::lock_guard l(g_hookLock);
+    MutexLock l(g_hookLock);
     hook = g_armedHook;
   }
   if (hook) hook();
 }
 
 void SetForcedRebootArmedHook(std::function<void()> hook) {
-  std::lock_guard l(g_hookLock);
+  MutexLock l(g_hookLock);
   g_armedHook = std::move(hook);
 }
 

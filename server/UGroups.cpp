@@ -10,11 +10,12 @@
 #include "core/URecordingState.h"
 #include "core/USettingsStore.h"
 #include "core/UFiles.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 namespace {
 
-using Guard = std::lock_guard<std::mutex>;
+using Guard = MutexLock;
 constexpr int kNumberGroups = 256;
 constexpr int kMembers = 8;
 

@@ -14,6 +14,7 @@
 #include "k6/UK6.h"
 #include "k6/UK6Instances.h"
 #include "platform/ByteLink.h"
+#include "platform/Mutex.h"
 #include "server/UEngineControl.h"
 
 namespace orv {
@@ -23,7 +24,7 @@ constexpr std::uint32_t kLinkPollMs = 10;
 constexpr std::uint8_t kKindRecorder = 'R';
 constexpr std::uint8_t kModuleNotInUse = 255;
 
-std::mutex g_optionsLock;
+constinit Mutex g_optionsLock{lock_ranks::kK6Options};
 TK6DiscoveryOptions& Options() {
   static TK6DiscoveryOptions options;
   return options;
@@ -197,12 +198,12 @@ std::int32_t Discover(const TK6DiscoveryOptions& o, std::uint8_t mode) {
 }  // namespace
 
 void SetK6DiscoveryOptions(const TK6DiscoveryOptions& options) {
-  std::lock_guard l(g_optionsLock);
+  MutexLock l(g_optionsLock);
   Options() = options;
 }
 
 TK6DiscoveryOptions GetK6DiscoveryOptions() {
-  std::lock_guard l(g_optionsLock);
+  MutexLock l(g_optionsLock);
   return Options();
 }
 

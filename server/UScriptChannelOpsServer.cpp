@@ -7,6 +7,7 @@
 
 #include "core/UFiles.h"
 #include "core/UKontoD.h"
+#include "core/ULogSys.h"
 #include "cti/UScriptChannelOps.h"
 #include "k5/UCallQueue.h"
 #include "k6/UChannelLine.h"
@@ -92,6 +93,7 @@ TScriptChannelOps MakeOps() {
   ops.SetDtmfSdigi = SetSdigi;
   ops.QueueCallRecord = QueueRecord;
   ops.LoginNameForKey = LoginName;
+  ops.ReportEvent = ReportSystemEvent;
   ops.WriteModuleText = WriteModuleDisplayText;
   return ops;
 }

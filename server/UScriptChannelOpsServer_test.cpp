@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 #include "core/URecordingSettings.h"
 #include "core/URecordingState.h"
@@ -50,6 +51,33 @@ void WritePrompt(const std::string& path) {
   f << "data";
   u32(samples);
   for (std::uint32_t i = 0; i < samples; ++i) f.put(static_cast<char>(i % 2 ? 0x55 : 0xD4));
+}
+
+// The start-up registration leaves no slot empty: an empty one would make a statement silently do
+// nothing on a real server. Every slot is a function pointer, so the size says a new slot was
+// added to the table and must be added here too.
+TEST(ScriptChannelOps, StartUpRegistrationFillsEverySlot) {
+  RegisterScriptChannelOps();
+  const TScriptChannelOps& ops = ScriptChannelOps();
+  const std::pair<const char*, bool> slots[] = {
+#define ORV_SLOT(Name) {#Name, ops.Name != nullptr}
+      ORV_SLOT(LineCommand),           ORV_SLOT(DialDtmf),
+      ORV_SLOT(PlayOn),                ORV_SLOT(PlayOff),
+      ORV_SLOT(RecOn),                 ORV_SLOT(RecOff),
+      ORV_SLOT(RecOffWithInfo),        ORV_SLOT(RecBreak),
+      ORV_SLOT(RecClear),              ORV_SLOT(ClearAnalogInfo),
+      ORV_SLOT(CreateEmptyPromptFile), ORV_SLOT(AppendPromptFile),
+      ORV_SLOT(BuildCharPromptFile),   ORV_SLOT(BuildNumberPromptFile),
+      ORV_SLOT(BuildAmountPromptFile), ORV_SLOT(PromptBuildFileName),
+      ORV_SLOT(SetDtmfParam),          ORV_SLOT(SetDtmfSdigi),
+      ORV_SLOT(QueueCallRecord),       ORV_SLOT(LoginNameForKey),
+      ORV_SLOT(WriteModuleText),       ORV_SLOT(ReportEvent),
+#undef ORV_SLOT
+  };
+  static_assert(sizeof(TScriptChannelOps) == sizeof slots / sizeof slots[0] * sizeof(void (*)()),
+                "a slot of the table is missing from this list");
+  for (const auto& [name, filled] : slots) EXPECT_TRUE(filled) << name;
+  SetScriptChannelOps(nullptr);
 }
 
 // A play statement that rebuilds the channel's prompt file while the previous one still plays: the

@@ -16,6 +16,7 @@
 #include "k5/UK5Boot.h"
 #include "k5/UK5Inst.h"
 #include "k6/UK6Instances.h"
+#include "platform/Mutex.h"
 #include "server/UCallJournal.h"
 #include "server/UChannelOperations.h"
 #include "server/UClientListener.h"
@@ -84,7 +85,7 @@ TServer::TServer() {
   SetScriptEngineVersion(GetScriptLanguageVersion());
   RegisterScriptChannelOps();
   {
-    std::lock_guard l(AlarmsLock);
+    MutexLock l(AlarmsLock);
     Alarm_Wr = 0;
     Alarm_Rd = 0;
   }
@@ -97,25 +98,25 @@ TServer::~TServer() {
   timer1Enabled_.store(false);
   if (GetNetServerEnabled() != 0) DeactivateListener();
   StopClientSessions();
-  std::lock_guard l(listenerLock_);
+  MutexLock l(listenerLock_);
   TCPServer1.reset();
   if (const auto release = UsbModuleRequests().ReleaseDriver) release();
 }
 
 bool TServer::BindListener() {
   if (GetNetServerEnabled() == 0) return false;
-  std::lock_guard l(listenerLock_);
+  MutexLock l(listenerLock_);
   if (!TCPServer1) TCPServer1 = std::make_unique<TClientListener>();
   return TCPServer1->Activate(kListenerAddress, GetNetServerPort()) == 0;
 }
 
 bool TServer::ListenerActive() const {
-  std::lock_guard l(listenerLock_);
+  MutexLock l(listenerLock_);
   return TCPServer1 && TCPServer1->Active();
 }
 
 std::uint16_t TServer::ListenerPort() const {
-  std::lock_guard l(listenerLock_);
+  MutexLock l(listenerLock_);
   return TCPServer1 ? TCPServer1->Port() : 0;
 }
 
@@ -128,7 +129,7 @@ void TServer::CheckListener() {
 }
 
 void TServer::DeactivateListener() {
-  std::lock_guard l(listenerLock_);
+  MutexLock l(listenerLock_);
   if (TCPServer1) TCPServer1->Deactivate();
 }
 

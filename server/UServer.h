@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/DateTime.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
@@ -35,10 +36,10 @@ class TServer {
 
   // The ring of alarm, reset and ready lines, with its write and read indexes (0-15); the timers
   // write it and the sessions read it, each under AlarmsLock.
-  std::mutex AlarmsLock;
-  std::array<std::string, kAlarmRingSize> Alarms;
-  std::uint8_t Alarm_Wr = 0;
-  std::uint8_t Alarm_Rd = 0;
+  Mutex AlarmsLock{lock_ranks::kServerAlarms};
+  std::array<std::string, kAlarmRingSize> Alarms GUARDED_BY(AlarmsLock);
+  std::uint8_t Alarm_Wr GUARDED_BY(AlarmsLock) = 0;
+  std::uint8_t Alarm_Rd GUARDED_BY(AlarmsLock) = 0;
 
   // Time of the last status report; the creation time at first.
   TDateTime GetRunTimeTotal() const { return runTimeTotal_.load(); }
@@ -63,8 +64,8 @@ class TServer {
  private:
   std::atomic<TDateTime> runTimeTotal_{0};
   std::atomic<bool> timer1Enabled_{false};
-  mutable std::mutex listenerLock_;
-  std::unique_ptr<TClientListener> TCPServer1;
+  mutable Mutex listenerLock_{lock_ranks::kServerListener};
+  std::unique_ptr<TClientListener> TCPServer1 GUARDED_BY(listenerLock_);
 };
 
 }  // namespace orv

@@ -17,6 +17,7 @@
 #include "core/USmtpMail.h"
 #include "core/USystemStatus.h"
 #include "core/UTypy.h"
+#include "platform/Mutex.h"
 #include "server/UEngineControl.h"
 #include "server/UServer.h"
 
@@ -107,11 +108,11 @@ std::string Compose(const TCodeText (&table)[N], std::uint8_t code, std::uint8_t
   return {};
 }
 
-std::mutex g_mailLock;
-TServerMailOptions g_mail;
+constinit Mutex g_mailLock{lock_ranks::kServerMail};
+TServerMailOptions g_mail GUARDED_BY(g_mailLock);
 
 TServerMailOptions MailOptions() {
-  std::lock_guard l(g_mailLock);
+  MutexLock l(g_mailLock);
   return g_mail;
 }
 
@@ -191,12 +192,12 @@ std::string MessageCodeText(std::uint8_t code, std::uint8_t module, std::uint8_t
 }
 
 void SetServerMailOptions(const TServerMailOptions& options) {
-  std::lock_guard l(g_mailLock);
+  MutexLock l(g_mailLock);
   g_mail = options;
 }
 
 void PushAlarmLine(TServer& server, const std::string& line) {
-  std::lock_guard l(server.AlarmsLock);
+  MutexLock l(server.AlarmsLock);
   server.Alarms[server.Alarm_Wr] = line;
   server.Alarm_Wr = static_cast<std::uint8_t>((server.Alarm_Wr + 1) & (kAlarmRingSize - 1));
   // A full ring loses its oldest unread line rather than looking empty.

@@ -16,6 +16,7 @@
 #include "core/USystemStatus.h"
 #include "k5/UCallQueue.h"
 #include "k6/URecordingSlots.h"
+#include "platform/Mutex.h"
 #include "server/UEngineControl.h"
 #include "server/UForcedReboot.h"
 #include "server/URegisterHousekeeping.h"
@@ -26,7 +27,7 @@ namespace orv {
 
 bool CallTablesEmpty() {
   if (CountRecordingOverflow() != 0) return false;
-  std::lock_guard lock(CallQueueLock());
+  MutexLock lock(CallQueueLock());
   return CountUsedRecordingSlots() == 0 && CountUsedPendingCallSlotsLocked() == 0 &&
          CountUsedFinishedCallSlots() == 0;
 }
@@ -37,13 +38,13 @@ std::uint32_t Timer1IntervalMs() {
 
 namespace {
 
-std::mutex g_trayLock;
-std::function<void(bool)> g_trayHook;
+constinit Mutex g_trayLock{lock_ranks::kTray};
+std::function<void(bool)> g_trayHook GUARDED_BY(g_trayLock);
 
 void TrayAnimation(bool on) {
   std::function<void(bool)> hook;
   {
-    std::lock_guard l(g_trayLock);
+    MutexLock l(g_trayLock);
     hook = g_trayHook;
   }
   if (hook) hook(on);
@@ -53,12 +54,12 @@ void TrayAnimation(bool on) {
 // writes the copy after the lock is released; puts the time back when the write did not hold
 // (unless a writer set a new one meanwhile), so no change is ever lost.
 template <class Copy>
-bool DeferredSave(std::mutex& lock, TDateTime (*get)(), void (*set)(TDateTime), TDateTime now,
+bool DeferredSave(Mutex& lock, TDateTime (*get)(), void (*set)(TDateTime), TDateTime now,
                   const std::string& file, std::int32_t size, Copy copy) {
   std::vector<unsigned char> buf;
   TDateTime due = 0;
   {
-    std::lock_guard l(lock);
+    MutexLock l(lock);
     due = get();
     if (!SaveTimeDue(due, now)) return false;
     set(0);
@@ -66,7 +67,7 @@ bool DeferredSave(std::mutex& lock, TDateTime (*get)(), void (*set)(TDateTime), 
     copy(buf.data());
   }
   if (SafeConfigSaveJournalled(file, buf.data(), size)) return true;
-  std::lock_guard l(lock);
+  MutexLock l(lock);
   if (get() == 0) set(due);
   return false;
 }
@@ -83,7 +84,7 @@ std::uint32_t MainLoopWaitMs(std::uint32_t timer1Ms, std::uint32_t timer2Ms) {
 }
 
 void SetTrayAnimationHook(std::function<void(bool on)> hook) {
-  std::lock_guard l(g_trayLock);
+  MutexLock l(g_trayLock);
   g_trayHook = std::move(hook);
 }
 
@@ -91,7 +92,8 @@ void RunDeferredSaves(TDateTime now) {
   const std::string folder = GetDataFolder();
   (void)DeferredSave(ChannelStateLock(), GetLoginGroupSaveTime, SetLoginGroupSaveTime, now,
                      folder + kLoginGroupFileName, static_cast<std::int32_t>(kLoginGroupSize),
-                     [](void* out) { CopyLoginGroupLocked(out); });
+                     // DeferredSave holds the table's lock around the copy.
+                     [](void* out) NO_THREAD_SAFETY_ANALYSIS { CopyLoginGroupLocked(out); });
   const struct {
     GroupFile file;
     TDateTime (*get)();
@@ -101,7 +103,8 @@ void RunDeferredSaves(TDateTime now) {
                 {GroupFile::Rules, GetRulesGroupSaveTime, SetRulesGroupSaveTime}};
   for (const auto& g : groups)
     (void)DeferredSave(GroupsLock(), g.get, g.set, now, folder + GroupFileName(g.file),
-                       GroupFileSize(g.file), [&g](void* out) { CopyGroupFileLocked(g.file, out); });
+                       GroupFileSize(g.file),
+                       [&g](void* out) NO_THREAD_SAFETY_ANALYSIS { CopyGroupFileLocked(g.file, out); });
 }
 
 void Timer1Timer() {

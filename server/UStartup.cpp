@@ -28,7 +28,6 @@
 #include "cti/USmsPlugin.h"
 #include "k5/UCallQueue.h"
 #include "k5/URejInst.h"
-#include "k6/UK6Globals.h"
 #include "k6/URecordingSlots.h"
 #include "server/UCallJournal.h"
 #include "server/UEngineControl.h"
@@ -75,8 +74,6 @@ void InitGlobalState(const std::string& programFolder) {
   ClearPendingCallSlotsUsed();
   ClearFinishedCallSlotsUsed();
   ClearIsdnCallTables();
-  ClearK6ReconfigFlags();
-  InitK6AudioState();
   CreateMonitorQueues();
 }
 

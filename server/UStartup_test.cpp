@@ -17,7 +17,6 @@
 #include "core/USettingsUpgrade.h"
 #include "core/USystemStatus.h"
 #include "core/UTypy.h"
-#include "k6/UK6Globals.h"
 #include "server/UServer.h"
 #include "tests/support/EngineStepTrace.h"
 #include "tests/support/TestSupport.h"
@@ -31,7 +30,6 @@ const auto& kShutDown = test::kShutDownSteps;
 
 TEST(InitGlobalState, TablesStartAtTheirFirstValues) {
   const auto cwd = std::filesystem::current_path();
-  SetK6ReconfigFlag(3, true);
   InitGlobalState();
   std::filesystem::current_path(cwd);
 
@@ -42,22 +40,6 @@ TEST(InitGlobalState, TablesStartAtTheirFirstValues) {
   EXPECT_EQ(GetChannelPhoneModel(256), 255);
   EXPECT_EQ(GetEngineVersionText(EngineText::K6), "Engine V3.1");
   EXPECT_EQ(GetScriptLanguageVersion(), 0x23);
-
-  for (int m = 1; m <= 8; ++m) EXPECT_FALSE(GetK6ReconfigFlag(m)) << m;
-  for (int c : {1, 128, 256}) {
-    SCOPED_TRACE(c);
-    const TK6AudioChannelState a = GetK6AudioChannelState(c);
-    EXPECT_EQ(a.Counter, 0u);
-    EXPECT_EQ(a.Flags, 0u);
-    EXPECT_EQ(a.Limit, 80000u);
-    EXPECT_EQ(a.Value, 120);
-    EXPECT_EQ(a.Time, 0.0);
-    EXPECT_FLOAT_EQ(a.Tone.Level1, 0.1f);
-    EXPECT_FLOAT_EQ(a.Tone.Level2, 0.2f);
-    EXPECT_FLOAT_EQ(a.Tone.Window, 3000.0f);
-    EXPECT_FLOAT_EQ(a.Tone.Limit, 1000000.0f);
-    EXPECT_EQ(a.Tone.Count, 2);
-  }
 
   EXPECT_EQ(SipMonitorQueue().DataSize(), 32768u);
   EXPECT_EQ(SipMonitorQueue().Size(), 128u);

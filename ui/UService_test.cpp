@@ -27,7 +27,8 @@ const auto& kShutDown = test::kShutDownSteps;
 void RunAndStop(const TempDir& dir, int signal, const std::string& waitFor,
                 const std::vector<std::string>& expected, int withinMs) {
   const std::string prog = dir / "Orvanta_Prg";
-  std::filesystem::copy_file(std::string(ORV_BINARY_DIR) + "/apps/Orvanta_Prg", prog);
+  const std::filesystem::path built = std::filesystem::path(ORV_BINARY_DIR) / "apps" / "Orvanta_Prg";
+  std::filesystem::copy_file(built, std::filesystem::path(prog));
   const std::string trace = dir / "trace.txt";
   const pid_t pid = test::SpawnProgram(prog, {"QT_QPA_PLATFORM=offscreen", "ORVANTA_TRACE=" + trace});
   ASSERT_GT(pid, 0);

@@ -1,5 +1,6 @@
-# Independent writer of the settings records, for the tests: builds a record from the published
-# offset tables with Python's struct module and writes it as a plain file.
+# Independent writer of the settings records, for the tests: builds a record with Python's struct
+# module and writes it as a plain file. The fields come from the records' field lists
+# (tests/support/record_fields.py), checked first against the published offsets kept below.
 #
 #   write_settings_records.py RECORD PATH NAME[INDEX]...=VALUE ...
 #
@@ -7,237 +8,193 @@
 # reader that depends on zero bytes past a text, or that ignores a length byte, shows up.
 # VALUE is a decimal number, a text (stored in Windows-1250), a hex string for address bytes or a
 # floating-point number for date-times.
+import os
 import re
 import struct
 import sys
 
-# name: (base of the first element, strides of the indexes, first index of each, kind)
-# kinds: B byte, H 16-bit, I 32-bit, d double, sN short string of capacity N,
-#        xN N raw bytes, z zero-ended text of up to 1023 characters in a 1025-byte field
-def t(base, stride, first, kind):
-    return (base, [stride], [first], kind)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tests',
+                                'support'))
+sys.dont_write_bytecode = True  # nothing written into the source tree
+import record_fields  # noqa: E402
+
+# A field: (base of the first element, strides of the indexes, first index of each, kind).
+# Kinds: B byte, H 16-bit, I 32-bit, d double, sN short string of capacity N, xN N raw bytes,
+#        z zero-ended text of up to 1023 characters in a 1025-byte field.
 
 
-REC_FIELDS = {
-    'Autostart': (5, [], [], 'B'),
-    'ChannelType': t(6, 41, 1, 's40'),
-    'ChannelControlMode': t(10502, 1, 1, 'B'),
-    'ChannelSilenceOff': t(10758, 1, 1, 'B'),
-    'ChannelTriggerLevel': t(11014, 1, 1, 'B'),
-    'ChannelHoldLevel': t(11270, 1, 1, 'B'),
-    'ChannelPabxPairing': t(11526, 1, 1, 'B'),
-    'ChannelNumber': t(11782, 17, 1, 's16'),
-    'ChannelMinCallTime': t(16134, 1, 1, 'B'),
-    'ChannelDelayTime': t(16390, 1, 1, 'B'),
-    'ChannelK5Line': t(16646, 1, 1, 'B'),
-    'ChannelIsdnVoipData': t(16902, 1, 1, 'B'),
-    'ChannelCompression': t(17158, 1, 1, 'B'),
-    'ChannelDynamicCompression': t(17414, 1, 1, 'B'),
-    'ChannelTransferTestTime': t(17670, 1, 1, 'B'),
-    'ChannelCtiLine': t(17926, 9, 1, 's8'),
-    'ChannelAnalogClip': t(20230, 1, 1, 'B'),
-    'ChannelDspFunctions': t(20486, 1, 1, 'B'),
-    'ModulePort': t(20742, 41, 1, 's40'),
-    'K5ATRecorderId': t(21206, 17, 1, 's16'),
-    'ModuleKind': t(21342, 1, 1, 'B'),
-    'RecBufferDir': (21350, [], [], 's255'),
-    'PlaybackDir': (21606, [], [], 's255'),
-    'RecMainDir': (21862, [], [], 's255'),
-    'RecSpare1Dir': (22118, [], [], 's255'),
-    'RecSpare2Dir': (22374, [], [], 's255'),
-    'ExportDir': (22630, [], [], 's255'),
-    'PromptsDir': (22886, [], [], 's255'),
-    'ProgramsDir': (23142, [], [], 's255'),
-    'ShareDir': (23398, [], [], 's255'),
-    'InfoDir': (23654, [], [], 's255'),
-    'ArchiveDir': (23910, [], [], 's255'),
-    'ProcessPriority': (24166, [], [], 'B'),
-    'MainThreadPriority': (24167, [], [], 'B'),
-    'K6ThreadPriority': (24168, [], [], 'B'),
-    'K5P7ThreadPriority': (24169, [], [], 'B'),
-    'W8ThreadPriority': (24170, [], [], 'B'),
-    'K6Enabled': (24171, [], [], 'B'),
-    'K5Enabled': (24172, [], [], 'B'),
-    'W8Enabled': (24173, [], [], 'B'),
-    'P7Enabled': (24174, [], [], 'B'),
-    'DeleteExpiredCalls': (24175, [], [], 'B'),
-    'DeleteExpiredRecordings': (24176, [], [], 'B'),
-    'JoinedCallsEnabled': (24177, [], [], 'B'),
-    'BillingDelayTime': (24178, [], [], 'B'),
-    'AutoExportMode': (24179, [], [], 'B'),
-    'AutoDeleteRegistrations': (24180, [], [], 'B'),
-    'DeleteRegistrationsAge': (24181, [], [], 'B'),
-    'DeleteWhenBufferFull': (24182, [], [], 'B'),
-    'RemoteAssistAllowed': (24183, [], [], 'B'),
-    'ConsoleWizard': (24184, [], [], 'B'),
-    'StartupLevel': (24185, [], [], 'B'),
-    'MultiCardPortEnabled': t(24186, 1, 0, 'B'),
-    'AutoArchive': (24442, [], [], 'B'),
-    'P7ModuleActive': t(24443, 6, 1, 'B'),
-    'P7ModuleId': t(24444, 6, 1, 'H'),
-    'P7ModuleFirstChannel': t(24446, 6, 1, 'B'),
-    'P7ModulePortCount': t(24447, 6, 1, 'B'),
-    'P7ModuleStatus': t(24448, 6, 1, 'B'),
-    'ReportInterval': (24539, [], [], 'H'),
-    'ReportFile': (24541, [], [], 's255'),
-    'ReportEmailEnabled': (24797, [], [], 'B'),
-    'ReportSender': (24798, [], [], 's127'),
-    'ReportSmtpHost': (24926, [], [], 's63'),
-    'ReportSmtpUser': (24990, [], [], 's63'),
-    'ReportSmtpPassword': (25054, [], [], 's63'),
-    'ReportSmtpAuth': (25118, [], [], 'B'),
-    'ReportRecipient': (25119, [], [], 's127'),
-    'ReportSubject': (25247, [], [], 's127'),
-    'AlarmShowMessage': (25375, [], [], 'B'),
-    'AlarmLogFile': (25376, [], [], 's255'),
-    'AlarmEmailEnabled': (25632, [], [], 'B'),
-    'AlarmSender': (25633, [], [], 's127'),
-    'AlarmSmtpHost': (25761, [], [], 's63'),
-    'AlarmSmtpUser': (25825, [], [], 's63'),
-    'AlarmSmtpPassword': (25889, [], [], 's63'),
-    'AlarmSmtpAuth': (25953, [], [], 'B'),
-    'AlarmRecipient': (25954, [], [], 's127'),
-    'AlarmSubject': (26082, [], [], 's127'),
-    'AlarmOnDiskFull': (26210, [], [], 'B'),
-    'AlarmOnK6Link': (26211, [], [], 'B'),
-    'AlarmOnK5Link': (26212, [], [], 'B'),
-    'AlarmOnP7Link': (26213, [], [], 'B'),
-    'AlarmOnW8Error': (26214, [], [], 'B'),
-    'AlarmOnPriSync': (26215, [], [], 'B'),
-    'AlarmOnBriSync': (26216, [], [], 'B'),
-    'AlarmNoRecordingMinutes': (26217, [], [], 'H'),
-    'AlarmOnTapiLink': (26219, [], [], 'B'),
-    'AlarmOnDatabaseLink': (26220, [], [], 'B'),
-    'CtiDriver': (26221, [], [], 's64'),
-    'CtiComPort': (26286, [], [], 'B'),
-    'CtiComSpeed': (26287, [], [], 'I'),
-    'CtiComParity': (26291, [], [], 'B'),
-    'CtiComDataBits': (26292, [], [], 'B'),
-    'CtiComStopBits': (26293, [], [], 'B'),
-    'CtiTcpHost': (26294, [], [], 's64'),
-    'CtiTcpPort': (26359, [], [], 'H'),
-    'CtiOptions1': (26361, [], [], 'B'),
-    'RecFilter1Mode': (26362, [], [], 'B'),
-    'RecFilter1Mask': t(26363, 256, 1, 's255'),
-    'RecFilter2Mode': (28411, [], [], 'B'),
-    'RecFilter2Mask': t(28412, 256, 1, 's255'),
-    'SqlHost': (30461, [], [], 's32'),
-    'SqlPort': (30494, [], [], 'H'),
-    'SqlUser': (30496, [], [], 's32'),
-    'SqlPassword': (30529, [], [], 's32'),
-    'CallerIdFromDatabase': (30598, [], [], 'B'),
-    'CtiOptions2': (30599, [], [], 'B'),
-    'CtiExtensionsDef': (30600, [], [], 's128'),
-    'CtiTrunksDef': (30729, [], [], 's128'),
-    'CtiDatabaseLink': (30858, [], [], 'B'),
-    'DChannelTraceDir': (30859, [], [], 's128'),
-    'CallingNumberDigits': (30988, [], [], 'B'),
-    'DefaultCallingNumber': (30989, [], [], 's16'),
-    'OutgoingNumberRule': t(31006, 256, 1, 's255'),
-    'DdiDigits': (33054, [], [], 'B'),
-    'DefaultDdiNumber': (33055, [], [], 's16'),
-    'IncomingNumberRule': t(33072, 256, 1, 's255'),
-    'ChannelVoipProtocol': t(35120, 1, 1, 'B'),
-    'ChannelVoipCtlMac': t(35376, 6, 1, 'x6'),
-    'ChannelVoipCtlIp4': t(36912, 4, 1, 'x4'),
-    'ChannelVoipCtlIp6': t(37936, 16, 1, 'x16'),
-    'ChannelVoipCtlCheck': t(42032, 1, 1, 'B'),
-    'ChannelVoipCtlPort1': t(42288, 2, 1, 'H'),
-    'ChannelVoipCtlPort2': t(42800, 2, 1, 'H'),
-    'ChannelVoipCtlTransport': t(43312, 1, 1, 'B'),
-    'ChannelVoipAudioMac': t(43568, 6, 1, 'x6'),
-    'ChannelVoipAudioIp4': t(45104, 4, 1, 'x4'),
-    'ChannelVoipAudioIp6': t(46128, 16, 1, 'x16'),
-    'ChannelVoipAudioCheck': t(50224, 1, 1, 'B'),
-    'ChannelVoipAudioTransport': t(50480, 1, 1, 'B'),
-    'ChannelVoipId': t(50736, 17, 1, 's16'),
-    'VoipModuleLcdMode': t(55088, 1, 1, 'B'),
-    'VoipModuleLanRx': t(55096, 1, 1, 'B'),
-    'VoipModuleLanTx': t(55104, 1, 1, 'B'),
-    'VoipSipLog': (55112, [], [], 's128'),
-    'VoipRtpLog': (55241, [], [], 's128'),
-    'VoipLanLog': (55370, [], [], 's128'),
-    # the module configuration record: slot n at 55499 + 8492 (n - 1)
-    'ModuleConfigRoSubProt': (55499, [8492, 1], [1, 0], 'B'),
-    'ModuleConfigChCardTyp': (55499 + 32, [8492, 1], [1, 0], 'B'),
-    'ModuleConfigTotalChan': t(55499 + 42, 8492, 1, 'B'),
-    'ModuleConfigGranul': t(55499 + 43, 8492, 1, 'B'),
-    'ModuleConfigChanType': (55499 + 44, [8492, 33], [1, 1], 's32'),
-    'ModuleIdentity': t(123435, 33, 1, 's32'),
-    'VoipModuleNetMac': t(123699, 6, 1, 'x6'),
-    'VoipModuleNetMode': t(123747, 1, 1, 'B'),
-    'VoipModuleNet4IP': t(123755, 4, 1, 'x4'),
-    'VoipModuleNet4Mask': t(123787, 4, 1, 'x4'),
-    'VoipModuleNet4Gate': t(123819, 4, 1, 'x4'),
-    'VoipModuleNet4Dns1': t(123851, 4, 1, 'x4'),
-    'VoipModuleNet4Dns2': t(123883, 4, 1, 'x4'),
-    'VoipModuleNetOption1': t(123915, 1, 1, 'B'),
-    'VoipModuleNetOption2': t(123923, 1, 1, 'B'),
-    'VoipModuleNetOption3': t(123931, 1, 1, 'B'),
-    'VoipModuleNet6IP': t(123939, 16, 1, 'x16'),
-    'VoipModuleNet6Suffix': t(124067, 16, 1, 'x16'),
-    'VoipModuleNet6Gate': t(124195, 16, 1, 'x16'),
-    'VoipModuleNet6Dns1': t(124323, 16, 1, 'x16'),
-    'VoipModuleNet6Dns2': t(124451, 16, 1, 'x16'),
-    'VoipModuleNetPort': t(124579, 2, 1, 'H'),
-    'ChannelVoipCtlVlan': t(124595, 2, 1, 'H'),
-    'ChannelVoipAudioVlan': t(125107, 2, 1, 'H'),
+# The recording settings (Nagrywanie.K5P) as the format gives them: the offset of every field and
+# of the fields of the nested records. The field list of the product's description is loaded and
+# checked against them; kinds, strides and first indexes are then taken from the list.
+REC_SIZE = 125619
+REC_OFFSETS = {
+    'HeaderId': 0, 'HeaderSize': 1, 'Autostart': 5, 'ChannelType': 6, 'ChannelControlMode': 10502,
+    'ChannelSilenceOff': 10758, 'ChannelTriggerLevel': 11014, 'ChannelHoldLevel': 11270,
+    'ChannelPabxPairing': 11526, 'ChannelNumber': 11782, 'ChannelMinCallTime': 16134,
+    'ChannelDelayTime': 16390, 'ChannelK5Line': 16646, 'ChannelIsdnVoipData': 16902,
+    'ChannelCompression': 17158, 'ChannelDynamicCompression': 17414,
+    'ChannelTransferTestTime': 17670, 'ChannelCtiLine': 17926, 'ChannelAnalogClip': 20230,
+    'ChannelDspFunctions': 20486, 'ModulePort': 20742, 'FormerModuleIdentity': 21070,
+    'K5ATRecorderId': 21206, 'ModuleKind': 21342, 'RecBufferDir': 21350, 'PlaybackDir': 21606,
+    'RecMainDir': 21862, 'RecSpare1Dir': 22118, 'RecSpare2Dir': 22374, 'ExportDir': 22630,
+    'PromptsDir': 22886, 'ProgramsDir': 23142, 'ShareDir': 23398, 'InfoDir': 23654,
+    'ArchiveDir': 23910, 'ProcessPriority': 24166, 'MainThreadPriority': 24167,
+    'K6ThreadPriority': 24168, 'K5P7ThreadPriority': 24169, 'W8ThreadPriority': 24170,
+    'K6Enabled': 24171, 'K5Enabled': 24172, 'W8Enabled': 24173, 'P7Enabled': 24174,
+    'DeleteExpiredCalls': 24175, 'DeleteExpiredRecordings': 24176, 'JoinedCallsEnabled': 24177,
+    'BillingDelayTime': 24178, 'AutoExportMode': 24179, 'AutoDeleteRegistrations': 24180,
+    'DeleteRegistrationsAge': 24181, 'DeleteWhenBufferFull': 24182, 'RemoteAssistAllowed': 24183,
+    'ConsoleWizard': 24184, 'StartupLevel': 24185, 'MultiCardPortEnabled': 24186,
+    'Reserved24202': 24202, 'AutoArchive': 24442, 'P7Module': 24443, 'ReportInterval': 24539,
+    'ReportFile': 24541, 'ReportEmailEnabled': 24797, 'ReportSender': 24798,
+    'ReportSmtpHost': 24926, 'ReportSmtpUser': 24990, 'ReportSmtpPassword': 25054,
+    'ReportSmtpAuth': 25118, 'ReportRecipient': 25119, 'ReportSubject': 25247,
+    'AlarmShowMessage': 25375, 'AlarmLogFile': 25376, 'AlarmEmailEnabled': 25632,
+    'AlarmSender': 25633, 'AlarmSmtpHost': 25761, 'AlarmSmtpUser': 25825,
+    'AlarmSmtpPassword': 25889, 'AlarmSmtpAuth': 25953, 'AlarmRecipient': 25954,
+    'AlarmSubject': 26082, 'AlarmOnDiskFull': 26210, 'AlarmOnK6Link': 26211,
+    'AlarmOnK5Link': 26212, 'AlarmOnP7Link': 26213, 'AlarmOnW8Error': 26214,
+    'AlarmOnPriSync': 26215, 'AlarmOnBriSync': 26216, 'AlarmNoRecordingMinutes': 26217,
+    'AlarmOnTapiLink': 26219, 'AlarmOnDatabaseLink': 26220, 'CtiDriver': 26221,
+    'CtiComPort': 26286, 'CtiComSpeed': 26287, 'CtiComParity': 26291, 'CtiComDataBits': 26292,
+    'CtiComStopBits': 26293, 'CtiTcpHost': 26294, 'CtiTcpPort': 26359, 'CtiOptions1': 26361,
+    'RecFilter1Mode': 26362, 'RecFilter1Mask': 26363, 'RecFilter2Mode': 28411,
+    'RecFilter2Mask': 28412, 'Reserved30460': 30460, 'SqlHost': 30461, 'SqlPort': 30494,
+    'SqlUser': 30496, 'SqlPassword': 30529, 'Reserved30562': 30562, 'Reserved30595': 30595,
+    'CallerIdFromDatabase': 30598, 'CtiOptions2': 30599, 'CtiExtensionsDef': 30600,
+    'CtiTrunksDef': 30729, 'CtiDatabaseLink': 30858, 'DChannelTraceDir': 30859,
+    'CallingNumberDigits': 30988, 'DefaultCallingNumber': 30989, 'OutgoingNumberRule': 31006,
+    'DdiDigits': 33054, 'DefaultDdiNumber': 33055, 'IncomingNumberRule': 33072,
+    'ChannelVoipProtocol': 35120, 'ChannelVoipCtlMac': 35376, 'ChannelVoipCtlIp4': 36912,
+    'ChannelVoipCtlIp6': 37936, 'ChannelVoipCtlCheck': 42032, 'ChannelVoipCtlPort1': 42288,
+    'ChannelVoipCtlPort2': 42800, 'ChannelVoipCtlTransport': 43312, 'ChannelVoipAudioMac': 43568,
+    'ChannelVoipAudioIp4': 45104, 'ChannelVoipAudioIp6': 46128, 'ChannelVoipAudioCheck': 50224,
+    'ChannelVoipAudioTransport': 50480, 'ChannelVoipId': 50736, 'VoipModuleLcdMode': 55088,
+    'VoipModuleLanRx': 55096, 'VoipModuleLanTx': 55104, 'VoipSipLog': 55112, 'VoipRtpLog': 55241,
+    'VoipLanLog': 55370, 'ModuleConfig': 55499, 'ModuleIdentity': 123435,
+    'VoipModuleNetMac': 123699, 'VoipModuleNetMode': 123747, 'VoipModuleNet4IP': 123755,
+    'VoipModuleNet4Mask': 123787, 'VoipModuleNet4Gate': 123819, 'VoipModuleNet4Dns1': 123851,
+    'VoipModuleNet4Dns2': 123883, 'VoipModuleNetOption1': 123915, 'VoipModuleNetOption2': 123923,
+    'VoipModuleNetOption3': 123931, 'VoipModuleNet6IP': 123939, 'VoipModuleNet6Suffix': 124067,
+    'VoipModuleNet6Gate': 124195, 'VoipModuleNet6Dns1': 124323, 'VoipModuleNet6Dns2': 124451,
+    'VoipModuleNetPort': 124579, 'ChannelVoipCtlVlan': 124595, 'ChannelVoipAudioVlan': 125107,
 }
+P7_SLOT_OFFSETS = {'Active': 0, 'Id': 1, 'FirstChannel': 3, 'PortCount': 4, 'Status': 5}
+INST_CONF_OFFSETS = {'roSubProt': 0, 'ouSubProt': 8, 'chCardStr': 16, 'chCardCnt': 24,
+                     'chCardTyp': 32, 'chVoIPStr': 40, 'chVoIPCnt': 41, 'TotalChan': 42,
+                     'Granul': 43, 'ChanType': 44}
 
-NET_FIELDS = {
-    'NetServerEnabled': (5, [], [], 'B'),
-    'NetServerPort': (6, [], [], 'H'),
-    'NetUserName': t(8, 1060, 1, 's16'),
-    'NetUserPassword': t(8 + 17, 1060, 1, 's16'),
-    'NetUserRange': t(8 + 34, 1060, 1, 'z'),
-    'NetUserVoice': t(8 + 1059, 1060, 1, 'B'),
+
+def kind_of(layouts, field):
+    """The writer's kind of a field's element, from its type."""
+    m = re.fullmatch(r'ShortString<(\d+)>', field.type)
+    if m:
+        return 's' + m.group(1)
+    if field.form in ('ADDR', 'BYTES'):
+        return 'x%d' % field.dims[-1]
+    return {'std::uint8_t': 'B', 'std::uint16_t': 'H', 'std::uint32_t': 'I', 'TDateTime': 'd'}[field.type]
+
+
+def fields_from_list(layouts):
+    """Accessor name: (base, strides, first indexes, kind), from the loaded field list."""
+    out = {}
+    for acc, (field, base, stride, first) in layouts.accessors().items():
+        if field.index == 'ONE':
+            out[acc] = (base, [], [], kind_of(layouts, field))
+        else:
+            out[acc] = (base, [stride], [first], kind_of(layouts, field))
+    return out
+
+
+def recording_fields():
+    layouts = record_fields.Layouts('core/URecordingSettings.h')
+    layouts.check('TRecordingSettings', REC_OFFSETS, REC_SIZE)
+    layouts.check('TP7ModuleSlot', P7_SLOT_OFFSETS, 6)
+    layouts.check('TInstConf', INST_CONF_OFFSETS, 8492)
+    fields = fields_from_list(layouts)
+    # the module configuration record of slot n, field by field
+    at = layouts.offset_of('TRecordingSettings', 'ModuleConfig')
+    conf = layouts.size_of('TInstConf')
+    inst = layouts.fields('TInstConf')
+    fields['ModuleConfigRoSubProt'] = (at + inst['roSubProt'].offset, [conf, 1], [1, 0], 'B')
+    fields['ModuleConfigChCardTyp'] = (at + inst['chCardTyp'].offset, [conf, 1], [1, 0], 'B')
+    fields['ModuleConfigTotalChan'] = (at + inst['TotalChan'].offset, [conf], [1], 'B')
+    fields['ModuleConfigGranul'] = (at + inst['Granul'].offset, [conf], [1], 'B')
+    fields['ModuleConfigChanType'] = (at + inst['ChanType'].offset, [conf, inst['ChanType'].element],
+                                      [1, 1], 's32')
+    return fields
+
+
+REC_FIELDS = recording_fields()
+
+# The other three records as the format gives them: offsets and sizes checked against the loaded
+# field list, kinds and strides then taken from it.
+NET_SIZE = 33928
+NET_OFFSETS = {'Reserved': 0, 'ServerEnabled': 5, 'ServerPort': 6, 'Users': 8}
+NET_USER_OFFSETS = {'Name': 0, 'Password': 17, 'Range': 34, 'Voice': 1059}
+BILLING_SIZE = 80
+BILLING_OFFSETS = {'Profile': 0, 'Location': 8}
+PROFILES_SIZE = 107298
+PLAN_OFFSETS = {
+    'PlanName': 0, 'PrefixTable': 65, 'TariffTable': 130, 'HolidayTable': 195, 'ClipTable': 260,
+    'LocalPrefix': 325, 'CutLocalPrefix': 332, 'LocalInsertDigits': 333, 'OtherInsertDigits': 340,
+    'PlanChangeDate1': 347, 'NextPlan1': 355, 'PlanChangeDate2': 356, 'NextPlan2': 364,
+    'ClipInsertDigits': 365, 'PrefixCorrectionFrom': 372, 'PrefixCorrectionTo': 508,
+    'OperatorName': 644, 'OperatorPlan': 709, 'OperatorBillingMode': 710, 'OutgoingPrefix': 711,
+    'CutOutgoingPrefix': 718, 'OperatorPrefix': 719, 'CutOperatorPrefix': 736,
+    'LegacyOperatorPrefix': 737, 'LegacyOperatorSwitch': 744,
 }
-
-BILLING_FIELDS = {
-    'RecorderProfile': t(0, 1, 1, 'B'),
-    'RecorderLocation': t(8, 9, 1, 's8'),
-}
+PROFILE_OFFSETS = {'Plans': 0, 'TransferCallMode': 11920, 'LocalCallMode': 11921}
 
 
-def plan(offset, kind):
-    # profile P at 11922 P, plan entry E at 745 E
-    return (offset, [11922, 745], [0, 0], kind)
+def net_fields(layouts):
+    layouts.check('TNetUsers', NET_OFFSETS, NET_SIZE)
+    user = layouts.check('TNetUser', NET_USER_OFFSETS, 1060)
+    fields = {k: v for k, v in fields_from_list(layouts).items() if k.startswith('Net')}
+    base = layouts.base_of('TNetUser')
+    fields['NetUserRange'] = (base + user['Range'].offset, [layouts.size_of('TNetUser')], [1], 'z')
+    return fields
 
 
-PROFILE_FIELDS = {
-    'ProfilePlanName': plan(0, 's64'),
-    'ProfilePrefixTable': plan(65, 's64'),
-    'ProfileTariffTable': plan(130, 's64'),
-    'ProfileHolidayTable': plan(195, 's64'),
-    'ProfileClipTable': plan(260, 's64'),
-    'ProfileLocalPrefix': plan(325, 's6'),
-    'ProfileCutLocalPrefix': plan(332, 'B'),
-    'ProfileLocalInsertDigits': plan(333, 's6'),
-    'ProfileOtherInsertDigits': plan(340, 's6'),
-    'ProfilePlanChangeDate1': plan(347, 'd'),
-    'ProfileNextPlan1': plan(355, 'B'),
-    'ProfilePlanChangeDate2': plan(356, 'd'),
-    'ProfileNextPlan2': plan(364, 'B'),
-    'ProfileClipInsertDigits': plan(365, 's6'),
-    # correction K (1-8) at 355 + 17 K and 491 + 17 K
-    'ProfilePrefixCorrectionFrom': (355 + 17, [11922, 745, 17], [0, 0, 1], 's16'),
-    'ProfilePrefixCorrectionTo': (491 + 17, [11922, 745, 17], [0, 0, 1], 's16'),
-    'ProfileOperatorName': plan(644, 's64'),
-    'ProfileOperatorPlan': plan(709, 'B'),
-    'ProfileOperatorBillingMode': plan(710, 'B'),
-    'ProfileOutgoingPrefix': plan(711, 's6'),
-    'ProfileCutOutgoingPrefix': plan(718, 'B'),
-    'ProfileOperatorPrefix': plan(719, 's16'),
-    'ProfileCutOperatorPrefix': plan(736, 'B'),
-    'ProfileTransferCallMode': (11920, [11922], [0], 'B'),
-    'ProfileLocalCallMode': (11921, [11922], [0], 'B'),
-}
+def billing_fields(layouts):
+    layouts.check('TBillingSettings', BILLING_OFFSETS, BILLING_SIZE)
+    return {k: v for k, v in fields_from_list(layouts).items() if k.startswith('Recorder')}
+
+
+def profile_fields(layouts):
+    """Profile P (0-8), plan entry E (0-15), correction K (1-8)."""
+    layouts.check('TProfiles', {'Profile': 0}, PROFILES_SIZE)
+    layouts.check('TBillingProfile', PROFILE_OFFSETS, 11922)
+    plan = layouts.check('TPlanEntry', PLAN_OFFSETS, 745)
+    profile = layouts.size_of('TBillingProfile')
+    entry = layouts.size_of('TPlanEntry')
+    base = layouts.base_of('TPlanEntry')
+    fields = {}
+    for f in plan.values():
+        if f.form == 'NONE':
+            continue
+        if f.dims:
+            fields[f.acc] = (base + f.offset, [profile, entry, f.element], [0, 0, 1],
+                             kind_of(layouts, f))
+        else:
+            fields[f.acc] = (base + f.offset, [profile, entry], [0, 0], kind_of(layouts, f))
+    for f in layouts.fields('TBillingProfile').values():
+        if f.form != 'NONE':
+            fields[f.acc] = (layouts.base_of('TBillingProfile') + f.offset, [profile], [0],
+                             kind_of(layouts, f))
+    return fields
+
+
+NET_LAYOUTS = record_fields.Layouts('core/UNetUsers.h')
+NET_FIELDS = net_fields(NET_LAYOUTS)
+BILLING_FIELDS = billing_fields(NET_LAYOUTS)
+PROFILE_FIELDS = profile_fields(NET_LAYOUTS)
 
 RECORDS = {
-    'recording': (125619, REC_FIELDS),
-    'netusers': (33928, NET_FIELDS),
-    'billing': (80, BILLING_FIELDS),
-    'profiles': (107298, PROFILE_FIELDS),
+    'recording': (REC_SIZE, REC_FIELDS),
+    'netusers': (NET_SIZE, NET_FIELDS),
+    'billing': (BILLING_SIZE, BILLING_FIELDS),
+    'profiles': (PROFILES_SIZE, PROFILE_FIELDS),
 }
 
 

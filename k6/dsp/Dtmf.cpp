@@ -62,40 +62,120 @@ struct LanesOf<4> {
   using type = double __attribute__((vector_size(32)));
 };
 
-// N vectors of W filters over a run of samples (each already scaled and copied into every lane),
+// Where N vectors of W filters keep their coefficients and states: W doubles from each pointer.
+template <int W, int N>
+struct FilterBank {
+  const double* c[N];
+  double* s1[N];
+  double* s2[N];
+};
+
+// The N vectors of a bank over a run of samples (each already scaled and copied into every lane),
 // their states in registers throughout. Three samples a round: the newest state, the one before
 // and the one being made take turns in three registers, so no state is copied.
 template <int W, int N>
-ORV_DSP_BODY void GoertzelRun(const double* c, double* s1, double* s2,
-                              const typename LanesOf<W>::type* x, std::size_t run) {
+ORV_DSP_BODY void GoertzelRun(const FilterBank<W, N>& bank, const typename LanesOf<W>::type* x,
+                              std::size_t run) {
   using V = typename LanesOf<W>::type;
   V cv[N], a[N], b[N];
   for (int g = 0; g < N; ++g) {
-    std::memcpy(&cv[g], c + W * g, sizeof(V));
-    std::memcpy(&a[g], s1 + W * g, sizeof(V));
-    std::memcpy(&b[g], s2 + W * g, sizeof(V));
+    std::memcpy(&cv[g], bank.c[g], sizeof(V));
+    std::memcpy(&a[g], bank.s1[g], sizeof(V));
+    std::memcpy(&b[g], bank.s2[g], sizeof(V));
   }
-  std::size_t k = 0;
-  for (; k + 3 <= run; k += 3) {
+  for (std::size_t rounds = run / 3; rounds != 0; --rounds, x += 3) {
     for (int g = 0; g < N; ++g) {
-      const V t1 = cv[g] * a[g] - b[g] + x[k];
-      const V t2 = cv[g] * t1 - a[g] + x[k + 1];
-      const V t3 = cv[g] * t2 - t1 + x[k + 2];
+      const V t1 = cv[g] * a[g] - b[g] + x[0];
+      const V t2 = cv[g] * t1 - a[g] + x[1];
+      const V t3 = cv[g] * t2 - t1 + x[2];
       a[g] = t3;
       b[g] = t2;
     }
   }
-  for (; k < run; ++k) {
+  for (std::size_t k = run % 3; k != 0; --k, ++x) {
     for (int g = 0; g < N; ++g) {
-      const V s0 = cv[g] * a[g] - b[g] + x[k];
+      const V s0 = cv[g] * a[g] - b[g] + x[0];
       b[g] = a[g];
       a[g] = s0;
     }
   }
   for (int g = 0; g < N; ++g) {
-    std::memcpy(s1 + W * g, &a[g], sizeof(V));
-    std::memcpy(s2 + W * g, &b[g], sizeof(V));
+    std::memcpy(bank.s1[g], &a[g], sizeof(V));
+    std::memcpy(bank.s2[g], &b[g], sizeof(V));
   }
+}
+
+// x[k] = samples[k] x scale in every lane. The plain build converts two samples at once and
+// copies each into both lanes with a shuffle that leaves its source in place.
+template <int W>
+ORV_DSP_BODY void ScaledCopies(const std::int16_t* samples, std::size_t n, double scale,
+                               typename LanesOf<W>::type* x) {
+  std::size_t k = 0;
+  if constexpr (W == 2) {
+    const __m128d sv = _mm_set1_pd(scale);
+    auto pair = [&](__m128i d, std::size_t at) {  // the two low 32-bit lanes of d
+      const __m128i p = _mm_castpd_si128(_mm_mul_pd(_mm_cvtepi32_pd(d), sv));
+      _mm_store_si128(reinterpret_cast<__m128i*>(&x[at]), _mm_shuffle_epi32(p, 0x44));
+      _mm_store_si128(reinterpret_cast<__m128i*>(&x[at + 1]), _mm_shuffle_epi32(p, 0xEE));
+    };
+    for (; k + 8 <= n; k += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + k));
+      const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+      const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+      pair(lo, k);
+      pair(_mm_shuffle_epi32(lo, 0xEE), k + 2);
+      pair(hi, k + 4);
+      pair(_mm_shuffle_epi32(hi, 0xEE), k + 6);
+    }
+  }
+  for (; k < n; ++k) {
+    const double v = samples[k] * scale;
+    for (int l = 0; l < W; ++l) x[k][l] = v;
+  }
+}
+
+// ---- digital silence -------------------------------------------------------------------------
+
+// An idle channel and the pauses between digits carry exact zeros (the idle A-law codes expand to
+// 0). A Goertzel filter at rest, both states +0, fed a 0 stays at rest bit for bit (c x 0 - 0 + 0
+// is +0 for every c; a -0 state would turn into +0, so only clear bits count as rest): the
+// detectors skip the zeros that come while all their filters are at rest.
+
+// The number of leading zeros among samples[0..n).
+ORV_DSP_BODY std::size_t LeadingZeros(const std::int16_t* samples, std::size_t n) {
+  std::size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + k));
+    const unsigned nonzero = _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) ^ 0xFFFFu;
+    if (nonzero != 0) return k + static_cast<unsigned>(__builtin_ctz(nonzero)) / 2;
+  }
+  while (k < n && samples[k] == 0) ++k;
+  return k;
+}
+
+// Whether every bit of the states is clear.
+template <typename T, std::size_t N>
+ORV_DSP_BODY bool Clear(const T (&states)[N]) {
+  static_assert(sizeof states % 8 == 0);
+  std::uint64_t any = 0;
+  for (std::size_t k = 0; k < sizeof states; k += 8) {
+    std::uint64_t bits;
+    std::memcpy(&bits, reinterpret_cast<const char*>(states) + k, 8);
+    any |= bits;
+  }
+  return any == 0;
+}
+
+// A bank over the filters [first, first + W N) of contiguous coefficient and state arrays.
+template <int W, int N>
+FilterBank<W, N> Contiguous(const double* c, double* s1, double* s2, int first) {
+  FilterBank<W, N> bank;
+  for (int g = 0; g < N; ++g) {
+    bank.c[g] = c + first + W * g;
+    bank.s1[g] = s1 + first + W * g;
+    bank.s2[g] = s2 + first + W * g;
+  }
+  return bank;
 }
 
 // ---- floating-point detectors ----------------------------------------------------------------
@@ -268,7 +348,11 @@ ORV_DSP_BODY int FixedBlock(const std::int16_t* samples, std::size_t count, TDtm
     const __m128i t = _mm_add_epi16(half, prod);
     return _mm_add_epi16(t, t);
   };
-  for (int i = 0; i < kDtmfFixedBlock; i += 2) {
+  // filters at rest skip the block's leading zeros, an even number of them (two samples a round)
+  const int quiet = xs[0] == 0 && Clear(state.Filter)
+                        ? static_cast<int>(LeadingZeros(xs, kDtmfFixedBlock))
+                        : 0;
+  for (int i = quiet & ~1; i < kDtmfFixedBlock; i += 2) {
     s2 = step(_mm_set1_epi16(xs[i]), s1, s2);      // the new state in place of the older
     s1 = step(_mm_set1_epi16(xs[i + 1]), s2, s1);  // and again: s1 newer, s2 older
   }
@@ -354,15 +438,20 @@ ORV_DSP_BODY void FloatFeed(const std::int16_t* samples, TDtmfFloatState& s, std
   typename LanesOf<W>::type x[kDtmfFloatBlock];
   std::size_t i = 0;
   while (i < n) {
-    const std::size_t run =
+    std::size_t run =
         std::min<std::size_t>(n - i, static_cast<std::size_t>(kDtmfFloatBlock - s.Count));
-    for (std::size_t k = 0; k < run; ++k) {
-      const double v = samples[i + k];
-      for (int l = 0; l < W; ++l) x[k][l] = v;
+    if (samples[i] == 0 && Clear(s.S1) && Clear(s.S2)) {
+      const std::size_t quiet = LeadingZeros(samples + i, run);
+      i += quiet;
+      s.Count += static_cast<std::int32_t>(quiet);
+      run -= quiet;
     }
-    GoertzelRun<W, 8 / W>(s.Coef, s.S1, s.S2, x, run);
-    i += run;
-    s.Count += static_cast<std::int32_t>(run);
+    if (run != 0) {
+      ScaledCopies<W>(samples + i, run, 1.0, x);
+      GoertzelRun(Contiguous<W, 8 / W>(s.Coef, s.S1, s.S2, 0), x, run);
+      i += run;
+      s.Count += static_cast<std::int32_t>(run);
+    }
     if (s.Count >= kDtmfFloatBlock) {
       EndBlock<8>(s.Coef, s.S1, s.S2, s.Energy);
       Confirm(s, EvaluateFloat(s.Energy), 3);
@@ -395,77 +484,77 @@ void DtmfGuardedInit(TDtmfGuardedState& state) {
     state.ToneCoef[i] = 2.0 * std::cos(kTwoPi * kToneFrequencies[i] / 8000.0);
 }
 
-// The 19 filters run as one array of 20 (the last a spare), in vectors of W filters: the plain
-// build in three groups of 8, 6 and 6 filters, each small enough to keep its states in the 16
-// registers for a whole run of samples; the AVX2 build in one group of five 4-filter vectors.
-// Each filter's arithmetic is exactly the one-filter recursion, in the same order, so both give
-// the same bits.
+// The 19 filters run in vectors of W filters straight from the record, the three tone filters'
+// last vector through a copy with a spare lane: the plain build in two groups of five 2-filter
+// vectors, each small enough to keep its states in the 16 registers for a whole run of samples;
+// the AVX2 build in one group of five 4-filter vectors. Each filter's arithmetic is exactly the
+// one-filter recursion, in the same order, so both give the same bits.
 namespace {
-
-constexpr int kGuardedFilters = 20;
-
-template <int W>
-ORV_DSP_BODY void GuardedRun(const double* c, double* s1, double* s2,
-                             const typename LanesOf<W>::type* x, std::size_t run) {
-  if constexpr (W == 4) {
-    GoertzelRun<4, 5>(c, s1, s2, x, run);
-  } else {
-    static_assert(W == 2);
-    GoertzelRun<2, 4>(c, s1, s2, x, run);
-    GoertzelRun<2, 3>(c + 8, s1 + 8, s2 + 8, x, run);
-    GoertzelRun<2, 3>(c + 14, s1 + 14, s2 + 14, x, run);
-  }
-}
 
 template <int W>
 ORV_DSP_BODY void GuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s, std::size_t n,
                               const TDspParams& params) {
+  using V = typename LanesOf<W>::type;
   if (s.Count < 0 || s.Count >= kDtmfGuardedBlock) s.Count = 0;  // plain memory: keep it in range
-  alignas(32) double c[kGuardedFilters] = {}, s1[kGuardedFilters] = {}, s2[kGuardedFilters] = {};
-  auto load = [&](int at, const double* cs, const double* a, const double* b, int m) {
-    for (int i = 0; i < m; ++i) {
-      c[at + i] = cs[i];
-      s1[at + i] = a[i];
-      s2[at + i] = b[i];
-    }
-  };
-  auto save = [&](int at, double* a, double* b, int m) {
-    for (int i = 0; i < m; ++i) {
-      a[i] = s1[at + i];
-      b[i] = s2[at + i];
-    }
-  };
-  load(0, s.Coef, s.S1, s.S2, 8);
-  load(8, s.GuardCoef, s.GuardS1, s.GuardS2, 8);
-  load(16, s.ToneCoef, s.ToneS1, s.ToneS2, 3);
+  constexpr int kToneCopied = W == 2 ? 1 : 3;  // tone filters in the last vector
+  constexpr int kToneFirst = 3 - kToneCopied;
+  alignas(32) double tc[W] = {}, t1[W] = {}, t2[W] = {};
+  for (int f = 0; f < kToneCopied; ++f) tc[f] = s.ToneCoef[kToneFirst + f];
 
-  typename LanesOf<W>::type x[kDtmfGuardedBlock];
+  auto filters = [&](const V* in, std::size_t run) {
+    for (int f = 0; f < kToneCopied; ++f) {
+      t1[f] = s.ToneS1[kToneFirst + f];
+      t2[f] = s.ToneS2[kToneFirst + f];
+    }
+    if constexpr (W == 4) {
+      GoertzelRun(FilterBank<4, 5>{{s.Coef, s.Coef + 4, s.GuardCoef, s.GuardCoef + 4, tc},
+                                   {s.S1, s.S1 + 4, s.GuardS1, s.GuardS1 + 4, t1},
+                                   {s.S2, s.S2 + 4, s.GuardS2, s.GuardS2 + 4, t2}},
+                  in, run);
+    } else {
+      static_assert(W == 2);
+      GoertzelRun(FilterBank<2, 5>{{s.Coef, s.Coef + 2, s.Coef + 4, s.Coef + 6, s.GuardCoef},
+                                   {s.S1, s.S1 + 2, s.S1 + 4, s.S1 + 6, s.GuardS1},
+                                   {s.S2, s.S2 + 2, s.S2 + 4, s.S2 + 6, s.GuardS2}},
+                  in, run);
+      GoertzelRun(
+          FilterBank<2, 5>{{s.GuardCoef + 2, s.GuardCoef + 4, s.GuardCoef + 6, s.ToneCoef, tc},
+                           {s.GuardS1 + 2, s.GuardS1 + 4, s.GuardS1 + 6, s.ToneS1, t1},
+                           {s.GuardS2 + 2, s.GuardS2 + 4, s.GuardS2 + 6, s.ToneS2, t2}},
+          in, run);
+    }
+    for (int f = 0; f < kToneCopied; ++f) {
+      s.ToneS1[kToneFirst + f] = t1[f];
+      s.ToneS2[kToneFirst + f] = t2[f];
+    }
+  };
+
+  V x[kDtmfGuardedBlock];
   std::size_t i = 0;
   while (i < n) {
-    const std::size_t run =
+    std::size_t run =
         std::min<std::size_t>(n - i, static_cast<std::size_t>(kDtmfGuardedBlock - s.Count));
-    for (std::size_t k = 0; k < run; ++k) {
-      const double v = samples[i + k] * kGuardedInputScale;
-      for (int l = 0; l < W; ++l) x[k][l] = v;
+    if (samples[i] == 0 && Clear(s.S1) && Clear(s.S2) && Clear(s.GuardS1) && Clear(s.GuardS2) &&
+        Clear(s.ToneS1) && Clear(s.ToneS2)) {
+      const std::size_t quiet = LeadingZeros(samples + i, run);
+      i += quiet;
+      s.Count += static_cast<std::int32_t>(quiet);
+      run -= quiet;
     }
-    GuardedRun<W>(c, s1, s2, x, run);
-    i += run;
-    s.Count += static_cast<std::int32_t>(run);
+    if (run != 0) {
+      ScaledCopies<W>(samples + i, run, kGuardedInputScale, x);
+      filters(x, run);
+      i += run;
+      s.Count += static_cast<std::int32_t>(run);
+    }
     if (s.Count >= kDtmfGuardedBlock) {
-      save(0, s.S1, s.S2, 8);
-      save(8, s.GuardS1, s.GuardS2, 8);
-      save(16, s.ToneS1, s.ToneS2, 3);
       EndBlock<8>(s.Coef, s.S1, s.S2, s.Energy);
       EndBlock<8>(s.GuardCoef, s.GuardS1, s.GuardS2, s.GuardEnergy);
       EndBlock<3>(s.ToneCoef, s.ToneS1, s.ToneS2, s.ToneEnergy);
       Confirm(s, EvaluateGuarded(s, params), params.sdigi);
       s.Count = 0;
-      for (int f = 0; f < kGuardedFilters; ++f) s1[f] = s2[f] = 0;
     }
   }
-  save(0, s.S1, s.S2, 8);
-  save(8, s.GuardS1, s.GuardS2, 8);
-  save(16, s.ToneS1, s.ToneS2, 3);
 }
 ORV_DSP_AVX2 void GuardedFeedAvx2(const std::int16_t* samples, TDtmfGuardedState& s, std::size_t n,
                                   const TDspParams& params) {

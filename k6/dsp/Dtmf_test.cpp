@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <spandsp.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -183,6 +188,58 @@ TEST(DtmfFixed, RefusesABlockBeyondTheSamples) {
   EXPECT_EQ(offset, 200u);
 }
 
+// The fixed-point steps 1 to 3 over one block, every sample through every filter: the energies.
+std::vector<std::int16_t> FixedEnergies(const std::int16_t* in) {
+  static constexpr int kCoef[8] = {27980, 26956, 25701, 24219, 19073, 16325, 13085, 9315};
+  auto q15 = [](int a, int b) { return static_cast<std::int16_t>((a * b) >> 15); };
+  int sum = 0;
+  for (int i = 0; i < kDtmfFixedBlock; ++i) sum += std::abs(in[i]);
+  int gain = 0;
+  if (sum > 15360) gain = std::min((60 << 15) / (sum >> 8), 32767);
+  std::vector<std::int16_t> e(8);
+  for (int f = 0; f < 8; ++f) {
+    std::int16_t s1 = 0, s2 = 0;
+    for (int i = 0; i < kDtmfFixedBlock; ++i) {
+      const int x = gain ? (gain * in[i]) >> 15 : in[i];
+      const auto s0 = static_cast<std::int16_t>(2 * (((x - s2) >> 1) + ((kCoef[f] * s1) >> 15)));
+      s2 = s1;
+      s1 = s0;
+    }
+    const int a = q15(s1, s1), b = q15(s2, s2), q = q15(q15(s1, s2), kCoef[f]);
+    e[f] = static_cast<std::int16_t>(2 * (((a + b) >> 1) - q));
+  }
+  return e;
+}
+
+// Digital silence (exact zeros) is skipped while the filters are at rest: at a block's start,
+// an odd number of zeros, zeros that level control makes of small samples, a whole quiet block.
+TEST(DtmfFixed, EnergiesThroughSilenceAreEverySampleThroughTheFiltersOnBothPaths) {
+  Samples s = Quiet(160);
+  Append(s, Quiet(71));
+  Append(s, Digit('5', 640 - 71, 3000));
+  Append(s, Quiet(160));
+  Append(s, Samples(51, 1));  // loud block: scaled to 0
+  Append(s, Digit('5', 109, 8000));
+  Append(s, Quiet(159));
+  s.push_back(1000);
+  Append(s, Quiet(160));
+  ASSERT_EQ(s.size() % kDtmfFixedBlock, 0u);
+  for (bool plain : {true, false}) {
+    const bool was = dsp::PlainPathForced().load();
+    dsp::ForcePlainPath(plain);
+    TDtmfFixedState st;
+    DtmfFixedInit(st);
+    for (std::size_t offset = 0; offset < s.size();) {
+      const std::size_t block = offset;
+      DtmfFixedBlock(s.data(), s.size(), st, offset);
+      EXPECT_EQ(std::vector<std::int16_t>(st.Energy, st.Energy + 8), FixedEnergies(&s[block]))
+          << (plain ? "plain" : "dispatched") << ", block " << block / kDtmfFixedBlock;
+    }
+    EXPECT_EQ(st.Digits.View(), "5");
+    dsp::ForcePlainPath(was);
+  }
+}
+
 TEST(DtmfFixed, RejectsTwistAndWeakTones) {
   const struct {
     const char* name;
@@ -282,6 +339,136 @@ TEST(DtmfGuarded, EnergiesAreTheOneFilterRecursionOnBothPaths) {
       digits.append(st->Digits.View());
       st->Digits.Clear();
     }
+    dsp::ForcePlainPath(was);
+    states.push_back(std::move(st));
+  }
+  EXPECT_EQ(std::memcmp(states[0].get(), states[1].get(), sizeof(TDtmfGuardedState)), 0);
+}
+
+// Pauses that are digital silence: at block starts, in the middle of blocks after a tone, over
+// whole blocks, with a little noise between; fed in pieces that cross the block ends.
+Samples WithSilences() {
+  Samples s = Quiet(100);
+  Append(s, Digit('3', 1000));
+  Append(s, Quiet(700));
+  Append(s, orv::test::Noise(300, 40, 3));
+  Append(s, Quiet(530));
+  Append(s, Digit('#', 1100));
+  Append(s, Quiet(600));
+  return ThroughALaw(s);
+}
+constexpr std::size_t kPieces[] = {1, 7, 160, 239, 240, 241, 259, 260, 261, 500};
+
+// The one-filter recursion over the block of len samples at from, x = sample x scale.
+double RecursionEnergy(const Samples& s, std::size_t from, std::size_t len, double c,
+                       double scale) {
+  double s1 = 0, s2 = 0;
+  for (std::size_t i = from; i < from + len; ++i) {
+    const double s0 = c * s1 - s2 + s[i] * scale;
+    s2 = s1;
+    s1 = s0;
+  }
+  return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
+
+// Feeds s in pieces of the kPieces lengths; after each piece that ends a block, check(state, b)
+// with b the block that ended last. Returns the digits.
+template <typename State, typename Feed, typename Check>
+std::string FeedInPieces(const Samples& s, State& st, std::size_t block, Feed feed, Check check) {
+  std::string digits;
+  std::size_t fed = 0;
+  for (std::size_t k = 0; fed < s.size(); ++k) {
+    const std::size_t n = std::min(kPieces[k % std::size(kPieces)], s.size() - fed);
+    feed(s.data() + fed, st, n);
+    const std::size_t blocksBefore = fed / block;
+    fed += n;
+    if (fed / block != blocksBefore) check(st, fed / block - 1);
+    digits.append(st.Digits.View());
+    st.Digits.Clear();
+  }
+  return digits;
+}
+
+// Clear bits, not just == 0: a filter holding -0 is not at rest, zeros run through it and leave
+// +0 as the recursion does (-0 x c - 0 + 0 = +0).
+template <std::size_t N>
+void ExpectPlusZero(const double (&states)[N], const char* what) {
+  for (std::size_t f = 0; f < N; ++f)
+    EXPECT_TRUE(states[f] == 0 && !std::signbit(states[f])) << what << "[" << f << "]";
+}
+
+TEST(DtmfFloat, EnergiesThroughSilenceAreTheOneFilterRecursionOnBothPaths) {
+  const Samples s = WithSilences();
+  std::vector<std::unique_ptr<TDtmfFloatState>> states;
+  for (bool plain : {true, false}) {
+    const bool was = dsp::PlainPathForced().load();
+    dsp::ForcePlainPath(plain);
+    auto st = std::make_unique<TDtmfFloatState>();
+    DtmfFloatInit(*st);
+    const std::string digits = FeedInPieces(
+        s, *st, kDtmfFloatBlock,
+        [](const std::int16_t* p, TDtmfFloatState& t, std::size_t n) { DtmfFloatFeed(p, t, n); },
+        [&](const TDtmfFloatState& t, std::size_t b) {
+          for (int f = 0; f < 8; ++f)
+            ASSERT_EQ(t.Energy[f],
+                      RecursionEnergy(s, kDtmfFloatBlock * b, kDtmfFloatBlock, t.Coef[f], 1))
+                << (plain ? "plain" : "dispatched") << ", block " << b << ", filter " << f;
+        });
+    EXPECT_EQ(digits, "3#");
+
+    // a filter at -0 in the middle of a block, the rest at +0, then zeros
+    Samples tone = Digit('1', 100);
+    DtmfFloatFeed(tone.data(), *st, tone.size());
+    for (int f = 0; f < 8; ++f) st->S1[f] = st->S2[f] = 0.0;
+    st->S1[5] = -0.0;
+    const Samples quiet = Quiet(10);
+    DtmfFloatFeed(quiet.data(), *st, quiet.size());
+    ExpectPlusZero(st->S1, "S1");
+    ExpectPlusZero(st->S2, "S2");
+    dsp::ForcePlainPath(was);
+    states.push_back(std::move(st));
+  }
+  EXPECT_EQ(std::memcmp(states[0].get(), states[1].get(), sizeof(TDtmfFloatState)), 0);
+}
+
+TEST(DtmfGuarded, EnergiesThroughSilenceAreTheOneFilterRecursionOnBothPaths) {
+  const Samples s = WithSilences();
+  std::vector<std::unique_ptr<TDtmfGuardedState>> states;
+  for (bool plain : {true, false}) {
+    const bool was = dsp::PlainPathForced().load();
+    dsp::ForcePlainPath(plain);
+    auto st = std::make_unique<TDtmfGuardedState>();
+    DtmfGuardedInit(*st);
+    const std::string digits = FeedInPieces(
+        s, *st, kDtmfGuardedBlock,
+        [](const std::int16_t* p, TDtmfGuardedState& t, std::size_t n) {
+          DtmfGuardedFeed(p, t, n, kDefaultDspParams);
+        },
+        [&](const TDtmfGuardedState& t, std::size_t b) {
+          const double* coef[3] = {t.Coef, t.GuardCoef, t.ToneCoef};
+          const double* energy[3] = {t.Energy, t.GuardEnergy, t.ToneEnergy};
+          for (int set = 0; set < 3; ++set)
+            for (int f = 0; f < (set == 2 ? 3 : 8); ++f)
+              ASSERT_EQ(energy[set][f], RecursionEnergy(s, kDtmfGuardedBlock * b, kDtmfGuardedBlock,
+                                                        coef[set][f], 1.0 / 128))
+                  << (plain ? "plain" : "dispatched") << ", block " << b << ", set " << set
+                  << ", filter " << f;
+        });
+    EXPECT_EQ(digits, "3#");
+
+    // a guard filter and the last tone filter at -0 in the middle of a block, then zeros
+    Samples tone = Digit('1', 100);
+    DtmfGuardedFeed(tone.data(), *st, tone.size(), kDefaultDspParams);
+    for (int f = 0; f < 8; ++f) st->S1[f] = st->S2[f] = st->GuardS1[f] = st->GuardS2[f] = 0.0;
+    for (int f = 0; f < 3; ++f) st->ToneS1[f] = st->ToneS2[f] = 0.0;
+    st->GuardS1[6] = -0.0;
+    st->ToneS2[2] = -0.0;
+    const Samples quiet = Quiet(10);
+    DtmfGuardedFeed(quiet.data(), *st, quiet.size(), kDefaultDspParams);
+    ExpectPlusZero(st->GuardS1, "GuardS1");
+    ExpectPlusZero(st->GuardS2, "GuardS2");
+    ExpectPlusZero(st->ToneS1, "ToneS1");
+    ExpectPlusZero(st->ToneS2, "ToneS2");
     dsp::ForcePlainPath(was);
     states.push_back(std::move(st));
   }

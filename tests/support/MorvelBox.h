@@ -51,8 +51,9 @@ class MorvelBox {
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     return lines;
   }
-  // Waits up to timeoutMs until the log holds n lines.
-  std::vector<std::string> WaitLog(std::size_t n, int timeoutMs = 5000) const {
+  // Waits until the log holds n lines: generously, as five silent tries on a loaded machine can
+  // take several seconds; it returns as soon as the lines are there.
+  std::vector<std::string> WaitLog(std::size_t n, int timeoutMs = 30000) const {
     for (int waited = 0; waited < timeoutMs; waited += 10) {
       auto l = Log();
       if (l.size() >= n) return l;

@@ -11,6 +11,7 @@
 #include "core/UTypy.h"
 #include "k5/UCallQueue.h"
 #include "k6/URecordingSlots.h"
+#include "platform/Mutex.h"
 #include "ui/EngineOps.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/PlText.h"
@@ -154,17 +155,17 @@ void TSysSet::RefreshSystemPage() {
   // Each table is counted under the call-queue lock on its own.
   int used;
   {
-    std::lock_guard l(CallQueueLock());
+    MutexLock l(CallQueueLock());
     used = CountUsedRecordingSlots();
   }
   SetText(StatusLabel(17), QString::number(used));
   {
-    std::lock_guard l(CallQueueLock());
+    MutexLock l(CallQueueLock());
     used = CountUsedPendingCallSlotsLocked();
   }
   SetText(StatusLabel(18), QString::number(used));
   {
-    std::lock_guard l(CallQueueLock());
+    MutexLock l(CallQueueLock());
     used = CountUsedFinishedCallSlots();
   }
   SetText(StatusLabel(19), QString::number(used));

@@ -115,8 +115,8 @@ TEST_F(SysSetSystemTabTest, DiscoveryMessagesAndTheRebuild) {
       "Błąd inicjowania nagrywania rozmów : błąd dostępu do urządzenia K6 lub sterownika.",
       "\tDo komputera podłączono za dużo urządzeń K6.\r\n\r\nOprogramowanie obsługuje aktualnie tylko 8 urządzenia K6. ",
       "Nie można zarejestrować urządzenia K6. Zapełniona tablica adresowania.",
-      "Błąd, serwer obsługuje tylko jedno urządzenie Z6ediv. Rozbudowę systemu można przeprowadzić tylko z pomocą "
-      "urządzeń K6.",
+      ("Błąd, serwer obsługuje tylko jedno urządzenie Z6ediv. Rozbudowę systemu można przeprowadzić "
+       "tylko z pomocą urządzeń K6."),
       "Błąd, pierwsze urządzenie K6 musi być urządzeniem bazowym. Nie można zainstalować tylko rozszerzeń."};
   form->BitBtn8->click();  // some view and page of the panel
   form->ScrollBar1->setValue(16);

@@ -779,7 +779,7 @@ void TSysSet::SetSipCell(int column, int row, const QString& text) {
 }
 
 void TSysSet::Button16Click() {
-  using Setter = void (*)(std::uint8_t, const std::string&);
+  using Setter = void (*)(std::uint8_t, std::string_view);
   static constexpr Setter kClear[4] = {nullptr, &SetSipTableNumber, &SetSipTableName,
                                        &SetSipTableExtension};
   for (int c = 1; c <= 3; ++c) {
