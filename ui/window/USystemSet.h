@@ -131,6 +131,20 @@ class TSysSet : public QWidget, public SystemButtons {
   QWidget* Panel = nullptr;     // the check box's or the track bar's carrier
   std::int64_t MaxEdit = 0;     // the open edit box's largest number (-1: none)
 
+  // ---- system tree: services, folders, registration options, advanced, billing, network,
+  // connected hardware and assistance items (USysSetSystemItems.cpp)
+  // Where the editor of system item `index` opens: over its value, right after its label (the
+  // tree is scrolled so that the value is in view).
+  QPoint SystemItemPlace(int index);
+  // Opens the editor or runs the dialog of one of these items; false when the index is none of
+  // them (a header, a display-only item, or an item of the other groups).
+  bool OpenSystemItem(int index);
+
+  // ---- system tree: reports, alarms, CTI, database, filter, ISDN and VoIP items. Each returns
+  // false when the index (the value's tag) is not one of its items.
+  bool OpenReportCtiFilterItem(int index);
+  bool CommitReportCtiFilterItem(const TInplaceValue& value);
+
   // ---- the apply routine (Zastosuj and Timer5)
   void ZastosujClick();
   // A setting changed in the window: enables Zastosuj and starts Timer5 unless it runs.
