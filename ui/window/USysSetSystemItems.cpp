@@ -22,7 +22,7 @@ namespace orv {
 namespace {
 
 // How much of the value column a double click brings into view when the label is wider than
-// the tree, and the narrowest edit box.
+// the tree (more would scroll the labels out of sight), and the narrowest edit box.
 constexpr int kValueInView = 120;
 constexpr int kMinEditWidth = 60;
 constexpr int kChannelsPerModule = 32;
@@ -35,7 +35,7 @@ int ItemsWidth(const QWidget* w, const QStringList& items) {
 
 }  // namespace
 
-QPoint TSysSet::SystemItemPlace(int index) {
+QPoint TSysSet::SystemItemPlace(int index, int width) {
   if (index < 0 || index >= SystemTreeModel->NodeCount()) return {};
   const QModelIndex node = SystemTreeModel->IndexOf(index);
   TreeView2->scrollTo(node);
@@ -43,7 +43,10 @@ QPoint TSysSet::SystemItemPlace(int index) {
   const QString label = Qs(SystemTreeRows()[static_cast<std::size_t>(index)].label);
   const int labelWidth = TreeView2->fontMetrics().horizontalAdvance(label);
   QPoint at = EditorPlace(TreeView2, node, labelWidth);
-  const int overflow = at.x() + kValueInView - TreeView2->viewport()->width();
+  // Labels wider than the tree push the value out of view: scroll it in, as far as the editor
+  // needs but never past the editor's own left edge.
+  const int needed = width > 0 ? width : kValueInView;
+  const int overflow = std::min(at.x() + needed - TreeView2->viewport()->width(), at.x());
   if (overflow > 0) {
     QScrollBar* bar = TreeView2->horizontalScrollBar();
     bar->setValue(bar->value() + overflow);
@@ -101,6 +104,8 @@ bool TSysSet::OpenSystemItem(int index) {
   const QPoint at = SystemItemPlace(index);
   const TInplaceValue start = SystemEditorStart(*row, index);
   const QString name = QStringLiteral("Ust");
+  QStringList items;
+  for (const std::string& s : SystemChoiceTexts(row->choices)) items.push_back(Qs(s));
   switch (row->editor) {
     case InplaceKind::Edit: {
       const bool digits = row->value == SystemValueKind::Number;
@@ -112,10 +117,9 @@ bool TSysSet::OpenSystemItem(int index) {
       break;
     }
     case InplaceKind::ComboBox: {
-      QStringList items;
-      for (const std::string& s : SystemChoiceTexts(row->choices)) items.push_back(Qs(s));
-      ShowInplaceComboBox(TreeView2, at.y(), at.x(), ItemsWidth(TreeView2, items), index, start.index,
-                          static_cast<int>(items.size()), items, name, QString());
+      const int width = ItemsWidth(TreeView2, items);
+      ShowInplaceComboBox(TreeView2, at.y(), at.x(), width, index, start.index, static_cast<int>(items.size()),
+                          items, name, QString());
       break;
     }
     case InplaceKind::CheckBox:

@@ -250,8 +250,9 @@ TEST_F(SysSetSystemItemsTest, PriorityBarsAreInvertedAndCardPortsMapToTheirSetti
   DoubleClick(6);
   ASSERT_NE(form->TrackBar, nullptr);
   EXPECT_EQ(form->TrackBar->value(), 0);
-  form->TrackBar->setValue(3);  // the right end
+  form->TrackBar->setValue(1);
   SaveScreenshot(form.get(), QStringLiteral("TSysSet"), QStringLiteral("system-priority"));
+  form->TrackBar->setValue(3);  // the right end
   LeaveEditor();
   EXPECT_EQ(GetK6ThreadPriority(), 0);
   EXPECT_TRUE(Item(6).endsWith(QStringLiteral(": Bardzo wysoki")));

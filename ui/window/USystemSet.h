@@ -133,9 +133,10 @@ class TSysSet : public QWidget, public SystemButtons {
 
   // ---- system tree: services, folders, registration options, advanced, billing, network,
   // connected hardware and assistance items (USysSetSystemItems.cpp)
-  // Where the editor of system item `index` opens: over its value, right after its label (the
-  // tree is scrolled so that the value is in view).
-  QPoint SystemItemPlace(int index);
+  // Where the editor of system item `index` opens: over its value, right after its label. The
+  // tree is scrolled so that `width` pixels of the editor are in view (a default width when 0)
+  // while its left edge stays in view.
+  QPoint SystemItemPlace(int index, int width = 0);
   // Opens the editor or runs the dialog of one of these items; false when the index is none of
   // them (a header, a display-only item, or an item of the other groups).
   bool OpenSystemItem(int index);
