@@ -286,8 +286,8 @@ void TSysSet::OpenChannelEditor(const QModelIndex& node) {
   }
 }
 
-// The system tree: the groups of the reports, alarms, CTI, database, filters and ISDN take their
-// items first; the rest (services, folders, registration, billing, network, hardware,
+// The system tree: the groups of the reports, alarms, CTI, database, filters, ISDN and VoIP take
+// their items first; the rest (services, folders, registration, billing, network, hardware,
 // assistance) are USysSetSystemItems.cpp's. Headers and display-only items open nothing.
 void TSysSet::TreeView2DblClick() {
   const QModelIndex node = TreeView2->currentIndex();

@@ -13,6 +13,8 @@
 //   USysSetSystemTab.cpp   the system page's commands, the console, the apply routine
 //   USysSetEditors.cpp     the trees' in-place editors, the channel tree's double click and the
 //                          commit every editor ends in (rules in UChannelCommit)
+//   USysSetSystemItems.cpp the system tree's service, folder, registration, card, billing,
+//                          network, module and start-up items (their table in USystemItems)
 //   USysSetDialogs.cpp     the windows of other areas this one opens (monitors, prompt choice,
 //                          USB card description, PRI set-up), one function each
 //   USysSetPopups.cpp      the pop-up menus of the channel rows and status lines
