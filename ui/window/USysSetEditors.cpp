@@ -326,7 +326,7 @@ void TSysSet::CommitSetting(QWidget* editor) {
 }
 
 // ---- placeholders of the reports, alarms, CTI, database, filter, ISDN and VoIP items, until
-// their own file takes them over (remove these two with it)
+// their own file (USysSetReportItems.cpp) takes them over: remove these two with it
 bool TSysSet::OpenReportCtiFilterItem(int) { return false; }
 bool TSysSet::CommitReportCtiFilterItem(const TInplaceValue&) { return false; }
 

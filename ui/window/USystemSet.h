@@ -125,6 +125,11 @@ class TSysSet : public QWidget, public SystemButtons {
   void CommitSystemItem(const TInplaceValue& value);
   // The value an editor holds now.
   TInplaceValue InplaceValue(QWidget* editor) const;
+  // ---- system tree items of reports and alarms, TAPI/CTI, database, VoIP, recording filters and
+  // number rules (USysSetReportItems.cpp). Open: the item's example box, editor or formula tester;
+  // Commit: stores an editor of those items. Both return false for any other index.
+  bool OpenReportCtiFilterItem(int index);
+  bool CommitReportCtiFilterItem(const TInplaceValue& value);
   QLineEdit* Edit = nullptr;
   QComboBox* ComboBox = nullptr;
   QCheckBox* CheckBox = nullptr;
@@ -142,11 +147,6 @@ class TSysSet : public QWidget, public SystemButtons {
   // Opens the editor or runs the dialog of one of these items; false when the index is none of
   // them (a header, a display-only item, or an item of the other groups).
   bool OpenSystemItem(int index);
-
-  // ---- system tree: reports, alarms, CTI, database, filter, ISDN and VoIP items. Each returns
-  // false when the index (the value's tag) is not one of its items.
-  bool OpenReportCtiFilterItem(int index);
-  bool CommitReportCtiFilterItem(const TInplaceValue& value);
 
   // ---- the apply routine (Zastosuj and Timer5)
   void ZastosujClick();
