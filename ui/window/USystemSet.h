@@ -13,6 +13,8 @@
 //   USysSetSystemTab.cpp   the system page's commands, the console, the apply routine
 //   USysSetEditors.cpp     the trees' in-place editors, the channel tree's double click and the
 //                          commit every editor ends in (rules in UChannelCommit)
+//   USysSetSystemItems.cpp the system tree's service, folder, registration, card, billing,
+//                          network, module and start-up items (their table in USystemItems)
 //   USysSetDialogs.cpp     the windows of other areas this one opens (monitors, prompt choice,
 //                          USB card description, PRI set-up), one function each
 //   USysSetPopups.cpp      the pop-up menus of the channel rows and status lines
@@ -123,6 +125,11 @@ class TSysSet : public QWidget, public SystemButtons {
   void CommitSystemItem(const TInplaceValue& value);
   // The value an editor holds now.
   TInplaceValue InplaceValue(QWidget* editor) const;
+  // ---- system tree items of reports and alarms, TAPI/CTI, database, VoIP, recording filters and
+  // number rules (USysSetReportItems.cpp). Open: the item's example box, editor or formula tester;
+  // Commit: stores an editor of those items. Both return false for any other index.
+  bool OpenReportCtiFilterItem(int index);
+  bool CommitReportCtiFilterItem(const TInplaceValue& value);
   QLineEdit* Edit = nullptr;
   QComboBox* ComboBox = nullptr;
   QCheckBox* CheckBox = nullptr;
@@ -130,6 +137,16 @@ class TSysSet : public QWidget, public SystemButtons {
   QListWidget* CheckList = nullptr;
   QWidget* Panel = nullptr;     // the check box's or the track bar's carrier
   std::int64_t MaxEdit = 0;     // the open edit box's largest number (-1: none)
+
+  // ---- system tree: services, folders, registration options, advanced, billing, network,
+  // connected hardware and assistance items (USysSetSystemItems.cpp)
+  // Where the editor of system item `index` opens: over its value, right after its label. The
+  // tree is scrolled so that `width` pixels of the editor are in view (a default width when 0)
+  // while its left edge stays in view.
+  QPoint SystemItemPlace(int index, int width = 0);
+  // Opens the editor or runs the dialog of one of these items; false when the index is none of
+  // them (a header, a display-only item, or an item of the other groups).
+  bool OpenSystemItem(int index);
 
   // ---- the apply routine (Zastosuj and Timer5)
   void ZastosujClick();
