@@ -19,6 +19,7 @@
 #include "core/USettingsStore.h"
 #include "core/USystemStatus.h"
 #include "ui/common/OffscreenWarnings.h"
+#include "ui/common/PlText.h"
 #include "ui/dialogs/UCopy1.h"
 #include "ui/testing/RecordingEngineOps.h"
 #include "ui/testing/ScriptedMessageBox.h"
@@ -42,6 +43,8 @@ QApplication& App() {
 struct Window {
   Window() {
     App();
+    // Typed channels, so every item of the channel tree has its value to show.
+    for (std::uint16_t c = 1; c <= 256; ++c) SetChannelType(c, "K6 ANAL RW " + std::to_string(c));
     form = std::make_unique<TSysSet>(nullptr);
     form->show();
     form->Timer1->stop();
@@ -79,6 +82,9 @@ void BM_CopyTo255Channels(benchmark::State& state) {
     w.form->CopyChannels(dialog, 1);
   }
   if (GetChannelTriggerLevel(256) != GetChannelTriggerLevel(1)) state.SkipWithError("channel 256 not copied");
+  for (int k = 1; k <= kChannelItems; ++k)
+    if (w.form->ChannelTreeModel->Text(ChannelItemIndex(256, k)) != Qs(ChannelItemText(256, k)))
+      state.SkipWithError("the tree does not show the copy");
 }
 BENCHMARK(BM_CopyTo255Channels)->Unit(benchmark::kMillisecond);
 

@@ -59,6 +59,7 @@ TEST_F(SysSetSipTest, AnEditIsStoredAndADuplicateMovesTheCurrentCellAndIsReporte
   EXPECT_EQ(form->StringGrid1->currentColumn(), 1);
   EXPECT_TRUE(form->Zastosuj->isEnabled());
   EXPECT_TRUE(form->Timer5->isActive());
+  SaveScreenshot(form.get(), "TSysSet", "sip-duplicate");
 
   // Every other column stores into its own field, at most its stored length; an emptied cell is
   // stored empty and reports nothing.
@@ -69,7 +70,6 @@ TEST_F(SysSetSipTest, AnEditIsStoredAndADuplicateMovesTheCurrentCellAndIsReporte
   Type(1, 3, QString());
   EXPECT_EQ(GetSipTableNumber(2), "");
   EXPECT_EQ(boxes.Shown().size(), 1u);
-  SaveScreenshot(form.get(), "TSysSet", "sip-list");
 }
 
 TEST_F(SysSetSipTest, DoubleClickSwitchesEditingByColumn) {
