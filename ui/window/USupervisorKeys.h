@@ -18,6 +18,8 @@ inline constexpr int kSupervisorKeyCount = 6;
 // The ids of the file, blanks around them removed; empty entries where there are fewer (or no
 // file). Ids beyond the sixth are not read.
 std::array<std::string, kSupervisorKeyCount> ReadSupervisorKeyIds();
+// The same from the file's text (its first 64 lines; the last "SupervisorKeyIds=" line counts).
+std::array<std::string, kSupervisorKeyCount> ParseSupervisorKeyIds(std::string_view text);
 // True when id is not empty and equals one of the ids. Every entry is compared, so the time does
 // not tell which one matched.
 bool IsSupervisorKeyId(std::string_view id);

@@ -142,6 +142,24 @@ TEST_F(SysSetTrayTest, NoSupervisorKeysByDefaultAndTheFileIsPrivate) {
   EXPECT_FALSE(IsSupervisorKeyId("G"));
 }
 
+TEST(SupervisorKeyFile, Lines) {
+  using Ids = std::array<std::string, kSupervisorKeyCount>;
+  std::string late;
+  for (int i = 0; i < 64; ++i) late += "#\n";
+  struct Case {
+    std::string text;
+    Ids ids;
+  } cases[] = {
+      {"SupervisorKeyIds=0123456789ABCDEF\r\n", {"0123456789ABCDEF"}},
+      {" SupervisorKeyIds = A , ,B\nOther=C\n", {"A", "", "B"}},
+      {"SupervisorKeyIds=A\nSupervisorKeyIds=B\n", {"B"}},  // the last line counts
+      {"supervisorkeyids=A\n", {}},
+      {"SupervisorKeyIds\n", {}},
+      {late + "SupervisorKeyIds=A\n", {}},  // beyond the lines read
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseSupervisorKeyIds(c.text), c.ids) << c.text;
+}
+
 TEST_F(SysSetTrayTest, AClickWhileShownOnlyRaisesTheWindow) {
   AddOperator();
   form->show();
