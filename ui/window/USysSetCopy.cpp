@@ -78,11 +78,12 @@ void CopyAllChannelSettings(std::uint16_t from, std::uint16_t to) {
 // and moved, and the drop lands on the node under the mouse.
 class TChannelDrag : public QObject {
  public:
-  explicit TChannelDrag(TSysSet* form) : QObject(form), form_(form) {}
+  // Lives with the viewport it watches; the window is reached only for the mouse and the drag
+  // events, never for those of its own destruction.
+  TChannelDrag(TSysSet* form, QWidget* viewport) : QObject(viewport), form_(form), viewport_(viewport) {}
 
   bool eventFilter(QObject* watched, QEvent* e) override {
-    QTreeView* tree = form_->TreeView1;
-    if (watched != tree->viewport()) return false;
+    if (watched != viewport_) return false;
     switch (e->type()) {
       case QEvent::MouseButtonPress: {
         auto* m = static_cast<QMouseEvent*>(e);
@@ -99,7 +100,7 @@ class TChannelDrag : public QObject {
         if (!form_->TreeView1DragOver(node)) return false;
         auto* data = new QMimeData;
         data->setData(QString::fromLatin1(kChannelNodeMime), QByteArray::number(node));
-        auto* drag = new QDrag(tree);
+        auto* drag = new QDrag(viewport_);
         drag->setMimeData(data);
         (void)drag->exec(Qt::CopyAction);
         return true;
@@ -142,6 +143,7 @@ class TChannelDrag : public QObject {
   }
 
   TSysSet* form_;
+  QWidget* viewport_;
   int pressed_ = -1;
   QPoint pressAt_;
 };
@@ -150,7 +152,7 @@ class TChannelDrag : public QObject {
 
 void TSysSet::SetUpCopy() {
   TreeView1->viewport()->setAcceptDrops(true);
-  TreeView1->viewport()->installEventFilter(new TChannelDrag(this));
+  TreeView1->viewport()->installEventFilter(new TChannelDrag(this, TreeView1->viewport()));
 }
 
 void TSysSet::KopiujClick() {
