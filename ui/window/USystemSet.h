@@ -56,6 +56,9 @@
 
 namespace orv {
 
+class TAuto;
+class TCopy1;
+
 // A Delphi-style tag on a control (view numbers, row numbers, card numbers, level modes).
 int Tag(const QObject* o);
 void SetTag(QObject* o, int tag);
@@ -375,6 +378,31 @@ class TSysSet : public QWidget, public SystemButtons {
   void PopupAction(const QString& action, int row);
   void PopupMenu1Popup();
 
+ public:
+  // ---- copy, SIP list, P7 page and tray login (USysSetCopy.cpp, USysSetTabs.cpp, USysSetTray.cpp)
+  // Steps of KopiujClick after the dialog's OK: copies from the source channel as the dialog
+  // says, rewrites the channel tree and schedules the apply.
+  void CopyChannels(const TCopy1& dialog, int source);
+  // Dragging a channel node of TreeView1 onto another (absolute node indexes; -1 none): whether
+  // the node may be dragged, and the drop, which copies every channel setting but the VLANs.
+  bool TreeView1DragOver(int dragged) const;
+  void TreeView1EndDrag(int dragged, int target);
+  // The SIP grid, column 0-3 and row 1-256 as the original grid numbers them: an edited cell's
+  // text, the double click that switches editing, and the "Wklej" pop-up.
+  void StringGrid1SetEditText(int column, int row, const QString& text);
+  void StringGrid1DblClick();
+  void PopupMenu7Popup();
+  void Wklej1Click();
+  // The P7 page, row n 1-16: "Aktywny", a change of "Mapuj do kanałów", "Wyrejestruj".
+  void MAcClick(int n);
+  void MIxChange(int n, const QString& text);
+  void ImageClick(int n);
+  // A typed mapping of row n still waits for its second of quiet.
+  bool P7MappingPending(int n) const;
+  static constexpr int kP7MappingDelayMs = 1000;
+  // How the tray click's login dialog is shown: exec() unless a test answers it.
+  std::function<void(TAuto&)> ShowAuto;
+
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -393,6 +421,17 @@ class TSysSet : public QWidget, public SystemButtons {
   void SetUpPopups();
   void SetUpProgram();
   void SetUpSystemTab();
+  // Copy, SIP list, P7 page, tray login.
+  void SetUpCopy();
+  void SetUpTabs();
+  void ScheduleP7Mapping();
+  struct TP7Pending {
+    bool pending = false;
+    QString text;
+    std::uint64_t dueMs = 0;
+  };
+  std::array<TP7Pending, kP7Rows> p7Pending_{};
+  bool loginOpen_ = false;
   // Event filters of the areas: true when the event was handled.
   bool PanelEvent(QObject* watched, QEvent* e);
   bool EditorEvent(QObject* watched, QEvent* e);
