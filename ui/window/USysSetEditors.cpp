@@ -287,9 +287,16 @@ void TSysSet::OpenChannelEditor(const QModelIndex& node) {
 
 // The system tree's items are edited through the same builders and CommitSetting; their table
 // and double click belong to the system tree.
-void TSysSet::TreeView2DblClick() {}
+void TSysSet::TreeView2DblClick() {
+  const QModelIndex node = TreeView2->currentIndex();
+  if (!node.isValid()) return;
+  FreeInplaceEditor();
+  if (OpenReportCtiFilterItem(TTextTreeModel::AbsoluteOf(node))) return;
+}
 
-void TSysSet::CommitSystemItem(const TInplaceValue&) {}
+void TSysSet::CommitSystemItem(const TInplaceValue& value) {
+  if (CommitReportCtiFilterItem(value)) return;
+}
 
 // ---- the commit --------------------------------------------------------------------------------
 

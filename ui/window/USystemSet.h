@@ -123,6 +123,11 @@ class TSysSet : public QWidget, public SystemButtons {
   void CommitSystemItem(const TInplaceValue& value);
   // The value an editor holds now.
   TInplaceValue InplaceValue(QWidget* editor) const;
+  // ---- system tree items of reports and alarms, TAPI/CTI, database, VoIP, recording filters and
+  // number rules (USysSetReportItems.cpp). Open: the item's example box, editor or formula tester;
+  // Commit: stores an editor of those items. Both return false for any other index.
+  bool OpenReportCtiFilterItem(int index);
+  bool CommitReportCtiFilterItem(const TInplaceValue& value);
   QLineEdit* Edit = nullptr;
   QComboBox* ComboBox = nullptr;
   QCheckBox* CheckBox = nullptr;
@@ -425,6 +430,8 @@ class TSysSet : public QWidget, public SystemButtons {
   bool programLoading_ = false;     // the memo is being filled, not edited
   std::uint64_t applyDueMs_ = 0;   // when Timer5's apply is due (tick of the core clock)
   int nestedLoops_ = 0;
+  // ---- the driver names the TAPI/CTI driver list opened with ("( brak )" first)
+  QStringList ctiDriverChoices_;
   std::array<QLabel*, 6> consoleLabels_{};
 };
 
