@@ -339,7 +339,14 @@ bool TSysSet::OpenReportCtiFilterItem(int index) {
   const QString label = Qs(SystemTreeRows()[static_cast<std::size_t>(index)].label);
   const QFontMetrics metrics = TreeView2->fontMetrics();
   const QPoint at = EditorPlace(TreeView2, node, metrics.horizontalAdvance(label));
-  const int room = std::max(TreeView2->viewport()->width() - at.x(), 0);
+  const int viewWidth = TreeView2->viewport()->width();
+  const int room = std::max(viewWidth - at.x(), 0);
+  // A list wider than the room right of the label moves left over the label, rather than out of
+  // sight, down to `least` wide; its left edge then.
+  auto listPlace = [&](int wanted, int least, int& width) {
+    width = std::min(wanted, std::max(room, std::min(least, viewWidth)));
+    return std::max(0, std::min(at.x(), viewWidth - width));
+  };
   const QString name = QStringLiteral("Ust");
 
   switch (row->editor) {
@@ -372,8 +379,9 @@ bool TSysSet::OpenReportCtiFilterItem(int index) {
       }
       int textWidth = 0;
       for (const QString& s : items) textWidth = std::max(textWidth, metrics.horizontalAdvance(s));
-      const int width = std::max(std::min(textWidth + 40, room), 80);
-      ShowInplaceComboBox(TreeView2, at.y(), at.x(), width, index, selected, static_cast<int>(items.size()), items,
+      int width = 0;
+      const int left = listPlace(textWidth + 40, 200, width);
+      ShowInplaceComboBox(TreeView2, at.y(), left, width, index, selected, static_cast<int>(items.size()), items,
                           name, QString());
       // A long choice still shows whole in the open list.
       ComboBox->view()->setMinimumWidth(textWidth + 40);
@@ -388,9 +396,14 @@ bool TSysSet::OpenReportCtiFilterItem(int index) {
       const QStringList items = ChoiceTexts(row->choices);
       int textWidth = 0;
       for (const QString& s : items) textWidth = std::max(textWidth, metrics.horizontalAdvance(s));
-      ShowInplaceCheckList(TreeView2, at.y(), at.x(), textWidth + 40, index,
+      int width = 0;
+      // Room for the check marks beside the texts and for the scroll bar of the seven kinds.
+      const int wanted = textWidth + 60;
+      const int left = listPlace(wanted, wanted, width);
+      ShowInplaceCheckList(TreeView2, at.y(), left, width, index,
                            static_cast<std::uint32_t>(row->getNumber(k)), static_cast<int>(items.size()), items,
                            name, QString());
+      CheckList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       break;
     }
     case InplaceKind::TrackBar:

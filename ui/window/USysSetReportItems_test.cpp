@@ -57,6 +57,13 @@ class SysSetReportItemsTest : public SysSetFixture {
     EXPECT_GE(carrier->x(), row.left() + label) << index;
     EXPECT_LE(carrier->x(), row.left() + label + 40) << index;
   }
+  // A list too wide for the room right of the label may cover the label, but shows whole.
+  void ExpectInView(int index, QWidget* list) {
+    const QRect row = form->TreeView2->visualRect(form->SystemTreeModel->IndexOf(index));
+    EXPECT_GE(list->x(), row.left()) << index;
+    EXPECT_LE(list->geometry().right(), form->TreeView2->viewport()->width()) << index;
+    EXPECT_EQ(list->y(), row.top() - 2) << index;
+  }
 };
 
 // ---- every item against its setting -----------------------------------------------------------
@@ -343,7 +350,7 @@ TEST_F(SysSetReportItemsTest, EveryListOpensOnTheStoredChoiceAndStoresTheChosenI
     for (int i = 0; i <= last; ++i)
       EXPECT_EQ(form->ComboBox->itemText(i), QString::fromUtf8(item.texts[static_cast<std::size_t>(i)])) << item.index;
     EXPECT_EQ(form->ComboBox->currentIndex(), last) << item.index;
-    ExpectOverValue(item.index, form->ComboBox);
+    ExpectInView(item.index, form->ComboBox);
     form->ComboBox->setCurrentIndex(0);
     LeaveEditor();
     EXPECT_EQ(item.get(), 0) << item.index;
@@ -511,6 +518,7 @@ TEST_F(SysSetReportItemsTest, SmdrKindsStoreTheirBitsAndAnyKindSwitchesK5On) {
   DoubleClick(147);
   ASSERT_NE(form->CheckList, nullptr);
   ASSERT_EQ(form->CheckList->count(), 7);
+  ExpectInView(147, form->CheckList);
   const char* kinds[] = {"Miejskie", "Wewnętrzne", "SMDR_z_TAPI", "Śledzenie", "Nieodebrane", "Niedoszłe", "Logowanie"};
   for (int i = 0; i < 7; ++i) {
     EXPECT_EQ(form->CheckList->item(i)->text(), QString::fromUtf8(kinds[i]));
