@@ -439,14 +439,21 @@ TEST_F(SysSetReportItemsTest, PasswordsOpenMaskedAndStoreTheTypedOne) {
 
 // ---- TAPI/CTI --------------------------------------------------------------------------------
 
+// A scratch data folder, which is also the current folder while it lasts; both are put back.
 class DataFolderScope {
  public:
-  DataFolderScope() : saved_(GetDataFolder()) { (void)LoadWorkFolderFrom(dir.path()); }
-  ~DataFolderScope() { (void)LoadWorkFolderFrom(saved_); }
+  DataFolderScope() : saved_(GetDataFolder()), cwd_(std::filesystem::current_path()) {
+    (void)LoadWorkFolderFrom(dir.path());
+  }
+  ~DataFolderScope() {
+    if (!saved_.empty()) (void)LoadWorkFolderFrom(saved_);
+    std::filesystem::current_path(cwd_);
+  }
   test::TempDir dir;
 
  private:
   std::string saved_;
+  std::filesystem::path cwd_;
 };
 
 TEST_F(SysSetReportItemsTest, WithoutDriversTheListOffersNoneAloneAndClearsTheDriver) {
