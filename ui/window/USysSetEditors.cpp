@@ -325,9 +325,4 @@ void TSysSet::CommitSetting(QWidget* editor) {
   committing_ = false;
 }
 
-// ---- placeholders of the reports, alarms, CTI, database, filter, ISDN and VoIP items, until
-// their own file (USysSetReportItems.cpp) takes them over: remove these two with it
-bool TSysSet::OpenReportCtiFilterItem(int) { return false; }
-bool TSysSet::CommitReportCtiFilterItem(const TInplaceValue&) { return false; }
-
 }  // namespace orv

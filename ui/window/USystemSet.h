@@ -481,6 +481,8 @@ class TSysSet : public QWidget, public SystemButtons {
   bool programLoading_ = false;     // the memo is being filled, not edited
   std::uint64_t applyDueMs_ = 0;   // when Timer5's apply is due (tick of the core clock)
   int nestedLoops_ = 0;
+  // ---- the driver names the TAPI/CTI driver list opened with ("( brak )" first)
+  QStringList ctiDriverChoices_;
   std::array<QLabel*, 6> consoleLabels_{};
 };
 
