@@ -75,8 +75,8 @@ struct LockRank {
   X(kCallJournalWriter, "CallJournalWriterLock")                                \
   X(kDiskReserve, "DiskReserveLock")                                            \
   /* the K6 link */                                                             \
-  X(kK6ListenRoute, "K6ListenRouteLock")                                        \
   X(kListenState, "ListenStateLock")                                            \
+  X(kK6ListenRoute, "K6ListenRouteLock")                                        \
   X(kK6Listen, "K6ListenLock")                                                  \
   X(kK6SyncOps, "K6SyncOpsLock")                                                \
   X(kK6Layout, "K6LayoutLock")                                                  \
@@ -106,8 +106,8 @@ struct LockRank {
   X(kRemoteFiles, "RemoteFilesLock")                                            \
   X(kKeyFiller, "KeyFillerLock")                                                \
   X(kRandomId, "RandomIdLock")                                                  \
-  X(kLogEvents, "LogEventsLock")                                                \
   X(kLogGlobal, "LogGlobalLock")                                                \
+  X(kLogEvents, "LogEventsLock")                                                \
   /* the ring buffers' own locks, taken under the event log's: a packet queue's */ \
   /* over its rings' */                                                         \
   X(kSyncPacket, "SyncPacketLock")                                              \
