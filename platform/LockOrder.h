@@ -12,7 +12,8 @@
 //     file, the slot table and the shared blocks;
 //   - CallRegisterLock over the store of a call, which takes the slot table and the blocks;
 //   - CallQueueLock over the pairing, which takes the Rec monitor ring (MonitorBuffersLock);
-//   - the session and engine locks of the server over operations that reach the engine.
+//   - the session and engine locks of the server over operations that reach the engine (a
+//     client's button press, one at a time, over the engine's start and stop).
 namespace orv {
 
 struct LockRank {
@@ -23,10 +24,10 @@ struct LockRank {
 // X(Rank, "name"), outermost first.
 #define ORV_LOCK_ORDER(X)                                                       \
   /* engine and session control */                                              \
+  X(kClientSystem, "ClientSystemLock")                                          \
   X(kEngineControl, "EngineControlLock")                                        \
   X(kChannelOperations, "ChannelOperationsLock")                                \
   X(kClientSessions, "ClientSessionsLock")                                      \
-  X(kClientSystem, "ClientSystemLock")                                          \
   X(kK6Options, "K6OptionsLock")                                                \
   X(kClientBlockWrite, "ClientBlockWriteLock")                                  \
   X(kClientHandler, "ClientHandlerLock")                                        \
