@@ -304,6 +304,7 @@ std::uint8_t K6Sim::NextSample(std::uint8_t ch) {
 }
 
 void K6Sim::StreamAudio(std::uint64_t nowMs) {
+  std::lock_guard pass(streamPass_);
   const std::uint64_t due = (nowMs - audioStartMs_) * static_cast<std::uint64_t>(opt_.samplesPerMs);
   if (due <= audioSamplesDone_) return;
   std::size_t cycles = static_cast<std::size_t>(due - audioSamplesDone_);

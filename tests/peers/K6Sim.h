@@ -173,8 +173,12 @@ class K6Sim {
   std::uint64_t AudioBytesSent() const { return audioBytes_; }
   // Every audio byte sent for unit channel ch, in order (with keepSent).
   std::vector<std::uint8_t> SentAudio(std::uint8_t ch) const;
-  // Held: no audio is sent (recording state and events go on).
-  void HoldAudio(bool hold) { holdAudio_ = hold; }
+  // Held: no audio is sent (recording state and events go on). Returns once a pass that was
+  // already sending has finished, so what SentAudio gives afterwards is all that will be sent.
+  void HoldAudio(bool hold) {
+    std::lock_guard l(streamPass_);
+    holdAudio_ = hold;
+  }
 
  private:
   struct Source {
@@ -211,6 +215,7 @@ class K6Sim {
   std::uint32_t rng_ = 12345;
 
   mutable std::mutex m_;  // commands, sources, outgoing queue
+  std::mutex streamPass_;  // held over one audio pass, from the hold check to the last send
   mutable std::condition_variable cv_;
   std::vector<K6SimCommand> commands_;
   std::vector<K6SimPlayFrame> playFrames_;
