@@ -38,9 +38,13 @@ class ClientServerSuite : public ::testing::Test {
     delete engine_;
     engine_ = nullptr;
   }
-  // Every test starts without accounts.
+  // Every test starts without accounts, and leaves none to the tests of other suites.
   void SetUp() override {
     ASSERT_NE(Server(), nullptr);
+    ClearAccounts();
+  }
+  void TearDown() override { ClearAccounts(); }
+  static void ClearAccounts() {
     for (int i = 0; i < kAccountSlots; ++i) ClearAccount(static_cast<std::uint16_t>(i));
   }
 

@@ -13,6 +13,7 @@
 #include "ui/common/MessageService.h"
 #include "ui/common/PlText.h"
 #include "ui/common/RangeBox.h"
+#include "ui/window/USystemItems.h"
 #include "ui/window/USystemSet.h"
 #include "ui/window/UTextTreeModel.h"
 
@@ -285,11 +286,23 @@ void TSysSet::OpenChannelEditor(const QModelIndex& node) {
   }
 }
 
-// The system tree's items are edited through the same builders and CommitSetting; their table
-// and double click belong to the system tree.
-void TSysSet::TreeView2DblClick() {}
+// The system tree: the groups of the reports, alarms, CTI, database, filters, ISDN and VoIP take
+// their items first; the rest (services, folders, registration, billing, network, hardware,
+// assistance) are USysSetSystemItems.cpp's. Headers and display-only items open nothing.
+void TSysSet::TreeView2DblClick() {
+  const QModelIndex node = TreeView2->currentIndex();
+  if (!node.isValid()) return;
+  FreeInplaceEditor();
+  const int index = TTextTreeModel::AbsoluteOf(node);
+  if (OpenReportCtiFilterItem(index)) return;
+  (void)OpenSystemItem(index);
+}
 
-void TSysSet::CommitSystemItem(const TInplaceValue&) {}
+void TSysSet::CommitSystemItem(const TInplaceValue& value) {
+  if (CommitReportCtiFilterItem(value)) return;
+  const TCommitOutcome out = CommitSystemValue(value);
+  if (out.outOfRange) ShowRangeBox(out.rangeMin, out.rangeMax);
+}
 
 // ---- the commit --------------------------------------------------------------------------------
 

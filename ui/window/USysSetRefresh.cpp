@@ -203,7 +203,8 @@ void TSysSet::RefreshP7Page() {
       const QSignalBlocker detached(MAc[i]);
       MAc[i]->setChecked(active);
     }
-    if (!Timer3->isActive()) {
+    // A mapping still being typed is the operator's until it is stored.
+    if (!P7MappingPending(n)) {
       const QString ix = ports == 0 ? QStringLiteral("???") : QZeroPad(first + 1, 3);
       if (MIx[i]->text() != ix) MIx[i]->setText(ix);
     }

@@ -1,15 +1,24 @@
-// The tray icon: it brings the system window up, and while recording runs the server's timer
-// animates it. Where the desktop has no tray, a small window with one button stands in for it.
+// The tray icon: it brings the system window up (once accounts exist, to a supervisor only), and
+// while recording runs the server's timer animates it. Where the desktop has no tray, a small
+// window with one button stands in for it.
 #include <QVBoxLayout>
+#include <memory>
 
+#include "core/UKeyReader.h"
+#include "server/UAccounts.h"
 #include "server/UServerTimer.h"
+#include "ui/UAutoryzacja.h"
+#include "ui/common/PlText.h"
 #include "ui/window/UImageLists.h"
+#include "ui/window/USupervisorKeys.h"
 #include "ui/window/USystemSet.h"
 
 namespace orv {
 
 namespace {
 constexpr int kTrayAnimationMs = 500;
+// The service user, who types a supervisor key id as the password where no key is at hand.
+constexpr char kServiceUser[] = "instalator";
 }  // namespace
 
 void TSysSet::BuildTray() {
@@ -62,9 +71,33 @@ void TSysSet::SetTrayAnimation(bool on) {
     if (auto* b = TrayStandIn->findChild<QPushButton*>(QStringLiteral("TrayButton"))) b->setIcon(ImageList2Icon(0));
 }
 
-// The operator's login before the window shows comes with the accounts; until then a click shows
-// the window.
 void TSysSet::TrayIcon1Click() {
+  // Without accounts there is nobody to tell apart: the window opens to anyone.
+  if (CountAccounts() == 0 || isVisible()) {
+    if (isMinimized()) showNormal();
+    show();
+    raise();
+    activateWindow();
+    return;
+  }
+  // A second click while the login dialog waits changes nothing.
+  if (loginOpen_) return;
+  loginOpen_ = true;
+  bool allowed = false;
+  {
+    auto dialog = std::make_unique<TAuto>(nullptr);  // the window is hidden: nothing to centre on
+    dialog->AutoLabel = QString::fromUtf8("Klucz dostępu");
+    dialog->AutoMode = true;
+    Nested([&] {
+      if (ShowAuto) ShowAuto(*dialog);
+      else (void)dialog->exec();
+    });
+    if (dialog->AutoResult == TAuto::kKeyRead) allowed = IsSupervisorKeyId(GetReaderKeyId());
+    else if (dialog->AutoResult == TAuto::kTyped && dialog->UserResult == QLatin1String(kServiceUser))
+      allowed = IsSupervisorKeyId(Ss(dialog->PassResult));
+  }
+  loginOpen_ = false;
+  if (!allowed) return;
   show();
   raise();
   activateWindow();

@@ -153,6 +153,8 @@ TSysSet::TSysSet(QWidget* owner)
   SetUpPopups();
   SetUpProgram();
   SetUpSystemTab();
+  SetUpCopy();
+  SetUpTabs();
   PageControl1->setCurrentIndex(1);
 
   FormCreate();

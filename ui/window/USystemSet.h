@@ -13,6 +13,8 @@
 //   USysSetSystemTab.cpp   the system page's commands, the console, the apply routine
 //   USysSetEditors.cpp     the trees' in-place editors, the channel tree's double click and the
 //                          commit every editor ends in (rules in UChannelCommit)
+//   USysSetSystemItems.cpp the system tree's service, folder, registration, card, billing,
+//                          network, module and start-up items (their table in USystemItems)
 //   USysSetDialogs.cpp     the windows of other areas this one opens (monitors, prompt choice,
 //                          USB card description, PRI set-up), one function each
 //   USysSetPopups.cpp      the pop-up menus of the channel rows and status lines
@@ -53,6 +55,9 @@
 #include "ui/window/UTextTreeModel.h"
 
 namespace orv {
+
+class TAuto;
+class TCopy1;
 
 // A Delphi-style tag on a control (view numbers, row numbers, card numbers, level modes).
 int Tag(const QObject* o);
@@ -123,6 +128,11 @@ class TSysSet : public QWidget, public SystemButtons {
   void CommitSystemItem(const TInplaceValue& value);
   // The value an editor holds now.
   TInplaceValue InplaceValue(QWidget* editor) const;
+  // ---- system tree items of reports and alarms, TAPI/CTI, database, VoIP, recording filters and
+  // number rules (USysSetReportItems.cpp). Open: the item's example box, editor or formula tester;
+  // Commit: stores an editor of those items. Both return false for any other index.
+  bool OpenReportCtiFilterItem(int index);
+  bool CommitReportCtiFilterItem(const TInplaceValue& value);
   QLineEdit* Edit = nullptr;
   QComboBox* ComboBox = nullptr;
   QCheckBox* CheckBox = nullptr;
@@ -130,6 +140,16 @@ class TSysSet : public QWidget, public SystemButtons {
   QListWidget* CheckList = nullptr;
   QWidget* Panel = nullptr;     // the check box's or the track bar's carrier
   std::int64_t MaxEdit = 0;     // the open edit box's largest number (-1: none)
+
+  // ---- system tree: services, folders, registration options, advanced, billing, network,
+  // connected hardware and assistance items (USysSetSystemItems.cpp)
+  // Where the editor of system item `index` opens: over its value, right after its label. The
+  // tree is scrolled so that `width` pixels of the editor are in view (a default width when 0)
+  // while its left edge stays in view.
+  QPoint SystemItemPlace(int index, int width = 0);
+  // Opens the editor or runs the dialog of one of these items; false when the index is none of
+  // them (a header, a display-only item, or an item of the other groups).
+  bool OpenSystemItem(int index);
 
   // ---- the apply routine (Zastosuj and Timer5)
   void ZastosujClick();
@@ -358,6 +378,31 @@ class TSysSet : public QWidget, public SystemButtons {
   void PopupAction(const QString& action, int row);
   void PopupMenu1Popup();
 
+ public:
+  // ---- copy, SIP list, P7 page and tray login (USysSetCopy.cpp, USysSetTabs.cpp, USysSetTray.cpp)
+  // Steps of KopiujClick after the dialog's OK: copies from the source channel as the dialog
+  // says, rewrites the channel tree and schedules the apply.
+  void CopyChannels(const TCopy1& dialog, int source);
+  // Dragging a channel node of TreeView1 onto another (absolute node indexes; -1 none): whether
+  // the node may be dragged, and the drop, which copies every channel setting but the VLANs.
+  bool TreeView1DragOver(int dragged) const;
+  void TreeView1EndDrag(int dragged, int target);
+  // The SIP grid, column 0-3 and row 1-256 as the original grid numbers them: an edited cell's
+  // text, the double click that switches editing, and the "Wklej" pop-up.
+  void StringGrid1SetEditText(int column, int row, const QString& text);
+  void StringGrid1DblClick();
+  void PopupMenu7Popup();
+  void Wklej1Click();
+  // The P7 page, row n 1-16: "Aktywny", a change of "Mapuj do kanałów", "Wyrejestruj".
+  void MAcClick(int n);
+  void MIxChange(int n, const QString& text);
+  void ImageClick(int n);
+  // A typed mapping of row n still waits for its second of quiet.
+  bool P7MappingPending(int n) const;
+  static constexpr int kP7MappingDelayMs = 1000;
+  // How the tray click's login dialog is shown: exec() unless a test answers it.
+  std::function<void(TAuto&)> ShowAuto;
+
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -376,6 +421,17 @@ class TSysSet : public QWidget, public SystemButtons {
   void SetUpPopups();
   void SetUpProgram();
   void SetUpSystemTab();
+  // Copy, SIP list, P7 page, tray login.
+  void SetUpCopy();
+  void SetUpTabs();
+  void ScheduleP7Mapping();
+  struct TP7Pending {
+    bool pending = false;
+    QString text;
+    std::uint64_t dueMs = 0;
+  };
+  std::array<TP7Pending, kP7Rows> p7Pending_{};
+  bool loginOpen_ = false;
   // Event filters of the areas: true when the event was handled.
   bool PanelEvent(QObject* watched, QEvent* e);
   bool EditorEvent(QObject* watched, QEvent* e);
@@ -425,6 +481,8 @@ class TSysSet : public QWidget, public SystemButtons {
   bool programLoading_ = false;     // the memo is being filled, not edited
   std::uint64_t applyDueMs_ = 0;   // when Timer5's apply is due (tick of the core clock)
   int nestedLoops_ = 0;
+  // ---- the driver names the TAPI/CTI driver list opened with ("( brak )" first)
+  QStringList ctiDriverChoices_;
   std::array<QLabel*, 6> consoleLabels_{};
 };
 

@@ -465,11 +465,13 @@ TEST_F(SysSetTest, P7PageRefresh) {
   EXPECT_EQ(form->MPr[1]->text(), QStringLiteral("??"));
   EXPECT_EQ(form->MTp[1]->text(), QStringLiteral("??"));
   EXPECT_EQ(form->MId[1]->text(), QString());
-  // While a typed first channel waits to be stored, the edits are left alone.
+  // While a typed first channel waits to be stored, its row is left alone; the others are not.
   form->MIx[0]->setText(QStringLiteral("1"));
-  form->Timer3->start();
+  form->MIxChange(1, QStringLiteral("1"));
+  form->MIx[1]->setText(QStringLiteral("7"));
   form->Timer1Timer();
   EXPECT_EQ(form->MIx[0]->text(), QStringLiteral("1"));
+  EXPECT_EQ(form->MIx[1]->text(), QStringLiteral("???"));
   form->Timer3->stop();
   SetSystemStopped(1);
 }
