@@ -13,7 +13,7 @@
 #include "billing/UBillingStore.h"
 #include "billing/UBillingTables.h"
 #include "core/USettingsStore.h"
-#include "ui/billing/BillingFormsTestKit.h"
+#include "tests/support/BillingFormsKit.h"
 #include "ui/billing/URozAttr.h"
 #include "ui/testing/Screenshots.h"
 #include "ui/testing/ScriptedMessageBox.h"

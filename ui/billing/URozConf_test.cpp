@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "billing/UBillingTables.h"
-#include "ui/billing/BillingFormsTestKit.h"
+#include "tests/support/BillingFormsKit.h"
 #include "ui/billing/URozEdyt.h"
 #include "ui/billing/URozRozl.h"
 #include "ui/billing/URozSwie.h"

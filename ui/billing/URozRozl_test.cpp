@@ -14,7 +14,7 @@
 #include "billing/UBillingTables.h"
 #include "core/URozRecEx.h"
 #include "core/USettingsStore.h"
-#include "ui/billing/BillingFormsTestKit.h"
+#include "tests/support/BillingFormsKit.h"
 #include "ui/testing/Screenshots.h"
 #include "ui/testing/ScriptedMessageBox.h"
 

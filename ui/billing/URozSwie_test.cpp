@@ -10,7 +10,7 @@
 
 #include "billing/UBillingTables.h"
 #include "core/UConvert.h"
-#include "ui/billing/BillingFormsTestKit.h"
+#include "tests/support/BillingFormsKit.h"
 #include "ui/testing/Screenshots.h"
 #include "ui/testing/ScriptedMessageBox.h"
 
