@@ -232,15 +232,17 @@ char EvaluateFloat(const double* e) {
   return kDtmfDigits[row * 4 + col];
 }
 
-char EvaluateGuarded(const TDtmfGuardedState& s, const TDspParams& p) {
-  double W = 0;
-  for (double e : s.Energy)
-    if (e > W) W = e;
-  if (W < p.dthresh) return 0;
-  double G = 0;
-  for (double e : s.GuardEnergy)
-    if (e > G) G = e;
-  if (G > p.vrange * W) return 0;
+// The largest of the block's DTMF energies, 0 when none is positive.
+double LargestEnergy(const double (&e)[8]) {
+  double w = 0;
+  for (double v : e)
+    if (v > w) w = v;
+  return w;
+}
+
+// A block whose largest DTMF energy W reached dthresh, with its guard energies.
+char EvaluateGuarded(const TDtmfGuardedState& s, const TDspParams& p, double W) {
+  if (LargestEnergy(s.GuardEnergy) > p.vrange * W) return 0;
   int marks = 0, row = -1, col = -1;
   for (int i = 0; i < 8; ++i) {
     if (s.Energy[i] > p.drange * W) {
@@ -484,58 +486,45 @@ void DtmfGuardedInit(TDtmfGuardedState& state) {
     state.ToneCoef[i] = 2.0 * std::cos(kTwoPi * kToneFrequencies[i] / 8000.0);
 }
 
-// The 19 filters run in vectors of W filters straight from the record, the three tone filters'
-// last vector through a copy with a spare lane: the plain build in two groups of five 2-filter
-// vectors, each small enough to keep its states in the 16 registers for a whole run of samples;
-// the AVX2 build in one group of five 4-filter vectors. Each filter's arithmetic is exactly the
-// one-filter recursion, in the same order, so both give the same bits.
+// Per sample only the eight DTMF filters run, in vectors of W filters with their states in
+// registers (the plain build one group of four 2-filter vectors, the AVX2 build two 4-filter
+// vectors). The guard and tone filters run at the block's end over its kept samples, when their
+// energies can matter. Each filter's arithmetic is exactly the one-filter recursion, in the same
+// order, so both builds give the same bits, and the same as running every filter on every sample.
 namespace {
+
+constexpr int kGuardedLateFilters = 11;  // 8 guard, 3 tone
+
+// The guard and tone filters over the kept block from rest, their energies into the record; the
+// block's leading zeros leave them at rest. x has room for a block of scaled copies.
+template <int W>
+ORV_DSP_BODY void GuardedLateFilters(TDtmfGuardedState& s, typename LanesOf<W>::type* x) {
+  constexpr int kLanes = (kGuardedLateFilters + W - 1) / W * W;  // a spare lane rests
+  alignas(32) double c[kLanes] = {}, s1[kLanes] = {}, s2[kLanes] = {};
+  std::memcpy(c, s.GuardCoef, sizeof s.GuardCoef);
+  std::memcpy(c + 8, s.ToneCoef, sizeof s.ToneCoef);
+  const std::size_t quiet = LeadingZeros(s.Block, kDtmfGuardedBlock);
+  const std::size_t run = kDtmfGuardedBlock - quiet;
+  ScaledCopies<W>(s.Block + quiet, run, kGuardedInputScale, x);
+  // The plain build's six vectors keep their states in registers and read the coefficients from
+  // memory, which costs no more than the register copy each step needs anyway.
+  GoertzelRun(Contiguous<W, kLanes / W>(c, s1, s2, 0), x, run);
+  EndBlock<8>(c, s1, s2, s.GuardEnergy);
+  EndBlock<3>(c + 8, s1 + 8, s2 + 8, s.ToneEnergy);
+}
 
 template <int W>
 ORV_DSP_BODY void GuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s, std::size_t n,
                               const TDspParams& params) {
   using V = typename LanesOf<W>::type;
   if (s.Count < 0 || s.Count >= kDtmfGuardedBlock) s.Count = 0;  // plain memory: keep it in range
-  constexpr int kToneCopied = W == 2 ? 1 : 3;  // tone filters in the last vector
-  constexpr int kToneFirst = 3 - kToneCopied;
-  alignas(32) double tc[W] = {}, t1[W] = {}, t2[W] = {};
-  for (int f = 0; f < kToneCopied; ++f) tc[f] = s.ToneCoef[kToneFirst + f];
-
-  auto filters = [&](const V* in, std::size_t run) {
-    for (int f = 0; f < kToneCopied; ++f) {
-      t1[f] = s.ToneS1[kToneFirst + f];
-      t2[f] = s.ToneS2[kToneFirst + f];
-    }
-    if constexpr (W == 4) {
-      GoertzelRun(FilterBank<4, 5>{{s.Coef, s.Coef + 4, s.GuardCoef, s.GuardCoef + 4, tc},
-                                   {s.S1, s.S1 + 4, s.GuardS1, s.GuardS1 + 4, t1},
-                                   {s.S2, s.S2 + 4, s.GuardS2, s.GuardS2 + 4, t2}},
-                  in, run);
-    } else {
-      static_assert(W == 2);
-      GoertzelRun(FilterBank<2, 5>{{s.Coef, s.Coef + 2, s.Coef + 4, s.Coef + 6, s.GuardCoef},
-                                   {s.S1, s.S1 + 2, s.S1 + 4, s.S1 + 6, s.GuardS1},
-                                   {s.S2, s.S2 + 2, s.S2 + 4, s.S2 + 6, s.GuardS2}},
-                  in, run);
-      GoertzelRun(
-          FilterBank<2, 5>{{s.GuardCoef + 2, s.GuardCoef + 4, s.GuardCoef + 6, s.ToneCoef, tc},
-                           {s.GuardS1 + 2, s.GuardS1 + 4, s.GuardS1 + 6, s.ToneS1, t1},
-                           {s.GuardS2 + 2, s.GuardS2 + 4, s.GuardS2 + 6, s.ToneS2, t2}},
-          in, run);
-    }
-    for (int f = 0; f < kToneCopied; ++f) {
-      s.ToneS1[kToneFirst + f] = t1[f];
-      s.ToneS2[kToneFirst + f] = t2[f];
-    }
-  };
-
   V x[kDtmfGuardedBlock];
   std::size_t i = 0;
   while (i < n) {
     std::size_t run =
         std::min<std::size_t>(n - i, static_cast<std::size_t>(kDtmfGuardedBlock - s.Count));
-    if (samples[i] == 0 && Clear(s.S1) && Clear(s.S2) && Clear(s.GuardS1) && Clear(s.GuardS2) &&
-        Clear(s.ToneS1) && Clear(s.ToneS2)) {
+    std::memcpy(s.Block + s.Count, samples + i, run * sizeof *samples);  // zeros skipped too
+    if (samples[i] == 0 && Clear(s.S1) && Clear(s.S2)) {
       const std::size_t quiet = LeadingZeros(samples + i, run);
       i += quiet;
       s.Count += static_cast<std::int32_t>(quiet);
@@ -543,15 +532,22 @@ ORV_DSP_BODY void GuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s,
     }
     if (run != 0) {
       ScaledCopies<W>(samples + i, run, kGuardedInputScale, x);
-      filters(x, run);
+      GoertzelRun(Contiguous<W, 8 / W>(s.Coef, s.S1, s.S2, 0), x, run);
       i += run;
       s.Count += static_cast<std::int32_t>(run);
     }
     if (s.Count >= kDtmfGuardedBlock) {
       EndBlock<8>(s.Coef, s.S1, s.S2, s.Energy);
-      EndBlock<8>(s.GuardCoef, s.GuardS1, s.GuardS2, s.GuardEnergy);
-      EndBlock<3>(s.ToneCoef, s.ToneS1, s.ToneS2, s.ToneEnergy);
-      Confirm(s, EvaluateGuarded(s, params), params.sdigi);
+      const double w = LargestEnergy(s.Energy);
+      char digit = 0;
+      if (w < params.dthresh) {
+        std::memset(s.GuardEnergy, 0, sizeof s.GuardEnergy);
+        std::memset(s.ToneEnergy, 0, sizeof s.ToneEnergy);
+      } else {
+        GuardedLateFilters<W>(s, x);
+        digit = EvaluateGuarded(s, params, w);
+      }
+      Confirm(s, digit, params.sdigi);
       s.Count = 0;
     }
   }

@@ -45,8 +45,13 @@ struct TDtmfFloatState {
 struct TDtmfGuardedState {
   std::int32_t Count;
   double Coef[8], S1[8], S2[8];
-  double GuardCoef[8], GuardS1[8], GuardS2[8];
-  double ToneCoef[3], ToneS1[3], ToneS2[3];  // 400, 425 and 440 Hz
+  // The guard filters and the 400, 425 and 440 Hz filters run over the whole block at its end,
+  // from the samples kept in Block, and only when the block's largest DTMF energy reaches
+  // dthresh: below it no digit can come out, whatever the guards say. Their energies are 0 for
+  // the other blocks.
+  double GuardCoef[8];
+  double ToneCoef[3];
+  std::int16_t Block[kDtmfGuardedBlock];  // the block's samples so far
   double Energy[8], GuardEnergy[8], ToneEnergy[3];
   char Last;  // 0 = none
   std::uint8_t Repeat;

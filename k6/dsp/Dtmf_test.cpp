@@ -296,13 +296,52 @@ TEST(DtmfGuarded, GuardToneNextToARowSuppressesTheDigit) {
   EXPECT_EQ(RunGuarded(clean), "1");
 }
 
-// The 19 filters of each 240-sample block as the one-filter recursion gives them, beside the
+// The one-filter recursion over the block of len samples at from, x = sample x scale.
+double RecursionEnergy(const Samples& s, std::size_t from, std::size_t len, double c,
+                       double scale) {
+  double s1 = 0, s2 = 0;
+  for (std::size_t i = from; i < from + len; ++i) {
+    const double s0 = c * s1 - s2 + s[i] * scale;
+    s2 = s1;
+    s1 = s0;
+  }
+  return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
+
+// The energies the guarded detector keeps for block b of s: the DTMF filters' always, the guard
+// and tone filters' when the largest DTMF energy reaches dthresh, else 0. Counts the blocks of
+// each kind, so that a caller can see both were checked.
+struct GuardedEnergyCheck {
+  int loud = 0, quiet = 0;
+  void operator()(const Samples& s, const TDtmfGuardedState& t, std::size_t b, const char* path) {
+    const std::size_t from = kDtmfGuardedBlock * b;
+    double w = 0;
+    for (int f = 0; f < 8; ++f) {
+      const double e = RecursionEnergy(s, from, kDtmfGuardedBlock, t.Coef[f], 1.0 / 128);
+      ASSERT_EQ(t.Energy[f], e) << path << ", block " << b << ", filter " << f;
+      w = std::max(w, e);
+    }
+    const bool reached = w >= kDefaultDspParams.dthresh;
+    (reached ? loud : quiet) += 1;
+    const double* coef[2] = {t.GuardCoef, t.ToneCoef};
+    const double* energy[2] = {t.GuardEnergy, t.ToneEnergy};
+    for (int set = 0; set < 2; ++set)
+      for (int f = 0; f < (set == 1 ? 3 : 8); ++f)
+        ASSERT_EQ(energy[set][f], reached ? RecursionEnergy(s, from, kDtmfGuardedBlock,
+                                                            coef[set][f], 1.0 / 128)
+                                          : 0.0)
+            << path << ", block " << b << (set == 1 ? ", tone " : ", guard ") << f;
+  }
+};
+
+// The filters of each 240-sample block as the one-filter recursion gives them, beside the
 // energies the detector keeps, on both builds; both builds leave the same state, whatever the
 // feeding blocks.
 TEST(DtmfGuarded, EnergiesAreTheOneFilterRecursionOnBothPaths) {
   Samples s = SpandspDigits("159D*", 80, 60);
   Append(s, orv::test::Noise(2400, 30000, 9));
   std::vector<std::unique_ptr<TDtmfGuardedState>> states;
+  GuardedEnergyCheck check;
   for (bool plain : {true, false}) {
     const bool was = dsp::PlainPathForced().load();
     dsp::ForcePlainPath(plain);
@@ -318,23 +357,8 @@ TEST(DtmfGuarded, EnergiesAreTheOneFilterRecursionOnBothPaths) {
         fed += n;
         if (fed / 240 == blocksBefore) continue;
         // the block that ended last: samples [240 b, 240 b + 240)
-        const std::size_t b = fed / 240 - 1;
-        const double* coef[3] = {st->Coef, st->GuardCoef, st->ToneCoef};
-        const double* energy[3] = {st->Energy, st->GuardEnergy, st->ToneEnergy};
-        for (int set = 0; set < 3; ++set) {
-          for (int f = 0; f < (set == 2 ? 3 : 8); ++f) {
-            double s1 = 0, s2 = 0;
-            const double c = coef[set][f];
-            for (std::size_t i = 240 * b; i < 240 * b + 240; ++i) {
-              const double s0 = c * s1 - s2 + s[i] / 128.0;
-              s2 = s1;
-              s1 = s0;
-            }
-            const double e = s1 * s1 + s2 * s2 - c * s1 * s2;
-            ASSERT_EQ(energy[set][f], e) << (plain ? "plain" : "dispatched") << ", block " << b
-                                         << ", set " << set << ", filter " << f;
-          }
-        }
+        check(s, *st, fed / 240 - 1, plain ? "plain" : "dispatched");
+        if (HasFatalFailure()) return;
       }
       digits.append(st->Digits.View());
       st->Digits.Clear();
@@ -343,6 +367,8 @@ TEST(DtmfGuarded, EnergiesAreTheOneFilterRecursionOnBothPaths) {
     states.push_back(std::move(st));
   }
   EXPECT_EQ(std::memcmp(states[0].get(), states[1].get(), sizeof(TDtmfGuardedState)), 0);
+  EXPECT_GT(check.loud, 0);
+  EXPECT_GT(check.quiet, 0);
 }
 
 // Pauses that are digital silence: at block starts, in the middle of blocks after a tone, over
@@ -358,18 +384,6 @@ Samples WithSilences() {
   return ThroughALaw(s);
 }
 constexpr std::size_t kPieces[] = {1, 7, 160, 239, 240, 241, 259, 260, 261, 500};
-
-// The one-filter recursion over the block of len samples at from, x = sample x scale.
-double RecursionEnergy(const Samples& s, std::size_t from, std::size_t len, double c,
-                       double scale) {
-  double s1 = 0, s2 = 0;
-  for (std::size_t i = from; i < from + len; ++i) {
-    const double s0 = c * s1 - s2 + s[i] * scale;
-    s2 = s1;
-    s1 = s0;
-  }
-  return s1 * s1 + s2 * s2 - c * s1 * s2;
-}
 
 // Feeds s in pieces of the kPieces lengths; after each piece that ends a block, check(state, b)
 // with b the block that ended last. Returns the digits.
@@ -434,6 +448,7 @@ TEST(DtmfFloat, EnergiesThroughSilenceAreTheOneFilterRecursionOnBothPaths) {
 TEST(DtmfGuarded, EnergiesThroughSilenceAreTheOneFilterRecursionOnBothPaths) {
   const Samples s = WithSilences();
   std::vector<std::unique_ptr<TDtmfGuardedState>> states;
+  GuardedEnergyCheck check;
   for (bool plain : {true, false}) {
     const bool was = dsp::PlainPathForced().load();
     dsp::ForcePlainPath(plain);
@@ -445,34 +460,58 @@ TEST(DtmfGuarded, EnergiesThroughSilenceAreTheOneFilterRecursionOnBothPaths) {
           DtmfGuardedFeed(p, t, n, kDefaultDspParams);
         },
         [&](const TDtmfGuardedState& t, std::size_t b) {
-          const double* coef[3] = {t.Coef, t.GuardCoef, t.ToneCoef};
-          const double* energy[3] = {t.Energy, t.GuardEnergy, t.ToneEnergy};
-          for (int set = 0; set < 3; ++set)
-            for (int f = 0; f < (set == 2 ? 3 : 8); ++f)
-              ASSERT_EQ(energy[set][f], RecursionEnergy(s, kDtmfGuardedBlock * b, kDtmfGuardedBlock,
-                                                        coef[set][f], 1.0 / 128))
-                  << (plain ? "plain" : "dispatched") << ", block " << b << ", set " << set
-                  << ", filter " << f;
+          check(s, t, b, plain ? "plain" : "dispatched");
         });
     EXPECT_EQ(digits, "3#");
 
-    // a guard filter and the last tone filter at -0 in the middle of a block, then zeros
+    // two filters at -0 in the middle of a block, then zeros
     Samples tone = Digit('1', 100);
     DtmfGuardedFeed(tone.data(), *st, tone.size(), kDefaultDspParams);
-    for (int f = 0; f < 8; ++f) st->S1[f] = st->S2[f] = st->GuardS1[f] = st->GuardS2[f] = 0.0;
-    for (int f = 0; f < 3; ++f) st->ToneS1[f] = st->ToneS2[f] = 0.0;
-    st->GuardS1[6] = -0.0;
-    st->ToneS2[2] = -0.0;
+    for (int f = 0; f < 8; ++f) st->S1[f] = st->S2[f] = 0.0;
+    st->S1[6] = -0.0;
+    st->S2[1] = -0.0;
     const Samples quiet = Quiet(10);
     DtmfGuardedFeed(quiet.data(), *st, quiet.size(), kDefaultDspParams);
-    ExpectPlusZero(st->GuardS1, "GuardS1");
-    ExpectPlusZero(st->GuardS2, "GuardS2");
-    ExpectPlusZero(st->ToneS1, "ToneS1");
-    ExpectPlusZero(st->ToneS2, "ToneS2");
+    ExpectPlusZero(st->S1, "S1");
+    ExpectPlusZero(st->S2, "S2");
     dsp::ForcePlainPath(was);
     states.push_back(std::move(st));
   }
   EXPECT_EQ(std::memcmp(states[0].get(), states[1].get(), sizeof(TDtmfGuardedState)), 0);
+  EXPECT_GT(check.loud, 0);
+  EXPECT_GT(check.quiet, 0);
+}
+
+// The guard filters run at a block's end over the samples kept from all the pieces that fed it;
+// zeros skipped at the start of a block (the DTMF filters at rest after a loud block) are kept
+// as zeros, not as what the last block left there.
+TEST(DtmfGuarded, GuardEnergiesOfABlockFedInOddPiecesAreOnePassOverIt) {
+  Samples s = orv::test::Noise(240, 20000, 5);
+  Append(s, Quiet(101));
+  Append(s, Digit('6', 139));
+  Append(s, orv::test::Noise(240, 3000, 4));
+  Append(s, Quiet(240 + 7));
+  Append(s, orv::test::Noise(233, 9000, 6));
+  constexpr std::size_t kOdd[] = {3, 1, 5, 13, 31, 97, 7, 241};
+  GuardedEnergyCheck check;
+  for (bool plain : {true, false}) {
+    const bool was = dsp::PlainPathForced().load();
+    dsp::ForcePlainPath(plain);
+    auto st = std::make_unique<TDtmfGuardedState>();
+    DtmfGuardedInit(*st);
+    std::size_t fed = 0;
+    for (std::size_t k = 0; fed < s.size(); ++k) {
+      const std::size_t n = std::min(kOdd[k % std::size(kOdd)], s.size() - fed);
+      DtmfGuardedFeed(s.data() + fed, *st, n, kDefaultDspParams);
+      const std::size_t blocksBefore = fed / kDtmfGuardedBlock;
+      fed += n;
+      if (fed / kDtmfGuardedBlock != blocksBefore)
+        check(s, *st, fed / kDtmfGuardedBlock - 1, plain ? "plain" : "dispatched");
+    }
+    dsp::ForcePlainPath(was);
+  }
+  EXPECT_EQ(check.loud, 2 * 4);
+  EXPECT_EQ(check.quiet, 2 * 1);
 }
 
 TEST(DtmfGuarded, SdigiSetsTheBlocksNeeded) {
