@@ -117,10 +117,14 @@ int main(int argc, char** argv) {
   w.routine = argv[1];
   w.passes = argc > 2 ? std::atoi(argv[2]) : 1;
   w.dtmf = &orv::test::DtmfKeypadSignal();
-  const std::string noise = "-noise";
-  if (w.routine.size() > noise.size() &&
-      w.routine.compare(w.routine.size() - noise.size(), noise.size(), noise) == 0) {
-    w.routine.resize(w.routine.size() - noise.size());
+  auto suffix = [&](const std::string& end) {
+    if (w.routine.size() <= end.size() ||
+        w.routine.compare(w.routine.size() - end.size(), end.size(), end) != 0)
+      return false;
+    w.routine.resize(w.routine.size() - end.size());
+    return true;
+  };
+  if (suffix("-noise")) {
     const Samples n = orv::test::Noise(static_cast<int>(w.dtmf->size()), 64, 7);
     for (std::size_t i = 0; i < n.size(); ++i) {
       const std::int16_t x = orv::test::Clip16((*w.dtmf)[i] + n[i]);
@@ -132,6 +136,7 @@ int main(int argc, char** argv) {
   for (auto x : *w.clip) w.clipALaw.push_back(orv::LinearToALaw(x));
   for (auto x : orv::test::SpeechLike(80000, 6000, 1))
     w.speech.push_back(orv::ALawToLinear16(orv::LinearToALaw(x)));
+  if (suffix("-speech")) w.dtmf = &w.speech;
   const bool isDtmf = w.routine.rfind("dtmf", 0) == 0;
   const bool isGsm = w.routine.rfind("gsm", 0) == 0;
   const std::size_t each = isGsm ? w.speech.size() / 320 * 320 : isDtmf ? w.dtmf->size() : w.clip->size();

@@ -486,45 +486,58 @@ void DtmfGuardedInit(TDtmfGuardedState& state) {
     state.ToneCoef[i] = 2.0 * std::cos(kTwoPi * kToneFrequencies[i] / 8000.0);
 }
 
-// Per sample only the eight DTMF filters run, in vectors of W filters with their states in
-// registers (the plain build one group of four 2-filter vectors, the AVX2 build two 4-filter
-// vectors). The guard and tone filters run at the block's end over its kept samples, when their
-// energies can matter. Each filter's arithmetic is exactly the one-filter recursion, in the same
-// order, so both builds give the same bits, and the same as running every filter on every sample.
+// The DTMF filters, and the guard and tone filters when they run alongside, in vectors of W
+// filters with their states in registers over each run of samples: the plain build in groups of
+// five 2-filter vectors (four alone), the AVX2 build in one group of five 4-filter vectors (two
+// alone). At the block's end, when they have not run alongside and the block reaches dthresh,
+// the guard and tone filters run over the kept samples from rest: the plain build six vectors in
+// one group (their states fit in registers; the coefficients are read from memory, which costs no
+// more than the register copy each step needs anyway), the AVX2 build three. Each filter's
+// arithmetic is exactly the one-filter recursion, in the same order, so every way gives the same
+// bits.
 namespace {
 
-constexpr int kGuardedLateFilters = 11;  // 8 guard, 3 tone
-
-// The guard and tone filters over the kept block from rest, their energies into the record; the
-// block's leading zeros leave them at rest. x has room for a block of scaled copies.
-template <int W>
-ORV_DSP_BODY void GuardedLateFilters(TDtmfGuardedState& s, typename LanesOf<W>::type* x) {
-  constexpr int kLanes = (kGuardedLateFilters + W - 1) / W * W;  // a spare lane rests
-  alignas(32) double c[kLanes] = {}, s1[kLanes] = {}, s2[kLanes] = {};
-  std::memcpy(c, s.GuardCoef, sizeof s.GuardCoef);
-  std::memcpy(c + 8, s.ToneCoef, sizeof s.ToneCoef);
-  const std::size_t quiet = LeadingZeros(s.Block, kDtmfGuardedBlock);
-  const std::size_t run = kDtmfGuardedBlock - quiet;
-  ScaledCopies<W>(s.Block + quiet, run, kGuardedInputScale, x);
-  // The plain build's six vectors keep their states in registers and read the coefficients from
-  // memory, which costs no more than the register copy each step needs anyway.
-  GoertzelRun(Contiguous<W, kLanes / W>(c, s1, s2, 0), x, run);
-  EndBlock<8>(c, s1, s2, s.GuardEnergy);
-  EndBlock<3>(c + 8, s1 + 8, s2 + 8, s.ToneEnergy);
-}
+constexpr int kGuardedLate = 11;  // 8 guard, 3 tone: 12 lanes with the spare one
+static_assert(sizeof(TDtmfGuardedState::LateS1) / sizeof(double) == kGuardedLate + 1);
 
 template <int W>
 ORV_DSP_BODY void GuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s, std::size_t n,
                               const TDspParams& params) {
   using V = typename LanesOf<W>::type;
   if (s.Count < 0 || s.Count >= kDtmfGuardedBlock) s.Count = 0;  // plain memory: keep it in range
+  alignas(32) double lc[kGuardedLate + 1] = {};  // the spare lane rests unless it runs alongside
+  std::memcpy(lc, s.GuardCoef, sizeof s.GuardCoef);
+  std::memcpy(lc + 8, s.ToneCoef, sizeof s.ToneCoef);
+  const auto dtmf = Contiguous<W, 8 / W>(s.Coef, s.S1, s.S2, 0);
+  const auto late = Contiguous<W, (kGuardedLate + 1) / W>(lc, s.LateS1, s.LateS2, 0);
+  auto along = [&](const V* in, std::size_t run) {
+    if constexpr (W == 4) {
+      GoertzelRun(FilterBank<4, 5>{{dtmf.c[0], dtmf.c[1], late.c[0], late.c[1], late.c[2]},
+                                   {dtmf.s1[0], dtmf.s1[1], late.s1[0], late.s1[1], late.s1[2]},
+                                   {dtmf.s2[0], dtmf.s2[1], late.s2[0], late.s2[1], late.s2[2]}},
+                  in, run);
+    } else {
+      static_assert(W == 2);
+      GoertzelRun(FilterBank<2, 5>{{dtmf.c[0], dtmf.c[1], dtmf.c[2], dtmf.c[3], late.c[0]},
+                                   {dtmf.s1[0], dtmf.s1[1], dtmf.s1[2], dtmf.s1[3], late.s1[0]},
+                                   {dtmf.s2[0], dtmf.s2[1], dtmf.s2[2], dtmf.s2[3], late.s2[0]}},
+                  in, run);
+      GoertzelRun(FilterBank<2, 5>{{late.c[1], late.c[2], late.c[3], late.c[4], late.c[5]},
+                                   {late.s1[1], late.s1[2], late.s1[3], late.s1[4], late.s1[5]},
+                                   {late.s2[1], late.s2[2], late.s2[3], late.s2[4], late.s2[5]}},
+                  in, run);
+    }
+  };
+
   V x[kDtmfGuardedBlock];
   std::size_t i = 0;
   while (i < n) {
     std::size_t run =
         std::min<std::size_t>(n - i, static_cast<std::size_t>(kDtmfGuardedBlock - s.Count));
-    std::memcpy(s.Block + s.Count, samples + i, run * sizeof *samples);  // zeros skipped too
-    if (samples[i] == 0 && Clear(s.S1) && Clear(s.S2)) {
+    if (!s.GuardsAlong) std::memcpy(s.Block + s.Count, samples + i, run * sizeof *samples);
+    // (the late states stay at rest throughout a block they do not run in)
+    if (samples[i] == 0 && Clear(s.S1) && Clear(s.S2) &&
+        (!s.GuardsAlong || (Clear(s.LateS1) && Clear(s.LateS2)))) {
       const std::size_t quiet = LeadingZeros(samples + i, run);
       i += quiet;
       s.Count += static_cast<std::int32_t>(quiet);
@@ -532,7 +545,10 @@ ORV_DSP_BODY void GuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s,
     }
     if (run != 0) {
       ScaledCopies<W>(samples + i, run, kGuardedInputScale, x);
-      GoertzelRun(Contiguous<W, 8 / W>(s.Coef, s.S1, s.S2, 0), x, run);
+      if (s.GuardsAlong)
+        along(x, run);
+      else
+        GoertzelRun(dtmf, x, run);
       i += run;
       s.Count += static_cast<std::int32_t>(run);
     }
@@ -544,9 +560,18 @@ ORV_DSP_BODY void GuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s,
         std::memset(s.GuardEnergy, 0, sizeof s.GuardEnergy);
         std::memset(s.ToneEnergy, 0, sizeof s.ToneEnergy);
       } else {
-        GuardedLateFilters<W>(s, x);
+        if (!s.GuardsAlong) {  // from rest over the kept block; its leading zeros leave them so
+          const std::size_t quiet = LeadingZeros(s.Block, kDtmfGuardedBlock);
+          ScaledCopies<W>(s.Block + quiet, kDtmfGuardedBlock - quiet, kGuardedInputScale, x);
+          GoertzelRun(late, x, kDtmfGuardedBlock - quiet);
+        }
+        EndBlock<8>(lc, s.LateS1, s.LateS2, s.GuardEnergy);
+        EndBlock<3>(lc + 8, s.LateS1 + 8, s.LateS2 + 8, s.ToneEnergy);
         digit = EvaluateGuarded(s, params, w);
       }
+      std::memset(s.LateS1, 0, sizeof s.LateS1);
+      std::memset(s.LateS2, 0, sizeof s.LateS2);
+      s.GuardsAlong = !(w < params.dthresh);
       Confirm(s, digit, params.sdigi);
       s.Count = 0;
     }

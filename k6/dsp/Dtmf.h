@@ -45,13 +45,16 @@ struct TDtmfFloatState {
 struct TDtmfGuardedState {
   std::int32_t Count;
   double Coef[8], S1[8], S2[8];
-  // The guard filters and the 400, 425 and 440 Hz filters run over the whole block at its end,
-  // from the samples kept in Block, and only when the block's largest DTMF energy reaches
-  // dthresh: below it no digit can come out, whatever the guards say. Their energies are 0 for
-  // the other blocks.
+  // The guard energies matter only for a block whose largest DTMF energy reaches dthresh: below
+  // it no digit comes out whatever they are. So the guard and the 400, 425 and 440 Hz filters run
+  // alongside the DTMF filters only in a block that follows such a block (it likely reaches it
+  // too); any other block is kept in Block and they run over it at its end, only when it reaches
+  // dthresh. GuardEnergy and ToneEnergy are 0 for the blocks below dthresh.
   double GuardCoef[8];
   double ToneCoef[3];
-  std::int16_t Block[kDtmfGuardedBlock];  // the block's samples so far
+  double LateS1[12], LateS2[12];  // guard then tone filters, a spare lane last
+  std::uint8_t GuardsAlong;       // 1: they run alongside in this block
+  std::int16_t Block[kDtmfGuardedBlock];  // this block's samples, when they do not
   double Energy[8], GuardEnergy[8], ToneEnergy[3];
   char Last;  // 0 = none
   std::uint8_t Repeat;

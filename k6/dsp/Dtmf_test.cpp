@@ -310,7 +310,8 @@ double RecursionEnergy(const Samples& s, std::size_t from, std::size_t len, doub
 
 // The energies the guarded detector keeps for block b of s: the DTMF filters' always, the guard
 // and tone filters' when the largest DTMF energy reaches dthresh, else 0. Counts the blocks of
-// each kind, so that a caller can see both were checked.
+// each kind, so that a caller can see both were checked (a loud block after a quiet one has the
+// guard filters run over it at its end, after a loud one alongside the DTMF filters).
 struct GuardedEnergyCheck {
   int loud = 0, quiet = 0;
   void operator()(const Samples& s, const TDtmfGuardedState& t, std::size_t b, const char* path) {
@@ -464,16 +465,23 @@ TEST(DtmfGuarded, EnergiesThroughSilenceAreTheOneFilterRecursionOnBothPaths) {
         });
     EXPECT_EQ(digits, "3#");
 
-    // two filters at -0 in the middle of a block, then zeros
-    Samples tone = Digit('1', 100);
+    // a DTMF, a guard and a tone filter at -0 in the middle of a block in which the guard filters
+    // run alongside (it follows a loud one), the rest at +0, then zeros
+    ASSERT_EQ(s.size() % kDtmfGuardedBlock, 10u);
+    Samples tone = Digit('1', 230 + 100);
     DtmfGuardedFeed(tone.data(), *st, tone.size(), kDefaultDspParams);
+    ASSERT_EQ(st->GuardsAlong, 1);
     for (int f = 0; f < 8; ++f) st->S1[f] = st->S2[f] = 0.0;
+    for (int f = 0; f < 12; ++f) st->LateS1[f] = st->LateS2[f] = 0.0;
     st->S1[6] = -0.0;
-    st->S2[1] = -0.0;
+    st->LateS1[2] = -0.0;
+    st->LateS2[10] = -0.0;
     const Samples quiet = Quiet(10);
     DtmfGuardedFeed(quiet.data(), *st, quiet.size(), kDefaultDspParams);
     ExpectPlusZero(st->S1, "S1");
     ExpectPlusZero(st->S2, "S2");
+    ExpectPlusZero(st->LateS1, "LateS1");
+    ExpectPlusZero(st->LateS2, "LateS2");
     dsp::ForcePlainPath(was);
     states.push_back(std::move(st));
   }
@@ -482,15 +490,16 @@ TEST(DtmfGuarded, EnergiesThroughSilenceAreTheOneFilterRecursionOnBothPaths) {
   EXPECT_GT(check.quiet, 0);
 }
 
-// The guard filters run at a block's end over the samples kept from all the pieces that fed it;
-// zeros skipped at the start of a block (the DTMF filters at rest after a loud block) are kept
-// as zeros, not as what the last block left there.
-TEST(DtmfGuarded, GuardEnergiesOfABlockFedInOddPiecesAreOnePassOverIt) {
-  Samples s = orv::test::Noise(240, 20000, 5);
-  Append(s, Quiet(101));
+// A block that follows one below dthresh is kept and the guard filters run over it at its end,
+// from the samples of all the pieces that fed it; zeros skipped at its start are kept as zeros,
+// not as what the block before left there. A block that follows a loud one runs them alongside.
+TEST(DtmfGuarded, GuardEnergiesOfBlocksFedInOddPiecesAreOnePassOverThem) {
+  Samples s = orv::test::Noise(240, 20000, 5);  // kept (the first block)
+  Append(s, Quiet(101));                         // alongside, the zeros skipped
   Append(s, Digit('6', 139));
-  Append(s, orv::test::Noise(240, 3000, 4));
-  Append(s, Quiet(240 + 7));
+  Append(s, orv::test::Noise(240, 3000, 4));  // alongside
+  Append(s, orv::test::Noise(240, 40, 8));    // alongside, below dthresh
+  Append(s, Quiet(7));                        // kept, the zeros skipped
   Append(s, orv::test::Noise(233, 9000, 6));
   constexpr std::size_t kOdd[] = {3, 1, 5, 13, 31, 97, 7, 241};
   GuardedEnergyCheck check;
