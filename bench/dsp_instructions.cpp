@@ -5,7 +5,8 @@
 // gsm-spandsp (the references, WAV49 packing), dtmf-fixed, dtmf-float, dtmf-guarded,
 // dtmf-spandsp, callerid, callerid-spandsp; a DTMF routine with "-noise" after its name runs
 // over the same keypad signal with low-level line noise added, so that no pause is digital
-// silence (the detectors skip silence while their filters are at rest).
+// silence (the detectors skip silence while their filters are at rest); with "-speech" over the
+// speech-like audio of the GSM routines instead, loud and without a digit.
 // The work is done in RunRoutine alone, so that callgrind can count it apart from the set-up
 // (--toggle-collect). ORV_DSP_PLAIN=1 runs our plain (non-AVX2) builds.
 #include <gsm.h>

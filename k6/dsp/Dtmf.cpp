@@ -240,12 +240,12 @@ double LargestEnergy(const double (&e)[8]) {
   return w;
 }
 
-// A block whose largest DTMF energy W reached dthresh, with its guard energies.
-char EvaluateGuarded(const TDtmfGuardedState& s, const TDspParams& p, double W) {
-  if (LargestEnergy(s.GuardEnergy) > p.vrange * W) return 0;
+// The digit the DTMF energies make on their own in a block whose largest DTMF energy W reached
+// dthresh: exactly one row and one column above drange x W. Only such a block needs its guards.
+char MarkedDigit(const double (&e)[8], const TDspParams& p, double W) {
   int marks = 0, row = -1, col = -1;
   for (int i = 0; i < 8; ++i) {
-    if (s.Energy[i] > p.drange * W) {
+    if (e[i] > p.drange * W) {
       ++marks;
       (i < 4 ? row : col) = i;
     }
@@ -489,8 +489,8 @@ void DtmfGuardedInit(TDtmfGuardedState& state) {
 // The DTMF filters, and the guard and tone filters when they run alongside, in vectors of W
 // filters with their states in registers over each run of samples: the plain build in groups of
 // five 2-filter vectors (four alone), the AVX2 build in one group of five 4-filter vectors (two
-// alone). At the block's end, when they have not run alongside and the block reaches dthresh,
-// the guard and tone filters run over the kept samples from rest: the plain build six vectors in
+// alone). At the block's end, when they have not run alongside and the block needs them, the
+// guard and tone filters run over the kept samples from rest: the plain build six vectors in
 // one group (their states fit in registers; the coefficients are read from memory, which costs no
 // more than the register copy each step needs anyway), the AVX2 build three. Each filter's
 // arithmetic is exactly the one-filter recursion, in the same order, so every way gives the same
@@ -555,8 +555,9 @@ ORV_DSP_BODY void GuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s,
     if (s.Count >= kDtmfGuardedBlock) {
       EndBlock<8>(s.Coef, s.S1, s.S2, s.Energy);
       const double w = LargestEnergy(s.Energy);
+      const char marked = w < params.dthresh ? 0 : MarkedDigit(s.Energy, params, w);
       char digit = 0;
-      if (w < params.dthresh) {
+      if (marked == 0) {
         std::memset(s.GuardEnergy, 0, sizeof s.GuardEnergy);
         std::memset(s.ToneEnergy, 0, sizeof s.ToneEnergy);
       } else {
@@ -567,11 +568,11 @@ ORV_DSP_BODY void GuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s,
         }
         EndBlock<8>(lc, s.LateS1, s.LateS2, s.GuardEnergy);
         EndBlock<3>(lc + 8, s.LateS1 + 8, s.LateS2 + 8, s.ToneEnergy);
-        digit = EvaluateGuarded(s, params, w);
+        if (!(LargestEnergy(s.GuardEnergy) > params.vrange * w)) digit = marked;
       }
       std::memset(s.LateS1, 0, sizeof s.LateS1);
       std::memset(s.LateS2, 0, sizeof s.LateS2);
-      s.GuardsAlong = !(w < params.dthresh);
+      s.GuardsAlong = marked != 0;
       Confirm(s, digit, params.sdigi);
       s.Count = 0;
     }

@@ -45,11 +45,12 @@ struct TDtmfFloatState {
 struct TDtmfGuardedState {
   std::int32_t Count;
   double Coef[8], S1[8], S2[8];
-  // The guard energies matter only for a block whose largest DTMF energy reaches dthresh: below
-  // it no digit comes out whatever they are. So the guard and the 400, 425 and 440 Hz filters run
-  // alongside the DTMF filters only in a block that follows such a block (it likely reaches it
-  // too); any other block is kept in Block and they run over it at its end, only when it reaches
-  // dthresh. GuardEnergy and ToneEnergy are 0 for the blocks below dthresh.
+  // The guard energies matter only for a block whose DTMF energies make a digit on their own
+  // (the largest reaches dthresh, exactly one row and one column exceed drange times it): for any
+  // other no digit comes out whatever they are. So the guard and the 400, 425 and 440 Hz filters
+  // run alongside the DTMF filters only in a block that follows such a block (a key held down);
+  // any other block is kept in Block and they run over it at its end, only when it makes a digit.
+  // GuardEnergy and ToneEnergy are 0 for the blocks that make none.
   double GuardCoef[8];
   double ToneCoef[3];
   double LateS1[12], LateS2[12];  // guard then tone filters, a spare lane last

@@ -309,28 +309,32 @@ double RecursionEnergy(const Samples& s, std::size_t from, std::size_t len, doub
 }
 
 // The energies the guarded detector keeps for block b of s: the DTMF filters' always, the guard
-// and tone filters' when the largest DTMF energy reaches dthresh, else 0. Counts the blocks of
-// each kind, so that a caller can see both were checked (a loud block after a quiet one has the
-// guard filters run over it at its end, after a loud one alongside the DTMF filters).
+// and tone filters' when the DTMF energies make a digit on their own (the largest reaches
+// dthresh, exactly one row and one column exceed drange times it), else 0. Counts the blocks of
+// each kind, so that a caller can see both were checked (a block after one without a digit has
+// the guard filters run over it at its end, after one with a digit alongside the DTMF filters).
 struct GuardedEnergyCheck {
-  int loud = 0, quiet = 0;
+  int marked = 0, unmarked = 0;
   void operator()(const Samples& s, const TDtmfGuardedState& t, std::size_t b, const char* path) {
+    const TDspParams& p = kDefaultDspParams;
     const std::size_t from = kDtmfGuardedBlock * b;
-    double w = 0;
+    double e[8], w = 0;
     for (int f = 0; f < 8; ++f) {
-      const double e = RecursionEnergy(s, from, kDtmfGuardedBlock, t.Coef[f], 1.0 / 128);
-      ASSERT_EQ(t.Energy[f], e) << path << ", block " << b << ", filter " << f;
-      w = std::max(w, e);
+      e[f] = RecursionEnergy(s, from, kDtmfGuardedBlock, t.Coef[f], 1.0 / 128);
+      ASSERT_EQ(t.Energy[f], e[f]) << path << ", block " << b << ", filter " << f;
+      w = std::max(w, e[f]);
     }
-    const bool reached = w >= kDefaultDspParams.dthresh;
-    (reached ? loud : quiet) += 1;
+    int rows = 0, cols = 0;
+    for (int f = 0; f < 8; ++f) (f < 4 ? rows : cols) += e[f] > p.drange * w;
+    const bool digit = w >= p.dthresh && rows == 1 && cols == 1;
+    (digit ? marked : unmarked) += 1;
     const double* coef[2] = {t.GuardCoef, t.ToneCoef};
     const double* energy[2] = {t.GuardEnergy, t.ToneEnergy};
     for (int set = 0; set < 2; ++set)
       for (int f = 0; f < (set == 1 ? 3 : 8); ++f)
-        ASSERT_EQ(energy[set][f], reached ? RecursionEnergy(s, from, kDtmfGuardedBlock,
-                                                            coef[set][f], 1.0 / 128)
-                                          : 0.0)
+        ASSERT_EQ(energy[set][f], digit ? RecursionEnergy(s, from, kDtmfGuardedBlock,
+                                                          coef[set][f], 1.0 / 128)
+                                        : 0.0)
             << path << ", block " << b << (set == 1 ? ", tone " : ", guard ") << f;
   }
 };
@@ -368,8 +372,8 @@ TEST(DtmfGuarded, EnergiesAreTheOneFilterRecursionOnBothPaths) {
     states.push_back(std::move(st));
   }
   EXPECT_EQ(std::memcmp(states[0].get(), states[1].get(), sizeof(TDtmfGuardedState)), 0);
-  EXPECT_GT(check.loud, 0);
-  EXPECT_GT(check.quiet, 0);
+  EXPECT_GT(check.marked, 0);
+  EXPECT_GT(check.unmarked, 0);
 }
 
 // Pauses that are digital silence: at block starts, in the middle of blocks after a tone, over
@@ -486,21 +490,23 @@ TEST(DtmfGuarded, EnergiesThroughSilenceAreTheOneFilterRecursionOnBothPaths) {
     states.push_back(std::move(st));
   }
   EXPECT_EQ(std::memcmp(states[0].get(), states[1].get(), sizeof(TDtmfGuardedState)), 0);
-  EXPECT_GT(check.loud, 0);
-  EXPECT_GT(check.quiet, 0);
+  EXPECT_GT(check.marked, 0);
+  EXPECT_GT(check.unmarked, 0);
 }
 
-// A block that follows one below dthresh is kept and the guard filters run over it at its end,
-// from the samples of all the pieces that fed it; zeros skipped at its start are kept as zeros,
-// not as what the block before left there. A block that follows a loud one runs them alongside.
+// A block that follows one without a digit is kept and the guard filters run over it at its
+// end, from the samples of all the pieces that fed it; zeros skipped at its start are kept as
+// zeros, not as what an earlier block left there. A block that follows one with a digit runs them
+// alongside.
 TEST(DtmfGuarded, GuardEnergiesOfBlocksFedInOddPiecesAreOnePassOverThem) {
-  Samples s = orv::test::Noise(240, 20000, 5);  // kept (the first block)
-  Append(s, Quiet(101));                         // alongside, the zeros skipped
+  Samples s = Digit('2', 240);                  // kept (the first block)
+  Append(s, Quiet(101));                        // alongside, the zeros skipped
   Append(s, Digit('6', 139));
-  Append(s, orv::test::Noise(240, 3000, 4));  // alongside
-  Append(s, orv::test::Noise(240, 40, 8));    // alongside, below dthresh
-  Append(s, Quiet(7));                        // kept, the zeros skipped
-  Append(s, orv::test::Noise(233, 9000, 6));
+  Append(s, orv::test::Noise(240, 20000, 5));  // alongside, loud but no digit
+  Append(s, Quiet(7));                         // kept, the zeros skipped
+  Append(s, Digit('9', 233));
+  Append(s, orv::test::Noise(240, 40, 8));  // alongside, below dthresh
+  Append(s, Digit('#', 240));               // kept
   constexpr std::size_t kOdd[] = {3, 1, 5, 13, 31, 97, 7, 241};
   GuardedEnergyCheck check;
   for (bool plain : {true, false}) {
@@ -519,8 +525,8 @@ TEST(DtmfGuarded, GuardEnergiesOfBlocksFedInOddPiecesAreOnePassOverThem) {
     }
     dsp::ForcePlainPath(was);
   }
-  EXPECT_EQ(check.loud, 2 * 4);
-  EXPECT_EQ(check.quiet, 2 * 1);
+  EXPECT_EQ(check.marked, 2 * 4);
+  EXPECT_EQ(check.unmarked, 2 * 2);
 }
 
 TEST(DtmfGuarded, SdigiSetsTheBlocksNeeded) {
