@@ -488,13 +488,17 @@ void DtmfGuardedInit(TDtmfGuardedState& state) {
 
 // The DTMF filters, and the guard and tone filters when they run alongside, in vectors of W
 // filters with their states in registers over each run of samples: the plain build in groups of
-// five 2-filter vectors (four alone), the AVX2 build in one group of five 4-filter vectors (two
-// alone). At the block's end, when they have not run alongside and the block needs them, the
-// guard and tone filters run over the kept samples from rest: the plain build six vectors in
-// one group (their states fit in registers; the coefficients are read from memory, which costs no
-// more than the register copy each step needs anyway), the AVX2 build three. Each filter's
-// arithmetic is exactly the one-filter recursion, in the same order, so every way gives the same
-// bits.
+// five 2-filter vectors (four alone), the AVX2 build in one group of five 4-filter vectors. Each
+// sample waits on the multiply, subtract and add of the one before, so a group takes about the
+// same time per sample however many vectors it holds, up to what the processor can issue in that
+// time: the AVX2 build's group takes no longer than its two DTMF vectors would alone, so it runs
+// the guard and tone filters alongside in every block; the plain build's second group doubles
+// the time, so it runs them alongside only after a block that needed them. At the end of a block
+// in which they have not run alongside, they run over the kept samples from rest when the block
+// needs them: the plain build six vectors in one group (their states fit in registers; the
+// coefficients are read from memory, which costs no more than the register copy each step needs
+// anyway), the AVX2 build three. Each filter's arithmetic is exactly the one-filter recursion, in
+// the same order, so every way gives the same bits.
 namespace {
 
 constexpr int kGuardedLate = 11;  // 8 guard, 3 tone: 12 lanes with the spare one
@@ -572,7 +576,7 @@ ORV_DSP_BODY void GuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s,
       }
       std::memset(s.LateS1, 0, sizeof s.LateS1);
       std::memset(s.LateS2, 0, sizeof s.LateS2);
-      s.GuardsAlong = marked != 0;
+      s.GuardsAlong = W == 4 || marked != 0;
       Confirm(s, digit, params.sdigi);
       s.Count = 0;
     }

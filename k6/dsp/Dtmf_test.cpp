@@ -339,8 +339,20 @@ struct GuardedEnergyCheck {
   }
 };
 
+// The builds schedule the guard filters each their own way (alongside, or over the kept block at
+// its end); everything else they leave is the same, bit for bit.
+void ExpectSameBeyondScheduling(TDtmfGuardedState a, TDtmfGuardedState b) {
+  for (TDtmfGuardedState* s : {&a, &b}) {
+    s->GuardsAlong = 0;
+    std::memset(s->LateS1, 0, sizeof s->LateS1);
+    std::memset(s->LateS2, 0, sizeof s->LateS2);
+    std::memset(s->Block, 0, sizeof s->Block);
+  }
+  EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+}
+
 // The filters of each 240-sample block as the one-filter recursion gives them, beside the
-// energies the detector keeps, on both builds; both builds leave the same state, whatever the
+// energies the detector keeps, on both builds; both builds leave the same results, whatever the
 // feeding blocks.
 TEST(DtmfGuarded, EnergiesAreTheOneFilterRecursionOnBothPaths) {
   Samples s = SpandspDigits("159D*", 80, 60);
@@ -371,7 +383,7 @@ TEST(DtmfGuarded, EnergiesAreTheOneFilterRecursionOnBothPaths) {
     dsp::ForcePlainPath(was);
     states.push_back(std::move(st));
   }
-  EXPECT_EQ(std::memcmp(states[0].get(), states[1].get(), sizeof(TDtmfGuardedState)), 0);
+  ExpectSameBeyondScheduling(*states[0], *states[1]);
   EXPECT_GT(check.marked, 0);
   EXPECT_GT(check.unmarked, 0);
 }
@@ -489,7 +501,7 @@ TEST(DtmfGuarded, EnergiesThroughSilenceAreTheOneFilterRecursionOnBothPaths) {
     dsp::ForcePlainPath(was);
     states.push_back(std::move(st));
   }
-  EXPECT_EQ(std::memcmp(states[0].get(), states[1].get(), sizeof(TDtmfGuardedState)), 0);
+  ExpectSameBeyondScheduling(*states[0], *states[1]);
   EXPECT_GT(check.marked, 0);
   EXPECT_GT(check.unmarked, 0);
 }
