@@ -521,24 +521,25 @@ TEST(DtmfGuarded, GuardEnergiesOfBlocksFedInOddPiecesAreOnePassOverThem) {
   Append(s, Digit('#', 240));               // kept
   constexpr std::size_t kOdd[] = {3, 1, 5, 13, 31, 97, 7, 241};
   GuardedEnergyCheck check;
-  for (bool plain : {true, false}) {
+  const char* paths[] = {"plain", "dispatched", "builds in turn"};  // blocks begun by the other
+  for (const char* path : paths) {
     const bool was = dsp::PlainPathForced().load();
-    dsp::ForcePlainPath(plain);
     auto st = std::make_unique<TDtmfGuardedState>();
     DtmfGuardedInit(*st);
     std::size_t fed = 0;
     for (std::size_t k = 0; fed < s.size(); ++k) {
+      dsp::ForcePlainPath(path == paths[0] || (path == paths[2] && k % 2 == 0));
       const std::size_t n = std::min(kOdd[k % std::size(kOdd)], s.size() - fed);
       DtmfGuardedFeed(s.data() + fed, *st, n, kDefaultDspParams);
       const std::size_t blocksBefore = fed / kDtmfGuardedBlock;
       fed += n;
       if (fed / kDtmfGuardedBlock != blocksBefore)
-        check(s, *st, fed / kDtmfGuardedBlock - 1, plain ? "plain" : "dispatched");
+        check(s, *st, fed / kDtmfGuardedBlock - 1, path);
     }
     dsp::ForcePlainPath(was);
   }
-  EXPECT_EQ(check.marked, 2 * 4);
-  EXPECT_EQ(check.unmarked, 2 * 2);
+  EXPECT_EQ(check.marked, 3 * 4);
+  EXPECT_EQ(check.unmarked, 3 * 2);
 }
 
 TEST(DtmfGuarded, SdigiSetsTheBlocksNeeded) {
