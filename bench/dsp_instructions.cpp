@@ -5,7 +5,8 @@
 // gsm-spandsp (the references, WAV49 packing), dtmf-fixed, dtmf-float, dtmf-guarded,
 // dtmf-spandsp, callerid, callerid-spandsp; a DTMF routine with "-noise" after its name runs
 // over the same keypad signal with low-level line noise added, so that no pause is digital
-// silence (the detectors skip silence while their filters are at rest).
+// silence (the detectors skip silence while their filters are at rest); with "-speech" over the
+// speech-like audio of the GSM routines instead, loud and without a digit.
 // The work is done in RunRoutine alone, so that callgrind can count it apart from the set-up
 // (--toggle-collect). ORV_DSP_PLAIN=1 runs our plain (non-AVX2) builds.
 #include <gsm.h>
@@ -117,10 +118,14 @@ int main(int argc, char** argv) {
   w.routine = argv[1];
   w.passes = argc > 2 ? std::atoi(argv[2]) : 1;
   w.dtmf = &orv::test::DtmfKeypadSignal();
-  const std::string noise = "-noise";
-  if (w.routine.size() > noise.size() &&
-      w.routine.compare(w.routine.size() - noise.size(), noise.size(), noise) == 0) {
-    w.routine.resize(w.routine.size() - noise.size());
+  auto suffix = [&](const std::string& end) {
+    if (w.routine.size() <= end.size() ||
+        w.routine.compare(w.routine.size() - end.size(), end.size(), end) != 0)
+      return false;
+    w.routine.resize(w.routine.size() - end.size());
+    return true;
+  };
+  if (suffix("-noise")) {
     const Samples n = orv::test::Noise(static_cast<int>(w.dtmf->size()), 64, 7);
     for (std::size_t i = 0; i < n.size(); ++i) {
       const std::int16_t x = orv::test::Clip16((*w.dtmf)[i] + n[i]);
@@ -132,6 +137,7 @@ int main(int argc, char** argv) {
   for (auto x : *w.clip) w.clipALaw.push_back(orv::LinearToALaw(x));
   for (auto x : orv::test::SpeechLike(80000, 6000, 1))
     w.speech.push_back(orv::ALawToLinear16(orv::LinearToALaw(x)));
+  if (suffix("-speech")) w.dtmf = &w.speech;
   const bool isDtmf = w.routine.rfind("dtmf", 0) == 0;
   const bool isGsm = w.routine.rfind("gsm", 0) == 0;
   const std::size_t each = isGsm ? w.speech.size() / 320 * 320 : isDtmf ? w.dtmf->size() : w.clip->size();

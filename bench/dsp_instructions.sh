@@ -4,7 +4,7 @@
 # path and on the AVX2 path; the ratio to spandsp's routine follows each of ours. The keypad
 # signal's pauses are digital silence, which the detectors skip while their filters are at rest;
 # the "-noise" rows run the same keypad with low-level line noise throughout, so nothing is
-# skipped.
+# skipped; the "-speech" rows run speech-like audio at a talker's level, with no digit in it.
 #   bench/dsp_instructions.sh BUILD_DIR
 set -euo pipefail
 bin="${1:?build folder}/bench/bench_dsp_instructions"
@@ -13,7 +13,8 @@ trap 'rm -rf "$tmp"' EXIT
 declare -A spandsp=([gsm]=gsm-spandsp [dtmf-guarded]=dtmf-spandsp [dtmf-float]=dtmf-spandsp
                     [dtmf-fixed]=dtmf-spandsp [dtmf-guarded-noise]=dtmf-spandsp-noise
                     [dtmf-float-noise]=dtmf-spandsp-noise [dtmf-fixed-noise]=dtmf-spandsp-noise
-                    [callerid]=callerid-spandsp)
+                    [dtmf-guarded-speech]=dtmf-spandsp-speech [dtmf-float-speech]=dtmf-spandsp-speech
+                    [dtmf-fixed-speech]=dtmf-spandsp-speech [callerid]=callerid-spandsp)
 declare -A perSample
 count() {  # ROUTINE PLAIN
   local out
@@ -25,12 +26,12 @@ count() {  # ROUTINE PLAIN
   ir=$(sed -n 's/^summary: //p' "$tmp/cg")
   perSample[$1-$2]=$(awk -v ir="$ir" -v n="$samples" 'BEGIN { printf "%.1f", ir / n }')
 }
-for r in gsm-spandsp gsm-libgsm dtmf-spandsp dtmf-spandsp-noise callerid-spandsp; do
+for r in gsm-spandsp gsm-libgsm dtmf-spandsp dtmf-spandsp-noise dtmf-spandsp-speech callerid-spandsp; do
   count "$r" 0
   printf '%-19s %-6s %7.1f instructions/sample\n' "$r" reference "${perSample[$r-0]}"
 done
 for r in gsm dtmf-guarded dtmf-float dtmf-fixed dtmf-guarded-noise dtmf-float-noise dtmf-fixed-noise \
-         callerid; do
+         dtmf-guarded-speech dtmf-float-speech dtmf-fixed-speech callerid; do
   for p in 1 0; do
     count "$r" "$p"
     ref=${perSample[${spandsp[$r]}-0]}

@@ -232,18 +232,20 @@ char EvaluateFloat(const double* e) {
   return kDtmfDigits[row * 4 + col];
 }
 
-char EvaluateGuarded(const TDtmfGuardedState& s, const TDspParams& p) {
-  double W = 0;
-  for (double e : s.Energy)
-    if (e > W) W = e;
-  if (W < p.dthresh) return 0;
-  double G = 0;
-  for (double e : s.GuardEnergy)
-    if (e > G) G = e;
-  if (G > p.vrange * W) return 0;
+// The largest of the block's DTMF energies, 0 when none is positive.
+double LargestEnergy(const double (&e)[8]) {
+  double w = 0;
+  for (double v : e)
+    if (v > w) w = v;
+  return w;
+}
+
+// The digit the DTMF energies make on their own in a block whose largest DTMF energy W reached
+// dthresh: exactly one row and one column above drange x W. Only such a block needs its guards.
+char MarkedDigit(const double (&e)[8], const TDspParams& p, double W) {
   int marks = 0, row = -1, col = -1;
   for (int i = 0; i < 8; ++i) {
-    if (s.Energy[i] > p.drange * W) {
+    if (e[i] > p.drange * W) {
       ++marks;
       (i < 4 ? row : col) = i;
     }
@@ -484,48 +486,50 @@ void DtmfGuardedInit(TDtmfGuardedState& state) {
     state.ToneCoef[i] = 2.0 * std::cos(kTwoPi * kToneFrequencies[i] / 8000.0);
 }
 
-// The 19 filters run in vectors of W filters straight from the record, the three tone filters'
-// last vector through a copy with a spare lane: the plain build in two groups of five 2-filter
-// vectors, each small enough to keep its states in the 16 registers for a whole run of samples;
-// the AVX2 build in one group of five 4-filter vectors. Each filter's arithmetic is exactly the
-// one-filter recursion, in the same order, so both give the same bits.
+// The DTMF filters, and the guard and tone filters when they run alongside, in vectors of W
+// filters with their states in registers over each run of samples: the plain build in groups of
+// five 2-filter vectors (four alone), the AVX2 build in one group of five 4-filter vectors. Each
+// sample waits on the multiply, subtract and add of the one before, so a group takes about the
+// same time per sample however many vectors it holds, up to what the processor can issue in that
+// time: the AVX2 build's group takes no longer than its two DTMF vectors would alone, so it runs
+// the guard and tone filters alongside in every block; the plain build's second group doubles
+// the time, so it runs them alongside only after a block that needed them. At the end of a block
+// in which they have not run alongside, they run over the kept samples from rest when the block
+// needs them: the plain build six vectors in one group (their states fit in registers; the
+// coefficients are read from memory, which costs no more than the register copy each step needs
+// anyway), the AVX2 build three. Each filter's arithmetic is exactly the one-filter recursion, in
+// the same order, so every way gives the same bits.
 namespace {
+
+constexpr int kGuardedLate = 11;  // 8 guard, 3 tone: 12 lanes with the spare one
+static_assert(sizeof(TDtmfGuardedState::LateS1) / sizeof(double) == kGuardedLate + 1);
 
 template <int W>
 ORV_DSP_BODY void GuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s, std::size_t n,
                               const TDspParams& params) {
   using V = typename LanesOf<W>::type;
   if (s.Count < 0 || s.Count >= kDtmfGuardedBlock) s.Count = 0;  // plain memory: keep it in range
-  constexpr int kToneCopied = W == 2 ? 1 : 3;  // tone filters in the last vector
-  constexpr int kToneFirst = 3 - kToneCopied;
-  alignas(32) double tc[W] = {}, t1[W] = {}, t2[W] = {};
-  for (int f = 0; f < kToneCopied; ++f) tc[f] = s.ToneCoef[kToneFirst + f];
-
-  auto filters = [&](const V* in, std::size_t run) {
-    for (int f = 0; f < kToneCopied; ++f) {
-      t1[f] = s.ToneS1[kToneFirst + f];
-      t2[f] = s.ToneS2[kToneFirst + f];
-    }
+  alignas(32) double lc[kGuardedLate + 1] = {};  // the spare lane rests unless it runs alongside
+  std::memcpy(lc, s.GuardCoef, sizeof s.GuardCoef);
+  std::memcpy(lc + 8, s.ToneCoef, sizeof s.ToneCoef);
+  const auto dtmf = Contiguous<W, 8 / W>(s.Coef, s.S1, s.S2, 0);
+  const auto late = Contiguous<W, (kGuardedLate + 1) / W>(lc, s.LateS1, s.LateS2, 0);
+  auto along = [&](const V* in, std::size_t run) {
     if constexpr (W == 4) {
-      GoertzelRun(FilterBank<4, 5>{{s.Coef, s.Coef + 4, s.GuardCoef, s.GuardCoef + 4, tc},
-                                   {s.S1, s.S1 + 4, s.GuardS1, s.GuardS1 + 4, t1},
-                                   {s.S2, s.S2 + 4, s.GuardS2, s.GuardS2 + 4, t2}},
+      GoertzelRun(FilterBank<4, 5>{{dtmf.c[0], dtmf.c[1], late.c[0], late.c[1], late.c[2]},
+                                   {dtmf.s1[0], dtmf.s1[1], late.s1[0], late.s1[1], late.s1[2]},
+                                   {dtmf.s2[0], dtmf.s2[1], late.s2[0], late.s2[1], late.s2[2]}},
                   in, run);
     } else {
       static_assert(W == 2);
-      GoertzelRun(FilterBank<2, 5>{{s.Coef, s.Coef + 2, s.Coef + 4, s.Coef + 6, s.GuardCoef},
-                                   {s.S1, s.S1 + 2, s.S1 + 4, s.S1 + 6, s.GuardS1},
-                                   {s.S2, s.S2 + 2, s.S2 + 4, s.S2 + 6, s.GuardS2}},
+      GoertzelRun(FilterBank<2, 5>{{dtmf.c[0], dtmf.c[1], dtmf.c[2], dtmf.c[3], late.c[0]},
+                                   {dtmf.s1[0], dtmf.s1[1], dtmf.s1[2], dtmf.s1[3], late.s1[0]},
+                                   {dtmf.s2[0], dtmf.s2[1], dtmf.s2[2], dtmf.s2[3], late.s2[0]}},
                   in, run);
-      GoertzelRun(
-          FilterBank<2, 5>{{s.GuardCoef + 2, s.GuardCoef + 4, s.GuardCoef + 6, s.ToneCoef, tc},
-                           {s.GuardS1 + 2, s.GuardS1 + 4, s.GuardS1 + 6, s.ToneS1, t1},
-                           {s.GuardS2 + 2, s.GuardS2 + 4, s.GuardS2 + 6, s.ToneS2, t2}},
-          in, run);
-    }
-    for (int f = 0; f < kToneCopied; ++f) {
-      s.ToneS1[kToneFirst + f] = t1[f];
-      s.ToneS2[kToneFirst + f] = t2[f];
+      GoertzelRun(FilterBank<2, 5>{{late.c[1], late.c[2], late.c[3], late.c[4], late.c[5]},
+                                   {late.s1[1], late.s1[2], late.s1[3], late.s1[4], late.s1[5]},
+                                   {late.s2[1], late.s2[2], late.s2[3], late.s2[4], late.s2[5]}},
+                  in, run);
     }
   };
 
@@ -534,8 +538,10 @@ ORV_DSP_BODY void GuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s,
   while (i < n) {
     std::size_t run =
         std::min<std::size_t>(n - i, static_cast<std::size_t>(kDtmfGuardedBlock - s.Count));
-    if (samples[i] == 0 && Clear(s.S1) && Clear(s.S2) && Clear(s.GuardS1) && Clear(s.GuardS2) &&
-        Clear(s.ToneS1) && Clear(s.ToneS2)) {
+    if (!s.GuardsAlong) std::memcpy(s.Block + s.Count, samples + i, run * sizeof *samples);
+    // (the late states stay at rest throughout a block they do not run in)
+    if (samples[i] == 0 && Clear(s.S1) && Clear(s.S2) &&
+        (!s.GuardsAlong || (Clear(s.LateS1) && Clear(s.LateS2)))) {
       const std::size_t quiet = LeadingZeros(samples + i, run);
       i += quiet;
       s.Count += static_cast<std::int32_t>(quiet);
@@ -543,15 +549,35 @@ ORV_DSP_BODY void GuardedFeed(const std::int16_t* samples, TDtmfGuardedState& s,
     }
     if (run != 0) {
       ScaledCopies<W>(samples + i, run, kGuardedInputScale, x);
-      filters(x, run);
+      if (s.GuardsAlong)
+        along(x, run);
+      else
+        GoertzelRun(dtmf, x, run);
       i += run;
       s.Count += static_cast<std::int32_t>(run);
     }
     if (s.Count >= kDtmfGuardedBlock) {
       EndBlock<8>(s.Coef, s.S1, s.S2, s.Energy);
-      EndBlock<8>(s.GuardCoef, s.GuardS1, s.GuardS2, s.GuardEnergy);
-      EndBlock<3>(s.ToneCoef, s.ToneS1, s.ToneS2, s.ToneEnergy);
-      Confirm(s, EvaluateGuarded(s, params), params.sdigi);
+      const double w = LargestEnergy(s.Energy);
+      const char marked = w < params.dthresh ? 0 : MarkedDigit(s.Energy, params, w);
+      char digit = 0;
+      if (marked == 0) {
+        std::memset(s.GuardEnergy, 0, sizeof s.GuardEnergy);
+        std::memset(s.ToneEnergy, 0, sizeof s.ToneEnergy);
+      } else {
+        if (!s.GuardsAlong) {  // from rest over the kept block; its leading zeros leave them so
+          const std::size_t quiet = LeadingZeros(s.Block, kDtmfGuardedBlock);
+          ScaledCopies<W>(s.Block + quiet, kDtmfGuardedBlock - quiet, kGuardedInputScale, x);
+          GoertzelRun(late, x, kDtmfGuardedBlock - quiet);
+        }
+        EndBlock<8>(lc, s.LateS1, s.LateS2, s.GuardEnergy);
+        EndBlock<3>(lc + 8, s.LateS1 + 8, s.LateS2 + 8, s.ToneEnergy);
+        if (!(LargestEnergy(s.GuardEnergy) > params.vrange * w)) digit = marked;
+      }
+      std::memset(s.LateS1, 0, sizeof s.LateS1);
+      std::memset(s.LateS2, 0, sizeof s.LateS2);
+      s.GuardsAlong = W == 4 || marked != 0;
+      Confirm(s, digit, params.sdigi);
       s.Count = 0;
     }
   }

@@ -45,8 +45,18 @@ struct TDtmfFloatState {
 struct TDtmfGuardedState {
   std::int32_t Count;
   double Coef[8], S1[8], S2[8];
-  double GuardCoef[8], GuardS1[8], GuardS2[8];
-  double ToneCoef[3], ToneS1[3], ToneS2[3];  // 400, 425 and 440 Hz
+  // The guard energies matter only for a block whose DTMF energies make a digit on their own
+  // (the largest reaches dthresh, exactly one row and one column exceed drange times it): for any
+  // other no digit comes out whatever they are. So the guard and the 400, 425 and 440 Hz filters
+  // run alongside the DTMF filters either always (the AVX2 build, where that adds no time) or in
+  // a block that follows such a block (a key held down); any other block is kept in Block and they
+  // run over it at its end, only when it makes a digit. GuardEnergy and ToneEnergy are 0 for the
+  // blocks that make none.
+  double GuardCoef[8];
+  double ToneCoef[3];
+  double LateS1[12], LateS2[12];  // guard then tone filters, a spare lane last
+  std::uint8_t GuardsAlong;       // 1: they run alongside in this block
+  std::int16_t Block[kDtmfGuardedBlock];  // this block's samples, when they do not run alongside
   double Energy[8], GuardEnergy[8], ToneEnergy[3];
   char Last;  // 0 = none
   std::uint8_t Repeat;

@@ -296,13 +296,69 @@ TEST(DtmfGuarded, GuardToneNextToARowSuppressesTheDigit) {
   EXPECT_EQ(RunGuarded(clean), "1");
 }
 
-// The 19 filters of each 240-sample block as the one-filter recursion gives them, beside the
-// energies the detector keeps, on both builds; both builds leave the same state, whatever the
+// The one-filter recursion over the block of len samples at from, x = sample x scale.
+double RecursionEnergy(const Samples& s, std::size_t from, std::size_t len, double c,
+                       double scale) {
+  double s1 = 0, s2 = 0;
+  for (std::size_t i = from; i < from + len; ++i) {
+    const double s0 = c * s1 - s2 + s[i] * scale;
+    s2 = s1;
+    s1 = s0;
+  }
+  return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
+
+// The energies the guarded detector keeps for block b of s: the DTMF filters' always, the guard
+// and tone filters' when the DTMF energies make a digit on their own (the largest reaches
+// dthresh, exactly one row and one column exceed drange times it), else 0. Counts the blocks of
+// each kind, so that a caller can see both were checked (a block after one without a digit has
+// the guard filters run over it at its end, after one with a digit alongside the DTMF filters).
+struct GuardedEnergyCheck {
+  int marked = 0, unmarked = 0;
+  void operator()(const Samples& s, const TDtmfGuardedState& t, std::size_t b, const char* path) {
+    const TDspParams& p = kDefaultDspParams;
+    const std::size_t from = kDtmfGuardedBlock * b;
+    double e[8], w = 0;
+    for (int f = 0; f < 8; ++f) {
+      e[f] = RecursionEnergy(s, from, kDtmfGuardedBlock, t.Coef[f], 1.0 / 128);
+      ASSERT_EQ(t.Energy[f], e[f]) << path << ", block " << b << ", filter " << f;
+      w = std::max(w, e[f]);
+    }
+    int rows = 0, cols = 0;
+    for (int f = 0; f < 8; ++f) (f < 4 ? rows : cols) += e[f] > p.drange * w;
+    const bool digit = w >= p.dthresh && rows == 1 && cols == 1;
+    (digit ? marked : unmarked) += 1;
+    const double* coef[2] = {t.GuardCoef, t.ToneCoef};
+    const double* energy[2] = {t.GuardEnergy, t.ToneEnergy};
+    for (int set = 0; set < 2; ++set)
+      for (int f = 0; f < (set == 1 ? 3 : 8); ++f)
+        ASSERT_EQ(energy[set][f], digit ? RecursionEnergy(s, from, kDtmfGuardedBlock,
+                                                          coef[set][f], 1.0 / 128)
+                                        : 0.0)
+            << path << ", block " << b << (set == 1 ? ", tone " : ", guard ") << f;
+  }
+};
+
+// The builds schedule the guard filters each their own way (alongside, or over the kept block at
+// its end); everything else they leave is the same, bit for bit.
+void ExpectSameBeyondScheduling(TDtmfGuardedState a, TDtmfGuardedState b) {
+  for (TDtmfGuardedState* s : {&a, &b}) {
+    s->GuardsAlong = 0;
+    std::memset(s->LateS1, 0, sizeof s->LateS1);
+    std::memset(s->LateS2, 0, sizeof s->LateS2);
+    std::memset(s->Block, 0, sizeof s->Block);
+  }
+  EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+}
+
+// The filters of each 240-sample block as the one-filter recursion gives them, beside the
+// energies the detector keeps, on both builds; both builds leave the same results, whatever the
 // feeding blocks.
 TEST(DtmfGuarded, EnergiesAreTheOneFilterRecursionOnBothPaths) {
   Samples s = SpandspDigits("159D*", 80, 60);
   Append(s, orv::test::Noise(2400, 30000, 9));
   std::vector<std::unique_ptr<TDtmfGuardedState>> states;
+  GuardedEnergyCheck check;
   for (bool plain : {true, false}) {
     const bool was = dsp::PlainPathForced().load();
     dsp::ForcePlainPath(plain);
@@ -318,23 +374,8 @@ TEST(DtmfGuarded, EnergiesAreTheOneFilterRecursionOnBothPaths) {
         fed += n;
         if (fed / 240 == blocksBefore) continue;
         // the block that ended last: samples [240 b, 240 b + 240)
-        const std::size_t b = fed / 240 - 1;
-        const double* coef[3] = {st->Coef, st->GuardCoef, st->ToneCoef};
-        const double* energy[3] = {st->Energy, st->GuardEnergy, st->ToneEnergy};
-        for (int set = 0; set < 3; ++set) {
-          for (int f = 0; f < (set == 2 ? 3 : 8); ++f) {
-            double s1 = 0, s2 = 0;
-            const double c = coef[set][f];
-            for (std::size_t i = 240 * b; i < 240 * b + 240; ++i) {
-              const double s0 = c * s1 - s2 + s[i] / 128.0;
-              s2 = s1;
-              s1 = s0;
-            }
-            const double e = s1 * s1 + s2 * s2 - c * s1 * s2;
-            ASSERT_EQ(energy[set][f], e) << (plain ? "plain" : "dispatched") << ", block " << b
-                                         << ", set " << set << ", filter " << f;
-          }
-        }
+        check(s, *st, fed / 240 - 1, plain ? "plain" : "dispatched");
+        if (HasFatalFailure()) return;
       }
       digits.append(st->Digits.View());
       st->Digits.Clear();
@@ -342,7 +383,9 @@ TEST(DtmfGuarded, EnergiesAreTheOneFilterRecursionOnBothPaths) {
     dsp::ForcePlainPath(was);
     states.push_back(std::move(st));
   }
-  EXPECT_EQ(std::memcmp(states[0].get(), states[1].get(), sizeof(TDtmfGuardedState)), 0);
+  ExpectSameBeyondScheduling(*states[0], *states[1]);
+  EXPECT_GT(check.marked, 0);
+  EXPECT_GT(check.unmarked, 0);
 }
 
 // Pauses that are digital silence: at block starts, in the middle of blocks after a tone, over
@@ -358,18 +401,6 @@ Samples WithSilences() {
   return ThroughALaw(s);
 }
 constexpr std::size_t kPieces[] = {1, 7, 160, 239, 240, 241, 259, 260, 261, 500};
-
-// The one-filter recursion over the block of len samples at from, x = sample x scale.
-double RecursionEnergy(const Samples& s, std::size_t from, std::size_t len, double c,
-                       double scale) {
-  double s1 = 0, s2 = 0;
-  for (std::size_t i = from; i < from + len; ++i) {
-    const double s0 = c * s1 - s2 + s[i] * scale;
-    s2 = s1;
-    s1 = s0;
-  }
-  return s1 * s1 + s2 * s2 - c * s1 * s2;
-}
 
 // Feeds s in pieces of the kPieces lengths; after each piece that ends a block, check(state, b)
 // with b the block that ended last. Returns the digits.
@@ -434,6 +465,7 @@ TEST(DtmfFloat, EnergiesThroughSilenceAreTheOneFilterRecursionOnBothPaths) {
 TEST(DtmfGuarded, EnergiesThroughSilenceAreTheOneFilterRecursionOnBothPaths) {
   const Samples s = WithSilences();
   std::vector<std::unique_ptr<TDtmfGuardedState>> states;
+  GuardedEnergyCheck check;
   for (bool plain : {true, false}) {
     const bool was = dsp::PlainPathForced().load();
     dsp::ForcePlainPath(plain);
@@ -445,34 +477,69 @@ TEST(DtmfGuarded, EnergiesThroughSilenceAreTheOneFilterRecursionOnBothPaths) {
           DtmfGuardedFeed(p, t, n, kDefaultDspParams);
         },
         [&](const TDtmfGuardedState& t, std::size_t b) {
-          const double* coef[3] = {t.Coef, t.GuardCoef, t.ToneCoef};
-          const double* energy[3] = {t.Energy, t.GuardEnergy, t.ToneEnergy};
-          for (int set = 0; set < 3; ++set)
-            for (int f = 0; f < (set == 2 ? 3 : 8); ++f)
-              ASSERT_EQ(energy[set][f], RecursionEnergy(s, kDtmfGuardedBlock * b, kDtmfGuardedBlock,
-                                                        coef[set][f], 1.0 / 128))
-                  << (plain ? "plain" : "dispatched") << ", block " << b << ", set " << set
-                  << ", filter " << f;
+          check(s, t, b, plain ? "plain" : "dispatched");
         });
     EXPECT_EQ(digits, "3#");
 
-    // a guard filter and the last tone filter at -0 in the middle of a block, then zeros
-    Samples tone = Digit('1', 100);
+    // a DTMF, a guard and a tone filter at -0 in the middle of a block in which the guard filters
+    // run alongside (it follows a loud one), the rest at +0, then zeros
+    ASSERT_EQ(s.size() % kDtmfGuardedBlock, 10u);
+    Samples tone = Digit('1', 230 + 100);
     DtmfGuardedFeed(tone.data(), *st, tone.size(), kDefaultDspParams);
-    for (int f = 0; f < 8; ++f) st->S1[f] = st->S2[f] = st->GuardS1[f] = st->GuardS2[f] = 0.0;
-    for (int f = 0; f < 3; ++f) st->ToneS1[f] = st->ToneS2[f] = 0.0;
-    st->GuardS1[6] = -0.0;
-    st->ToneS2[2] = -0.0;
+    ASSERT_EQ(st->GuardsAlong, 1);
+    for (int f = 0; f < 8; ++f) st->S1[f] = st->S2[f] = 0.0;
+    for (int f = 0; f < 12; ++f) st->LateS1[f] = st->LateS2[f] = 0.0;
+    st->S1[6] = -0.0;
+    st->LateS1[2] = -0.0;
+    st->LateS2[10] = -0.0;
     const Samples quiet = Quiet(10);
     DtmfGuardedFeed(quiet.data(), *st, quiet.size(), kDefaultDspParams);
-    ExpectPlusZero(st->GuardS1, "GuardS1");
-    ExpectPlusZero(st->GuardS2, "GuardS2");
-    ExpectPlusZero(st->ToneS1, "ToneS1");
-    ExpectPlusZero(st->ToneS2, "ToneS2");
+    ExpectPlusZero(st->S1, "S1");
+    ExpectPlusZero(st->S2, "S2");
+    ExpectPlusZero(st->LateS1, "LateS1");
+    ExpectPlusZero(st->LateS2, "LateS2");
     dsp::ForcePlainPath(was);
     states.push_back(std::move(st));
   }
-  EXPECT_EQ(std::memcmp(states[0].get(), states[1].get(), sizeof(TDtmfGuardedState)), 0);
+  ExpectSameBeyondScheduling(*states[0], *states[1]);
+  EXPECT_GT(check.marked, 0);
+  EXPECT_GT(check.unmarked, 0);
+}
+
+// A block that follows one without a digit is kept and the guard filters run over it at its
+// end, from the samples of all the pieces that fed it; zeros skipped at its start are kept as
+// zeros, not as what an earlier block left there. A block that follows one with a digit runs them
+// alongside.
+TEST(DtmfGuarded, GuardEnergiesOfBlocksFedInOddPiecesAreOnePassOverThem) {
+  Samples s = Digit('2', 240);                  // kept (the first block)
+  Append(s, Quiet(101));                        // alongside, the zeros skipped
+  Append(s, Digit('6', 139));
+  Append(s, orv::test::Noise(240, 20000, 5));  // alongside, loud but no digit
+  Append(s, Quiet(7));                         // kept, the zeros skipped
+  Append(s, Digit('9', 233));
+  Append(s, orv::test::Noise(240, 40, 8));  // alongside, below dthresh
+  Append(s, Digit('#', 240));               // kept
+  constexpr std::size_t kOdd[] = {3, 1, 5, 13, 31, 97, 7, 241};
+  GuardedEnergyCheck check;
+  const char* paths[] = {"plain", "dispatched", "builds in turn"};  // blocks begun by the other
+  for (const char* path : paths) {
+    const bool was = dsp::PlainPathForced().load();
+    auto st = std::make_unique<TDtmfGuardedState>();
+    DtmfGuardedInit(*st);
+    std::size_t fed = 0;
+    for (std::size_t k = 0; fed < s.size(); ++k) {
+      dsp::ForcePlainPath(path == paths[0] || (path == paths[2] && k % 2 == 0));
+      const std::size_t n = std::min(kOdd[k % std::size(kOdd)], s.size() - fed);
+      DtmfGuardedFeed(s.data() + fed, *st, n, kDefaultDspParams);
+      const std::size_t blocksBefore = fed / kDtmfGuardedBlock;
+      fed += n;
+      if (fed / kDtmfGuardedBlock != blocksBefore)
+        check(s, *st, fed / kDtmfGuardedBlock - 1, path);
+    }
+    dsp::ForcePlainPath(was);
+  }
+  EXPECT_EQ(check.marked, 3 * 4);
+  EXPECT_EQ(check.unmarked, 3 * 2);
 }
 
 TEST(DtmfGuarded, SdigiSetsTheBlocksNeeded) {
