@@ -6,6 +6,36 @@ set(ORVANTA_NO_LOCK_ANALYSIS $<$<CXX_COMPILER_ID:Clang>:-Wno-thread-safety>)
 set(ORVANTA_TEST_ONLY "" CACHE STRING
     "Build only the test sources containing this regular expression, and no fuzz targets")
 
+# Test code (test programs, their kits and simulated devices, fuzz harnesses) is compiled with
+# light optimisation and line tables only: it is most of what the test command compiles, and at
+# -O2 -g with the sanitizers a test file takes two to three times as long to build while running
+# about as fast. The product's libraries keep the build type's flags; benchmarks too.
+set(ORVANTA_TEST_CODE_FLAGS "-Og;-g1" CACHE STRING "Compiler flags of the test code")
+function(orv_test_code target)
+  if(NOT ORVANTA_FUZZ)
+    target_compile_options(${target} PRIVATE ${ORVANTA_TEST_CODE_FLAGS})
+  endif()
+endfunction()
+
+# A precompiled header is compiled with its own defines and time stamps; ccache caches the
+# compilations that use one only when told that those may be ignored (its "sloppiness").
+function(orv_pch_ccache target)
+  if(CCACHE_PROGRAM)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
+  endif()
+endfunction()
+
+# GoogleTest's headers and the standard ones every test file includes take a test file about as
+# long to read as the rest of it takes to compile: each test program reads them once.
+set(orv_test_pch_headers <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <atomic> <chrono>
+    <cstdint> <cstring> <filesystem> <functional> <map> <memory> <mutex> <optional> <set>
+    <string> <string_view> <thread> <vector>)
+function(orv_test_pch target)
+  target_precompile_headers(${target} PRIVATE ${orv_test_pch_headers} ${ARGN})
+  orv_pch_ccache(${target})
+endfunction()
+
 # orv_test_only(OUT files...): the files that ORVANTA_TEST_ONLY keeps (all without it). A kept
 # file's text decides, so the configuration is made again when a test file changes.
 function(orv_test_only out)
@@ -63,9 +93,11 @@ function(orv_module name folder)
     target_compile_definitions(orv_${name}_tests PRIVATE
       ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORV_BINARY_DIR="${CMAKE_BINARY_DIR}")
     target_compile_options(orv_${name}_tests PRIVATE ${ORVANTA_NO_LOCK_ANALYSIS})
+    orv_test_code(orv_${name}_tests)
+    orv_test_pch(orv_${name}_tests)
     gtest_discover_tests(orv_${name}_tests DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+      PROPERTIES ENVIRONMENT "ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR}" LABELS gtest)
   endif()
 endfunction()
 
@@ -76,6 +108,7 @@ function(orv_fuzz name source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(fuzz_${name} ${source})
   target_compile_options(fuzz_${name} PRIVATE ${ORVANTA_NO_LOCK_ANALYSIS})
+  orv_test_code(fuzz_${name})
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
   if(ORVANTA_FUZZ)
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)

@@ -32,34 +32,95 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1:suppressions=$root/scripts/tsan.supp"
 
-status=0
-for c in $configs; do
-  case "$c" in
+# Each configuration's directory, CMake flags and ctest filter.
+setup() {
+  case "$1" in
     normal) dir=build/normal; flags=() ; filter=() ;;
-    asan)   dir=build/asan;   flags=(-DORVANTA_SANITIZE=ON -DORVANTA_BENCH=OFF) ; filter=() ;;
+    # Optimised a little less than the normal build: the sanitizers' reports keep their lines, and
+    # the build takes half the time.
+    asan)   dir=build/asan;   flags=(-DORVANTA_SANITIZE=ON -DORVANTA_BENCH=OFF
+                                     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+                                     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG") ; filter=() ;;
     # Under ThreadSanitizer run the tests written to find races: their suites are named *Concurrency*.
     # Only the test sources holding them are built, and no windows (none of them is there). Built
     # with clang, whose lock analysis turns a guarded field touched without its lock into an error.
     tsan)   dir=build/tsan;   flags=(-DORVANTA_TSAN=ON -DORVANTA_BENCH=OFF -DORVANTA_UI=OFF -DORVANTA_TEST_ONLY=Concurrency -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ; filter=(-R Concurrency) ;;
-    *) echo "unknown configuration $c" >&2; exit 2 ;;
+    *) echo "unknown configuration $1" >&2; exit 2 ;;
   esac
-  echo "== $c: build"
+}
+
+build() {
+  setup "$1"
   # A warning in our code stops the build in every configuration.
-  cmake -S . -B "$dir" -G Ninja -DORVANTA_WERROR=ON "${flags[@]}" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  cmake -S . -B "$dir" -G Ninja -DORVANTA_WERROR=ON "${flags[@]}" >/dev/null &&
+    cmake --build "$dir" -j "$jobs"
+}
+
+# Runs every GoogleTest program of the build in the given number of parts side by side, its tests
+# dealt out in turn. One part runs each program once whole, so a test that leaves something
+# changed (the working folder, a global) shows; ctest runs each test in a process of its own.
+# (The parts are filters, not GoogleTest's shard variables: tests that start their own program
+# as a child with a filter of theirs would pass those on.)
+run_programs() {
+  local parts=$1
+  find . -name 'orv_*_tests' -type f -perm -u+x | sort | while read -r p; do
+    if [ "$parts" = 1 ]; then echo "$p 0 *"; continue; fi
+    "$p" --gtest_list_tests | awk -v p="$p" -v n="$parts" '
+      /^[^ ]/ { suite = $1; next }
+      /^  /   { k = count++ % n; t[k] = t[k] ":" suite $1 }
+      END     { for (k = 0; k < n && k < count; k++) print p, k, substr(t[k], 2) }'
+  done | xargs -P "$jobs" -L 1 sh -c '
+    log="$0.part$1.log"
+    if ! timeout 1800 "$0" --gtest_filter="$2" --gtest_brief=1 >"$log" 2>&1; then
+      echo "$0 failed (part $(($1 + 1)) of '"$parts"'):"; tail -n 60 "$log"; exit 1
+    fi'
+}
+
+run_tests() {
+  local c=$1 failed=0
+  setup "$c"
   echo "== $c: test"
-  if ! (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 600 "${filter[@]}" --no-tests=ignore); then
-    status=1
-  fi
-  # ctest runs each test in a process of its own; a test that leaves something changed (the
-  # working folder, a global) only shows when its program runs whole, so each runs once so too.
-  if [ "$c" = normal ]; then
-    echo "== $c: each test program once whole"
-    if ! (cd "$dir" && ls orv_*_tests | xargs -P "$jobs" -I{} sh -c \
-          './{} --gtest_brief=1 >{}.whole.log 2>&1 || { echo "{} failed when run whole:"; tail -n 40 {}.whole.log; exit 1; }'); then
-      status=1
+  (
+    cd "$dir"
+    if [ "$c" = asan ]; then
+      # Under the sanitizers a program's start and end (the shadow memory, the leak check) cost
+      # more than most tests: the GoogleTest programs run in a few parts each, the rest by ctest.
+      ctest -j "$jobs" --output-on-failure --timeout 600 -LE gtest --no-tests=ignore || failed=1
+      echo "== $c: the test programs in $jobs parts each"
+      run_programs "$jobs" || failed=1
+    else
+      ctest -j "$jobs" --output-on-failure --timeout 600 "${filter[@]}" --no-tests=ignore || failed=1
+    fi
+    if [ "$c" = normal ]; then
+      echo "== $c: each test program once whole"
+      run_programs 1 || failed=1
+    fi
+    exit $failed
+  )
+}
+
+# Most tests wait on devices, servers and timers rather than compute, so while one configuration's
+# tests run, the next configuration builds beside them at a lower priority, its output in a log
+# that is shown when it fails.
+status=0
+set -- $configs
+for c in "$@"; do setup "$c"; done  # an unknown name stops the run before anything is built
+echo "== $1: build"
+build "$1" || exit 1
+while [ $# -gt 0 ]; do
+  c=$1; shift
+  run_tests "$c" &
+  tests=$!
+  if [ $# -gt 0 ]; then
+    echo "== $1: build beside the $c tests (build/$1.build.log)"
+    if ! (renice -n 10 "$BASHPID" >/dev/null && build "$1") >"build/$1.build.log" 2>&1; then
+      tail -n 60 "build/$1.build.log"
+      echo "the $1 build failed" >&2
+      wait $tests || true
+      exit 1
     fi
   fi
+  wait $tests || status=1
 done
 if [ "$(caches)" != "$caches_before" ]; then
   echo "the tests left Python bytecode in the source tree:" >&2

@@ -890,6 +890,8 @@ TEST(ClientServerProgram, APythonClientLogsInAndFetchesImagesFromTheRunningProgr
     users->ServerEnabled = 1;
     users->ServerPort = port;
     ASSERT_TRUE(SafeConfigSave(folder + kNetUsersFile, users.get(), sizeof *users));
+    // The program gets this one account, whatever an earlier test left in the table.
+    for (int i = 0; i < kAccountSlots; ++i) ClearAccount(static_cast<std::uint16_t>(i));
     TKontoD a = MakeAccount(kKeyA, "jan", "x");
     a.Play = 1;
     AddAccount(a);
