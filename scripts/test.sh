@@ -36,11 +36,11 @@ export TSAN_OPTIONS="halt_on_error=1:suppressions=$root/scripts/tsan.supp"
 setup() {
   case "$1" in
     normal) dir=build/normal; flags=() ; filter=() ;;
-    # Optimised a little less than the normal build: the sanitizers' reports keep their lines, and
-    # the build takes half the time.
+    # Optimised as lightly as the test code, with line tables only: the sanitizers' reports keep
+    # their lines, and the build takes well under half the time of -O2 -g.
     asan)   dir=build/asan;   flags=(-DORVANTA_SANITIZE=ON -DORVANTA_BENCH=OFF
-                                     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
-                                     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG") ; filter=() ;;
+                                     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-Og -g1 -DNDEBUG"
+                                     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-Og -g1 -DNDEBUG") ; filter=() ;;
     # Under ThreadSanitizer run the tests written to find races: their suites are named *Concurrency*.
     # Only the test sources holding them are built, and no windows (none of them is there). Built
     # with clang, whose lock analysis turns a guarded field touched without its lock into an error.
