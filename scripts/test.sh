@@ -44,7 +44,11 @@ setup() {
     # Under ThreadSanitizer run the tests written to find races: their suites are named *Concurrency*.
     # Only the test sources holding them are built, and no windows (none of them is there). Built
     # with clang, whose lock analysis turns a guarded field touched without its lock into an error.
-    tsan)   dir=build/tsan;   flags=(-DORVANTA_TSAN=ON -DORVANTA_BENCH=OFF -DORVANTA_UI=OFF -DORVANTA_TEST_ONLY=Concurrency -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ; filter=(-R Concurrency) ;;
+    # (The compilers by their full paths: a name other than the cached path makes CMake start the
+    # cache afresh, without this run's other settings.)
+    tsan)   dir=build/tsan;   flags=(-DORVANTA_TSAN=ON -DORVANTA_BENCH=OFF -DORVANTA_UI=OFF -DORVANTA_TEST_ONLY=Concurrency "-DCMAKE_C_COMPILER=$(command -v clang)" "-DCMAKE_CXX_COMPILER=$(command -v clang++)"
+                                     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+                                     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG") ; filter=(-R Concurrency) ;;
     *) echo "unknown configuration $1" >&2; exit 2 ;;
   esac
 }
