@@ -35,7 +35,8 @@ export TSAN_OPTIONS="halt_on_error=1:suppressions=$root/scripts/tsan.supp"
 # Each configuration's directory, CMake flags and ctest filter.
 setup() {
   case "$1" in
-    normal) dir=build/normal; flags=() ; filter=() ;;
+    # The fuzz targets' corpora run under the sanitizers only.
+    normal) dir=build/normal; flags=(-DORVANTA_FUZZ_TARGETS=OFF) ; filter=() ;;
     # Optimised as lightly as the test code, with line tables only: the sanitizers' reports keep
     # their lines, and the build takes well under half the time of -O2 -g.
     asan)   dir=build/asan;   flags=(-DORVANTA_SANITIZE=ON -DORVANTA_BENCH=OFF
@@ -61,10 +62,10 @@ build() {
 }
 
 # Runs every GoogleTest program of the build in the given number of parts side by side, its tests
-# dealt out in turn. One part runs each program once whole, so a test that leaves something
-# changed (the working folder, a global) shows; ctest runs each test in a process of its own.
-# (The parts are filters, not GoogleTest's shard variables: tests that start their own program
-# as a child with a filter of theirs would pass those on.)
+# dealt out in turn; one part runs each program once whole. A test that leaves something changed
+# (the working folder, a global) or counts on what another left shows in one or the other. (The
+# parts are filters, not GoogleTest's shard variables: tests that start their own program as a
+# child with a filter of theirs would pass those on.)
 run_programs() {
   local parts=$1
   find . -name 'orv_*_tests' -type f -perm -u+x | sort | while read -r p; do
@@ -86,18 +87,21 @@ run_tests() {
   echo "== $c: test"
   (
     cd "$dir"
-    if [ "$c" = asan ]; then
-      # Under the sanitizers a program's start and end (the shadow memory, the leak check) cost
-      # more than most tests: the GoogleTest programs run in a few parts each, the rest by ctest.
-      ctest -j "$jobs" --output-on-failure --timeout 600 -LE gtest --no-tests=ignore || failed=1
-      echo "== $c: the test programs in $jobs parts each"
-      run_programs "$jobs" || failed=1
-    else
+    if [ "$c" = tsan ]; then
       ctest -j "$jobs" --output-on-failure --timeout 600 "${filter[@]}" --no-tests=ignore || failed=1
+      exit $failed
     fi
+    # The tests that are no GoogleTest programs' (fuzz corpora, the layer check, the programs'
+    # runs) by ctest. The GoogleTest programs: in the normal build each once whole; under the
+    # sanitizers, where a process's start and leak check cost more than most tests, in a few
+    # parts each, so their tests also run in other company and order.
+    ctest -j "$jobs" --output-on-failure --timeout 600 -LE gtest --no-tests=ignore || failed=1
     if [ "$c" = normal ]; then
       echo "== $c: each test program once whole"
       run_programs 1 || failed=1
+    else
+      echo "== $c: the test programs in $jobs parts each"
+      run_programs "$jobs" || failed=1
     fi
     exit $failed
   )
