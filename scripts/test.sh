@@ -32,16 +32,16 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1:suppressions=$root/scripts/tsan.supp"
 
-# Each configuration's directory, CMake flags and ctest filter.
+# Each configuration's directory and CMake flags.
 setup() {
   case "$1" in
     # The fuzz targets' corpora run under the sanitizers only.
-    normal) dir=build/normal; flags=(-DORVANTA_FUZZ_TARGETS=OFF) ; filter=() ;;
+    normal) dir=build/normal; flags=(-DORVANTA_FUZZ_TARGETS=OFF) ;;
     # Optimised as lightly as the test code, with line tables only: the sanitizers' reports keep
     # their lines, and the build takes well under half the time of -O2 -g.
     asan)   dir=build/asan;   flags=(-DORVANTA_SANITIZE=ON -DORVANTA_BENCH=OFF
                                      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-Og -g1 -DNDEBUG"
-                                     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-Og -g1 -DNDEBUG") ; filter=() ;;
+                                     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-Og -g1 -DNDEBUG") ;;
     # Under ThreadSanitizer run the tests written to find races: their suites are named *Concurrency*.
     # Only the test sources holding them are built, and no windows (none of them is there). Built
     # with clang, whose lock analysis turns a guarded field touched without its lock into an error.
@@ -49,7 +49,7 @@ setup() {
     # cache afresh, without this run's other settings.)
     tsan)   dir=build/tsan;   flags=(-DORVANTA_TSAN=ON -DORVANTA_BENCH=OFF -DORVANTA_UI=OFF -DORVANTA_TEST_ONLY=Concurrency "-DCMAKE_C_COMPILER=$(command -v clang)" "-DCMAKE_CXX_COMPILER=$(command -v clang++)"
                                      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
-                                     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG") ; filter=(-R Concurrency) ;;
+                                     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG") ;;
     *) echo "unknown configuration $1" >&2; exit 2 ;;
   esac
 }
@@ -88,7 +88,7 @@ run_tests() {
   (
     cd "$dir"
     if [ "$c" = tsan ]; then
-      ctest -j "$jobs" --output-on-failure --timeout 600 "${filter[@]}" --no-tests=ignore || failed=1
+      ctest -j "$jobs" --output-on-failure --timeout 600 -R Concurrency --no-tests=ignore || failed=1
       exit $failed
     fi
     # The tests that are no GoogleTest programs' (fuzz corpora, the layer check, the programs'
