@@ -132,7 +132,9 @@ TEST(CallsSurvive, ReadOnlySpell) {
   {
     ReadOnlyTree tree(kit.DataFolder());
     tree.SetReadOnly(true);
-    Wait(9000);
+    // Long enough for a call to end into the spell also on a busy machine (the sanitizers, a
+    // build and other tests beside).
+    Wait(15000);
   }
   Wait(3000);
   Finish(kit, {});
