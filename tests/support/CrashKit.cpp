@@ -391,10 +391,11 @@ TmpfsMount::~TmpfsMount() {
   if (ok_) ::umount2(folder_.c_str(), MNT_DETACH);
 }
 
-std::uint64_t FillDrive(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return 0;
-  std::vector<char> block(1 << 20, 'z');
+namespace {
+
+// Appends to the open file until nothing more goes in; the bytes written.
+std::uint64_t FillThrough(int fd) {
+  static const std::vector<char> block(1 << 20, 'z');
   std::uint64_t total = 0;
   for (std::size_t size = block.size(); size >= 512; size /= 2) {
     for (;;) {
@@ -403,8 +404,35 @@ std::uint64_t FillDrive(const std::string& path) {
       total += static_cast<std::uint64_t>(n);
     }
   }
+  return total;
+}
+
+}  // namespace
+
+std::uint64_t FillDrive(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return 0;
+  const std::uint64_t total = FillThrough(fd);
   ::close(fd);
   return total;
+}
+
+DriveKeeper::DriveKeeper(std::string path) {
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd_ < 0) return;
+  filled_ = FillThrough(fd_);
+  thread_ = std::thread([this] {
+    while (!stop_) {
+      (void)FillThrough(fd_);
+      Sleep(2);
+    }
+  });
+}
+
+DriveKeeper::~DriveKeeper() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (fd_ >= 0) ::close(fd_);
 }
 
 void ReadOnlyTree::SetReadOnly(bool readOnly) {
