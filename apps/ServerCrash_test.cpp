@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -34,6 +35,27 @@ int EnvInt(const char* name, int fallback) {
 }
 
 void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A data folder on a small tmpfs of the test's own mount namespace (root only; Why() says what
+// was missing otherwise).
+class SmallDisk {
+ public:
+  SmallDisk() {
+    if (!EnterOwnMountNamespace(&why_)) return;
+    data_ = base_.path() + "data/";
+    std::filesystem::create_directories(data_);
+    mount_ = std::make_unique<TmpfsMount>(data_, 48ull << 20);
+  }
+  bool Ok() const { return mount_ && mount_->Ok(); }
+  const std::string& Why() const { return why_; }
+  const std::string& Data() const { return data_; }
+
+ private:
+  std::string why_;
+  TempDir base_;
+  std::string data_;
+  std::unique_ptr<TmpfsMount> mount_;
+};
 
 // The end of every scenario: no more calls, everything registered, a clean stop, the check.
 void Finish(CrashKit& kit, const CrashCheck& check, int waitMs = 90000) {
@@ -149,13 +171,10 @@ TEST(CallsSurvive, ReadOnlySpell) {
 // Rozmowy.txt gets whole lines only, a stop loses none of them, and once there is room again the
 // audio is stored as before.
 TEST(CallsSurvive, FullDisk) {
-  std::string why;
-  if (!EnterOwnMountNamespace(&why)) GTEST_SKIP() << why;
-  TempDir base;
-  const std::string data = base.path() + "data/";
-  std::filesystem::create_directories(data);
-  TmpfsMount disk(data, 48ull << 20);
+  SmallDisk disk;
+  if (!disk.Why().empty()) GTEST_SKIP() << disk.Why();
   ASSERT_TRUE(disk.Ok());
+  const std::string& data = disk.Data();
   CrashKitOptions options;
   options.channels = 4;
   options.dataFolder = data;
@@ -184,13 +203,10 @@ TEST(CallsSurvive, FullDisk) {
 // afterwards; the calls wait (their records in the recorder, unconfirmed, or in the journal as it
 // was) and are all registered once there is room again.
 TEST(CallsSurvive, DiskKeptFull) {
-  std::string why;
-  if (!EnterOwnMountNamespace(&why)) GTEST_SKIP() << why;
-  TempDir base;
-  const std::string data = base.path() + "data/";
-  std::filesystem::create_directories(data);
-  TmpfsMount disk(data, 48ull << 20);
+  SmallDisk disk;
+  if (!disk.Why().empty()) GTEST_SKIP() << disk.Why();
   ASSERT_TRUE(disk.Ok());
+  const std::string& data = disk.Data();
   CrashKitOptions options;
   // Enough channels that calls are always on their way through the tables when the disk fills.
   options.channels = EnvInt("ORV_CRASH_CHANNELS", 8);

@@ -100,6 +100,16 @@ class CallJournalTest : public ::testing::Test {
     }
   }
 
+  // A finished-call entry as the journal keeps it.
+  static TFinishedCallSlot Finished(const TRozRecEx& call, const TRecordingSlot& rec) {
+    TFinishedCallSlot entry = ZeroFinishedCallSlot();
+    entry.Used = 1;
+    entry.Queued = kToday;
+    entry.Call = call;
+    entry.Recording = rec;
+    return entry;
+  }
+
   // Empties every table, as a process that ended would leave them.
   static void Crash() {
     ClearPendingCallSlotsUsed();
@@ -299,11 +309,7 @@ TEST_F(CallJournalTest, AFinishedCallResumedAfterACrashIsRegisteredOnce) {
     TRozRecEx call = Call("201", kToday, 30);
     ASSERT_EQ(StoreCallRecording(call, rec, StoreMode::Store, false), StoreResult::Stored);
     const auto dayBytes = fs::file_size(DayRecordingFileName(call.DataRozmowy, 0));
-    TFinishedCallSlot entry = ZeroFinishedCallSlot();
-    entry.Used = 1;
-    entry.Queued = kToday;
-    entry.Call = call;
-    entry.Recording = rec;
+    const TFinishedCallSlot entry = Finished(call, rec);
     TFinishedProgress progress{};
     progress.Phase = c.phase;
     progress.Output = 1;
@@ -371,11 +377,7 @@ TEST_F(CallJournalTest, AnImageBegunBeforeACrashIsCompletedWhereItWasBegun) {
                        std::string(c.foreign, 'x') + std::string(c.after, 'a');
     test::WriteText(day, left);
 
-    TFinishedCallSlot entry = ZeroFinishedCallSlot();
-    entry.Used = 1;
-    entry.Queued = kToday;
-    entry.Call = call;
-    entry.Recording = rec;
+    const TFinishedCallSlot entry = Finished(call, rec);
     TFinishedProgress progress{};
     progress.Phase = kFinishedMailed;
     progress.ImageAt = kImageDayFolder + 0;
@@ -440,10 +442,7 @@ TEST_F(CallJournalTest, NothingIsRegisteredThatTheJournalDoesNotHold) {
 TEST_F(CallJournalTest, RestoredCallsAreFoundAmongTheRegistersLastRecords) {
   std::vector<TFinishedProgress> restored;
   for (const char* ext : {"201", "202", "203"}) {
-    TFinishedCallSlot entry = ZeroFinishedCallSlot();
-    entry.Used = 1;
-    entry.Queued = kToday;
-    entry.Call = Call(ext, kToday, 30);
+    const TFinishedCallSlot entry = Finished(Call(ext, kToday, 30), ZeroRecordingSlot());
     TFinishedProgress progress{};
     progress.Phase = kFinishedRegistering;
     progress.Output = 1;
