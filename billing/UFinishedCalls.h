@@ -49,8 +49,9 @@ inline constexpr std::uint8_t kSignalKindDrop = 2;       // the call is not to b
 
 // How far the register housekeeping got with an entry. It sits beside the entry (same index, same
 // lock), goes to the call journal with it, and after a restart the housekeeping goes on from
-// there, so nothing that reached a file is done twice. The housekeeping writes a step into the
-// journal before it does what the step says (write-ahead), so the journal is never behind a file.
+// there, so nothing that reached a file is done twice. The housekeeping has a step in the journal
+// before it writes what the step says to a file (write-ahead), so after a restart only the step
+// under way can have reached its file.
 enum : std::uint8_t {
   kFinishedQueued = 0,
   kFinishedMailed = 1,       // the notification mail went (or was not asked for)
