@@ -4,9 +4,10 @@
 // registered exactly once, whole, in the registers, Rozmowy.txt (or the database) and the day
 // files. The kit is tests/support/CrashKit.h.
 //
-// The ordinary run makes a few seeded kills; the soak makes many more with more channels:
+// The ordinary run makes a few seeded kills; the soak makes many more with more channels, and
+// runs the disk kept full with them:
 //   ORV_CRASH_KILLS=42 ORV_CRASH_CHANNELS=16 build/normal/apps/orv_crash_tests
-//     --gtest_filter=CallsSurvive.SeededKills
+//     --gtest_filter=CallsSurvive.SeededKills:CallsSurvive.DiskKeptFull
 // (scripts/crash-soak.sh runs it). ORV_CRASH_SEED picks another sequence of kill moments.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -33,6 +35,27 @@ int EnvInt(const char* name, int fallback) {
 }
 
 void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A data folder on a small tmpfs of the test's own mount namespace (root only; Why() says what
+// was missing otherwise).
+class SmallDisk {
+ public:
+  SmallDisk() {
+    if (!EnterOwnMountNamespace(&why_)) return;
+    data_ = base_.path() + "data/";
+    std::filesystem::create_directories(data_);
+    mount_ = std::make_unique<TmpfsMount>(data_, 48ull << 20);
+  }
+  bool Ok() const { return mount_ && mount_->Ok(); }
+  const std::string& Why() const { return why_; }
+  const std::string& Data() const { return data_; }
+
+ private:
+  std::string why_;
+  TempDir base_;
+  std::string data_;
+  std::unique_ptr<TmpfsMount> mount_;
+};
 
 // The end of every scenario: no more calls, everything registered, a clean stop, the check.
 void Finish(CrashKit& kit, const CrashCheck& check, int waitMs = 90000) {
@@ -148,13 +171,10 @@ TEST(CallsSurvive, ReadOnlySpell) {
 // Rozmowy.txt gets whole lines only, a stop loses none of them, and once there is room again the
 // audio is stored as before.
 TEST(CallsSurvive, FullDisk) {
-  std::string why;
-  if (!EnterOwnMountNamespace(&why)) GTEST_SKIP() << why;
-  TempDir base;
-  const std::string data = base.path() + "data/";
-  std::filesystem::create_directories(data);
-  TmpfsMount disk(data, 48ull << 20);
+  SmallDisk disk;
+  if (!disk.Why().empty()) GTEST_SKIP() << disk.Why();
   ASSERT_TRUE(disk.Ok());
+  const std::string& data = disk.Data();
   CrashKitOptions options;
   options.channels = 4;
   options.dataFolder = data;
@@ -175,6 +195,55 @@ TEST(CallsSurvive, FullDisk) {
   check.setAsideAllowed = true;
   Finish(kit, check);
   EXPECT_GT(duringFull, 0u);
+}
+
+// The disk stays full: another program takes at once whatever room comes free, the 8 MB reserve
+// included, while a register's last block may still take a record or two. Nothing is registered
+// that the call journal does not hold, so a stop and a kill in that state register nothing twice
+// afterwards; the calls wait (their records in the recorder, unconfirmed, or in the journal as it
+// was) and are all registered once there is room again.
+TEST(CallsSurvive, DiskKeptFull) {
+  SmallDisk disk;
+  if (!disk.Why().empty()) GTEST_SKIP() << disk.Why();
+  ASSERT_TRUE(disk.Ok());
+  const std::string& data = disk.Data();
+  CrashKitOptions options;
+  // Enough channels that calls are always on their way through the tables when the disk fills.
+  options.channels = EnvInt("ORV_CRASH_CHANNELS", 8);
+  options.dataFolder = data;
+  CrashKit kit(options);
+  std::string error;
+  ASSERT_TRUE(kit.Prepare(&error)) << error;
+  ASSERT_TRUE(kit.StartServer());
+  // The disk fills once calls are being registered, at a moment when the registers' last page
+  // has room for a few more records (a full page takes none: nothing could be written there
+  // without the journal) and calls are on their way to them.
+  const std::size_t perPage = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) / 512;
+  Wait(2500);
+  for (int i = 0; i < 600; ++i) {
+    const std::size_t logged = kit.LoggedCalls().size();
+    const std::size_t registered = kit.Registered().size();
+    const std::size_t room = perPage - registered % perPage;  // records the last page takes
+    if (room >= 3 && room < perPage && logged >= registered + 2) break;
+    Wait(50);
+  }
+  const std::string filler = data + "wypelnienie.bin";
+  {
+    DriveKeeper keeper(filler);
+    ASSERT_GT(keeper.Filled(), 0u);
+    // Calls end into the full disk, the reserve goes and is taken at once.
+    Wait(12000);
+    EXPECT_GE(kit.StopServer(), 0) << "the stop while the disk is full";
+    ASSERT_TRUE(kit.StartServer()) << "the start while the disk is full";
+    Wait(8000);
+    kit.KillServer();
+  }
+  std::filesystem::remove(filler);
+  ASSERT_TRUE(kit.StartServer());
+  Wait(3000);
+  CrashCheck check;
+  check.setAsideAllowed = true;
+  Finish(kit, check);
 }
 
 // The database stops for a while: the rows wait in the spool and reach it, in order and once

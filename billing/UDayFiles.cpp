@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -59,8 +61,9 @@ bool Forbidden(int err) { return err == EACCES || err == EPERM || err == EROFS; 
 
 // The target of a store in mode Store: the day file of the first recordings folder that is set,
 // writable and has more free room than the image. unwritable: no target, and every folder that
-// had room was read-only or forbidden (none lacked room).
-int OpenDayTarget(TDateTime date, std::uint64_t imageBytes, std::string& path, bool& unwritable) {
+// had room was read-only or forbidden (none lacked room). chosen: the folder 0-2 opened.
+int OpenDayTarget(TDateTime date, std::uint64_t imageBytes, std::string& path, bool& unwritable,
+                  int& chosen) {
   bool roomless = false, forbidden = false;
   for (int f = 0; f < 3; ++f) {
     const std::string folder = RecordingFolder(f);
@@ -78,11 +81,35 @@ int OpenDayTarget(TDateTime date, std::uint64_t imageBytes, std::string& path, b
     }
     path = Resolved(DayRecordingFileName(date, f));
     const int fd = OpenOrCreate(path);
-    if (fd >= 0) return fd;
+    if (fd >= 0) {
+      chosen = f;
+      return fd;
+    }
     if (Forbidden(errno)) forbidden = true;
   }
   unwritable = forbidden && !roomless;
   return -1;
+}
+
+// The file of a place noted by an earlier run, opened when it reaches past the noted offset
+// (otherwise nothing of the image can be there) and the mode still stores there.
+bool OpenNotedPlace(const TImagePlace& noted, StoreMode mode, TDateTime date, UniqueFd& fd,
+                    std::string& path) {
+  if (mode == StoreMode::Store && noted.At >= kImageDayFolder && noted.At < kImageDayFolder + 3) {
+    const int folder = noted.At - kImageDayFolder;
+    if (RecordingFolder(folder).empty()) return false;
+    path = Resolved(DayRecordingFileName(date, folder));
+  } else if (mode == StoreMode::Export && noted.At == kImageExportDay && !GetExportDir().empty()) {
+    path = Resolved(RemoteDayRecordingFileName(date));
+  } else {
+    return false;
+  }
+  fd.Reset(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  struct stat st {};
+  if (fd.ok() && ::fstat(fd.get(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) > noted.Offset)
+    return true;
+  fd.Close();
+  return false;
 }
 
 bool IsDigits(std::string_view s) {
@@ -131,7 +158,7 @@ std::string RecordingFolder(int folder) {
 }
 
 StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording, StoreMode mode,
-                               bool removeLocal) {
+                               bool removeLocal, const TStoreAhead* ahead) {
   if (recording.Used == 0) return StoreResult::NoRecording;
   const std::uint16_t channel = recording.Channel;
   const std::string local = recording.FileName.Get();
@@ -183,44 +210,42 @@ StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording,
 
   std::string targetPath;
   UniqueFd target;
-  bool unwritable = false;
-  if (mode == StoreMode::Store) {
-    target.Reset(OpenDayTarget(date, imageBytes, targetPath, unwritable));
-  } else if (!GetExportDir().empty()) {
-    targetPath = Resolved(RemoteDayRecordingFileName(date));
-    target.Reset(OpenOrCreate(targetPath));
-    unwritable = !target.ok() && Forbidden(errno);
-  }
-  if (unwritable) {
-    // Nothing claimed and nothing journalled: the caller tries again later.
-    NoAudio(call);
-    return StoreResult::Unwritable;
-  }
-  if (!target.ok()) return fail(kLogDayFileCreateFailed);
-
-  struct stat st {};
-  if (::fstat(target.get(), &st) != 0) return fail(kLogDayFileWriteFailed);
-  const std::uint64_t offset = static_cast<std::uint64_t>(st.st_size);
+  TImagePlace place;
+  // Where a run that ended after noting the place may have begun (or written) this image.
+  bool resumed = ahead != nullptr && OpenNotedPlace(ahead->Noted, mode, date, target, targetPath);
+  if (resumed) place = ahead->Noted;
+  std::uint64_t offset = 0;
+  std::uint64_t before = 0;  // the target's size before this store
+  UniqueFd shared;
+  bool sharedBroken = false;
+  bool writeFailed = false;
+  bool foreign = false;  // a resumed store found other bytes than this image's at the place
+  std::uint64_t written = 0;
+  std::vector<std::uint8_t> existing;
   // Nothing of a broken image stays: the day file ends where it ended before, and a day file that
   // this store created goes again.
   auto cutBack = [&] {
-    if (offset == 0)
+    if (before == 0)
       RemoveFile(targetPath);
     else
-      (void)::ftruncate(target.get(), static_cast<off_t>(offset));
+      (void)::ftruncate(target.get(), static_cast<off_t>(before));
   };
-
-  UniqueFd shared;
-  if (shareCopy) {
-    shared.Reset(::open(sharedFirst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!shared.ok()) WriteLogSys(kLogSharedWavFailed);
-  }
-  bool sharedBroken = false;
-  bool writeFailed = false;
-  std::uint64_t written = 0;
-  // Every byte of the image goes to the target and, while it holds, to the shared copy.
+  // Every byte of the image goes to the target and, while it holds, to the shared copy. Bytes
+  // that fall below the target's end (a resumed store only) are compared, not written.
   auto put = [&](std::span<const std::uint8_t> bytes) {
-    if (!PwriteFully(target.get(), bytes.data(), bytes.size(), offset + written)) {
+    const std::uint64_t at = offset + written;
+    const std::size_t same =
+        at < before ? static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), before - at)) : 0;
+    if (same > 0) {
+      existing.resize(same);
+      if (PreadFully(target.get(), existing.data(), same, at) != same ||
+          std::memcmp(existing.data(), bytes.data(), same) != 0) {
+        foreign = true;
+        return false;
+      }
+    }
+    if (same < bytes.size() &&
+        !PwriteFully(target.get(), bytes.data() + same, bytes.size() - same, at + same)) {
       writeFailed = true;
       return false;
     }
@@ -230,8 +255,55 @@ StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording,
     return true;
   };
 
-  if (!put(std::span<const std::uint8_t>(wav.data(), headerBytes)) ||
-      !CopyRingAudio(src.get(), plan, put)) {
+  for (;;) {
+    if (!resumed) {
+      bool unwritable = false;
+      if (mode == StoreMode::Store) {
+        int folder = 0;
+        target.Reset(OpenDayTarget(date, imageBytes, targetPath, unwritable, folder));
+        place.At = static_cast<std::uint8_t>(kImageDayFolder + folder);
+      } else if (!GetExportDir().empty()) {
+        targetPath = Resolved(RemoteDayRecordingFileName(date));
+        target.Reset(OpenOrCreate(targetPath));
+        unwritable = !target.ok() && Forbidden(errno);
+        place.At = kImageExportDay;
+      }
+      if (unwritable) {
+        // Nothing claimed and nothing journalled: the caller tries again later.
+        NoAudio(call);
+        return StoreResult::Unwritable;
+      }
+      if (!target.ok()) return fail(kLogDayFileCreateFailed);
+    }
+    struct stat st {};
+    if (::fstat(target.get(), &st) != 0) return fail(kLogDayFileWriteFailed);
+    before = static_cast<std::uint64_t>(st.st_size);
+    offset = resumed ? place.Offset : before;
+    if (!resumed) {
+      place.Offset = offset;
+      if (ahead != nullptr && ahead->Note && !ahead->Note(place)) {
+        if (before == 0) RemoveFile(targetPath);
+        NoAudio(call);
+        return StoreResult::NotNoted;
+      }
+    }
+
+    if (shareCopy) {
+      shared.Reset(::open(sharedFirst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+      if (!shared.ok()) WriteLogSys(kLogSharedWavFailed);
+    }
+    sharedBroken = writeFailed = foreign = false;
+    written = 0;
+    if (put(std::span<const std::uint8_t>(wav.data(), headerBytes)) &&
+        CopyRingAudio(src.get(), plan, put))
+      break;
+    if (foreign) {
+      // Not this image: it goes where a store goes, after everything the file holds.
+      target.Close();
+      shared.Close();
+      resumed = false;
+      continue;
+    }
     cutBack();
     if (shared.ok()) {
       shared.Close();
@@ -247,7 +319,8 @@ StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording,
 
   StoreResult result = StoreResult::Stored;
   if (mode == StoreMode::Export) {
-    if (!AppendRegisterRecord(Resolved(RemoteDayCallFileName(date)), call)) {
+    const std::string callFile = Resolved(RemoteDayCallFileName(date));
+    if (!(resumed && RegisterTailHolds(callFile, call, 1)) && !AppendRegisterRecord(callFile, call)) {
       cutBack();
       return fail(kLogExportCallFailed);
     }

@@ -14,6 +14,7 @@
 // name adds exactly 32 hexadecimal digits (16 of the offset, 16 of the length). Anything else
 // names no file.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,8 @@ enum class StoreResult : std::uint8_t {
   NoAudio,      // the recording holds no audio: output without audio, local file deleted
   Unwritable,   // there is room, but no day file could be written (a read-only or forbidden
                 // folder): nothing stored or claimed, the local file kept; try again later
+  NotNoted,     // the caller could not note where the image was to go (TStoreAhead): nothing
+                // stored or claimed, the local file kept; try again later
 };
 
 // Whether the call is to be registered and output after the store (the 1 or 0 of the store).
@@ -58,6 +61,32 @@ inline constexpr char kLogSharedWavFailed[] = "Error -> WAV Create";
 // Recordings shorter than this (header included) mark their channel for the card recovery.
 inline constexpr std::uint32_t kShortRecordingBytes = 256;
 
+// Where a store writes its image: the day file of recordings folder 0-2 or the export day file
+// of the call's date, from an offset (the file's size before the image).
+enum : std::uint8_t {
+  kImageNowhere = 0,
+  kImageDayFolder = 1,  // + the recordings folder 0-2
+  kImageExportDay = 4,
+};
+struct TImagePlace {
+  std::uint8_t At = kImageNowhere;
+  std::uint64_t Offset = 0;
+};
+
+// The caller's write-ahead for a store (the register housekeeping with its call journal), so a
+// process that ends in the middle of a store leaves no second image behind.
+struct TStoreAhead {
+  // Where a run that ended before it could note the outcome was about to write. When that file
+  // holds, from there, the first bytes of this very image (all of it, or as far as the run got,
+  // and nothing else), the image is completed and named there instead of written again; the
+  // export call file's record is then not appended again either when it is its last one.
+  TImagePlace Noted;
+  // Called under CallRegisterLock once the place is chosen, before the first byte is written
+  // (not when the image goes where it was noted). False, the place could not be noted: nothing
+  // is written and the store ends with NotNoted.
+  std::function<bool(const TImagePlace&)> Note;
+};
+
 // Moves the recording's audio from its local ring file into a day file as one WAV image and sets
 // the call's RecSize, RecPos and RecPosEx (0xFFFFFFFF, 0, 0 when the call keeps no audio). On the
 // main thread; takes CallRegisterLock for the copy and again for the rename of the shared copy and
@@ -66,7 +95,8 @@ inline constexpr std::uint32_t kShortRecordingBytes = 256;
 // result says it is deleted: the caller writes the outcome down first and deletes it then.
 // On the data folder's drive the room of the registers' reserve stays free (UDiskReserve.h).
 [[nodiscard]] StoreResult StoreCallRecording(TRozRecEx& call, const TRecordingSlot& recording,
-                                             StoreMode mode, bool removeLocal = true);
+                                             StoreMode mode, bool removeLocal = true,
+                                             const TStoreAhead* ahead = nullptr);
 
 // ---- client procedures ----------------------------------------------------------------------
 

@@ -139,6 +139,46 @@ TEST_F(DayFilesTest, StoresImagesWhereAndAsTheCasesSay) {
   }
 }
 
+// The caller notes where the image goes before its first byte is written: the folder the store
+// chose and the day file's size then. A place that cannot be noted stops the store before
+// anything is written or claimed.
+TEST_F(DayFilesTest, TheImagesPlaceIsNotedBeforeItsFirstByte) {
+  drives.Set(main.path(), 100);  // full: the image goes to spare 1
+  const std::string day = spare1 / "Rec_2024_03_03.K6Q";
+  test::WriteText(day, std::string(700, 'e'));
+  const std::string ring = Ring("Ch09.tk6");
+  WriteRing(ring, 0, PatternBytes(4000, 0));
+  for (const bool noted : {false, true}) {
+    SCOPED_TRACE(noted ? "noted" : "not noted");
+    std::vector<TImagePlace> places;
+    std::uintmax_t sizeWhenNoted = 0;
+    TStoreAhead ahead;
+    ahead.Note = [&](const TImagePlace& place) {
+      places.push_back(place);
+      sizeWhenNoted = fs::file_size(day);
+      return noted;
+    };
+    TRozRecEx call = Call("201", kLateCall, 1);
+    const StoreResult r =
+        StoreCallRecording(call, Slot(9, ring, kLateCall, 8000), StoreMode::Store, false, &ahead);
+    ASSERT_EQ(places.size(), 1u);
+    EXPECT_EQ(places[0].At, kImageDayFolder + 1);
+    EXPECT_EQ(places[0].Offset, 700u);
+    EXPECT_EQ(sizeWhenNoted, 700u);
+    EXPECT_TRUE(fs::exists(ring));
+    if (noted) {
+      EXPECT_EQ(r, StoreResult::Stored);
+      EXPECT_EQ(VAL(call.RecPos), 700u);
+      EXPECT_EQ(fs::file_size(day), 700u + 46 + 4000);
+    } else {
+      EXPECT_EQ(r, StoreResult::NotNoted);
+      EXPECT_EQ(VAL(call.RecSize), kRecSizeDeleted);
+      EXPECT_EQ(fs::file_size(day), 700u);
+      EXPECT_EQ(LogSys(), "");
+    }
+  }
+}
+
 TEST_F(DayFilesTest, SecondImageFollowsTheFirstAndKeyNamesIt) {
   const Bytes a = PatternBytes(1000, 1), b = PatternBytes(3000, 2);
   WriteRing(Ring("a.tk6"), 0, a);

@@ -21,6 +21,7 @@ namespace {
 // Under CallQueueLock.
 TFinishedCallSlot g_slots[kFinishedCallSlots];
 TFinishedProgress g_progress[kFinishedCallSlots];
+int g_restored = 0;  // entries RestoreFinishedCall put back
 
 void ZeroProgress(int i) { std::memset(&g_progress[i], 0, sizeof g_progress[i]); }
 
@@ -72,6 +73,7 @@ void ClearFinishedCallSlotsUsed() {
   MutexLock lock(CallQueueLock());
   for (auto& s : g_slots) s.Used = 0;
   for (int i = 0; i < kFinishedCallSlots; ++i) ZeroProgress(i);
+  g_restored = 0;
 }
 
 int CountUsedFinishedCallSlots() {
@@ -295,9 +297,15 @@ bool RestoreFinishedCall(const TFinishedCallSlot& slot, const TFinishedProgress&
     g_slots[i].Used = 1;
     g_progress[i] = progress;
     g_progress[i].Recovered = 1;
+    ++g_restored;
     return true;
   }
   return false;
+}
+
+int RestoredFinishedCalls() {
+  MutexLock lock(CallQueueLock());
+  return g_restored;
 }
 
 }  // namespace orv

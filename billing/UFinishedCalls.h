@@ -49,7 +49,9 @@ inline constexpr std::uint8_t kSignalKindDrop = 2;       // the call is not to b
 
 // How far the register housekeeping got with an entry. It sits beside the entry (same index, same
 // lock), goes to the call journal with it, and after a restart the housekeeping goes on from
-// there, so nothing that reached a file is done twice.
+// there, so nothing that reached a file is done twice. The housekeeping has a step in the journal
+// before it writes what the step says to a file (write-ahead), so after a restart only the step
+// under way can have reached its file.
 enum : std::uint8_t {
   kFinishedQueued = 0,
   kFinishedMailed = 1,       // the notification mail went (or was not asked for)
@@ -72,7 +74,10 @@ struct TFinishedProgress {
   std::uint8_t Attribute;   // the attribute request taken for it, 0 none
   std::uint8_t Recovered;   // restored after a restart: the step under way may have reached its file
   std::uint8_t LocalFile;   // kLocalFile*
-  std::uint8_t Reserved[3];
+  std::uint8_t ImageAt;     // where the store was about to write the image (UDayFiles.h
+                            // TImagePlace::At; 0 not yet)
+  std::uint8_t LocalFileGone;  // 1: the local file went as LocalFile says
+  std::uint8_t Reserved;
   std::uint64_t Targets;    // the registers the call goes to: bit 0 Rejestracja.XR6, bit 1
                             // Local.XR6, bit 1 + u the register of network user u (1-32)
   std::uint64_t Written;    // those of them that hold it
@@ -80,9 +85,13 @@ struct TFinishedProgress {
   TDateTime StoreSince;     // first try of the store that found the day files unwritable
   TRozRecEx Final;          // the call as registered, from kFinishedRegistering on
   ShortString<255> OutputName;  // the description file of export mode 1, once named
+  std::uint64_t ImageOffset;    // with ImageAt: the offset the image was to start at
 };
 #pragma pack(pop)
-static_assert(sizeof(TFinishedProgress) == 808);
+// Grown at its end only: a journal written with a shorter layout reads its missing fields as 0.
+static_assert(sizeof(TFinishedProgress) == 816);
+static_assert(offsetof(TFinishedProgress, ImageAt) == 5);
+static_assert(offsetof(TFinishedProgress, OutputName) == 552);
 
 // A slot with every byte zero.
 TFinishedCallSlot ZeroFinishedCallSlot();
@@ -163,5 +172,9 @@ void SetFinishedProgress(int index, const TFinishedProgress& progress);
 // An entry and its progress as the call journal kept them, into the first free entry with the
 // Recovered mark (start-up, before any thread runs). False when no entry is free.
 bool RestoreFinishedCall(const TFinishedCallSlot& slot, const TFinishedProgress& progress);
+// How many entries RestoreFinishedCall put back since the queue was last cleared: no more calls
+// than that can have reached a register after the journal was last written, so a restored call
+// is looked for among that many records at a register's end.
+int RestoredFinishedCalls();
 
 }  // namespace orv

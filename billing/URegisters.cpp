@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -146,16 +147,21 @@ bool AppendOrRetry(const std::string& path, const TRozRecEx& record) {
 
 }  // namespace
 
-bool RegisterEndsWith(const std::string& path, const TRozRecEx& record) {
+bool RegisterTailHolds(const std::string& path, const TRozRecEx& record, int records) {
+  if (records <= 0) return false;
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.ok()) return false;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return false;
-  const std::uint64_t whole = static_cast<std::uint64_t>(st.st_size) / kRecordBytes * kRecordBytes;
-  if (whole == 0) return false;
-  std::uint8_t last[kRecordBytes];
-  return PreadFully(fd.get(), last, kRecordBytes, whole - kRecordBytes) == kRecordBytes &&
-         std::memcmp(last, &record, kRecordBytes) == 0;
+  const std::uint64_t count = static_cast<std::uint64_t>(st.st_size) / kRecordBytes;
+  const std::uint64_t n = std::min<std::uint64_t>(count, static_cast<std::uint64_t>(records));
+  if (n == 0) return false;
+  std::vector<std::uint8_t> tail(static_cast<std::size_t>(n * kRecordBytes));
+  if (PreadFully(fd.get(), tail.data(), tail.size(), (count - n) * kRecordBytes) != tail.size())
+    return false;
+  for (std::uint64_t i = 0; i < n; ++i)
+    if (std::memcmp(tail.data() + i * kRecordBytes, &record, kRecordBytes) == 0) return true;
+  return false;
 }
 
 std::uint64_t CallRegisterTargets(const TRozRecEx& call) {
@@ -171,7 +177,7 @@ std::uint64_t CallRegisterTargets(const TRozRecEx& call) {
 }
 
 std::uint64_t AppendCallRecordTo(const TRozRecEx& call, std::uint64_t targets, std::uint64_t written,
-                                 bool checkTail) {
+                                 int tailRecords) {
   const std::string folder = GetDataFolder();
   const TRozRecEx restricted = RestrictedCopy(call);
   for (int bit = 0; bit < 2 + kNetUserCount; ++bit) {
@@ -194,7 +200,7 @@ std::uint64_t AppendCallRecordTo(const TRozRecEx& call, std::uint64_t targets, s
       if ((GetNetUserVoice(user) & 1) == 0) record = &restricted;
     }
     const std::string path = ResolveNameNoCase(folder, file);
-    if ((checkTail && RegisterEndsWith(path, *record)) || AppendOrRetry(path, *record))
+    if (RegisterTailHolds(path, *record, tailRecords) || AppendOrRetry(path, *record))
       written |= mask;
   }
   return written;

@@ -59,14 +59,16 @@ inline constexpr std::uint64_t kRegisterLocal = 2;
 inline constexpr std::uint64_t kRegistersBoth = kRegisterMain | kRegisterLocal;
 std::uint64_t CallRegisterTargets(const TRozRecEx& call);
 // Appends the call to each register of targets not in written and returns written with those
-// that took it. With checkTail a register whose last whole record already is the record (the
-// append of a run that ended before it could note it) counts as written without a second append.
-// A write that fails for want of space releases the disk reserve (UDiskReserve.h) and is tried
-// once more. The caller holds CallRegisterLock; nothing is journalled here.
+// that took it. A register one of whose last tailRecords whole records already is the record (the
+// append of a run that ended before it could note it) counts as written without a second append;
+// 0 looks for nothing. A write that fails for want of space releases the disk reserve
+// (UDiskReserve.h) and is tried once more. The caller holds CallRegisterLock; nothing is
+// journalled here.
 std::uint64_t AppendCallRecordTo(const TRozRecEx& call, std::uint64_t targets,
-                                 std::uint64_t written, bool checkTail);
-// Whether the register file's last whole record is the record.
-bool RegisterEndsWith(const std::string& path, const TRozRecEx& record);
+                                 std::uint64_t written, int tailRecords);
+// Whether one of the register file's last `records` whole records is the record (read in one go:
+// a few hundred records at most).
+bool RegisterTailHolds(const std::string& path, const TRozRecEx& record, int records);
 
 // ---- the permanent register ---------------------------------------------------------------------
 

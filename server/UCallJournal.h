@@ -11,10 +11,12 @@
 // happens in one such hold, so each call is in the file exactly once.
 //
 // It is written before each step that would lose something otherwise: before a recorder's
-// record is confirmed (by the collector), after a recording finished (by its link thread), after
-// the housekeeping stored a call's audio, before and after it wrote the registers; and at the end
-// of each housekeeping tick when anything changed. A write that finds the disk full releases the
-// disk reserve (billing/UDiskReserve.h) and tries once more.
+// record is confirmed (by the collector), after a recording finished (by its link thread), and
+// by the housekeeping before each step of a finished call (where the image is to go, where the
+// audio went and the record the registers get, the registers' having it), which waits while the
+// journal cannot be written; and at the end of each housekeeping tick when anything changed. A
+// write that finds the disk full releases the disk reserve (billing/UDiskReserve.h) and tries
+// once more.
 //
 // At start-up RestoreCallJournal puts everything back (with fresh waits for a partner, so a call
 // cut by the crash still pairs within the pairing wait), and every local recording file left in
@@ -27,7 +29,9 @@
 // size, u32 packed size, u32 CRC-32 of the packed bytes, u64 write sequence), then the payload
 // packed with zlib: items of u8 kind, u16 index, u32 size and the item's bytes, in the layouts of
 // TPendingCallSlot, TRecordingSlot, TFinishedCallSlot, TFinishedProgress and TK5IntakeEntry, each
-// without its trailing zero bytes (the size says how many are there).
+// without its trailing zero bytes (the size says how many are there). An item shorter than its
+// layout reads as if its missing bytes were zero, so a layout may grow at its end by fields whose
+// zero means "none" and older files still load (TFinishedProgress grew by ImageOffset so).
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -100,6 +100,16 @@ class CallJournalTest : public ::testing::Test {
     }
   }
 
+  // A finished-call entry as the journal keeps it.
+  static TFinishedCallSlot Finished(const TRozRecEx& call, const TRecordingSlot& rec) {
+    TFinishedCallSlot entry = ZeroFinishedCallSlot();
+    entry.Used = 1;
+    entry.Queued = kToday;
+    entry.Call = call;
+    entry.Recording = rec;
+    return entry;
+  }
+
   // Empties every table, as a process that ended would leave them.
   static void Crash() {
     ClearPendingCallSlotsUsed();
@@ -142,6 +152,8 @@ TEST_F(CallJournalTest, EveryKindOfEntryGoesThroughTheFileAndADamagedFileIsRefus
   progress.Phase = kFinishedRegistering;
   progress.Final = f.Call;
   progress.Targets = kRegistersBoth;
+  progress.ImageAt = kImageDayFolder + 2;
+  progress.ImageOffset = 5ull << 32;  // the field added last comes back too
   image.Finished.emplace_back(f, progress);
   TK5IntakeEntry e{};
   e.State = static_cast<std::uint8_t>(IntakeState::Unconfirmed);
@@ -297,11 +309,7 @@ TEST_F(CallJournalTest, AFinishedCallResumedAfterACrashIsRegisteredOnce) {
     TRozRecEx call = Call("201", kToday, 30);
     ASSERT_EQ(StoreCallRecording(call, rec, StoreMode::Store, false), StoreResult::Stored);
     const auto dayBytes = fs::file_size(DayRecordingFileName(call.DataRozmowy, 0));
-    TFinishedCallSlot entry = ZeroFinishedCallSlot();
-    entry.Used = 1;
-    entry.Queued = kToday;
-    entry.Call = call;
-    entry.Recording = rec;
+    const TFinishedCallSlot entry = Finished(call, rec);
     TFinishedProgress progress{};
     progress.Phase = c.phase;
     progress.Output = 1;
@@ -331,6 +339,131 @@ TEST_F(CallJournalTest, AFinishedCallResumedAfterACrashIsRegisteredOnce) {
     EXPECT_FALSE(fs::exists(Buf("c.tk6")));
     std::lock_guard lock(CallQueueLock());
     EXPECT_EQ(CountUsedFinishedCallSlots(), 0);
+  }
+}
+
+// The process ended after it noted where a call's image was to go and before it noted the image
+// stored: the image is completed where it was begun, never written a second time, unless the
+// bytes there are not its own.
+TEST_F(CallJournalTest, AnImageBegunBeforeACrashIsCompletedWhereItWasBegun) {
+  constexpr std::uint64_t kEarlier = 1000;  // an earlier call's image in the day file
+  struct Case {
+    const char* name;
+    double kept;                // share of the image the ended run had written at the place
+    std::size_t foreign;        // bytes of something else at the place instead
+    std::size_t after;          // bytes another writer appended after the whole image
+    std::uint64_t expectedPos;  // where the call's image is named
+  };
+  const Case cases[] = {
+      {"the whole image written", 1.0, 0, 0, kEarlier},
+      {"half of it written", 0.5, 0, 0, kEarlier},
+      {"nothing of it written", 0.0, 0, 0, kEarlier},
+      {"the whole image, then a client's import", 1.0, 0, 500, kEarlier},
+      {"something else at the place", 0.0, 300, 0, kEarlier + 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Crash();
+    for (const char* f : {kMainRegisterName, kLocalRegisterName}) fs::remove(scope.data / f);
+    const TRecordingSlot rec = Recording(1, 5, "img.tk6");
+    const TRozRecEx call = Call("201", kToday, 30);
+    const std::string day = DayRecordingFileName(call.DataRozmowy, 0);
+    test::WriteText(day, std::string(kEarlier, 'e'));
+    TRozRecEx stored = call;
+    ASSERT_EQ(StoreCallRecording(stored, rec, StoreMode::Store, false), StoreResult::Stored);
+    const std::string image = test::ReadText(day).substr(kEarlier);
+    std::string left = std::string(kEarlier, 'e') +
+                       image.substr(0, static_cast<std::size_t>(image.size() * c.kept)) +
+                       std::string(c.foreign, 'x') + std::string(c.after, 'a');
+    test::WriteText(day, left);
+
+    const TFinishedCallSlot entry = Finished(call, rec);
+    TFinishedProgress progress{};
+    progress.Phase = kFinishedMailed;
+    progress.ImageAt = kImageDayFolder + 0;
+    progress.ImageOffset = kEarlier;
+    ASSERT_TRUE(RestoreFinishedCall(entry, progress));
+    Tick(2);
+
+    const auto regs = Register();
+    ASSERT_EQ(regs.size(), 1u);
+    EXPECT_EQ(regs[0].RecPos | std::uint64_t{regs[0].RecPosEx} << 32, c.expectedPos);
+    EXPECT_EQ(+regs[0].RecSize, image.size());
+    const std::string now = test::ReadText(day);
+    EXPECT_EQ(now.size(), std::max<std::size_t>(left.size(), c.expectedPos + image.size()))
+        << "nothing but the rest of the image is written";
+    EXPECT_EQ(now.substr(c.expectedPos, image.size()), image);
+    if (c.after > 0) {
+      EXPECT_EQ(now.substr(kEarlier + image.size()), std::string(c.after, 'a'));
+    }
+    EXPECT_FALSE(fs::exists(Buf("img.tk6")));
+  }
+}
+
+// A journal that cannot be written (a disk kept full past its reserve) holds the registers and
+// Rozmowy.txt back: a call registered without the journal saying so would be registered again
+// by a restart. Once the journal can be written the calls are registered, once each, whether
+// the process went on or ended in between and started again from the journal it had.
+TEST_F(CallJournalTest, NothingIsRegisteredThatTheJournalDoesNotHold) {
+  for (const bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "a restart in between" : "the same run");
+    Crash();
+    for (const char* f : {kMainRegisterName, kLocalRegisterName}) fs::remove(scope.data / f);
+    fs::remove(scope.data / "info/Rozmowy.txt");
+    Pending(-1, Call("201", kToday, 30));
+    Pending(-1, Call("202", kToday, 40));
+    ASSERT_TRUE(WriteCallJournal());
+    // Its temporary file's place taken: every write of the journal fails.
+    const fs::path blocker = scope.data / (std::string(kCallJournalFile) + ".tmp~");
+    fs::create_directories(blocker);
+    Tick(6);
+    EXPECT_TRUE(Register().empty());
+    EXPECT_TRUE(Register(kLocalRegisterName).empty());
+    EXPECT_FALSE(fs::exists(scope.data / "info/Rozmowy.txt"));
+    fs::remove(blocker);
+    if (restart) {
+      Crash();
+      (void)RestoreCallJournal();
+      clock.Advance((kWait + 1) * 1000);
+    }
+    Tick(6);
+    const auto main = Register();
+    ASSERT_EQ(main.size(), 2u);
+    EXPECT_EQ(main[0].NumerAbonenta.Get(), "201");
+    EXPECT_EQ(main[1].NumerAbonenta.Get(), "202");
+    EXPECT_EQ(Register(kLocalRegisterName).size(), 2u);
+    const std::string text = test::ReadText(scope.data / "info/Rozmowy.txt");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+  }
+}
+
+// Calls that a run wrote to the registers after the journal it left: each restored call is
+// looked for among as many records at a register's end as calls came back, not only the last.
+TEST_F(CallJournalTest, RestoredCallsAreFoundAmongTheRegistersLastRecords) {
+  std::vector<TFinishedProgress> restored;
+  for (const char* ext : {"201", "202", "203"}) {
+    const TFinishedCallSlot entry = Finished(Call(ext, kToday, 30), ZeroRecordingSlot());
+    TFinishedProgress progress{};
+    progress.Phase = kFinishedRegistering;
+    progress.Output = 1;
+    progress.Final = entry.Call;
+    ASSERT_TRUE(PrepareFinishedCall(progress.Final, 0));
+    progress.Targets = CallRegisterTargets(progress.Final);
+    // The first two reached both registers, the third nothing.
+    for (const char* f : {kMainRegisterName, kLocalRegisterName}) {
+      if (restored.size() < 2) {
+        ASSERT_TRUE(AppendRegisterRecord(scope.data / f, progress.Final));
+      }
+    }
+    restored.push_back(progress);
+    ASSERT_TRUE(RestoreFinishedCall(entry, progress));
+  }
+  Tick(6);
+  for (const char* f : {kMainRegisterName, kLocalRegisterName}) {
+    SCOPED_TRACE(f);
+    const auto regs = Register(f);
+    ASSERT_EQ(regs.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(std::memcmp(&regs[i], &restored[i].Final, sizeof regs[i]), 0);
   }
 }
 

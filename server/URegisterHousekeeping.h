@@ -14,13 +14,17 @@
 // queue holds calls back in their slots (back-pressure), it never drops them.
 //
 // Nothing is lost to a crash or a full or read-only disk: a call moves between the tables in one
-// hold of CallQueueLock, and the call journal (UCallJournal.h) is written after the audio is stored,
-// before and after the registers are written and at the end of each tick, so after a restart each
-// call goes on from where it was and nothing that reached a file is done twice. A call whose
-// registers cannot be written (read-only folder, full disk past its reserve) stays at the head of
-// the queue and is tried again each tick until both main registers hold it; only then is it
-// output. Such a spell is said once at its start and once at its end (Parvo32.OVL and the event
-// log).
+// hold of CallQueueLock, and each step of a finished call is in the call journal (UCallJournal.h)
+// before it is done (write-ahead): where its image is to go before the first byte of it, where
+// its audio went and the record the registers get before the local file goes and before any
+// register gets it, the registers' having it before its line of Rozmowy.txt or its database row.
+// So after a restart each call goes on from where it was and nothing that reached a file is done
+// twice: an image begun is completed where it was begun, and a register is searched for the
+// record among as many records at its end as the journal gave calls back. A call whose registers
+// or journal cannot be written (read-only folder, full disk past its reserve) stays at the head
+// of the queue and is tried again each tick until both main registers hold it and the journal
+// says so; only then is it output. Such a spell is said once at its start and once at its end
+// (Parvo32.OVL and the event log).
 #include <cstdint>
 
 #include "core/DateTime.h"

@@ -391,10 +391,11 @@ TmpfsMount::~TmpfsMount() {
   if (ok_) ::umount2(folder_.c_str(), MNT_DETACH);
 }
 
-std::uint64_t FillDrive(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return 0;
-  std::vector<char> block(1 << 20, 'z');
+namespace {
+
+// Appends to the open file until nothing more goes in; the bytes written.
+std::uint64_t FillThrough(int fd) {
+  static const std::vector<char> block(1 << 20, 'z');
   std::uint64_t total = 0;
   for (std::size_t size = block.size(); size >= 512; size /= 2) {
     for (;;) {
@@ -403,8 +404,35 @@ std::uint64_t FillDrive(const std::string& path) {
       total += static_cast<std::uint64_t>(n);
     }
   }
+  return total;
+}
+
+}  // namespace
+
+std::uint64_t FillDrive(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return 0;
+  const std::uint64_t total = FillThrough(fd);
   ::close(fd);
   return total;
+}
+
+DriveKeeper::DriveKeeper(std::string path) {
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd_ < 0) return;
+  filled_ = FillThrough(fd_);
+  thread_ = std::thread([this] {
+    while (!stop_) {
+      (void)FillThrough(fd_);
+      Sleep(2);
+    }
+  });
+}
+
+DriveKeeper::~DriveKeeper() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (fd_ >= 0) ::close(fd_);
 }
 
 void ReadOnlyTree::SetReadOnly(bool readOnly) {
@@ -740,13 +768,17 @@ std::vector<std::string> CrashKit::Check(const CrashCheck& what) const {
 
   // Each image whole in its day file, and no two calls on one image.
   std::set<std::pair<std::string, std::uint64_t>> images;
+  std::map<std::string, std::uint64_t> named;  // day file: the bytes its images take
   for (const auto& r : regs) {
     if (!r.HasAudio()) continue;
     int y, m, d;
     CivilDate(r.date, y, m, d);
     char name[40];
     std::snprintf(name, sizeof name, "rec/Rec_%04d_%02d_%02d.K6Q", y, m, d);
-    if (!images.insert({name, r.recPos}).second) problem("two calls on one image in " + std::string(name));
+    if (!images.insert({name, r.recPos}).second)
+      problem("two calls on one image in " + std::string(name));
+    else
+      named[name] += r.recSize;
     // A header of no samples is no recording.
     if (r.recSize <= 48) problem("call " + r.dialled + ": an image without audio");
     std::ifstream f(data_ + name, std::ios::binary);
@@ -759,6 +791,19 @@ std::vector<std::string> CrashKit::Check(const CrashCheck& what) const {
     if (!f || std::memcmp(head.data(), "RIFF", 4) != 0 || std::memcmp(head.data() + 8, "WAVE", 4) != 0 ||
         Le32(head.data() + 4) != r.recSize || !whole)
       problem("call " + r.dialled + ": no whole WAV image at " + std::to_string(r.recPos) + " of " + name);
+  }
+  // Nothing else in a day file: a second copy of an image (the first written just before a kill)
+  // is named by no call.
+  for (const auto& file : FolderNames(data_ + "rec/")) {
+    const std::string name = "rec/" + file;
+    struct stat st {};
+    if (file.size() < 4 || file.compare(file.size() - 4, 4, ".K6Q") != 0 ||
+        ::stat((data_ + name).c_str(), &st) != 0)
+      continue;
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    if (size != named[name])
+      problem(name + " holds " + std::to_string(size) + " bytes, its calls' images " +
+              std::to_string(named[name]));
   }
 
   if (what.text) {

@@ -111,6 +111,24 @@ class TmpfsMount {
 // Writes the file until the drive of its folder is full; the bytes written.
 std::uint64_t FillDrive(const std::string& path);
 
+// Another program that keeps the drive full: fills it through the file at once, then takes again
+// within a few milliseconds whatever room comes free (a file deleted, the server's reserve given
+// up), until it is destroyed. The file stays.
+class DriveKeeper {
+ public:
+  explicit DriveKeeper(std::string path);
+  ~DriveKeeper();
+  DriveKeeper(const DriveKeeper&) = delete;
+  DriveKeeper& operator=(const DriveKeeper&) = delete;
+  std::uint64_t Filled() const { return filled_; }  // by the first fill
+
+ private:
+  int fd_ = -1;
+  std::uint64_t filled_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 // ---- the kit ---------------------------------------------------------------------------------------
 
 struct CrashKitOptions {
