@@ -616,13 +616,76 @@ def case_call_waiting_answered(run, a):
     return scripted(run, streams, extra)
 
 
+def case_early_media(run, a):
+    # The phone calls out and hears a recorded announcement before the answer (183 with SDP, RTP
+    # from the far end); the answer brings a new stream, and only then does the phone send.
+    d = Dialog("early-4731@127.0.0.1", PHONE, OTHER, '"Biuro 101" <sip:101@127.0.0.1:5060>',
+               "<sip:600@127.0.0.2:5060>")
+    extra = [d.invite(0, PHONE, sdp_at(PHONE, PH[1])), d.response(1, 100, "Trying"),
+             d.response(3, 183, "Session Progress", sdp_at(OTHER, OT[1]))]
+    inv = d.invite_of
+    extra += [d.response(105, 200, "OK", sdp_at(OTHER, OT[1]), to=inv), d.ack(106)]
+    extra += [d.request(260, "BYE", PHONE), d.response(261, 200, "OK")]
+    announcement = Stream(OT, PH, a["caller_u"], 0, 5, 100)
+    answer = Stream(OT, PH, a["caller_long"], 8, 106, 150)
+    return scripted(run, [announcement, answer, Stream(PH, OT, a["phone_long"], 8, 107, 150)], extra)
+
+
+PBX = "127.0.0.5"
+
+
+def case_b2bua(run, a):
+    # The phone calls 600 through an exchange that is a back-to-back user agent and anchors the
+    # media: the phone's dialog with it (leg 1) and its own dialog with the far end (leg 2, the
+    # phone's number passed on as the caller) have Call-IDs of their own. The far end's ringback
+    # reaches the phone as early media relayed under the exchange's one SSRC; at the answer the
+    # exchange names another port and its relay follows the far end's numbering (the sequence and
+    # the clock jump back, the SSRC stays); later it asks for a new offer (a re-INVITE without SDP:
+    # the phone offers in its 200, the exchange answers in the ACK with a new port), and its relay
+    # from there goes on in sequence with its clock 350 ms back.
+    me, pbx1, pbx2, far = (PHONE, 40000), (PBX, 40100), (PBX, 40102), (OTHER, 40002)
+    pbx3, pbx4 = (PBX, 40104), (PBX, 40106)
+    d1 = Dialog("b2b-leg1-5511@127.0.0.1", PHONE, PBX, '"Biuro 101" <sip:101@127.0.0.1:5060>',
+                "<sip:600@127.0.0.5:5060>")
+    d2 = Dialog("b2b-leg2-5512@127.0.0.5", PBX, OTHER, '"Biuro 101" <sip:101@127.0.0.5:5060>',
+                "<sip:600@127.0.0.2:5060>")
+    extra = [d1.invite(0, PHONE, sdp_at(PHONE, me[1])), d1.response(1, 100, "Trying"),
+             d2.invite(2, PBX, sdp_at(PBX, pbx2[1])), d2.response(3, 100, "Trying"),
+             d2.response(5, 183, "Session Progress", sdp_at(OTHER, far[1])),
+             d1.response(6, 183, "Session Progress", sdp_at(PBX, pbx1[1]))]
+    inv1, inv2 = d1.invite_of, d2.invite_of
+    extra += [d2.response(100, 200, "OK", sdp_at(OTHER, far[1]), to=inv2), d2.ack(101),
+              d1.response(101, 200, "OK", sdp_at(PBX, pbx3[1]), to=inv1), d1.ack(102)]
+    extra += [d1.invite(250, PBX), d1.response(251, 200, "OK", sdp_at(PHONE, me[1])),
+              d1.ack(252, sdp_at(PBX, pbx4[1]))]
+    extra += [d2.request(400, "BYE", OTHER), d2.response(401, 200, "OK"),
+              d1.request(402, "BYE", PBX), d1.response(403, 200, "OK")]
+    # leg 2: the far end's ringback and voice, one stream; the exchange's relay of the phone
+    far_out = Stream(far, pbx2, a["caller_long"], 8, 5, 395)
+    relay_out = Stream(pbx2, far, a["phone_long"], 8, 104, 295)
+    # leg 1: the relay to the phone, one SSRC; its numbering jumps back at the answer
+    ring = Stream(pbx1, me, a["caller_long"], 8, 7, 95)
+    voice = Stream(pbx3, me, a["caller_long"][95 * SAMPLES:], 8, 102, 148)
+    ring.seq = 30000
+    voice.ssrc, voice.seq, voice.stamp = ring.ssrc, 10000, ring.stamp - 5000000
+    # after the re-INVITE the relay goes on from its new port, the numbering going on but its
+    # clock stepping 350 ms back
+    later = Stream(pbx4, me, a["caller_long"][243 * SAMPLES:], 8, 253, 147)
+    later.ssrc, later.seq, later.stamp = ring.ssrc, voice.seq + voice.count, voice.stamp + 151 * SAMPLES - 2800
+    phone = Stream(me, pbx3, a["phone_long"], 8, 103, 149)
+    phone_moved = resumed(phone, 253, 147, 1)
+    phone_moved.dst = pbx4
+    return scripted(run, [far_out, relay_out, ring, voice, later, phone, phone_moved], extra)
+
+
 CASES = {
     "two_way": case_two_way, "outgoing": case_outgoing, "one_way": case_one_way,
     "late_side": case_late_side, "hold_3s": case_hold(3), "hold_30s": case_hold(30),
     "same_port": case_same_port, "reinvite_move": case_reinvite_move, "auth_resend": case_auth_resend,
     "cn_events": case_cn_events, "srtp": case_srtp, "signalling": case_signalling,
     "lost_no_rtp": case_lost_no_rtp, "call_waiting": case_call_waiting,
-    "call_waiting_answered": case_call_waiting_answered,
+    "call_waiting_answered": case_call_waiting_answered, "early_media": case_early_media,
+    "b2bua": case_b2bua,
 }
 
 
