@@ -578,15 +578,20 @@ PH2, C2 = (PHONE, 40010), ("127.0.0.4", 40004)  # the phone's second call, the s
 CALLER2 = '"Anna Nowak" <sip:556@127.0.0.4:5060>'
 
 
+def knocking(name):
+    """A call to the phone answered at tick 10, and at tick 100 a second one that rings."""
+    d1 = Dialog("%s-first@127.0.0.2" % name, OTHER, PHONE, CALLER, PHONE_TO)
+    d2 = Dialog("%s-second@127.0.0.4" % name, C2[0], PHONE, CALLER2, PHONE_TO)
+    extra = [d1.invite(0, OTHER, sdp_at(OTHER, OT[1])), d1.response(1, 180, "Ringing"),
+             d1.response(10, 200, "OK", sdp_at(PHONE, PH[1]), to=d1.invite_of), d1.ack(11),
+             d2.invite(100, C2[0], sdp_at(C2[0], C2[1])), d2.response(101, 180, "Ringing")]
+    return d1, d2, d2.invite_of, extra
+
+
 def case_call_waiting(run, a):
     # A phone in an answered call hears a second call knocking (180, no media); the second caller
     # gives up (CANCEL, 487) while the first call talks on to its BYE.
-    d1 = Dialog("cw-first-4711@127.0.0.2", OTHER, PHONE, CALLER, PHONE_TO)
-    d2 = Dialog("cw-second-4712@127.0.0.4", C2[0], PHONE, CALLER2, PHONE_TO)
-    extra = [d1.invite(0, OTHER, sdp_at(OTHER, OT[1])), d1.response(1, 180, "Ringing"),
-             d1.response(10, 200, "OK", sdp_at(PHONE, PH[1]), to=d1.invite_of), d1.ack(11)]
-    extra += [d2.invite(100, C2[0], sdp_at(C2[0], C2[1])), d2.response(101, 180, "Ringing")]
-    inv2 = d2.invite_of
+    d1, d2, inv2, extra = knocking("cw-4711")
     extra += [d2.request(250, "CANCEL", C2[0], cseq=inv2[1]), d2.response(251, 200, "OK"),
               d2.response(252, 487, "Request Terminated", to=inv2), d2.ack(253)]
     extra += [d1.request(412, "BYE", OTHER), d1.response(413, 200, "OK")]
@@ -597,12 +602,7 @@ def case_call_waiting(run, a):
 def case_call_waiting_answered(run, a):
     # The phone takes the second call: it holds the first (sendonly, both go quiet), answers the
     # second on a port of its own, hangs it up and takes the first back.
-    d1 = Dialog("cwa-first-4721@127.0.0.2", OTHER, PHONE, CALLER, PHONE_TO)
-    d2 = Dialog("cwa-second-4722@127.0.0.4", C2[0], PHONE, CALLER2, PHONE_TO)
-    extra = [d1.invite(0, OTHER, sdp_at(OTHER, OT[1])), d1.response(1, 180, "Ringing"),
-             d1.response(10, 200, "OK", sdp_at(PHONE, PH[1]), to=d1.invite_of), d1.ack(11)]
-    extra += [d2.invite(100, C2[0], sdp_at(C2[0], C2[1])), d2.response(101, 180, "Ringing")]
-    inv2 = d2.invite_of
+    d1, d2, inv2, extra = knocking("cwa-4721")
     extra += [d1.invite(160, PHONE, sdp_at(PHONE, PH[1], extra=["a=sendonly"])),
               d1.response(161, 200, "OK", sdp_at(OTHER, OT[1], extra=["a=recvonly"])), d1.ack(162)]
     extra += [d2.response(165, 200, "OK", sdp_at(PHONE, PH2[1]), to=inv2), d2.ack(166)]
