@@ -171,8 +171,9 @@ def main():
             late = again = False
             if ssrc in last:
                 behind = (last[ssrc][0] - seq) & 0xFFFF
+                ahead = 0 < (seq - last[ssrc][0]) & 0xFFFF < 0x8000
                 late = 0 < behind <= MISORDER
-                again = MISORDER < behind < 0x8000 or (not late and signed32(stamp - last[ssrc][1]) < 0)
+                again = MISORDER < behind < 0x8000 or (ahead and signed32(stamp - last[ssrc][1]) < 0)
             if not late:
                 last[ssrc] = (seq, stamp)
             if pt in c["skip"]:
