@@ -147,6 +147,15 @@ class K6Sim {
                        std::uint16_t dstPort, const std::vector<std::uint8_t>& datagram);
   // Waits up to timeoutMs (real time) until the server named RTP port `port` (36 or 37).
   bool WaitForRtpPort(std::uint16_t port, int timeoutMs) const;
+  // The raw copy of a datagram of the phones' LAN, which the unit hands over while the server has
+  // asked for raw frames (0xC3 with 1, until 0xC3 with 0): the whole Ethernet frame (IPv4, UDP),
+  // as 0x5F when the recorded phone sent it and as 0x5E otherwise. False, and nothing sent, while
+  // raw frames are off.
+  bool SendLanFrame(std::uint32_t srcIp, std::uint16_t srcPort, std::uint32_t dstIp,
+                    std::uint16_t dstPort, const std::vector<std::uint8_t>& payload, bool fromPhone);
+  bool RawLanOn() const { return rawLan_; }
+  // When the unit started, on the steady clock in ms: where its audio sources' loops begin.
+  std::uint64_t StartMs() const { return audioStartMs_; }
   // Bytes queued and not yet written to the server.
   std::size_t Pending() const;
 
@@ -210,6 +219,7 @@ class K6Sim {
   std::atomic<bool> holdAudio_{false};
   std::atomic<bool> damaged_{false};
   std::atomic<bool> systemRunning_{false};
+  std::atomic<bool> rawLan_{false};
   std::atomic<bool> recording_[32]{};
   std::atomic<std::uint64_t> audioBytes_{0};
   std::uint32_t rng_ = 12345;
@@ -233,7 +243,7 @@ class K6Sim {
   int unlocksGiven_ = 0;
   int typesGiven_ = 0;
   std::atomic<int> resets_{0};
-  std::uint64_t audioStartMs_ = 0;
+  std::uint64_t audioStartMs_ = 0;  // set by Start before the serving thread runs
   std::uint64_t audioSamplesDone_ = 0;
   std::uint64_t levelsSentMs_ = 0;        // serving thread only
   std::array<std::uint8_t, 32> peak_{};  // under m_: peak level code since the last report
