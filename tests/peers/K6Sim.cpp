@@ -506,8 +506,10 @@ void K6Sim::HandleCommand(std::uint8_t stream, std::uint8_t code, std::uint8_t c
       Reply(stream, 0xD1, 0);
       break;
     case 0xC8:
+      // A unit with VoIP channels is in step with the phones' LAN (the low bits).
       if (system)
-        Reply(stream, 0xD8, 0, {static_cast<std::uint8_t>(systemRunning_ ? 0x80 : 0), 0, 0, 0});
+        Reply(stream, 0xD8, 0,
+              {static_cast<std::uint8_t>((systemRunning_ ? 0x80 : 0) | (opt_.voipCount ? 0x0F : 0)), 0, 0, 0});
       else
         Reply(stream, 0xD8, 0, {static_cast<std::uint8_t>(systemRunning_ ? 0x40 : 0), 0, 0});
       break;
