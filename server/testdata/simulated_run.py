@@ -1,6 +1,7 @@
 # The server on a machine without telephone hardware: a data folder wired to a simulated K6 unit
 # (the K6Sim program on a pseudo-terminal, reached through ports.map) and a simulated K5 recorder
-# (the K5Sim program on TCP). Every period of CYCLE_S seconds, counted from the unit's start:
+# (the K5Sim program on TCP). Every period of CYCLE_S seconds, counted from LEAD_S seconds after the
+# unit's start (the server is up by then):
 #   - the unit's analogue channel 1 plays a call (a voiced sound, DTMF digits, then silence: a WAV
 #     file exactly one period long, so it keeps in step with the recorder) and the recorder logs a
 #     call record of the channel's extension for it, every CYCLE_S seconds as well; the channel
@@ -57,10 +58,12 @@ DIALLED = '0221234567'  # the number of the recorder's call records
 TARIFF = 'Warszawa'     # its direction in the sample tariff: a local call
 # One period: a call of each kind in its first 4 s, the recorder's call record at 6 s (each call is
 # registered by about 6.5 s), and a quiet stretch at its end, where a run that another follows is
-# stopped with no call in flight (the stop takes well under the 1.5 s left).
+# stopped with no call in flight: the devices first, then the server.
 CYCLE_S = 10
 RECORD_AT_S = 6
 QUIET_S = (7.0, 8.5)
+# The unit is silent this long after its start, so the server is ready for the first period's calls.
+LEAD_S = 6
 PULSE = 2900         # the sample tariff's pulse, in ten-thousandths of a złoty
 EDITED_PULSE = 3500  # the operator's price between two runs (--again)
 EDITED_DELAY = 25    # and the operator's BillingDelayTime (20 as written)
@@ -375,7 +378,7 @@ def start_unit(a, folder, wav=None):
     """K6Sim for module 1; its first line, printed once ports.map names it, is its device."""
     cmd = [a.k6sim, '--ports-map', folder, '1', '--voip', '8:8']
     if wav:
-        cmd += ['--levels', '100', '--wav', '0:' + wav,
+        cmd += ['--levels', '100', '--wav', '0:' + wav, '--start-after', str(LEAD_S),
                 '--tone', '%d:425:-10' % ISDN_UNIT_CHANNEL, '--period', str(CYCLE_S),
                 '--sip-call', '%s:%s:%d:%g' % (VOIP_USER, VOIP_DIALLED, TALK_S, SIP_AT_S),
                 '--isdn-call', '%d:%s:%s:%d:%g' % (ISDN_UNIT_CHANNEL, ISDN_CALLER, ISDN_NUMBER,
@@ -402,9 +405,9 @@ def run(a, folder, want, picked, quiet_stop=False):
         if sim is None:
             log('the simulated unit did not start')
             return False
-        unit_start = time.monotonic()
-        # The recorder counts the unit's period from the unit's start: its call record of each
-        # analogue call comes RECORD_AT_S into the period, once the call has ended.
+        unit_start = time.monotonic() + LEAD_S
+        # The recorder counts the unit's period from where the unit's begins: its call record of
+        # each analogue call comes RECORD_AT_S into the period, once the call has ended.
         k5 = subprocess.Popen([a.k5sim, '-tcp=0', '-call=%s:%s:3:4' % (EXTENSION, DIALLED),
                                '-every=%d' % CYCLE_S,
                                '-delay=%.3f' % (RECORD_AT_S - (time.monotonic() - unit_start))],
@@ -438,6 +441,10 @@ def run(a, folder, want, picked, quiet_stop=False):
             phase = (time.monotonic() - unit_start) % CYCLE_S
             if want and min(n.values()) >= want and (not quiet_stop or QUIET_S[0] <= phase < QUIET_S[1]):
                 picked[:] = indexes
+                if quiet_stop:
+                    # No call can begin while the server stops.
+                    stop(sim, 'the simulated unit', 5)
+                    stop(k5, 'the simulated recorder', 5)
                 break
             if want and time.monotonic() > deadline:
                 log('not all in %.0f s' % a.timeout)

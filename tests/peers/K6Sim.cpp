@@ -14,13 +14,16 @@
 #include <optional>
 
 namespace orv::peers {
-namespace {
 
-std::uint64_t RealMs() {
+std::uint64_t K6SimNowMs() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                         std::chrono::steady_clock::now().time_since_epoch())
                                         .count());
 }
+
+namespace {
+
+std::uint64_t RealMs() { return K6SimNowMs(); }
 
 void PutCount(std::vector<std::uint8_t>& out, std::size_t n) {
   if (n < 255) {
@@ -132,7 +135,7 @@ bool K6Sim::Start() {
   path_ = name;
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
   stop_ = false;
-  audioStartMs_ = RealMs();
+  audioStartMs_ = RealMs() + opt_.startDelayMs;
   audioSamplesDone_ = 0;
   thread_ = std::thread([this] { Serve(); });
   return true;
@@ -305,6 +308,7 @@ std::uint8_t K6Sim::NextSample(std::uint8_t ch) {
 
 void K6Sim::StreamAudio(std::uint64_t nowMs) {
   std::lock_guard pass(streamPass_);
+  if (nowMs < audioStartMs_) return;
   const std::uint64_t due = (nowMs - audioStartMs_) * static_cast<std::uint64_t>(opt_.samplesPerMs);
   if (due <= audioSamplesDone_) return;
   std::size_t cycles = static_cast<std::size_t>(due - audioSamplesDone_);

@@ -55,6 +55,9 @@ struct K6SimOptions {
   std::uint32_t levelReportMs = 0;
   // Audio samples per millisecond and channel: 8 is the line's pace; fewer pace a soak down.
   int samplesPerMs = 8;
+  // The sources play (and a call loop counts its periods) from this long after the start; the
+  // unit sends no audio before, so a server started beside it is ready for the first call.
+  std::uint32_t startDelayMs = 0;
   // Keep every audio byte sent, per channel (SentAudio).
   bool keepSent = false;
 };
@@ -154,7 +157,7 @@ class K6Sim {
   bool SendLanFrame(std::uint32_t srcIp, std::uint16_t srcPort, std::uint32_t dstIp,
                     std::uint16_t dstPort, const std::vector<std::uint8_t>& payload, bool fromPhone);
   bool RawLanOn() const { return rawLan_; }
-  // When the unit started, on the steady clock in ms: where its audio sources' loops begin.
+  // Where the audio sources' loops begin, on the steady clock in ms: the start (and its delay).
   std::uint64_t StartMs() const { return audioStartMs_; }
   // Bytes queued and not yet written to the server.
   std::size_t Pending() const;
@@ -249,6 +252,9 @@ class K6Sim {
   std::array<std::uint8_t, 32> peak_{};  // under m_: peak level code since the last report
   std::uint32_t levelReports_ = 0;        // serving thread only
 };
+
+// The steady clock in ms, as the unit counts its time (StartMs and its sources' pace).
+std::uint64_t K6SimNowMs();
 
 // A-law of a 16-bit linear sample (G.711), with the unit's rule that 0xD5 never appears in audio.
 std::uint8_t K6SimALaw(std::int16_t sample);

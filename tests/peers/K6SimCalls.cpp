@@ -1,16 +1,13 @@
 #include "tests/peers/K6SimCalls.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
 namespace orv::peers {
 namespace {
 
-std::uint64_t NowMs() {
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now().time_since_epoch())
-                                        .count());
-}
+std::uint64_t NowMs() { return K6SimNowMs(); }
 
 constexpr std::uint16_t kSipPort = 5060;
 constexpr std::uint32_t kPhoneIp = 0x7F000001;  // 127.0.0.1
@@ -88,61 +85,42 @@ void PutNumber(std::vector<std::uint8_t>& m, std::uint8_t element, const std::st
 
 }  // namespace
 
+std::string K6SimSipDialog::Headers(const char* branch, bool toTag, const char* cseq) const {
+  return "Via: SIP/2.0/UDP " + phone + ":5060;branch=z9hG4bK-" + callId + "-" + branch + "\r\n"
+         "From: \"" + user + "\" <sip:" + user + "@" + phone + ":5060>;tag=" + callId + "-a\r\n"
+         "To: <sip:" + number + "@" + other + ":5060>" + (toTag ? ";tag=" + callId + "-b" : "") + "\r\n"
+         "Call-ID: " + callId + "@" + phone + "\r\n"
+         "CSeq: " + cseq + "\r\n";
+}
+
+std::string K6SimSipDialog::Request(const char* method) const {
+  return std::string(method) + " sip:" + number + "@" + other + ":5060 SIP/2.0\r\n";
+}
+
 std::string K6SimSipDialog::Invite() const {
-  const std::string body = Sdp(phone, phoneRtp);
-  return WithBody("INVITE sip:" + number + "@" + other + ":5060 SIP/2.0\r\n"
-                  "Via: SIP/2.0/UDP " + phone + ":5060;branch=z9hG4bK-" + callId + "-1\r\n"
-                  "From: \"" + user + "\" <sip:" + user + "@" + phone + ":5060>;tag=" + callId + "-a\r\n"
-                  "To: <sip:" + number + "@" + other + ":5060>\r\n"
-                  "Call-ID: " + callId + "@" + phone + "\r\n"
-                  "CSeq: 1 INVITE\r\n"
-                  "Contact: <sip:" + user + "@" + phone + ":5060>\r\n"
-                  "Max-Forwards: 70\r\n",
-                  body);
+  return WithBody(Request("INVITE") + Headers("1", false, "1 INVITE") + "Contact: <sip:" + user + "@" +
+                      phone + ":5060>\r\nMax-Forwards: 70\r\n",
+                  Sdp(phone, phoneRtp));
 }
 
 std::string K6SimSipDialog::Response(int code) const {
   const char* reason = code == 100 ? "Trying" : code == 180 ? "Ringing" : "OK";
-  return WithBody("SIP/2.0 " + std::to_string(code) + " " + reason + "\r\n"
-                  "Via: SIP/2.0/UDP " + phone + ":5060;branch=z9hG4bK-" + callId + "-1\r\n"
-                  "From: \"" + user + "\" <sip:" + user + "@" + phone + ":5060>;tag=" + callId + "-a\r\n"
-                  "To: <sip:" + number + "@" + other + ":5060>" + (code == 100 ? "" : ";tag=" + callId + "-b") + "\r\n"
-                  "Call-ID: " + callId + "@" + phone + "\r\n"
-                  "CSeq: 1 INVITE\r\n"
-                  "Contact: <sip:" + number + "@" + other + ":5060>\r\n",
+  return WithBody("SIP/2.0 " + std::to_string(code) + " " + reason + "\r\n" +
+                      Headers("1", code != 100, "1 INVITE") + "Contact: <sip:" + number + "@" + other +
+                      ":5060>\r\n",
                   code == 200 ? Sdp(other, otherRtp) : "");
 }
 
 std::string K6SimSipDialog::Ack() const {
-  return WithBody("ACK sip:" + number + "@" + other + ":5060 SIP/2.0\r\n"
-                  "Via: SIP/2.0/UDP " + phone + ":5060;branch=z9hG4bK-" + callId + "-2\r\n"
-                  "From: \"" + user + "\" <sip:" + user + "@" + phone + ":5060>;tag=" + callId + "-a\r\n"
-                  "To: <sip:" + number + "@" + other + ":5060>;tag=" + callId + "-b\r\n"
-                  "Call-ID: " + callId + "@" + phone + "\r\n"
-                  "CSeq: 1 ACK\r\n"
-                  "Max-Forwards: 70\r\n",
-                  "");
+  return WithBody(Request("ACK") + Headers("2", true, "1 ACK") + "Max-Forwards: 70\r\n", "");
 }
 
 std::string K6SimSipDialog::Bye() const {
-  return WithBody("BYE sip:" + number + "@" + other + ":5060 SIP/2.0\r\n"
-                  "Via: SIP/2.0/UDP " + phone + ":5060;branch=z9hG4bK-" + callId + "-3\r\n"
-                  "From: \"" + user + "\" <sip:" + user + "@" + phone + ":5060>;tag=" + callId + "-a\r\n"
-                  "To: <sip:" + number + "@" + other + ":5060>;tag=" + callId + "-b\r\n"
-                  "Call-ID: " + callId + "@" + phone + "\r\n"
-                  "CSeq: 2 BYE\r\n"
-                  "Max-Forwards: 70\r\n",
-                  "");
+  return WithBody(Request("BYE") + Headers("3", true, "2 BYE") + "Max-Forwards: 70\r\n", "");
 }
 
 std::string K6SimSipDialog::ByeOk() const {
-  return WithBody("SIP/2.0 200 OK\r\n"
-                  "Via: SIP/2.0/UDP " + phone + ":5060;branch=z9hG4bK-" + callId + "-3\r\n"
-                  "From: \"" + user + "\" <sip:" + user + "@" + phone + ":5060>;tag=" + callId + "-a\r\n"
-                  "To: <sip:" + number + "@" + other + ":5060>;tag=" + callId + "-b\r\n"
-                  "Call-ID: " + callId + "@" + phone + "\r\n"
-                  "CSeq: 2 BYE\r\n",
-                  "");
+  return WithBody("SIP/2.0 200 OK\r\n" + Headers("3", true, "2 BYE"), "");
 }
 
 std::vector<K6SimIsdnFrame> K6SimIsdnSetup(const K6SimIsdnCall& call, std::uint8_t crv) {

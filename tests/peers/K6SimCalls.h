@@ -77,6 +77,11 @@ struct K6SimSipDialog {
   std::string Ack() const;
   std::string Bye() const;
   std::string ByeOk() const;
+
+ private:
+  std::string Request(const char* method) const;
+  // The headers every message of the dialog carries; the To tag once the other side answered.
+  std::string Headers(const char* branch, bool toTag, const char* cseq) const;
 };
 
 // The Q.931 messages of the incoming call, each in a LAPD I frame of TEI 64 (address, control,

@@ -20,7 +20,8 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: K6Sim [--all] [--levels MS] [--tone CH:HZ[:DBM0]]... [--wav CH:FILE]...\n"
-    "             [--voip FIRST:COUNT] [--period S [--sip-call USER:NUMBER:SECONDS:AT]...\n"
+    "             [--voip FIRST:COUNT] [--start-after S] [--period S\n"
+    "             [--sip-call USER:NUMBER:SECONDS:AT]...\n"
     "             [--isdn-call CH:CALLING:CALLED:SECONDS:AT]...] [--ports-map FOLDER N] [--lan PORT]\n"
     "A simulated K6 unit on a pseudo-terminal: prints the device path and serves until\n"
     "interrupted. Unit channels 0-31: two analogue cards (0-15), a basic-rate ISDN card with a\n"
@@ -30,8 +31,11 @@ constexpr char kUsage[] =
     "                     level-controlled recordings)\n"
     "  --tone, --wav      a channel's audio: a tone, or a WAV file (8 kHz mono) played in a loop\n"
     "  --voip FIRST:COUNT VoIP channels FIRST.. in place of the cards' channels there\n"
-    "  --period S         the calls below repeat every S seconds from the unit's start (where\n"
-    "                     the WAV files' loops begin: one as long as the period keeps in step)\n"
+    "  --start-after S    the sources play, and the periods count, from S seconds after the\n"
+    "                     start (the unit sends no audio before): a server started beside it is\n"
+    "                     ready for the first call\n"
+    "  --period S         the calls below repeat every S seconds from where the sources begin\n"
+    "                     (their loops too: a WAV file as long as the period keeps in step)\n"
     "  --sip-call         the recorded phone of USER (127.0.0.1) calls NUMBER (127.0.0.2), talks\n"
     "                     SECONDS and hangs up, AT seconds into each period; its SIP and RTP are\n"
     "                     copied to the server, and raw LAN frames of both while it asks for them\n"
@@ -43,7 +47,7 @@ constexpr char kUsage[] =
 
 constexpr orv::TCommandOption kOptions[] = {
     {"--all"},      {"--levels", 1},    {"--tone", 1},      {"--wav", 1},        {"--voip", 1},
-    {"--period", 1}, {"--sip-call", 1}, {"--isdn-call", 1}, {"--ports-map", 2}, {"--lan", 1}};
+    {"--start-after", 1}, {"--period", 1}, {"--sip-call", 1}, {"--isdn-call", 1}, {"--ports-map", 2}, {"--lan", 1}};
 
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
@@ -121,6 +125,8 @@ int main(int argc, char** argv) {
       // A card whose channels the VoIP channels take is not there.
       for (auto& c : opt.cards)
         if (c.count != 0 && c.first < first + count && first < c.first + c.count) c = {0, 0, 16, 0, 0};
+    } else if (a == "--start-after") {
+      opt.startDelayMs = Ms(argv[++i]);
     } else if (a == "--period") {
       periodMs = Ms(argv[++i]);
     } else if (a == "--sip-call") {
