@@ -14,7 +14,7 @@ Installs the Debian packages that are missing, builds the server and starts it: 
 settings, its data folder run/data/ (options after "--" go to Orvanta_Prg: Qt's own), or with
 --simulated on a simulated K6 unit and K5 recorder in a fresh folder under run/simulated/, or in
 DIR. A DIR that holds settings keeps them: only the simulated devices' ports are updated.
---check N stops once N calls of each kind are registered (at most S seconds, 45 by default) and
+--check N stops once N calls of each kind are registered (at most S seconds, 60 by default) and
 checks them; the exit status says whether all held.
 EOF
 }

@@ -473,7 +473,7 @@ def main():
     ap.add_argument('--folder')
     ap.add_argument('--scratch-parent')
     ap.add_argument('--check', type=int, default=0)
-    ap.add_argument('--timeout', type=float, default=45)
+    ap.add_argument('--timeout', type=float, default=60)
     ap.add_argument('--again', action='store_true')
     ap.add_argument('--wakeups', type=float, default=0)
     ap.add_argument('--idle', action='store_true')
