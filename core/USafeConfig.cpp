@@ -172,6 +172,41 @@ bool EndsWith(std::string_view s, std::string_view tail) {
 
 bool LoadChecked(const std::string& fileName, void* dest, std::int32_t len, bool exact);
 
+// How far back the journal is searched for what it last said about a file: the tail that a
+// start's loads fill many times over, read at every load without cost.
+constexpr std::size_t kJournalTailBytes = 64 * 1024;
+
+// The last message of the folder's journal, within its tail, that begins with the file's name
+// ("" when there is none). Lines are "date time  message\r\n", the message in Windows-1250.
+std::string LastJournalledFor(const std::string& folder, const std::string& fileName) {
+  const int fd = ::open((folder + "Files.log").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct stat st {};
+  std::string tail;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t from = size > kJournalTailBytes ? size - kJournalTailBytes : 0;
+    tail.resize(static_cast<std::size_t>(size - from));
+    if (::lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) tail.clear();
+    tail.resize(ReadFully(fd, tail.data(), tail.size()));
+  }
+  ::close(fd);
+  const std::string name = ToAnsi(fileName) + " ";
+  std::size_t end = tail.size();
+  while (end > 0) {
+    std::size_t start = tail.rfind('\n', end - 1);
+    start = start == std::string::npos ? 0 : start + 1;
+    std::string_view line(tail.data() + start, end - start);
+    end = start > 0 ? start - 1 : 0;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t gap = line.find("  ");
+    if (gap == std::string_view::npos) continue;
+    const std::string_view message = line.substr(gap + 2);
+    if (message.starts_with(name)) return FromAnsi(std::string(message));
+  }
+  return {};
+}
+
 }  // namespace
 
 void AppendFilesLog(const std::string& folder, const std::string& message) {
@@ -354,13 +389,20 @@ bool LoadChecked(const std::string& fileName, void* dest, std::int32_t len, bool
   std::memset(dest, 0, size);
   std::size_t got = 0;
   bool otherLength = false;
+  bool missing = false;
   if (const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
     got = ReadFully(fd, dest, size);
     struct stat st {};
     otherLength =
         exact && (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != size);
     ::close(fd);
+  } else {
+    missing = errno == ENOENT;
   }
+  const std::vector<std::string> copies = ListStoreBackups(fileName);
+  // A file that was never saved (no copy either) is an optional one its caller fills with
+  // defaults: nothing went wrong, so nothing is journalled at every start of such a folder.
+  if (missing && copies.empty()) return false;
   bool good = got == size && !otherLength;
   std::uint32_t crc = 0;
   if (good) {
@@ -368,10 +410,11 @@ bool LoadChecked(const std::string& fileName, void* dest, std::int32_t len, bool
   } else {
     LogStoreEvent(sn, fileName + " FileSizeError");
   }
-  const std::vector<std::string> copies = ListStoreBackups(fileName);
   if (good) {
     if (copies.empty()) {
-      LogStoreEvent(sn, fileName + " NoFileBackupNoCrcControl");
+      // The same note at every start of an unchanged folder would bury what did change.
+      const std::string note = fileName + " NoFileBackupNoCrcControl";
+      if (LastJournalledFor(sn.folder, fileName) != note) LogStoreEvent(sn, note);
     } else if (!NewestBackupMatches(copies, len, crc)) {
       LogStoreEvent(sn, fileName + " FileCrcError");
       good = false;

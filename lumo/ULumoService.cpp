@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/Paths.h"
+#include "core/UCommandLine.h"
 #include "core/USafeConfig.h"
 #include "core/USyncBuf.h"
 #include "lumo/ULumoEngine.h"
@@ -36,6 +37,23 @@ std::string Dequote(const std::string& v) {
   }
   return v;
 }
+
+// What ParseLumoArgs reads: the service framework's switches with "-" or "/" in any letter case,
+// the others with "-" in any letter case; words without a dash are start arguments.
+constexpr TCommandOption kLumoOptions[] = {
+    {"-instance=", 0, true}, {"-install", 0, true}, {"-uninstall", 0, true},
+    {"-silent", 0, true},    {"-unitdir=", 0, true}, {"-user=", 0, true}};
+
+constexpr char kLumoUsage[] =
+    "Usage: Lumo [-instance=NAME] [PORT]\n"
+    "       Lumo [-instance=NAME] -install [-silent] [-unitdir=DIR] [-user=USER]\n"
+    "       Lumo [-instance=NAME] -uninstall [-silent] [-unitdir=DIR]\n"
+    "The virtual recorder service. Without -install or -uninstall it runs as the service in the\n"
+    "foreground until SIGTERM or Ctrl-C; a PORT (a whole number) becomes its listening port.\n"
+    "-install writes the systemd unit Lumo1.service (Lumo1_NAME.service for an instance) into\n"
+    "DIR (/etc/systemd/system/ by default), run as USER (lumo); -uninstall removes it.\n"
+    "-install, -uninstall and -silent may also be written with \"/\", every option in any\n"
+    "letter case.\n";
 
 bool IsSwitch(const std::string& a, const char* word) {
   return a.size() > 1 && (a[0] == '-' || a[0] == '/') && SameNameNoCase(a.substr(1), word);
@@ -175,6 +193,9 @@ int UninstallLumoService(const TLumoArgs& a, std::string* message) {
 }
 
 int LumoMain(int argc, char** argv) {
+  const TCommandLineVerdict verdict = CheckCommandLine(
+      {.program = "Lumo", .usage = kLumoUsage, .options = kLumoOptions, .operands = true}, argc, argv);
+  if (verdict.stop) return verdict.status;
   // The start-up folder is the process's folder before the engine moves it.
   char cwd[4096];
   const std::string startupDir = ::getcwd(cwd, sizeof(cwd)) ? IncludeTrailingSlash(cwd) : "";

@@ -4,6 +4,22 @@
 # end (apps/ServerCrash_test.cpp, tests/support/CrashKit.h).
 #   bash scripts/crash-soak.sh [KILLS [CHANNELS [SEED]]]
 set -euo pipefail
+usage() {
+  cat <<'EOF'
+Usage: scripts/crash-soak.sh [KILLS [CHANNELS [SEED]]]
+Builds the crash tests and the server, then kills the server at KILLS (42) seeded moments while
+CHANNELS (16) channels are busy, with the seed SEED (4511), and checks every call at the end.
+EOF
+}
+for a in "$@"; do
+  case "$a" in -h|-help|--help|-\?) usage; exit 0 ;; esac
+done
+[ $# -le 3 ] || { echo "crash-soak.sh: too many arguments" >&2; usage >&2; exit 2; }
+for a in "$@"; do
+  case "$a" in
+    ''|*[!0-9]*) echo "crash-soak.sh: not a whole number: $a" >&2; usage >&2; exit 2 ;;
+  esac
+done
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 cmake -S . -B build/normal -G Ninja >/dev/null

@@ -12,8 +12,10 @@
 #include <filesystem>
 
 #include "core/Paths.h"
+#include "core/UCommandLine.h"
 #include "ui/common/OffscreenWarnings.h"
 #include "ui/common/PlText.h"
+#include "ui/common/QtCommandOptions.h"
 
 namespace orv {
 namespace {
@@ -107,6 +109,14 @@ void TKarta::Button2Click() { close(); }
 void TKarta::Label2Click() { actions_.OpenWebAddress(config_.WebAddress); }
 
 int MebrinMain(int argc, char** argv) {
+  std::string usage =
+      "Usage: Mebrin [Qt options]\n"
+      "The card launcher: placed in a memory card's root, it says whether the card holds\n"
+      "recordings and starts the desktop client in card-reading mode.\n";
+  usage.append(kQtOptionsUsageLine);
+  const TCommandLineVerdict verdict = CheckCommandLine(
+      {.program = "Mebrin", .usage = usage, .options = {}, .toolkitOptions = kQtCommandOptions}, argc, argv);
+  if (verdict.stop) return verdict.status;
   // The card root is the launcher's own folder, wherever it was started from.
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
