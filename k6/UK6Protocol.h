@@ -5,6 +5,7 @@
 // frozen level reports), and keeps the unit's schedule (start burst, status poll, watchdog
 // request and silence, periodic step, stop) on the process clock. It owns no thread and no port:
 // the link (TK6CommCore, UK6Util.h) moves bytes between it and the byte link and runs its steps.
+// The reply dispatch is in UK6Dispatch.cpp.
 //
 // It decodes by the link thread's copy of the unit layout (UK6Layout.h) and hands each audio
 // block to the channel hand-off (UK6AudioHandOff.h). Commands may come from any thread: they are

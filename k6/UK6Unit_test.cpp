@@ -268,8 +268,8 @@ TEST(K6UnitInventory, LayoutSerialsVersionsAndChannelTypes) {
   o.cardVersion = {"V5.0.2", "V5.9.9", "V4.3.0", "", ""};
   o.typeAnswers = 18;
   UnitFixture f(o);
-  f.core.InstConf = TInstConf{};  // the link knows nothing of the unit yet
-  f.core.ResetProtocols();
+  f.core.InstConf = TInstConf{};  // the link knows nothing of the unit yet,
+  f.core.ResetProtocols();        // and frames and decodes by that
   TInstConf info{};
   std::string serial;
   ASSERT_TRUE(f.core.CheckSystem(info, serial));
