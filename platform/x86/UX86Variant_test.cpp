@@ -21,6 +21,7 @@
 #include "server/UEngineControl.h"
 #include "server/UK6Registration.h"
 #include "server/USaveSettings.h"
+#include "tests/support/FtdiStandIn.h"
 #include "tests/support/UsbModuleKit.h"
 
 namespace orv::x86 {
@@ -153,6 +154,88 @@ TEST(UsbSupervisor, AudioGoesThroughTheChannelAudioPath) {
   EXPECT_EQ(GetChannelRecordingActive(3), 1);
   EXPECT_GT(GetChannelRecordedSamples(3), 6000u) << "about 8,000 bytes a second were recorded";
   EXPECT_GT(GetChannelLevelMax(3), 0);
+  k6.Finish();
+}
+
+// The pause after a round follows the modules: a module on USB that runs is served only by the
+// round's passes, so it keeps the 10 ms round; one waiting for its next open does not.
+TEST(UsbSupervisor, RoundPauseByTheModules) {
+  struct Case {
+    const char* name;
+    std::vector<std::tuple<std::uint8_t, char, std::uint8_t>> modules;  // module, kind, state
+    std::uint32_t sleepMs;
+  } cases[] = {
+      {"nothing configured", {}, 100},
+      {"USB module running", {{1, 'N', kStateRunning}}, 10},
+      {"PRI module running in slot 8", {{8, 'P', kStateRunning}}, 10},
+      {"USB module not plugged in", {{1, 'N', kStateStart}}, 100},
+      {"USB module waiting to be reopened", {{2, 'O', kStateReopen}}, 100},
+      {"unit starting", {{1, 'R', kK6StateStart}}, 10},
+      {"unit running", {{1, 'R', kK6StateRunning}}, 100},
+      {"unit restart requested", {{1, 'R', kK6StateRestartRequested}}, 10},
+      {"unit running beside a USB module running", {{1, 'R', kK6StateRunning}, {2, 'N', kStateRunning}}, 10},
+      {"USB module not plugged in beside a unit starting", {{1, 'N', kStateStart}, {2, 'R', kK6StateStart}}, 10},
+  };
+  test::UsbRig rig;
+  TK6 k6;
+  for (const Case& c : cases) {
+    for (std::uint8_t m = 1; m <= 8; ++m) SetModuleState(m, kStateUnused);
+    for (const auto& [m, kind, state] : c.modules) {
+      SetModuleActiveKind(m, static_cast<std::uint8_t>(kind));
+      SetModuleState(m, state);
+    }
+    EXPECT_EQ(k6.RoundSleepMs(), c.sleepMs) << c.name;
+  }
+}
+
+// A module streaming all 32 channels through the libftdi driver (over the stand-in library) is
+// read in every 10 ms round, each pass taking what waits, so nothing piles up in the driver.
+TEST(UsbSupervisor, AModuleAtFullStreamIsServedEveryRound) {
+  test::FtdiStandInWorld world;
+  test::UsbRig rig(std::make_unique<TFtdiDriver>(TUsbSettings{}.ids, ORV_TEST_FTDI_STAND_IN));
+  ASSERT_TRUE(rig.engine->BindLibrary());
+  test::FtdiStandInAttachment attachment(ORV_TEST_FTDI_STAND_IN, world);
+  ASSERT_TRUE(attachment.ok());
+  peers::K6UsbSimModule& sim = rig.AddModule(1);
+  std::uint64_t wire = 0;  // bytes the module sent that the driver read
+  world.With([&](test::FtdiStandInWorld& w) {
+    test::FtdiStandInDevice& d = w.devices.emplace_back();
+    d.serial = sim.Options().serial;
+    d.onWrite = [&sim](const std::uint8_t* p, std::size_t n) { sim.Write(p, n); };
+    d.onRead = [&sim, &wire](std::uint8_t* p, std::size_t n) {
+      const std::size_t got = sim.Read(p, n);
+      wire += got;
+      return got;
+    };
+  });
+  for (std::uint16_t c = 1; c <= 32; ++c) SetChannelControlMode(c, 1);
+  TK6 k6;
+  k6.OnEvent = [](std::uint8_t, std::uint32_t, std::uint16_t) {};
+  k6.Prepare();
+  k6.Round();
+  ASSERT_EQ(GetModuleState(1), kStateRunning);
+  for (std::uint16_t c = 1; c <= 32; ++c) ChannelRecOn(c);
+  auto runFor = [&](std::uint64_t ms) {
+    for (const std::uint64_t end = rig.Tick() + ms; rig.Tick() < end;) {
+      k6.Round();
+      rig.Step(k6.RoundSleepMs());
+    }
+  };
+  runFor(1000);
+  for (std::uint8_t ch = 0; ch < 32; ++ch) ASSERT_TRUE(sim.Recording(ch)) << int(ch);
+  const auto reads = [&] { return world.With([](test::FtdiStandInWorld& w) { return w.calls["ftdi_read_data"]; }); };
+  const int readsBefore = reads();
+  const std::uint64_t wireBefore = world.With([&](test::FtdiStandInWorld&) { return wire; });
+  const std::uint64_t bytesBefore = rig.engine->ReceiveCounts(1).bytes;
+  runFor(2000);
+  EXPECT_EQ(GetModuleState(1), kStateRunning);
+  EXPECT_GE(reads() - readsBefore, 199) << "a pass every 10 ms";
+  const std::uint64_t wireRead = world.With([&](test::FtdiStandInWorld&) { return wire; }) - wireBefore;
+  EXPECT_GE(wireRead, 600'000u) << "the module sends over 300 kB a second";
+  EXPECT_GE(rig.engine->ReceiveCounts(1).bytes - bytesBefore, 2u * 32 * 8000) << "every channel's audio came in";
+  EXPECT_LE(sim.Waiting(), 4096u) << "no more than one round's bytes wait";
+  EXPECT_GT(world.With([](test::FtdiStandInWorld& w) { return w.largestRead; }), 4096) << "a pass may take 64 KB";
+  EXPECT_GT(GetChannelRecordedSamples(32), 20000u);
   k6.Finish();
 }
 
