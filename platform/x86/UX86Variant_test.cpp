@@ -188,55 +188,95 @@ TEST(UsbSupervisor, RoundPauseByTheModules) {
   }
 }
 
-// A module streaming all 32 channels through the libftdi driver (over the stand-in library) is
-// read in every 10 ms round, each pass taking what waits, so nothing piles up in the driver.
-TEST(UsbSupervisor, AModuleAtFullStreamIsServedEveryRound) {
+// A simulated module in slot 1 behind a device of the libftdi stand-in, reached through the
+// libftdi driver, and the supervisor running its rounds on the rig's clock.
+struct FtdiModuleRun {
   test::FtdiStandInWorld world;
-  test::UsbRig rig(std::make_unique<TFtdiDriver>(TUsbSettings{}.ids, ORV_TEST_FTDI_STAND_IN));
-  ASSERT_TRUE(rig.engine->BindLibrary());
-  test::FtdiStandInAttachment attachment(ORV_TEST_FTDI_STAND_IN, world);
-  ASSERT_TRUE(attachment.ok());
-  peers::K6UsbSimModule& sim = rig.AddModule(1);
-  std::uint64_t wire = 0;  // bytes the module sent that the driver read
-  world.With([&](test::FtdiStandInWorld& w) {
-    test::FtdiStandInDevice& d = w.devices.emplace_back();
-    d.serial = sim.Options().serial;
-    d.onWrite = [&sim](const std::uint8_t* p, std::size_t n) { sim.Write(p, n); };
-    d.onRead = [&sim, &wire](std::uint8_t* p, std::size_t n) {
-      const std::size_t got = sim.Read(p, n);
-      wire += got;
-      return got;
-    };
-  });
-  for (std::uint16_t c = 1; c <= 32; ++c) SetChannelControlMode(c, 1);
+  test::UsbRig rig{std::make_unique<TFtdiDriver>(TUsbSettings{}.ids, ORV_TEST_FTDI_STAND_IN)};
+  std::unique_ptr<test::FtdiStandInAttachment> attachment;
+  peers::K6UsbSimModule* sim = nullptr;
+  std::uint64_t wire = 0;  // bytes the module sent that the driver read, under the world's lock
   TK6 k6;
-  k6.OnEvent = [](std::uint8_t, std::uint32_t, std::uint16_t) {};
-  k6.Prepare();
-  k6.Round();
-  ASSERT_EQ(GetModuleState(1), kStateRunning);
-  for (std::uint16_t c = 1; c <= 32; ++c) ChannelRecOn(c);
-  auto runFor = [&](std::uint64_t ms) {
+
+  FtdiModuleRun() {
+    EXPECT_TRUE(rig.engine->BindLibrary());
+    attachment = std::make_unique<test::FtdiStandInAttachment>(ORV_TEST_FTDI_STAND_IN, world);
+    EXPECT_TRUE(attachment->ok());
+    sim = &rig.AddModule(1);
+    world.With([this](test::FtdiStandInWorld& w) {
+      test::FtdiStandInDevice& d = w.devices.emplace_back();
+      d.serial = sim->Options().serial;
+      d.onWrite = [this](const std::uint8_t* p, std::size_t n) { sim->Write(p, n); };
+      d.onRead = [this](std::uint8_t* p, std::size_t n) {
+        const std::size_t got = sim->Read(p, n);
+        wire += got;
+        return got;
+      };
+    });
+    k6.OnEvent = [](std::uint8_t, std::uint32_t, std::uint16_t) {};
+    k6.Prepare();
+  }
+  ~FtdiModuleRun() {
+    k6.Finish();
+    rig.engine->ReleaseLibrary();
+    attachment.reset();
+  }
+  template <class F>
+  auto With(F f) {
+    return world.With(f);
+  }
+  void RunFor(std::uint64_t ms) {
     for (const std::uint64_t end = rig.Tick() + ms; rig.Tick() < end;) {
       k6.Round();
       rig.Step(k6.RoundSleepMs());
     }
-  };
-  runFor(1000);
-  for (std::uint8_t ch = 0; ch < 32; ++ch) ASSERT_TRUE(sim.Recording(ch)) << int(ch);
-  const auto reads = [&] { return world.With([](test::FtdiStandInWorld& w) { return w.calls["ftdi_read_data"]; }); };
+  }
+};
+
+// A module streaming all 32 channels is read in every 10 ms round, each pass taking what waits,
+// so nothing piles up in the driver.
+TEST(UsbSupervisor, AModuleAtFullStreamIsServedEveryRound) {
+  FtdiModuleRun run;
+  for (std::uint16_t c = 1; c <= 32; ++c) SetChannelControlMode(c, 1);
+  run.k6.Round();
+  ASSERT_EQ(GetModuleState(1), kStateRunning);
+  for (std::uint16_t c = 1; c <= 32; ++c) ChannelRecOn(c);
+  run.RunFor(1000);
+  for (std::uint8_t ch = 0; ch < 32; ++ch) ASSERT_TRUE(run.sim->Recording(ch)) << int(ch);
+  const auto reads = [&] { return run.With([](test::FtdiStandInWorld& w) { return w.calls["ftdi_read_data"]; }); };
+  const auto wire = [&] { return run.With([&](test::FtdiStandInWorld&) { return run.wire; }); };
   const int readsBefore = reads();
-  const std::uint64_t wireBefore = world.With([&](test::FtdiStandInWorld&) { return wire; });
-  const std::uint64_t bytesBefore = rig.engine->ReceiveCounts(1).bytes;
-  runFor(2000);
+  const std::uint64_t wireBefore = wire();
+  const std::uint64_t bytesBefore = run.rig.engine->ReceiveCounts(1).bytes;
+  run.RunFor(2000);
   EXPECT_EQ(GetModuleState(1), kStateRunning);
   EXPECT_GE(reads() - readsBefore, 199) << "a pass every 10 ms";
-  const std::uint64_t wireRead = world.With([&](test::FtdiStandInWorld&) { return wire; }) - wireBefore;
-  EXPECT_GE(wireRead, 600'000u) << "the module sends over 300 kB a second";
-  EXPECT_GE(rig.engine->ReceiveCounts(1).bytes - bytesBefore, 2u * 32 * 8000) << "every channel's audio came in";
-  EXPECT_LE(sim.Waiting(), 4096u) << "no more than one round's bytes wait";
-  EXPECT_GT(world.With([](test::FtdiStandInWorld& w) { return w.largestRead; }), 4096) << "a pass may take 64 KB";
+  EXPECT_GE(wire() - wireBefore, 600'000u) << "the module sends over 300 kB a second";
+  EXPECT_GE(run.rig.engine->ReceiveCounts(1).bytes - bytesBefore, 2u * 32 * 8000) << "every channel's audio came in";
+  EXPECT_LE(run.sim->Waiting(), 4096u) << "no more than one round's bytes wait";
+  EXPECT_GT(run.With([](test::FtdiStandInWorld& w) { return w.largestRead; }), 4096) << "a pass may take 64 KB";
   EXPECT_GT(GetChannelRecordedSamples(32), 20000u);
-  k6.Finish();
+}
+
+// A module whose device goes from the bus is reopened once its watchdog goes unanswered, tried
+// again on the growing pause while it is away, and runs again at the first attempt after it is back.
+TEST(UsbSupervisor, AModuleWhoseDeviceVanishesIsReopenedWhenItIsBack) {
+  FtdiModuleRun run;
+  run.k6.Round();
+  ASSERT_EQ(GetModuleState(1), kStateRunning);
+  const auto openDevs = [&] { return run.With([](test::FtdiStandInWorld& w) { return w.calls["ftdi_usb_open_dev"]; }); };
+  run.With([](test::FtdiStandInWorld& w) { w.devices[0].present = false; });
+  run.RunFor(1000);
+  EXPECT_EQ(GetModuleState(1), kStateReopen);
+  const int opens = openDevs();
+  run.RunFor(20'000);
+  EXPECT_EQ(GetModuleState(1), kStateReopen);
+  EXPECT_EQ(run.rig.engine->Handle(1), kNoHandle);
+  run.With([](test::FtdiStandInWorld& w) { w.devices[0].present = true; });
+  run.RunFor(20'000);
+  EXPECT_EQ(GetModuleState(1), kStateRunning);
+  EXPECT_EQ(openDevs(), opens + 1) << "opened once, when it was back";
+  EXPECT_EQ(GetModuleWatchdog2Count(1), 1u);
 }
 
 // ---- Engine operations of the server -------------------------------------------------------------
