@@ -278,8 +278,16 @@ TEST(UsbStopConcurrency, TheDriverGoesOnlyAfterTheSupervisorLeftIt) {
   FtdiStandInWorld world;
   TUsbEngine engine(std::make_unique<TFtdiDriver>(kIds, ORV_TEST_FTDI_STAND_IN));
   RegisterUsbEngine(&engine);
+  struct Unregister {
+    ~Unregister() { RegisterUsbEngine(nullptr); }
+  } unregister;
   {
     test::EngineRun run;
+    // Whatever fails below, the supervisor is let out before the engine is shut down.
+    struct Release {
+      FtdiStandInWorld& world;
+      ~Release() { world.OpenGate(); }
+    } release{world};
     ASSERT_EQ(run.result(), EngineStart::Started);
     ASSERT_TRUE(engine.LibraryLoaded()) << "bound when the server was made";
     test::FtdiStandInAttachment attachment(ORV_TEST_FTDI_STAND_IN, world);
@@ -315,7 +323,6 @@ TEST(UsbStopConcurrency, TheDriverGoesOnlyAfterTheSupervisorLeftIt) {
     EXPECT_FALSE(engine.LibraryLoaded());
     EXPECT_FALSE(EngineThreadLingering(EngineKind::K6));
   }
-  RegisterUsbEngine(nullptr);
 }
 
 }  // namespace
