@@ -33,11 +33,18 @@
 #include "server/UEngineControl.h"
 #include "server/URegisterHousekeeping.h"
 #include "server/UServer.h"
+#include "server/UUsbModuleRequests.h"
 
 namespace orv {
 namespace {
 
 enum class Phase { Idle, Starting, Up, ShuttingDown };
+
+void ReleaseUsbDriver() {
+  for (EngineKind k : {EngineKind::K6, EngineKind::K5, EngineKind::P7, EngineKind::W8})
+    if (EngineThreadLingering(k)) return;
+  if (const auto release = UsbModuleRequests().ReleaseDriver) release();
+}
 
 // Start-up and shut-down run on one thread (the main thread); the stop request may come from
 // any, and the phase is read by the window's handlers.
@@ -211,6 +218,10 @@ void EngineShutdown() {
     DrainCallsAtStop();
     StopCallJournal();
   }
+  // The USB modules' driver goes only now that no thread can be inside it: the client sessions
+  // ended with the server and the engine threads above. While one of those would not end, the
+  // library stays loaded: its code is still under that thread.
+  ReleaseUsbDriver();
   TraceStep("UnloadSmsPlugin");
   UnloadSmsPlugin();
   TraceStep("FreeRecordingBlobStream");
