@@ -282,8 +282,10 @@ TEST(CallsSurvive, ClientCrawlingThroughAnUpload) {
   Finish(kit, {});
   EXPECT_THAT(kit.SystemLogLines("Pełna tablica"), IsEmpty());
   // None cut: every call's image holds at least its sound (8,000 bytes a second).
+  std::vector<std::string> cut;
   for (const RegisteredCall& r : kit.Registered())
-    EXPECT_TRUE(r.HasAudio() && r.recSize >= kCallSeconds * 8000) << "call " << r.dialled << " was cut";
+    if (!r.HasAudio() || r.recSize < kCallSeconds * 8000) cut.push_back(r.dialled);
+  EXPECT_THAT(cut, IsEmpty()) << "calls registered without their whole sound";
 }
 
 }  // namespace
