@@ -62,9 +62,13 @@ class TLumoEngine {
   std::uint32_t Restarts() const { return restarts_.load(); }
   int OpenSessions() const { return sessionsOpen_.load(); }
 
+  // How a session ended: by the client (an empty line, the end of its stream) or the engine's
+  // stop; or because the client went silent (no request within the idle time, a request or
+  // record not completed within its wait) or stopped taking a reply within the send wait.
+  enum class SessionEnd : std::uint8_t { Closed, Abandoned };
   // One session over a connection: requests until an empty line, the idle time-out or a failed
   // reply. Public so the fuzz target can drive it over bytes in memory.
-  void RunSession(ILumoConn& conn, const std::string& peer);
+  SessionEnd RunSession(ILumoConn& conn, const std::string& peer);
 
  private:
   struct SessionSlot {
@@ -98,7 +102,7 @@ class TLumoEngine {
 
   // Commands with more to them than a fixed reply; false when the session must end.
   bool DataGet(ILumoConn& c, std::int64_t n, const std::string& peer);
-  bool ConfigWrite(ILumoConn& c, const std::string& peer);
+  bool ConfigWrite(ILumoConn& c, const std::string& peer, SessionEnd& end);
   void AcceptCnf(TLumoCnf cnf, const std::string& peer);
 
   TLumoRing& ring_;
