@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "core/UKeyReader.h"
 #include "core/UTypy.h"
 #include "server/UServer.h"
 #include "server/UForcedReboot.h"
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
   // Before the server exists: its creation prepares the K6 slots through these bodies.
   orv::x86::RegisterX86Variant();
 #endif
+  // The key reader is the kernel's 1-Wire bus: touch keys on an adapter the kernel drives.
+  orv::UseOneWireKeyReader();
   orv::QuietOffscreenWarnings();
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -126,6 +127,36 @@ TEST_F(AutoDialogTest, OkDoesNothingWhenTypedLoginIsNotAllowed) {
   EXPECT_TRUE(dlg.isVisible());
   ShowAndWait();
   EXPECT_EQ(dlg.AutoResult, TAuto::kTimedOut);
+}
+
+// Every status line the dialog can show fits it whole, at the desktop's font and one a quarter
+// larger, and so do the other texts.
+TEST_F(AutoDialogTest, EveryTextFitsAtTheDefaultFontAndALargerOne) {
+  const char* const statuses[] = {
+      "Przytknij klucz do czytnika.", "Przytknij klucz do czytnika lub podaj hasło.", "Klucz odczytany !",
+      "Brak dostępu do czytnika !",   "Brak dostępu do czytnika ! Podaj hasło.",      "Przekroczony czas autoryzacji !"};
+  const QFont normal = QApplication::font();
+  for (const double scale : {1.0, 1.25}) {
+    SCOPED_TRACE(scale);
+    QFont font = normal;
+    font.setPointSizeF(normal.pointSizeF() * scale);
+    QApplication::setFont(font);
+    {
+      TAuto d;
+      d.AutoLabel = QStringLiteral("Wczytaj nowy klucz");
+      d.show();
+      EXPECT_GE(d.width(), 229);
+      EXPECT_GE(d.height(), 156);
+      for (const char* status : statuses) {
+        d.StaticText1->setText(QString::fromUtf8(status));
+        for (const QLabel* label : d.findChildren<QLabel*>())
+          EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+              << label->text().toStdString();
+      }
+      d.close();
+    }
+  }
+  QApplication::setFont(normal);
 }
 
 TEST_F(AutoDialogTest, InstallerKeysComeFromACheckedReaderMemory) {
