@@ -11,6 +11,7 @@
 
 #include "core/UKeyReader.h"
 #include "core/UTypy.h"
+#include "platform/FolderLock.h"
 #include "server/UServer.h"
 #include "server/UForcedReboot.h"
 #include "server/UServerAlarms.h"
@@ -79,6 +80,12 @@ int main(int argc, char** argv) {
   });
 
   service.show();  // runs the start-up, which finds the data folder
+  if (service.FolderInUse()) {
+    // Another server works this data folder; the start-up said so and wrote nothing else.
+    orv::UninstallMessageBox();
+    ::close(sfd);
+    return orv::kExitFolderInUse;
+  }
   std::printf("Orvanta_Prg is running (process %d); data folder: %s; stop it with Ctrl-C or "
               "kill %d.\n",
               static_cast<int>(::getpid()), orv::GetDataFolder().c_str(),

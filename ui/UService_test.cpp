@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/Ansi.h"
 #include "tests/support/EngineStepTrace.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestSupport.h"
@@ -67,6 +68,50 @@ TEST(ServerProgram, SigtermDuringAStartUpBoxEndsTheStartUpAndStopsOnce) {
   const std::vector<std::string> started(kStartUp.begin(), kStartUp.end() - 1);
   ASSERT_EQ(started.back(), "CreateServer");
   RunAndStop(dir, SIGTERM, "CreateServer", Joined(started, kShutDown), 15000);
+}
+
+// A second server started by hand on the folder the first one works: it refuses at once, says
+// why on standard error and in the event log, and exits non-zero; the first runs on and stops as
+// usual.
+TEST(ServerProgram, ASecondServerOnAFolderInUseExitsAtOnceAndTheFirstRunsOn) {
+  TempDir dir;
+  const std::string prog = dir / "Orvanta_Prg";
+  const std::filesystem::path built = std::filesystem::path(ORV_BINARY_DIR) / "apps" / "Orvanta_Prg";
+  std::filesystem::copy_file(built, std::filesystem::path(prog));
+  const std::string trace = dir / "trace.txt";
+  const pid_t first = test::SpawnProgram(prog, {"QT_QPA_PLATFORM=offscreen", "ORVANTA_TRACE=" + trace});
+  ASSERT_GT(first, 0);
+  for (int i = 0; i < 1000 && test::ReadText(trace).find("ReportSystemEvent 1") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+  const std::string secondTrace = dir / "second-trace.txt";
+  const std::string output = dir / "second-output.txt";
+  const pid_t second = test::SpawnProgram(
+      prog, {"QT_QPA_PLATFORM=offscreen", "ORVANTA_TRACE=" + secondTrace}, {}, output);
+  ASSERT_GT(second, 0);
+  const int status = test::WaitChild(second, 15000);
+  if (status == -1) {
+    kill(second, SIGKILL);
+    waitpid(second, nullptr, 0);
+  }
+  ASSERT_NE(status, -1) << "the second server did not stop";
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(test::TraceLines(test::ReadText(secondTrace)), std::vector<std::string>{"InitGlobalState"});
+  const std::string said = "jest już używany przez inny serwer (proces " + std::to_string(first) + ")";
+  EXPECT_NE(test::ReadText(output).find(said), std::string::npos) << test::ReadText(output);
+  EXPECT_NE(test::ReadText(dir / "System.log").find(ToAnsi(said)), std::string::npos);
+
+  EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "the first server runs on";
+  kill(first, SIGTERM);
+  const int firstStatus = test::WaitChild(first, 20000);
+  if (firstStatus == -1) {
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+  }
+  ASSERT_TRUE(WIFEXITED(firstStatus)) << firstStatus;
+  EXPECT_EQ(WEXITSTATUS(firstStatus), 0);
+  EXPECT_EQ(test::TraceLines(test::ReadText(trace)), Joined(kStartUp, kShutDown));
 }
 
 }  // namespace
