@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -11,21 +10,12 @@
 #include "core/UTypy.h"
 #include "platform/DeviceIo.h"
 #include "tests/peers/KeyReaderSim.h"
+#include "tests/support/QtTestKit.h"
 
 namespace orv {
 namespace {
 
 constexpr char kKey[] = "0123456789ABCDEF";
-
-// Runs the event loop until the condition holds or the limit passes (a loaded machine may be slow
-// to fire the 50 ms poll).
-template <typename Pred>
-bool WaitUntil(Pred pred, int limitMs = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred() && t.elapsed() < limitMs) QTest::qWait(5);
-  return pred();
-}
 
 // Shows the dialog modelessly (the callers use exec(); the behaviour is the same) with short
 // pauses, and waits until it closes or the limit passes.

@@ -23,19 +23,26 @@ using test::TempDir;
 const auto& kStartUp = test::kStartUpSteps;
 const auto& kShutDown = test::kShutDownSteps;
 
-// Starts a copy of the program in the folder (its program and data folder), sends the signal once
-// the trace shows `waitFor`, and checks that it ends cleanly, in time, with the trace `expected`.
-void RunAndStop(const TempDir& dir, int signal, const std::string& waitFor,
-                const std::vector<std::string>& expected, int withinMs) {
+// Starts a copy of the program in the folder (its program and data folder), its step trace in
+// trace.txt there, and waits until the trace shows `waitFor`; the child's pid.
+pid_t StartCopy(const TempDir& dir, const std::string& waitFor) {
   const std::string prog = dir / "Orvanta_Prg";
   const std::filesystem::path built = std::filesystem::path(ORV_BINARY_DIR) / "apps" / "Orvanta_Prg";
   std::filesystem::copy_file(built, std::filesystem::path(prog));
   const std::string trace = dir / "trace.txt";
   const pid_t pid = test::SpawnProgram(prog, {"QT_QPA_PLATFORM=offscreen", "ORVANTA_TRACE=" + trace});
-  ASSERT_GT(pid, 0);
-
-  for (int i = 0; i < 1000 && test::ReadText(trace).find(waitFor) == std::string::npos; ++i)
+  for (int i = 0; pid > 0 && i < 1000 && test::ReadText(trace).find(waitFor) == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return pid;
+}
+
+// Starts a copy of the program, sends the signal once the trace shows `waitFor`, and checks that
+// it ends cleanly, in time, with the trace `expected`.
+void RunAndStop(const TempDir& dir, int signal, const std::string& waitFor,
+                const std::vector<std::string>& expected, int withinMs) {
+  const std::string trace = dir / "trace.txt";
+  const pid_t pid = StartCopy(dir, waitFor);
+  ASSERT_GT(pid, 0);
   kill(pid, signal);
   const int status = test::WaitChild(pid, withinMs);
   if (status == -1) {
@@ -75,15 +82,11 @@ TEST(ServerProgram, SigtermDuringAStartUpBoxEndsTheStartUpAndStopsOnce) {
 // usual.
 TEST(ServerProgram, ASecondServerOnAFolderInUseExitsAtOnceAndTheFirstRunsOn) {
   TempDir dir;
-  const std::string prog = dir / "Orvanta_Prg";
-  const std::filesystem::path built = std::filesystem::path(ORV_BINARY_DIR) / "apps" / "Orvanta_Prg";
-  std::filesystem::copy_file(built, std::filesystem::path(prog));
   const std::string trace = dir / "trace.txt";
-  const pid_t first = test::SpawnProgram(prog, {"QT_QPA_PLATFORM=offscreen", "ORVANTA_TRACE=" + trace});
+  const pid_t first = StartCopy(dir, "ReportSystemEvent 1");
   ASSERT_GT(first, 0);
-  for (int i = 0; i < 1000 && test::ReadText(trace).find("ReportSystemEvent 1") == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
+  const std::string prog = dir / "Orvanta_Prg";
   const std::string secondTrace = dir / "second-trace.txt";
   const std::string output = dir / "second-output.txt";
   const pid_t second = test::SpawnProgram(

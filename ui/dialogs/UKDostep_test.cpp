@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <cstring>
 #include <deque>
@@ -19,6 +18,7 @@
 #include "server/UAccounts.h"
 #include "tests/peers/KeyReaderSim.h"
 #include "tests/support/OneWireBus.h"
+#include "tests/support/QtTestKit.h"
 #include "tests/support/TestSupport.h"
 #include "ui/UAutoryzacja.h"
 #include "ui/common/PlText.h"
@@ -41,16 +41,6 @@ struct AutoAnswer {
   std::string keyId;
   QString user, pass;
 };
-
-// Runs the event loop until the condition holds or the limit passes (a loaded machine may be slow
-// to fire the login window's 50 ms poll).
-template <typename Pred>
-bool WaitUntil(Pred pred, int limitMs = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred() && t.elapsed() < limitMs) QTest::qWait(5);
-  return pred();
-}
 
 // An empty account table and a data folder of its own with one master key; a key reader is
 // plugged in (the simulated one, whose answers the scripted login window stands in for).
