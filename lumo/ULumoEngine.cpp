@@ -63,6 +63,15 @@ int TLumoEngine::Start() {
     LumoLog("Nie można przejść do folderu roboczego " + workDir_ + ".");
     return -EIO;
   }
+  // One service of a name per work folder: a second one stops before it touches the folder.
+  if (folderLock_.Take(IncludeTrailingSlash(workDir_), opt_.serviceName + ".lock") ==
+      TFolderLock::Result::Held) {
+    const pid_t holder = folderLock_.Holder();
+    LumoLog("Folder roboczy " + workDir_ + " jest już używany przez usługę " + opt_.serviceName +
+            (holder > 0 ? " (proces " + std::to_string(holder) + ")" : std::string()) +
+            ": druga usługa nie zostanie uruchomiona.");
+    return -EBUSY;
+  }
   // A save killed half-way (here, or by the server sharing the folder) left its temporary file.
   (void)RemoveStaleTempFiles(IncludeTrailingSlash(workDir_));
   TLumoCnf c;
@@ -115,6 +124,7 @@ void TLumoEngine::Stop() {
   if (serviceThread_.joinable()) serviceThread_.join();
   (void)refusals_.Flush(true);
   (void)sessionFaults_.Flush(true);
+  folderLock_.Release();
   started_ = false;
 }
 

@@ -20,6 +20,7 @@
 #include "lumo/ULumoProtocol.h"
 #include "lumo/ULumoRing.h"
 #include "lumo/ULumoSources.h"
+#include "platform/FolderLock.h"
 #include "platform/Mutex.h"
 #include "platform/Socket.h"
 
@@ -43,8 +44,10 @@ class TLumoEngine {
   TLumoEngine& operator=(const TLumoEngine&) = delete;
 
   // Work folder, configuration, listener, and the first acquisition start a moment later.
-  // 0, or -EIO when the work folder cannot be made the current folder. A taken port is
-  // reported in the log and the engine runs on without a listener.
+  // 0, or -EIO when the work folder cannot be made the current folder, or -EBUSY when another
+  // service of the same name holds the work folder (its lock file "<serviceName>.lock", held
+  // until Stop; the log says so and nothing in the folder is touched). A taken port is reported
+  // in the log and the engine runs on without a listener.
   [[nodiscard]] int Start();
   // Ends the sessions, the listener, the timers and the acquisition source, and joins them.
   void Stop();
@@ -108,6 +111,7 @@ class TLumoEngine {
   TLumoRing& ring_;
   TLumoEngineOptions opt_;
   std::string workDir_;
+  TFolderLock folderLock_;
   TLumoCnfStore cnf_;
   TLumoAccess access_;
   TLumoFeed feed_;

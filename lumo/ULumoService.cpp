@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "core/USyncBuf.h"
 #include "lumo/ULumoEngine.h"
 #include "lumo/ULumoLog.h"
+#include "platform/FolderLock.h"
 
 namespace orv {
 namespace {
@@ -234,7 +236,9 @@ int LumoMain(int argc, char** argv) {
   o.serviceName = LumoServiceName(a.instance);
   o.startArgs = a.startArgs;
   auto engine = std::make_unique<TLumoEngine>(*ring, o);
-  if (engine->Start() != 0) return 5;  // input/output error: no work folder
+  const int started = engine->Start();
+  if (started == -EBUSY) return kExitFolderInUse;  // another one of this name works the folder
+  if (started != 0) return 5;                       // input/output error: no work folder
   LumoLog(o.serviceName + " uruchomiona.");
   int sig = 0;
   while (sigwait(&set, &sig) == 0 && sig == SIGHUP) {

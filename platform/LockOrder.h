@@ -119,7 +119,9 @@ struct LockRank {
   X(kPower, "PowerLock")                                                        \
   X(kPortDevice, "PortDeviceLock")                                              \
   X(kDeviceRegistry, "DeviceRegistryLock")                                      \
+  X(kOneWireKeys, "OneWireKeysLock")                                            \
   X(kSimulatedSerialLines, "SimulatedSerialLinesLock")                          \
+  X(kSerialLockFolder, "SerialLockFolderLock")                                  \
   X(kLinkWaitHook, "LinkWaitHookLock")                                          \
   X(kThreadWake, "ThreadWakeLock")
 
