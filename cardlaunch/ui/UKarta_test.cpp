@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
+#include <functional>
 
 #include "tests/support/TestSupport.h"
 #include "tests/support/QtTestKit.h"
@@ -88,6 +90,36 @@ TEST(Karta, WindowTextsLinkAndClose) {
   EXPECT_FALSE(form.isVisible());
   EXPECT_TRUE(actions.started.empty());
   EXPECT_EQ(actions.beeps, 0);
+}
+
+// The program's loop ends with its window, however the window closes; a loop that outlived it would
+// keep the launcher running in the card's folder.
+TEST(Karta, ProgramLoopEndsWhenTheWindowCloses) {
+  struct Case {
+    const char* how;
+    std::function<void(TKarta&)> close;
+  };
+  const Case cases[] = {
+      {"Zamknij", [](TKarta& f) { QTest::mouseClick(f.Button2, Qt::LeftButton); }},
+      {"client started", [](TKarta& f) { QTest::mouseClick(f.Button1, Qt::LeftButton); }},
+      {"window manager", [](TKarta& f) { f.close(); }},
+      {"Escape", [](TKarta& f) { QTest::keyClick(&f, Qt::Key_Escape); }},
+  };
+  TempDir d;
+  const std::string card = MakeCard(d, "recordings");
+  for (const Case& c : cases) {
+    RecordedActions actions;
+    TKarta form(TCardLauncherConfig{}, card, actions);
+    QTimer::singleShot(0, &form, [&] { c.close(form); });
+    // Only so that a loop that never ends fails this test instead of hanging the program.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(60000);
+    EXPECT_EQ(RunKarta(form), 0) << c.how;
+    EXPECT_FALSE(form.isVisible()) << c.how;
+    EXPECT_EQ(actions.started.size(), std::string(c.how) == "client started" ? 1u : 0u) << c.how;
+  }
 }
 
 }  // namespace
