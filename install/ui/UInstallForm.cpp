@@ -62,6 +62,7 @@ TInstallerSetup MachineSetup(const std::string& root) {
   s.Drives = root.empty() ? std::shared_ptr<const TDriveInfo>(SystemDrives())
                           : std::shared_ptr<const TDriveInfo>(RootedDrives(SystemDrives(), root));
   s.Update = UpdateSettingsOfBuild();
+  s.Update.MaxDownloadBytes = UpdateSizeLimit(s.InstallerPath);
   return s;
 }
 
