@@ -194,6 +194,7 @@ void TfmInstall::RunInstall() {
   req.Kind = frInstallType->ComboBox1->currentIndex();
   req.InstallerPath = setup_.InstallerPath;
   req.Arch = setup_.Arch;
+  req.Root = setup_.Root;
   req.UnitDir = setup_.UnitDir;
   req.ServiceWaitMs = setup_.ServiceWaitMs;
   TInstallFolders& f = req.Folders;
