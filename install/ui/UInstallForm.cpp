@@ -171,9 +171,10 @@ void TfmInstall::BitBtn1Click() {
     BitBtn1->setText(QStringLiteral("Dalej"));
     return;
   }
-  if (frDirSelect == nullptr && frInstallType->ComboBox1->currentIndex() == kKindServer) {
+  if (frDirSelect == nullptr && IsServerKind(frInstallType->ComboBox1->currentIndex())) {
     frDirSelect = Place(new TfrDirSelect(this, setup_.Drives));
-    frDirSelect->Show(frInstallType->DirProg->text());
+    frDirSelect->Show(frInstallType->DirProg->text(),
+                      CurrentRecordingFolders(Ss(frInstallType->DirData->text()), setup_.Root));
     return;
   }
   if (frInstallProgress == nullptr) {
