@@ -165,6 +165,7 @@ TInstallResult RunInstall(const TInstallRequest& req, TInstallRunUi& ui) {
                                            TInstallError::kCreateLinkDir);
       e != TInstallError::kNone)
     return fail(e);
+  const bool newDataFolder = !DirectoryExists(f.DirData);
   if (const TInstallError e = EnsureFolder(ui, f.DirData, "Katalog danych programu", TInstallError::kNoDataDir,
                                            TInstallError::kCreateDataDir);
       e != TInstallError::kNone)
@@ -272,7 +273,8 @@ TInstallResult RunInstall(const TInstallRequest& req, TInstallRunUi& ui) {
   }
   if (arch != TArch::kNone && req.Kind == kKindLumo) {
     // Lumo's unit runs it as its own account, which it needs before its first start, with the
-    // data folder (its work folder) to write in.
+    // data folder (its work folder) to write in: a folder of its own, since a folder the server
+    // also uses would let the account replace what the server loads.
     const std::string program = std::string(kLumoProgram) + suffix;
     std::string sysusers = req.SysusersProgram;
     if (sysusers.empty()) {
@@ -281,7 +283,8 @@ TInstallResult RunInstall(const TInstallRequest& req, TInstallRunUi& ui) {
     }
     std::vector<std::string> args = {"-install", "-silent", "-unitdir=" + IncludeTrailingSlash(req.UnitDir)};
     if (!req.Root.empty()) args.push_back("-root=" + req.Root);
-    if (!CreateServiceAccount(req.Root, kLumoAccount, InstallKindText(kKindLumo), data, sysusers, req.ServiceWaitMs) ||
+    if (!CreateServiceAccount(req.Root, kLumoAccount, InstallKindText(kKindLumo), data, newDataFolder, sysusers,
+                              req.ServiceWaitMs) ||
         !RunAndWait(prog + program, args, req.ServiceWaitMs))
       result.UnregisteredServices.push_back(program);
   }

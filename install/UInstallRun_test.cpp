@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <deque>
@@ -294,10 +295,24 @@ TEST_F(InstallRun, LumoKindRegistersTheRealLumoIntoTheRoot) {
   EXPECT_NE(passwd.find(":/usr/sbin/nologin\n"), std::string::npos) << passwd;
   EXPECT_EQ(test::FilesNamingTheRoot(root_), std::vector<std::string>{});
 
-  // Installed again, the account is the same one.
+  // Installed again, the account is the same one and keeps its folder.
   RecordingUi again;
-  ASSERT_EQ(RunInstall(req, again).Error, TInstallError::kNone);
+  const TInstallResult r2 = RunInstall(req, again);
+  ASSERT_EQ(r2.Error, TInstallError::kNone);
+  EXPECT_TRUE(r2.UnregisteredServices.empty());
   EXPECT_EQ(AccountIds(root_, "lumo"), ids);
+
+  // A data folder that was there before, someone else's (the server's, say), is not given away:
+  // the service is not registered and says so.
+  fs::remove_all(root_);
+  fs::create_directories(Data());
+  RecordingUi shared;
+  const TInstallResult r3 = RunInstall(req, shared);
+  ASSERT_EQ(r3.Error, TInstallError::kNone);
+  EXPECT_EQ(r3.UnregisteredServices, std::vector<std::string>{"Lumo_x64"});
+  ASSERT_EQ(::stat(Data().c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  EXPECT_FALSE(fs::exists(unit));
 }
 
 TEST_F(InstallRun, AServiceThatFailsOrHangsIsReportedByName) {

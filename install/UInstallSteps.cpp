@@ -298,7 +298,8 @@ std::optional<std::pair<unsigned, unsigned>> AccountIds(const std::string& root,
 }
 
 bool CreateServiceAccount(const std::string& root, const std::string& name, const std::string& description,
-                          const std::string& folder, const std::string& sysusers, std::uint32_t waitMs) {
+                          const std::string& folder, bool newFolder, const std::string& sysusers,
+                          std::uint32_t waitMs) {
   std::string r = root;
   while (!r.empty() && r.back() == '/') r.pop_back();
   const std::string dir = r + "/etc/sysusers.d/";
@@ -314,7 +315,10 @@ bool CreateServiceAccount(const std::string& root, const std::string& name, cons
   if (!ids) return false;
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool given = ::fchown(fd, static_cast<uid_t>(ids->first), static_cast<gid_t>(ids->second)) == 0;
+  struct stat st {};
+  bool given = ::fstat(fd, &st) == 0;
+  if (given && st.st_uid != ids->first)
+    given = newFolder && ::fchown(fd, static_cast<uid_t>(ids->first), static_cast<gid_t>(ids->second)) == 0;
   ::close(fd);
   return given;
 }

@@ -64,10 +64,13 @@ std::string BuildServerUnit(const std::string& programPath);
 
 // A system account for a service, made as Debian packages make theirs: an entry in the root's
 // etc/sysusers.d/<name>.conf ("" root: the machine's /etc), applied at once by the program
-// sysusers (systemd-sysusers, given the root) and at every boot after; then the folder is given to
-// the account (owner and group; its mode stays). False when a step fails.
+// sysusers (systemd-sysusers, given the root) and at every boot after; then the account gets the
+// folder it writes in (owner and group; its mode stays). Only a folder that is new (newFolder) or
+// the account's already: one that other programs use stays theirs, since the account could then
+// replace their files. False when a step fails or the folder is not the account's to have.
 bool CreateServiceAccount(const std::string& root, const std::string& name, const std::string& description,
-                          const std::string& folder, const std::string& sysusers, std::uint32_t waitMs);
+                          const std::string& folder, bool newFolder, const std::string& sysusers,
+                          std::uint32_t waitMs);
 // The user and group id of an account in the root's etc/passwd.
 std::optional<std::pair<unsigned, unsigned>> AccountIds(const std::string& root, const std::string& name);
 
