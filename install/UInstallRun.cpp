@@ -92,10 +92,6 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The recording folders into the recording settings, written only when a folder changes. The
-// operator's file (kept, not the one this run shipped) is first copied aside; the save goes
-// through the settings writer, so its copy in _Store agrees with it and the server does not take
-// the new folders for damage and roll them back.
 // The six folders, as the final system names them, into a record of kRecordingSettingsSize bytes.
 void SetRecordingFolders(std::vector<std::uint8_t>& rec, const TInstallFolders& f, const std::string& root) {
   for (const TRecordingFolder& r : kRecordingFolders) {
@@ -107,6 +103,10 @@ void SetRecordingFolders(std::vector<std::uint8_t>& rec, const TInstallFolders& 
   }
 }
 
+// The recording folders into the recording settings, written only when a folder changes. The
+// operator's file (kept, not the one this run shipped) is first copied aside; the save goes
+// through the settings writer, so its copy in _Store agrees with it and the server does not take
+// the new folders for damage and roll them back.
 TInstallError PatchRecordingSettings(const TInstallFolders& f, const std::string& root, bool operatorsFile) {
   const std::string path = IncludeTrailingSlash(f.DirData) + kRecordingSettingsFile;
   std::vector<std::uint8_t> rec(kRecordingSettingsSize);
@@ -276,11 +276,9 @@ TInstallResult RunInstall(const TInstallRequest& req, TInstallRunUi& ui) {
     // data folder (its work folder) to write in: a folder of its own, since a folder the server
     // also uses would let the account replace what the server loads.
     const std::string program = std::string(kLumoProgram) + suffix;
-    std::string sysusers = req.SysusersProgram;
-    if (sysusers.empty()) {
-      const char* path = std::getenv("PATH");
-      sysusers = FindInPath("systemd-sysusers", path != nullptr ? path : "/usr/sbin:/usr/bin:/sbin:/bin");
-    }
+    const char* path = std::getenv("PATH");
+    const std::string sysusers =
+        FindInPath("systemd-sysusers", path != nullptr ? path : "/usr/sbin:/usr/bin:/sbin:/bin");
     std::vector<std::string> args = {"-install", "-silent", "-unitdir=" + IncludeTrailingSlash(req.UnitDir)};
     if (!req.Root.empty()) args.push_back("-root=" + req.Root);
     if (!CreateServiceAccount(req.Root, kLumoAccount, InstallKindText(kKindLumo), data, newDataFolder, sysusers,

@@ -40,8 +40,6 @@ struct TInstallRequest {
   std::string UnitDir = "/etc/systemd/system/";
   // How long a service program's "-install -silent", or the account's creation, may take.
   std::uint32_t ServiceWaitMs = 30000;
-  // The program that creates service accounts; "" looks systemd-sysusers up in PATH.
-  std::string SysusersProgram;
 };
 
 class TInstallRunUi {
