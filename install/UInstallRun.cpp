@@ -135,8 +135,9 @@ std::optional<TInstallFolders> CurrentRecordingFolders(const std::string& dataDi
     ShortString<255> s;
     std::memcpy(&s, rec.data() + slot.slot, sizeof s);
     const std::string folder = FromAnsi(s.Get());
-    // The settings name the final system's folders; this machine sees them under the root.
-    f.*slot.field = folder.empty() || folder[0] != '/' ? folder : r + folder;
+    // The settings name the final system's folders; this machine sees them under the root. A
+    // text that is no absolute folder (empty, or another system's) is nothing to keep.
+    f.*slot.field = !folder.empty() && folder[0] == '/' ? r + folder : std::string();
   }
   return f;
 }

@@ -66,7 +66,7 @@ inline constexpr char kShippedCopySuffix[] = ".new";
 
 // The six recording folders that the recording settings in the data folder hold, as paths of the
 // machine the installer runs on (under root): what a re-install's folder page shows. Nothing when
-// there is no readable file; a slot that is empty stays empty.
+// there is no readable file; a slot that names no absolute folder comes empty.
 std::optional<TInstallFolders> CurrentRecordingFolders(const std::string& dataDir, const std::string& root);
 
 // The question for a folder that does not exist: what, the folder as typed.
