@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/UFolderInfo.h"
 #include "platform/FolderLock.h"
 #include "platform/Socket.h"
 #include "tests/support/ProgramRun.h"
@@ -50,6 +51,9 @@ TEST(LumoService, CommandLine) {
   }
   EXPECT_EQ(ParseLumoArgs({"-unitdir=/tmp/u"}).unitDir, "/tmp/u/");
   EXPECT_EQ(ParseLumoArgs({}).unitDir, "/etc/systemd/system/");
+  // A prepared system's root moves the unit folder under it, unless the unit folder is named.
+  EXPECT_EQ(ParseLumoArgs({"-root=/img/"}).unitDir, "/img/etc/systemd/system/");
+  EXPECT_EQ(ParseLumoArgs({"-unitdir=/tmp/u", "-root=/img"}).unitDir, "/tmp/u/");
 }
 
 TEST(LumoService, InstanceNamesAreIdentifiers) {
@@ -102,6 +106,25 @@ TEST(LumoService, InstallWritesAVerifiableUnitAndUninstallRemovesIt) {
   EXPECT_FALSE(std::filesystem::exists(unit));
   EXPECT_FALSE(std::filesystem::exists(d.path() + "multi-user.target.wants/Lumo1_north.service"));
   EXPECT_NE(UninstallLumoService(a, &msg), 0);
+}
+
+// Installed into a prepared system, the unit names the program and its work folder as that system
+// sees them: the folder-info file's work folder as it is, the program's own folder without the root.
+TEST(LumoService, InstallIntoARootNamesTheFinalSystemsPaths) {
+  TempDir root;
+  const std::string prog = root / "opt/q/";
+  std::filesystem::create_directories(prog);
+  const TLumoArgs a = ParseLumoArgs({"-install", "-silent", "-root=" + root.path()});
+  std::string msg;
+  ASSERT_EQ(InstallLumoService(a, prog + "Lumo", &msg), 0) << msg;
+  const std::string unit = root / "etc/systemd/system/Lumo1.service";
+  EXPECT_NE(test::ReadText(unit).find("ExecStart=\"/opt/q/Lumo\"\n"), std::string::npos);
+  EXPECT_NE(test::ReadText(unit).find("WorkingDirectory=/opt/q/\n"), std::string::npos);
+  const TFolderInfo info = MakeFolderInfo("/opt/q/", "/var/lib/q/");
+  ASSERT_TRUE(WriteFolderInfo(prog + kLumoFolderInfoFile, info));
+  ASSERT_EQ(InstallLumoService(a, prog + "Lumo", &msg), 0) << msg;
+  EXPECT_NE(test::ReadText(unit).find("WorkingDirectory=/var/lib/q/\n"), std::string::npos);
+  EXPECT_EQ(test::ReadText(unit).find(root.path()), std::string::npos);
 }
 
 TEST(LumoService, ProgramInstallsItselfAndRefusesBadNames) {
