@@ -229,12 +229,12 @@ std::shared_ptr<TLumoCall> TLumoConf::Post(TWork work, std::shared_ptr<TLumoCall
   *slot = call;
   const TLumoCancel cancel = call->cancel;
   LumoPost(
-      [this, slot, call, cancel, work = std::move(work)] {
+      [slot, call, cancel, work = std::move(work)] {
         std::function<void()> then = work();
         // Back on the window's thread; the dialog is there unless the call was given up.
         QMetaObject::invokeMethod(
             qApp,
-            [this, slot, call, cancel, then = std::move(then)] {
+            [slot, call, cancel, then = std::move(then)] {
               if (cancel->load() || *slot != call) return;
               slot->reset();
               then();
