@@ -71,6 +71,21 @@ class TariffEditorTest : public ::testing::Test {
     QTest::keyClicks(g, QString::fromLatin1(keys));
   }
   void Leave(int row) { form->StartTimeExit(row); }
+  // The saved table is, byte for byte, the one the independent Python builder makes of the values
+  // typed (written to Python.TRF).
+  void ExpectThePythonBuild(const char* saved, const char* typedValues) {
+    std::string out;
+    ASSERT_EQ(test::RunPythonFile(test::SourceDir() + "ui/billing/testdata/tariff_builder.py",
+                                  {data / "Python.TRF", typedValues}, &out),
+              0)
+        << out;
+    const auto typed = data.Read(saved);
+    const auto built = data.Read("Python.TRF");
+    ASSERT_EQ(typed.size(), kTariffFileSize);
+    ASSERT_EQ(built.size(), kTariffFileSize);
+    for (std::size_t i = 0; i < typed.size(); ++i)
+      ASSERT_EQ(typed[i], built[i]) << "first difference at offset " << i;
+  }
   QString Start(int row) const { return form->GStart[static_cast<std::size_t>(row)]->text(); }
   QString Stop(int row) const { return form->GStop[static_cast<std::size_t>(row)]->text(); }
   static bool Open(const QLineEdit* f) { return f->isEnabled(); }
@@ -572,17 +587,7 @@ TEST_F(TariffEditorTest, AnOperatorWhoTabsAndTypesSavesWhatWasTyped) {
   ASSERT_FALSE(form->isVisible());
   EXPECT_TRUE(boxes.Shown().empty());
 
-  std::string out;
-  ASSERT_EQ(test::RunPythonFile(test::SourceDir() + "ui/billing/testdata/tariff_builder.py",
-                                {data / "Python.TRF", kTabbedTable}, &out),
-            0)
-      << out;
-  const auto typed = data.Read("Klik.TRF");
-  const auto built = data.Read("Python.TRF");
-  ASSERT_EQ(typed.size(), kTariffFileSize);
-  ASSERT_EQ(built.size(), kTariffFileSize);
-  for (std::size_t i = 0; i < typed.size(); ++i)
-    ASSERT_EQ(typed[i], built[i]) << "first difference at offset " << i;
+  ASSERT_NO_FATAL_FAILURE(ExpectThePythonBuild("Klik.TRF", kTabbedTable));
 }
 
 // ---- the outside references ------------------------------------------------------------------
@@ -658,17 +663,7 @@ TEST_F(TariffEditorTest, ATypedTableIsTheOneThePythonScriptBuildsAndPricesTheCos
   form->BitBtn1->click();
   ASSERT_FALSE(form->isVisible());
 
-  std::string out;
-  ASSERT_EQ(test::RunPythonFile(test::SourceDir() + "ui/billing/testdata/tariff_builder.py",
-                                {data / "Python.TRF", kTypedTable}, &out),
-            0)
-      << out;
-  const auto typed = data.Read("Ceny.TRF");
-  const auto built = data.Read("Python.TRF");
-  ASSERT_EQ(typed.size(), kTariffFileSize);
-  ASSERT_EQ(built.size(), kTariffFileSize);
-  for (std::size_t i = 0; i < typed.size(); ++i)
-    ASSERT_EQ(typed[i], built[i]) << "first difference at offset " << i;
+  ASSERT_NO_FATAL_FAILURE(ExpectThePythonBuild("Ceny.TRF", kTypedTable));
 
   // Both priced by the billing engine: numbers 1t... go to tariff t.
   PrefixTableFile prx;
