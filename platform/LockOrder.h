@@ -64,6 +64,7 @@ struct LockRank {
   X(kLumoCnf, "LumoCnfLock")                                                    \
   X(kLumoLog, "LumoLogLock")                                                    \
   X(kLumoLogGlobal, "LumoLogGlobalLock")                                        \
+  X(kLumoClientJobs, "LumoClientJobsLock")                                      \
   /* recordings, calls and registers */                                         \
   X(kChannelOps, "ChannelOpsLock")                                              \
   X(kCallRegister, "CallRegisterLock")                                          \
