@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "core/USyncBuf.h"
 #include "lumo/ULumoEngine.h"
 #include "lumo/ULumoLog.h"
+#include "platform/FolderLock.h"
 
 namespace orv {
 namespace {
@@ -86,6 +88,7 @@ std::string WantsLink(const std::string& unitDir, const std::string& name) {
 TLumoArgs ParseLumoArgs(const std::vector<std::string>& args) {
   TLumoArgs a;
   bool haveInstance = false;
+  bool haveUnitDir = false;
   for (const std::string& s : args) {
     if (s.size() >= 10 && SameNameNoCase(s.substr(0, 10), "-instance=")) {
       if (!haveInstance) a.instance = Dequote(s.substr(10));
@@ -98,11 +101,19 @@ TLumoArgs ParseLumoArgs(const std::vector<std::string>& args) {
       a.silent = true;
     } else if (s.size() > 9 && SameNameNoCase(s.substr(0, 9), "-unitdir=")) {
       a.unitDir = IncludeTrailingSlash(s.substr(9));
+      haveUnitDir = true;
+    } else if (s.size() > 6 && SameNameNoCase(s.substr(0, 6), "-root=")) {
+      a.root = s.substr(6);
     } else if (s.size() > 6 && SameNameNoCase(s.substr(0, 6), "-user=")) {
       a.user = s.substr(6);
     } else if (!s.empty() && s[0] != '-') {
       a.startArgs.push_back(s);
     }
+  }
+  if (!a.root.empty() && !haveUnitDir) {
+    std::string r = a.root;
+    while (!r.empty() && r.back() == '/') r.pop_back();
+    a.unitDir = r + "/etc/systemd/system/";
   }
   return a;
 }
@@ -161,8 +172,12 @@ int InstallLumoService(const TLumoArgs& a, const std::string& programPath, std::
       return 2;
     }
   }
-  const std::string workDir = FindLumoWorkFolder(std::filesystem::path(programPath).parent_path().string());
-  const std::string unit = BuildLumoUnit(programPath, a.instance, a.user.empty() ? "lumo" : a.user, workDir);
+  // The folder-info file names the work folder as the final system sees it; without one the
+  // program's own folder, which lies under the root.
+  const std::string workDir = FinalSystemPath(
+      a.root, FindLumoWorkFolder(std::filesystem::path(programPath).parent_path().string()));
+  const std::string unit = BuildLumoUnit(FinalSystemPath(a.root, programPath), a.instance,
+                                         a.user.empty() ? kLumoAccount : a.user, workDir);
   std::error_code ec;
   std::filesystem::create_directories(a.unitDir, ec);
   if (!WriteFileAtomic(UnitFileName(a.unitDir, name), unit.data(), unit.size(), 0644)) {
@@ -234,7 +249,9 @@ int LumoMain(int argc, char** argv) {
   o.serviceName = LumoServiceName(a.instance);
   o.startArgs = a.startArgs;
   auto engine = std::make_unique<TLumoEngine>(*ring, o);
-  if (engine->Start() != 0) return 5;  // input/output error: no work folder
+  const int started = engine->Start();
+  if (started == -EBUSY) return kExitFolderInUse;  // another one of this name works the folder
+  if (started != 0) return 5;                       // input/output error: no work folder
   LumoLog(o.serviceName + " uruchomiona.");
   int sig = 0;
   while (sigwait(&set, &sig) == 0 && sig == SIGHUP) {
