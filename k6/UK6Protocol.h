@@ -252,6 +252,8 @@ class TK6Protocol : public TK6ReplySink {
   bool WatchdogSilent() const;
   // The stop of every card stream and the system, as a link that ends sends it.
   void StopUnit();
+  // As the link ends: every call in progress hands over what its RTP window still holds.
+  void SipFlushAll();
 
  private:
   void SendToTarget(std::uint8_t RChan, std::uint8_t Rozk, std::uint16_t Count, const std::uint8_t* Data);

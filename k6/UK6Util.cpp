@@ -277,7 +277,10 @@ bool TK6CommCore::Pass() {
 
   if (!Conn) {
     Stage(kStageNotConnected);
-    if (LinkTerminated()) return false;
+    if (LinkTerminated()) {
+      SipFlushAll();
+      return false;
+    }
     (void)LinkSleep(100);
     if (WatchDog && Since(WDogSystTmOut) > failCount_ * kK6ReconnectStepMs && !Reconnect()) {
       if (failCount_ < kK6MaxFailCount) ++failCount_;
@@ -325,7 +328,10 @@ bool TK6CommCore::Pass() {
 
   if (LinkTerminated()) {
     if (countdown_ == 5) StopUnit();
-    if (--countdown_ == 0) return false;
+    if (--countdown_ == 0) {
+      SipFlushAll();
+      return false;
+    }
   }
   return true;
 }
