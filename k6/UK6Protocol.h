@@ -200,8 +200,8 @@ class TK6Protocol : public TK6ReplySink {
   // Ends the link thread's idle wait (a command queued, a layout to take over, a playback begun).
   void WakeLink() { linkWake_.Signal(); }
   // Copies of a configuration block (0-3), under the lock.
-  bool ReadSystConfig(std::uint8_t block, std::uint8_t out[kK6ConfigBlock]) const;
-  bool WriteSystConfig(std::uint8_t block, const std::uint8_t in[kK6ConfigBlock]);
+  bool ReadSystConfig(std::uint8_t block, std::uint8_t out[kK6ConfigBlock]) const EXCLUDES(FieldLock);
+  bool WriteSystConfig(std::uint8_t block, const std::uint8_t in[kK6ConfigBlock]) EXCLUDES(FieldLock);
   // Whole seconds since the last watchdog answer of the system; 0 before any.
   std::uint32_t GetDeltaComm() const;
 

@@ -161,7 +161,7 @@ TEST(K6Link, StageFlagsShowHowFarAPassWent) {
   EXPECT_EQ(GetModuleErrorFlags(3), 255u);
 }
 
-TEST(K6Link, AudioFifosFollowTheLayout) {
+TEST(K6Link, AudioChannelsFollowTheLayout) {
   Fixture f;
   f.core.InstConf.chCardCnt[1] = 0;  // a gap at channels 8-15
   f.core.InstConf.chVoIPStr = 250;
