@@ -8,10 +8,13 @@
 
 namespace orv {
 namespace {
-// The page's grid: the panel's heading band, its rows, the view buttons.
+// The page's grid: the panel's heading band, its rows, a gap, the view buttons. The band and the
+// rows touch, so what lies over the rows covers them from the first row's top.
 constexpr int kBandRow = 0;
 constexpr int kRowsRow = 1;
-constexpr int kViewRow = 2;
+constexpr int kGapRow = 2;
+constexpr int kViewRow = 3;
+constexpr int kGap = 4;
 constexpr int kViewButtonHeight = 25;
 }  // namespace
 
@@ -19,8 +22,10 @@ TChannelPage::TChannelPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("TabSheet1"));
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(4, 0, 4, 4);
-  grid->setSpacing(4);
+  grid->setHorizontalSpacing(kGap);
+  grid->setVerticalSpacing(0);
   grid->setRowMinimumHeight(kBandRow, TStatusPanel::kRowTop);
+  grid->setRowMinimumHeight(kGapRow, kGap);
   grid->setRowStretch(kRowsRow, 1);
 
   StatusPanel = new TStatusPanel(this);

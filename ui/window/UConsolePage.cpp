@@ -13,7 +13,6 @@ constexpr int kValueWidth = 100;
 constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 26;
 constexpr int kEditWidth = 80;
-constexpr int kComboWidth = 120;
 constexpr int kResultWidth = 80;
 constexpr int kTextWidth = 110;
 constexpr int kBenchWidth = 600;
@@ -50,7 +49,6 @@ TConsolePage::TConsolePage(TStatusLabels& values, QWidget* parent) : QWidget(par
 
   GroupBox7 = new QGroupBox(QStringLiteral(" TAPI "), this);
   GroupBox7->setObjectName(QStringLiteral("GroupBox7"));
-  GroupBox7->setMinimumWidth(kBenchWidth);
   auto* bench = new QGridLayout(GroupBox7);
   bench->setContentsMargins(8, 6, 8, 8);
   bench->setHorizontalSpacing(6);
@@ -74,7 +72,7 @@ TConsolePage::TConsolePage(TStatusLabels& values, QWidget* parent) : QWidget(par
   }
   ComboBox2 = new QComboBox(GroupBox7);
   ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-  ComboBox2->setMinimumWidth(kComboWidth);
+  FitsItems(ComboBox2);
   for (const char* s : {"hook_off", "hook_on", "dial", "hold", "un_hold", "park", "un_park", "transfer_set",
                         "transfer_run", "conference"})
     ComboBox2->addItem(QString::fromLatin1(s));
@@ -85,10 +83,11 @@ TConsolePage::TConsolePage(TStatusLabels& values, QWidget* parent) : QWidget(par
   bench->addWidget(edit5, 1, 3);
   ComboBox3 = new QComboBox(GroupBox7);
   ComboBox3->setObjectName(QStringLiteral("ComboBox3"));
-  ComboBox3->setMinimumWidth(kComboWidth);
+  FitsItems(ComboBox3);
   ComboBox3->addItems({QStringLiteral("co connection"), QStringLiteral("ext connection")});
   bench->addWidget(ComboBox3, 4, 2);
   bench->setColumnStretch(5, 1);
+  AtLeast(GroupBox7, kBenchWidth);
   page->addWidget(GroupBox7, 0, Qt::AlignLeft);
 
   CheckBox8 = new QCheckBox(QStringLiteral("Kreator"), this);

@@ -20,7 +20,7 @@ TProgramPanel::TProgramPanel(QWidget* parent) : QWidget(parent) {
   row->addWidget(NewLabel(this, nullptr, QString::fromUtf8("Program dla kanału :")));
   ComboBox1 = new QComboBox(this);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-  ComboBox1->setMinimumSize(90, kControlHeight);
+  FitsItems(ComboBox1, kControlHeight);
   row->addWidget(ComboBox1);
   BitBtn3 = NewButton(this, "BitBtn3", QStringLiteral("&Zapisz"), 56, kControlHeight);
   row->addWidget(BitBtn3);

@@ -1,10 +1,13 @@
 #include "ui/window/USystemPage.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/common/PlText.h"
 #include "ui/window/UStatusFormat.h"
@@ -32,7 +35,30 @@ constexpr int kBufferWidth = 60;
 constexpr int kTreeWidth = 382;
 constexpr int kTreeHeight = 378;
 
+// The room a value takes at most in the tree's width: the widest editor the tree opens over a value
+// (the track bar). A longer value, a deep folder path, scrolls instead of widening the window.
+constexpr int kValueRoom = 259;
+constexpr int kTreeAir = 8;
+
 QString Name(const char* base, int n) { return QString::fromLatin1(base) + QString::number(n); }
+
+// The system tree's width for its widest row, label and value, with every group expanded.
+int TreeRowsWidth(const QTreeView* tree) {
+  const QFontMetrics metrics = tree->fontMetrics();
+  const auto rows = SystemTreeRows();
+  int widest = 0;
+  for (const SysNodeRow& row : rows) {
+    int depth = 1;
+    for (int p = row.parent; p >= 0; p = rows[static_cast<std::size_t>(p)].parent) ++depth;
+    int width = metrics.horizontalAdvance(QString::fromUtf8(row.label));
+    if (row.kind == SysNodeKind::Item && row.value != nullptr)
+      width += std::min(metrics.horizontalAdvance(Qs(row.value(row.arg))), kValueRoom);
+    widest = std::max(widest, depth * tree->indentation() + width);
+  }
+  const QStyle* style = tree->style();
+  return widest + style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree) + kTreeAir +
+         2 * tree->frameWidth() + style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+}
 
 // Every text an engine line's state can show.
 QStringList StateTexts() {
@@ -59,7 +85,6 @@ TSystemPage::TSystemPage(TStatusLabels& values, QWidget* parent) : QWidget(paren
 QWidget* TSystemPage::BuildStatusGroup(TStatusLabels& values) {
   GroupSystem = new QGroupBox(QStringLiteral(" System rejestracji "), this);
   GroupSystem->setObjectName(QStringLiteral("GroupBox2"));
-  GroupSystem->setMinimumSize(kGroupWidth, kGroupHeight);
   QWidget* g = GroupSystem;
   auto* group = new QVBoxLayout(g);
   group->setContentsMargins(8, 4, 6, 6);
@@ -186,6 +211,7 @@ QWidget* TSystemPage::BuildStatusGroup(TStatusLabels& values) {
   buffers->setColumnStretch(3, 1);
   group->addWidget(GroupBox6);
   group->addStretch(1);
+  AtLeast(GroupSystem, kGroupWidth, kGroupHeight);
   return GroupSystem;
 }
 
@@ -200,7 +226,7 @@ QWidget* TSystemPage::BuildButtons() {
   module->setSpacing(4);
   Modul = new QComboBox(side);
   Modul->setObjectName(QStringLiteral("Modul"));
-  Modul->setMinimumSize(150, 24);
+  FitsItems(Modul, 24);
   for (int m = 1; m <= 8; ++m) Modul->addItem(QString::fromUtf8("Moduł nagrywania ") + QString::number(m));
   Modul->setCurrentIndex(0);
   module->addWidget(Modul);
@@ -263,10 +289,10 @@ QWidget* TSystemPage::BuildButtons() {
 
   TreeView2 = new QTreeView(side);
   TreeView2->setObjectName(QStringLiteral("TreeView2"));
-  TreeView2->setMinimumSize(kTreeWidth, kTreeHeight);
   TreeView2->setHeaderHidden(true);
   TreeView2->setUniformRowHeights(true);
   TreeView2->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  TreeView2->setMinimumSize(std::max(kTreeWidth, TreeRowsWidth(TreeView2)), kTreeHeight);
   // Long texts scroll rather than being cut: the tree is small enough to measure its rows.
   TreeView2->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   TreeView2->header()->setStretchLastSection(false);

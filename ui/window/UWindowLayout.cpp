@@ -19,8 +19,19 @@ int WidestText(const QWidget* w, const QStringList& texts) {
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, int minWidth) {
   auto* l = new QLabel(text, parent);
   if (name != nullptr) l->setObjectName(QString::fromLatin1(name));
-  if (minWidth > 0) l->setMinimumWidth(minWidth);
+  if (minWidth > 0) AtLeast(l, minWidth);
   return l;
+}
+
+void AtLeast(QWidget* w, int width, int height) {
+  const QSize need = w->minimumSizeHint();
+  if (width > 0) w->setMinimumWidth(std::max(width, need.width()));
+  if (height > 0) w->setMinimumHeight(std::max(height, need.height()));
+}
+
+void FitsItems(QComboBox* c, int minHeight) {
+  c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  if (minHeight > 0) c->setMinimumHeight(minHeight);
 }
 
 QPushButton* NewButton(QWidget* parent, const char* name, const QString& text, int minWidth, int minHeight) {
