@@ -158,6 +158,8 @@ TEST_P(SysSetTextsFitTest, TheSystemTreeShowsItsRowsWhole) {
     ++checked;
   }
   EXPECT_GT(checked, 200);
+  // The test's folders are short: nothing to scroll to.
+  EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, SysSetTextsFitTest, ::testing::Values(1.0, 1.25),

@@ -38,7 +38,6 @@ constexpr int kTreeHeight = 378;
 // The room a value takes at most in the tree's width: the widest editor the tree opens over a value
 // (the track bar). A longer value, a deep folder path, scrolls instead of widening the window.
 constexpr int kValueRoom = 259;
-constexpr int kTreeAir = 8;
 
 QString Name(const char* base, int n) { return QString::fromLatin1(base) + QString::number(n); }
 
@@ -55,8 +54,10 @@ int TreeRowsWidth(const QTreeView* tree) {
       width += std::min(metrics.horizontalAdvance(Qs(row.value(row.arg))), kValueRoom);
     widest = std::max(widest, depth * tree->indentation() + width);
   }
+  // An item's icon and text each have the focus frame's margin and a pixel on either side.
   const QStyle* style = tree->style();
-  return widest + style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree) + kTreeAir +
+  const int margins = 4 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+  return widest + style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree) + margins +
          2 * tree->frameWidth() + style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
 }
 
