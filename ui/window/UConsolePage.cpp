@@ -17,8 +17,6 @@ constexpr int kResultWidth = 80;
 constexpr int kTextWidth = 110;
 constexpr int kBenchWidth = 600;
 
-QString Name(const char* base, int n) { return QString::fromLatin1(base) + QString::number(n); }
-
 }  // namespace
 
 TConsolePage::TConsolePage(TStatusLabels& values, QWidget* parent) : QWidget(parent) {
@@ -28,7 +26,7 @@ TConsolePage::TConsolePage(TStatusLabels& values, QWidget* parent) : QWidget(par
   page->setSpacing(10);
   auto value = [&](QWidget* parent, int number, int minWidth) {
     QLabel* l = NewLabel(parent, nullptr, QString(), minWidth);
-    l->setObjectName(Name("Label", number));
+    l->setObjectName(NumberedName("Label", number));
     values[static_cast<std::size_t>(number)] = l;
     return l;
   };
@@ -58,12 +56,12 @@ TConsolePage::TConsolePage(TStatusLabels& values, QWidget* parent) : QWidget(par
   const int results[5] = {87, 88, 89, 90, 93};
   const int texts[5] = {91, 0, 92, 0, 94};
   for (int i = 0; i < 5; ++i) {
-    bench->addWidget(NewButton(GroupBox7, Name("Button", 75 + i).toLatin1().constData(),
+    bench->addWidget(NewButton(GroupBox7, NumberedName("Button", 75 + i).toLatin1().constData(),
                                QString::fromLatin1(buttons[i]), kButtonWidth, kButtonHeight),
                      i, 0);
     if (i != 3) {
       auto* e = new QLineEdit(GroupBox7);
-      e->setObjectName(Name("Edit", 2 + (i < 3 ? i : 4)));
+      e->setObjectName(NumberedName("Edit", 2 + (i < 3 ? i : 4)));
       e->setMinimumWidth(kEditWidth);
       bench->addWidget(e, i, 1);
     }

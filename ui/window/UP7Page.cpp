@@ -20,8 +20,6 @@ constexpr int kImageSide = 18;
 // An edit box's frame and text margins, both sides.
 constexpr int kEditFrame = 16;
 
-QString Name(const char* base, int n) { return QString::fromLatin1(base) + QString::number(n); }
-
 }  // namespace
 
 TP7Page::TP7Page(QWidget* parent) : QWidget(parent) {
@@ -38,7 +36,7 @@ TP7Page::TP7Page(QWidget* parent) : QWidget(parent) {
   const QPixmap bin = style()->standardIcon(QStyle::SP_DialogDiscardButton).pixmap(16, 16);
   for (int i = 0; i <= kRows; ++i) {
     Image[i] = new QLabel(this);
-    Image[i]->setObjectName(Name("Image", i + 1));
+    Image[i]->setObjectName(NumberedName("Image", i + 1));
     Image[i]->setPixmap(bin);
     Image[i]->setToolTip(QStringLiteral("Wyrejestruj rozszerzenie"));
     Image[i]->setFixedSize(kImageSide, kImageSide);
@@ -48,11 +46,11 @@ TP7Page::TP7Page(QWidget* parent) : QWidget(parent) {
     const int n = r + 1;
     grid->setRowMinimumHeight(n, kRowHeight);
     MAc[r] = new QCheckBox(this);
-    MAc[r]->setObjectName(Name("MAc", n));
+    MAc[r]->setObjectName(NumberedName("MAc", n));
     grid->addWidget(MAc[r], n, kActive, Qt::AlignCenter);
     auto label = [&](const char* base, int column, int minWidth) {
       QLabel* l = NewLabel(this, nullptr, QString(), minWidth);
-      l->setObjectName(Name(base, n));
+      l->setObjectName(NumberedName(base, n));
       grid->addWidget(l, n, column);
       return l;
     };
@@ -62,7 +60,7 @@ TP7Page::TP7Page(QWidget* parent) : QWidget(parent) {
     MPr[r] = label("MPr", kPorts, kPortsWidth);
     HoldTexts(MPr[r], {QStringLiteral("??"), QStringLiteral("99")});
     MIx[r] = new QLineEdit(this);
-    MIx[r]->setObjectName(Name("MIx", n));
+    MIx[r]->setObjectName(NumberedName("MIx", n));
     // Three digits, or the "???" of a module without ports, inside the box's frame and margins.
     MIx[r]->setFixedWidth(
         std::max(kMapWidth, WidestText(MIx[r], {QStringLiteral("???"), QStringLiteral("000")}) + kEditFrame));

@@ -57,8 +57,6 @@ constexpr int kBarTop = 5;
 constexpr int kBarHeight = 12;
 constexpr int kBarWidth = 256;
 
-QString Name(const char* base, int n) { return QString::fromLatin1(base) + QString::number(n); }
-
 QStringList Texts(std::string (*text)(std::uint8_t)) {
   QStringList list;
   for (int v = 0; v <= 255; ++v) list << Qs(text(static_cast<std::uint8_t>(v)));
@@ -132,7 +130,7 @@ TStatusPanel::TStatusPanel(QWidget* parent) : QWidget(parent) {
     const int k = r + 1;
     auto label = [&](const char* base, int column, int minWidth) {
       QLabel* l = NewLabel(this, nullptr, QString(), minWidth);
-      l->setObjectName(Name(base, k));
+      l->setObjectName(NumberedName(base, k));
       l->setProperty("tag", k);
       l->setMaximumHeight(kRowStep);
       if (column >= 0) grid_->addWidget(l, k, column);
@@ -166,7 +164,7 @@ TStatusPanel::TStatusPanel(QWidget* parent) : QWidget(parent) {
     PlaceDisplay(k, kDisplayTop + kRowStep * r, kDisplayWidth, kDisplayHeight);
 
     LevCh[r] = new QProgressBar(PaintBox1);
-    LevCh[r]->setObjectName(Name("LevCh", k));
+    LevCh[r]->setObjectName(NumberedName("LevCh", k));
     LevCh[r]->setFixedSize(kBarWidth, kBarHeight);
     LevCh[r]->setRange(0, 128);
     LevCh[r]->setTextVisible(false);
@@ -175,7 +173,7 @@ TStatusPanel::TStatusPanel(QWidget* parent) : QWidget(parent) {
 
     auto button = [&](int number, const char* text, int column) {
       auto* b = new QToolButton(this);
-      b->setObjectName(Name("SpeedButton", number));
+      b->setObjectName(NumberedName("SpeedButton", number));
       b->setText(QString::fromUtf8(text));
       b->setProperty("tag", k);
       b->setMinimumSize(kRowButton, kRowButton);

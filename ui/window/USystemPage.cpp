@@ -39,8 +39,6 @@ constexpr int kTreeHeight = 378;
 // (the track bar). A longer value, a deep folder path, scrolls instead of widening the window.
 constexpr int kValueRoom = 259;
 
-QString Name(const char* base, int n) { return QString::fromLatin1(base) + QString::number(n); }
-
 // The system tree's width for its widest row, label and value, with every group expanded.
 int TreeRowsWidth(const QTreeView* tree) {
   const QFontMetrics metrics = tree->fontMetrics();
@@ -139,7 +137,7 @@ QWidget* TSystemPage::BuildStatusGroup(TStatusLabels& values) {
   };
   auto value = [&](QWidget* parent, int number, int minWidth) {
     QLabel* l = NewLabel(parent, nullptr, QString(), minWidth);
-    l->setObjectName(Name("Label", number));
+    l->setObjectName(NumberedName("Label", number));
     values[static_cast<std::size_t>(number)] = l;
     return l;
   };
@@ -249,12 +247,12 @@ QWidget* TSystemPage::BuildButtons() {
   auto* cards = new QGridLayout;
   cards->setSpacing(4);
   for (int c = 1; c <= 4; ++c) {
-    CardReset[c - 1] = NewButton(side, Name("Button", 17 + c).toLatin1().constData(),
+    CardReset[c - 1] = NewButton(side, NumberedName("Button", 17 + c).toLatin1().constData(),
                                  QStringLiteral("K%1 Rst").arg(c), 58, 22);
     CardReset[c - 1]->setToolTip(QStringLiteral("Reset karty %1 moduł nagrywania").arg(c));
-    CardReinit[c - 1] = NewButton(side, Name("Button", 34 + c).toLatin1().constData(),
+    CardReinit[c - 1] = NewButton(side, NumberedName("Button", 34 + c).toLatin1().constData(),
                                   QStringLiteral("K%1 Rni").arg(c), 58, 22);
-    CardTest[c - 1] = NewButton(side, Name("Button", 50 + c).toLatin1().constData(),
+    CardTest[c - 1] = NewButton(side, NumberedName("Button", 50 + c).toLatin1().constData(),
                                 QStringLiteral("K%1 Tst").arg(c), 58, 22);
     cards->addWidget(CardReset[c - 1], 0, c - 1);
     cards->addWidget(CardReinit[c - 1], 1, c - 1);

@@ -9,6 +9,8 @@ namespace {
 constexpr int kTextAir = 6;
 }  // namespace
 
+QString NumberedName(const char* base, int n) { return QString::fromLatin1(base) + QString::number(n); }
+
 int WidestText(const QWidget* w, const QStringList& texts) {
   const QFontMetrics metrics = w->fontMetrics();
   int widest = 0;

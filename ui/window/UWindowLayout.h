@@ -13,6 +13,9 @@ namespace orv {
 // The status values of the system page and the console by their number n (Label<n>).
 using TStatusLabels = std::array<QLabel*, 135>;
 
+// A control's name in the original form from its base and number ("Label", 43: "Label43").
+QString NumberedName(const char* base, int n);
+
 // The widest of `texts` in `w`'s font, in pixels.
 int WidestText(const QWidget* w, const QStringList& texts);
 
