@@ -33,6 +33,9 @@ TSipPage::TSipPage(QWidget* parent) : QWidget(parent) {
   StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
   StringGrid1->setMinimumSize(kGridWidth, kGridHeight);
   StringGrid1->verticalHeader()->hide();
+  // A heading stays in its weight when a cell under it is selected: a bold one would outgrow its
+  // column.
+  StringGrid1->horizontalHeader()->setHighlightSections(false);
   // Rows as high as the original's where the font allows, never cutting a text.
   const int rowHeight = std::max(kRowHeight, StringGrid1->fontMetrics().height() + 2);
   StringGrid1->verticalHeader()->setMinimumSectionSize(rowHeight);
