@@ -56,6 +56,17 @@ void SetButtonWidth(QAbstractButton* button, int designWidth) {
   button->setSizePolicy(QSizePolicy::Preferred, button->sizePolicy().verticalPolicy());
 }
 
+void SetButtonSize(QAbstractButton* button, QSize design) {
+  SetButtonWidth(button, design.width());
+  // The caption's line and what the style keeps around a button's contents.
+  QStyleOptionButton opt;
+  opt.initFrom(button);
+  opt.rect = QRect(0, 0, 100, 100);
+  const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
+  const int need = button->fontMetrics().height() + (opt.rect.height() - contents.height());
+  button->setFixedSize(button->minimumWidth(), std::max(design.height(), need));
+}
+
 void SetListWidth(QWidget* comboBox, int designWidth) {
   comboBox->setMinimumWidth(std::max(designWidth, comboBox->sizeHint().width()));
 }

@@ -24,6 +24,9 @@ void SetFieldWidth(QWidget* field, int designWidth, const QString& widest = {});
 // usual least button where a row of them shares the design's width.
 void SetButtonWidth(QAbstractButton* button, int designWidth);
 
+// A button of the design's size, or larger where its caption needs more at the button's font.
+void SetButtonSize(QAbstractButton* button, QSize design);
+
 // A list at least as wide as the design's pixels and its longest item.
 void SetListWidth(QWidget* comboBox, int designWidth);
 
