@@ -82,13 +82,8 @@ TRozRozl::TRozRozl(QWidget* owner)
   BitBtn2 = new QPushButton(QStringLiteral("&Anuluj"), this);
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
   BitBtn2->setAutoDefault(false);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  for (QPushButton* b : {BitBtn1, BitBtn2}) {
-    SetButtonWidth(b, 75);
-    buttons->addWidget(b);
-  }
-  form->addLayout(buttons);
+  for (QPushButton* b : {BitBtn1, BitBtn2}) SetButtonWidth(b, 75);
+  form->addLayout(RightButtons({BitBtn1, BitBtn2}));
   FixFormSize(this, QSize(656, 548));
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });

@@ -51,12 +51,11 @@ TTableGridForm::TTableGridForm(QWidget* owner, const Setup& setup)
   StringGrid1->verticalHeader()->setDefaultSectionSize(16);
   form->addWidget(StringGrid1, 1);
 
+  // The table's name over its field; the buttons on the field's line, at the right.
   auto* panel = new QWidget(this);
-  auto* row = new QHBoxLayout(panel);
-  row->setContentsMargins(8, 8, 5, 8);
-  row->setSpacing(0);
-  auto* name = new QVBoxLayout;
-  name->setSpacing(2);
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(8, 14, 5, 8);
+  column->setSpacing(2);
   Label1 = new QLabel(QString::fromUtf8(setup.nameLabel), panel);
   Label1->setObjectName(QStringLiteral("Label1"));
   Edit1 = new QLineEdit(panel);
@@ -64,9 +63,10 @@ TTableGridForm::TTableGridForm(QWidget* owner, const Setup& setup)
   Edit1->setMaxLength(64);
   SetFieldWidth(Edit1, 210);
   Label1->setBuddy(Edit1);
-  name->addWidget(Label1);
-  name->addWidget(Edit1);
-  row->addLayout(name);
+  column->addWidget(Label1);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(0);
+  row->addWidget(Edit1);
   row->addStretch(1);
   BitBtn3 = Button(panel, "BitBtn3", "&Dodaj", 73);
   BitBtn4 = Button(panel, "BitBtn4", "&Usuń", 73);
@@ -77,8 +77,10 @@ TTableGridForm::TTableGridForm(QWidget* owner, const Setup& setup)
   const std::pair<QPushButton*, int> buttons[] = {{BitBtn3, 0}, {BitBtn4, 4}, {BitBtn5, 4}, {BitBtn1, 1}, {BitBtn2, 5}};
   for (const auto& [b, gap] : buttons) {
     if (gap > 0) row->addSpacing(gap);
-    row->addWidget(b, 0, Qt::AlignBottom);
+    row->addWidget(b);
   }
+  column->addLayout(row);
+  column->addStretch(1);
   panel->setFixedHeight(std::max(88, panel->sizeHint().height()));
   form->addWidget(panel);
   FitColumns();

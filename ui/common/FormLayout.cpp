@@ -76,6 +76,13 @@ void FixFormSize(QWidget* form, QSize design) {
   form->setFixedSize(form->minimumSizeHint().expandedTo(design));
 }
 
+QHBoxLayout* RightButtons(std::initializer_list<QAbstractButton*> buttons) {
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  for (QAbstractButton* b : buttons) row->addWidget(b);
+  return row;
+}
+
 void StartFormSize(QWidget* form, QSize design) {
   if (QLayout* l = form->layout()) l->activate();
   form->resize(form->minimumSizeHint().expandedTo(design));

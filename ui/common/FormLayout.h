@@ -6,10 +6,12 @@
 //   SetFieldWidth(Edit1, 49, QStringLiteral("60,0000"));   // at least 49 px, and room for the value
 //   FixFormSize(this, QSize(656, 548));                    // the design's size, or what the font needs
 #include <QAbstractButton>
+#include <QHBoxLayout>
 #include <QLayout>
 #include <QSize>
 #include <QString>
 #include <QWidget>
+#include <initializer_list>
 
 namespace orv {
 
@@ -33,6 +35,9 @@ void SetListWidth(QWidget* comboBox, int designWidth);
 // A dialog of fixed size: the design's client size, or larger where its layout needs more at the
 // form's font. Call once the layout holds every control.
 void FixFormSize(QWidget* form, QSize design);
+
+// A row of buttons at a form's right edge (the dialog's "OK" and "Anuluj").
+QHBoxLayout* RightButtons(std::initializer_list<QAbstractButton*> buttons);
 
 // A resizable window that starts at the design's size, or larger where its layout needs more.
 void StartFormSize(QWidget* form, QSize design);

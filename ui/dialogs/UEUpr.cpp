@@ -1,7 +1,6 @@
 #include "ui/dialogs/UEUpr.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <cstring>
@@ -171,11 +170,7 @@ TEUpr::TEUpr(QWidget* parent)
   BitBtn1->setDefault(true);
   BitBtn2 = new QPushButton(QStringLiteral("Anuluj"), this);
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(BitBtn1);
-  buttons->addWidget(BitBtn2);
-  form->addLayout(buttons);
+  form->addLayout(RightButtons({BitBtn1, BitBtn2}));
   FixFormSize(this, QSize(600, 420));
   connect(BitBtn1, &QPushButton::clicked, this, [this] { done(1); });
   connect(BitBtn2, &QPushButton::clicked, this, [this] { done(2); });

@@ -129,11 +129,7 @@ TInter::TInter(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixe
   BitBtn1->setDefault(true);
   BitBtn2 = new QPushButton(QStringLiteral("&Anuluj"), this);
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(BitBtn1);
-  buttons->addWidget(BitBtn2);
-  form->addLayout(buttons);
+  form->addLayout(RightButtons({BitBtn1, BitBtn2}));
   FixFormSize(this, QSize(617, 464));
   connect(BitBtn1, &QPushButton::clicked, this, &TInter::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TInter::BitBtn2Click);

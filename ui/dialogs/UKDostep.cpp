@@ -89,11 +89,7 @@ TKDostep::TKDostep(QWidget* parent)
   form->addLayout(accounts);
   BitBtn1 = Button(this, "BitBtn1", "OK", 85);
   BitBtn2 = Button(this, "BitBtn2", "Anuluj", 85);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(BitBtn1);
-  buttons->addWidget(BitBtn2);
-  form->addLayout(buttons);
+  form->addLayout(RightButtons({BitBtn1, BitBtn2}));
   FixFormSize(this, QSize(501, 400));
 
   connect(BitBtn3, &QPushButton::clicked, this, &TKDostep::BitBtn3Click);

@@ -303,8 +303,8 @@ std::vector<FormFit> FormsFit(std::span<const FormCase> cases) {
       QApplication::processEvents();
       for (TextCut& cut : CutTexts(f.window.get()))
         found.push_back(FormFit{QString::fromUtf8(c.form), QString::fromUtf8(c.state), scale, std::move(cut)});
-      if (scale != 1.0)
-        (void)SaveScreenshot(f.window.get(), QString::fromUtf8(c.form), QString::fromUtf8(c.state) + QStringLiteral("-125"));
+      (void)SaveScreenshot(f.window.get(), QString::fromUtf8(c.form),
+                           QString::fromUtf8(c.state) + QStringLiteral("-%1").arg(qRound(scale * 100)));
       f.window->close();
       f.window.reset();
       f.keep.reset();

@@ -63,7 +63,7 @@ struct FormFit {
 };
 
 // Opens every case at the desktop's font and at a font 25 % larger and collects what is cut.
-// Each case at the larger font also leaves a screenshot <Form>-<state>-125.png.
+// Each case leaves a screenshot at each font: <Form>-<state>-100.png and <Form>-<state>-125.png.
 std::vector<FormFit> FormsFit(std::span<const FormCase> cases);
 
 }  // namespace orv
