@@ -189,7 +189,8 @@ class Walk {
   }
 
   void Label(QLabel* l) {
-    if (l->text().isEmpty() || !l->pixmap().isNull()) return;
+    // Blanks show nothing that could be cut.
+    if (l->text().trimmed().isEmpty() || !l->pixmap().isNull()) return;
     QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
     const int indent = l->indent() < 0 ? (l->frameWidth() > 0 ? l->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0)
                                        : l->indent();
