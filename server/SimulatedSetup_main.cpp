@@ -77,7 +77,8 @@ TInstConf UnitLayout() {
   return c;
 }
 
-bool WriteRecordingSettingsFile(const std::string& folder, bool idle, bool recorder) {
+// Settings from zero, with the folder's recording, buffer, info and share folders.
+void StartSettings(const std::string& folder) {
   std::vector<std::uint8_t> zero(kRecordingSettingsSize, 0);
   WriteRecordingSettings(zero.data());
   std::error_code ec;
@@ -87,6 +88,10 @@ bool WriteRecordingSettingsFile(const std::string& folder, bool idle, bool recor
   SetRecBufferDir(folder + "buffer/");
   SetInfoDir(folder + "info/");
   SetShareDir(folder + "share/");
+}
+
+bool WriteRecordingSettingsFile(const std::string& folder, bool idle, bool recorder) {
+  StartSettings(folder);
   SetAutostart(idle ? 0 : 1);
   SetK6Enabled(idle ? 0 : 1);
   SetK5Enabled(idle || !recorder ? 0 : 1);
@@ -138,15 +143,7 @@ TInstConf StreamingUnitLayout() {
 }
 
 bool WriteStreamingSettingsFile(const std::string& folder, int units) {
-  std::vector<std::uint8_t> zero(kRecordingSettingsSize, 0);
-  WriteRecordingSettings(zero.data());
-  std::error_code ec;
-  for (const char* sub : {"rec", "buffer", "info", "share"})
-    std::filesystem::create_directories(folder + sub, ec);
-  SetRecMainDir(folder + "rec/");
-  SetRecBufferDir(folder + "buffer/");
-  SetInfoDir(folder + "info/");
-  SetShareDir(folder + "share/");
+  StartSettings(folder);
   SetAutostart(1);
   SetK6Enabled(1);
   SetK5Enabled(0);
