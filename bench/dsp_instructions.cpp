@@ -3,7 +3,8 @@
 //   dsp_instructions ROUTINE [PASSES]
 // ROUTINE: gsm (our GSM 06.10 encoder from expanded A-law, the frames packed), gsm-libgsm,
 // gsm-spandsp (the references, WAV49 packing), dtmf-fixed, dtmf-float, dtmf-guarded,
-// dtmf-spandsp, callerid, callerid-spandsp; a DTMF routine with "-noise" after its name runs
+// dtmf-spandsp, callerid, callerid-spandsp, cadence (the ring cadence detector over the A-law of
+// the speech-like audio, in the link's 256-byte pieces); a DTMF routine with "-noise" after its name runs
 // over the same keypad signal with low-level line noise added, so that no pause is digital
 // silence (the detectors skip silence while their filters are at rest); with "-speech" over the
 // speech-like audio of the GSM routines instead, loud and without a digit.
@@ -12,6 +13,7 @@
 #include <gsm.h>
 #include <spandsp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "k6/dsp/Dtmf.h"
 #include "k6/dsp/G711.h"
 #include "k6/dsp/GsmEncoder.h"
+#include "k6/dsp/RingCadence.h"
 #include "tests/support/DspReferenceSignals.h"
 #include "tests/support/DspSignals.h"
 
@@ -37,6 +40,7 @@ struct Work {
   const Samples* clip;
   std::vector<std::uint8_t> clipALaw;
   Samples speech;  // speech-like audio as the line delivers it, expanded from A-law
+  std::vector<std::uint8_t> speechALaw;  // the same as the line's bytes
   long sink = 0;
 };
 
@@ -99,6 +103,11 @@ __attribute__((noinline)) void RunRoutine(Work& w) {
       const auto& a = w.clipALaw;
       for (std::size_t i = 0; i < a.size(); i += 256)
         w.sink += orv::CallerIdFeed(*st, &a[i], static_cast<std::ptrdiff_t>(std::min<std::size_t>(256, a.size() - i)));
+    } else if (w.routine == "cadence") {
+      auto st = std::make_unique<orv::TCadenceState>();
+      const auto& a = w.speechALaw;
+      for (std::size_t i = 0; i < a.size(); i += 256)
+        w.sink += orv::CadenceDetectBlock(*st, &a[i], std::min<std::size_t>(256, a.size() - i));
     } else if (w.routine == "callerid-spandsp") {
       adsi_rx_state_t* rx = adsi_rx_init(nullptr, ADSI_STANDARD_CLIP, PutMsg, nullptr);
       for (std::size_t i = 0; i + 160 <= c.size(); i += 160) adsi_rx(rx, &c[i], 160);
@@ -135,12 +144,17 @@ int main(int argc, char** argv) {
   }
   w.clip = &orv::test::ClipMessageSignal();
   for (auto x : *w.clip) w.clipALaw.push_back(orv::LinearToALaw(x));
-  for (auto x : orv::test::SpeechLike(80000, 6000, 1))
-    w.speech.push_back(orv::ALawToLinear16(orv::LinearToALaw(x)));
+  for (auto x : orv::test::SpeechLike(80000, 6000, 1)) {
+    w.speechALaw.push_back(orv::LinearToALaw(x));
+    w.speech.push_back(orv::ALawToLinear16(w.speechALaw.back()));
+  }
   if (suffix("-speech")) w.dtmf = &w.speech;
   const bool isDtmf = w.routine.rfind("dtmf", 0) == 0;
   const bool isGsm = w.routine.rfind("gsm", 0) == 0;
-  const std::size_t each = isGsm ? w.speech.size() / 320 * 320 : isDtmf ? w.dtmf->size() : w.clip->size();
+  const std::size_t each = isGsm                    ? w.speech.size() / 320 * 320
+                           : isDtmf                 ? w.dtmf->size()
+                           : w.routine == "cadence" ? w.speechALaw.size()
+                                                    : w.clip->size();
   const std::size_t samples = each * static_cast<std::size_t>(w.passes);
   RunRoutine(w);
   std::printf("samples=%zu sink=%ld\n", samples, w.sink);
