@@ -8,21 +8,48 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
+#include "core/UCommandLine.h"
+#include "core/UKeyReader.h"
 #include "core/UTypy.h"
+#include "platform/FolderLock.h"
 #include "server/UServer.h"
 #include "server/UForcedReboot.h"
 #include "server/UServerAlarms.h"
 #include "server/UServerTimer.h"
 #include "server/UStartup.h"
 #include "ui/common/OffscreenWarnings.h"
+#include "ui/common/QtCommandOptions.h"
 #include "ui/common/UMessageForm.h"
 #include "ui/UService.h"
 #if ORV_X86_VARIANT
 #include "platform/x86/UX86Variant.h"
 #endif
 
+namespace {
+
+std::string Usage(const std::string& program) {
+  return "Usage: " + program +
+         " [Qt options]\n"
+         "The recording server. Its data folder is the one the folder-info file K6_Inf.K5P beside\n"
+         "the program names, or without that file the program's own folder. It runs until its\n"
+         "window is closed, SIGTERM or Ctrl-C. It takes no options of its own.\n" +
+         orv::kQtOptionsUsageLine;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Before anything starts, and before Qt looks for a display.
+  const std::string program = std::filesystem::path(argc > 0 ? argv[0] : "Orvanta_Prg").filename();
+  const std::string usage = Usage(program);
+  const orv::TCommandLineVerdict verdict = orv::CheckCommandLine(
+      {.program = program, .usage = usage, .options = {}, .toolkitOptions = orv::kQtCommandOptions},
+      argc, argv);
+  if (verdict.stop) return verdict.status;
+
   // Blocked before any thread exists, so every thread inherits the mask and the signals arrive
   // only through the descriptor, on the main thread.
   sigset_t mask;
@@ -36,6 +63,8 @@ int main(int argc, char** argv) {
   // Before the server exists: its creation prepares the K6 slots through these bodies.
   orv::x86::RegisterX86Variant();
 #endif
+  // The key reader is the kernel's 1-Wire bus: touch keys on an adapter the kernel drives.
+  orv::UseOneWireKeyReader();
   orv::QuietOffscreenWarnings();
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
@@ -76,6 +105,12 @@ int main(int argc, char** argv) {
   });
 
   service.show();  // runs the start-up, which finds the data folder
+  if (service.FolderInUse()) {
+    // Another server works this data folder; the start-up said so and wrote nothing else.
+    orv::UninstallMessageBox();
+    ::close(sfd);
+    return orv::kExitFolderInUse;
+  }
   std::printf("Orvanta_Prg is running (process %d); data folder: %s; stop it with Ctrl-C or "
               "kill %d.\n",
               static_cast<int>(::getpid()), orv::GetDataFolder().c_str(),

@@ -10,6 +10,7 @@ seconds=${2:-20}
 run() {
   python3 -B "$root/server/testdata/simulated_run.py" --prog "$build/apps/Orvanta_Prg" \
     --k6sim "$build/K6Sim" --k5sim "$build/K5Sim" --tariff "$build/SampleTariff" \
+    --setup "$build/SimulatedSetup" \
     --wakeups "$seconds" "$@"
 }
 printf '%-28s %s\n' "idle server" "$(run --idle)"

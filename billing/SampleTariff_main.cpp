@@ -11,6 +11,7 @@
 //   Przyklad.SWX  the fixed-date public holidays of this year and the next.
 // The profile record Rozlicz.K5P is written through the safe-config store.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "billing/UBillingTables.h"
 #include "core/DateTime.h"
+#include "core/UCommandLine.h"
 #include "core/UNetUsers.h"
 #include "core/USafeConfig.h"
 
@@ -59,6 +61,13 @@ void PulseTariff(TTablicaTaryf& t, int tariff, const char* name, float dayS, flo
   (void)t.TaryfaNazwa[tariff].Set(name);
 }
 
+constexpr char kUsage[] =
+    "Usage: SampleTariff FOLDER [PROFILE]\n"
+    "Writes a small sample billing set-up into the data folder FOLDER with the product's table\n"
+    "writers: the tables Przyklad.PRX, .TRF and .SWX, named by plan 0 of billing profile PROFILE\n"
+    "(0-8, 1 by default) in Rozlicz.K5P. Numbers beginning 022 are local calls, 012 national\n"
+    "ones, each charged by pulses of 0,29 zł; every other number is free.\n";
+
 bool WriteTable(const std::string& path, const std::vector<std::uint8_t>& image) {
   if (image.empty() || !WriteFileAtomic(path, image.data(), image.size(), 0644)) {
     std::fprintf(stderr, "SampleTariff: cannot write %s\n", path.c_str());
@@ -70,16 +79,20 @@ bool WriteTable(const std::string& path, const std::vector<std::uint8_t>& image)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: SampleTariff FOLDER [PROFILE]\n");
-    return 2;
+  const TCommandLineVerdict verdict =
+      CheckCommandLine({.program = "SampleTariff", .usage = kUsage, .operands = true}, argc, argv);
+  if (verdict.stop) return verdict.status;
+  if (argc < 2 || argc > 3 || argv[1][0] == '\0') {
+    std::fprintf(stderr, "%s", kUsage);
+    return kExitUsage;
   }
   std::string folder = argv[1];
   if (folder.back() != '/') folder += '/';
-  const long profile = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 1;
-  if (profile < 0 || profile >= kBillingProfileCount) {
+  char* end = nullptr;
+  const long profile = argc == 3 ? std::strtol(argv[2], &end, 10) : 1;
+  if ((argc == 3 && (end == argv[2] || *end != '\0')) || profile < 0 || profile >= kBillingProfileCount) {
     std::fprintf(stderr, "SampleTariff: the profile is 0-%d\n", kBillingProfileCount - 1);
-    return 2;
+    return kExitUsage;
   }
 
   PrefixTableFile prx;

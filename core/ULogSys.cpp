@@ -70,6 +70,8 @@ constexpr EventText kEventTexts[] = {
     {128, "Zapis rozmów wznowiony; rozmów w kolejce: ", Arg::Par0Dot},
     {129, "Nie można zapisać eksportu rozmów; rozmowy czekają w kolejce.", Arg::None},
     {130, "Eksport rozmów znów zapisywany; rozmów w kolejce: ", Arg::Par0Dot},
+    {131, "Brak wolnej linii VoIP dla kolejnej rozmowy telefonu, rozmowa nie jest nagrywana ( kanał ",
+     Arg::Par0Paren},
 };
 
 constexpr const char* kMailSenderName = "Quelda K6";

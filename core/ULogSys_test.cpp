@@ -62,6 +62,8 @@ TEST(SystemEventText, TextsOfTheEvents) {
        "Nie można utworzyć pliku nagrania { /bufor/Ch03.tk6 : No such file or directory }."},
       {123, 2, 0, "", "Wątek komunikacji z modułem nagrywania nie zakończył pracy ( 2 )."},
       {124, 9, 0, "", "Nieobsługiwany kodek RTP, zapisano ciszę ( kanał 9 )."},
+      {131, 41, 0, "",
+       "Brak wolnej linii VoIP dla kolejnej rozmowy telefonu, rozmowa nie jest nagrywana ( kanał 41 )."},
       {200, 1, 1, "x", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(SystemEventText(c.no, c.p0, c.p1, c.p2), c.want) << int(c.no);

@@ -15,6 +15,7 @@
 #include "core/Paths.h"
 #include "core/UCrc32.h"
 #include "core/UFiles.h"
+#include "core/UTextSetting.h"
 
 namespace orv {
 namespace {
@@ -172,6 +173,41 @@ bool EndsWith(std::string_view s, std::string_view tail) {
 
 bool LoadChecked(const std::string& fileName, void* dest, std::int32_t len, bool exact);
 
+// How far back the journal is searched for what it last said about a file: the tail that a
+// start's loads fill many times over, read at every load without cost.
+constexpr std::size_t kJournalTailBytes = 64 * 1024;
+
+// The last message of the folder's journal, within its tail, that begins with the file's name
+// ("" when there is none). Lines are "date time  message\r\n", the message in Windows-1250.
+std::string LastJournalledFor(const std::string& folder, const std::string& fileName) {
+  const int fd = ::open((folder + "Files.log").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct stat st {};
+  std::string tail;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t from = size > kJournalTailBytes ? size - kJournalTailBytes : 0;
+    tail.resize(static_cast<std::size_t>(size - from));
+    if (::lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) tail.clear();
+    tail.resize(ReadFully(fd, tail.data(), tail.size()));
+  }
+  ::close(fd);
+  const std::string name = ToAnsi(fileName) + " ";
+  std::size_t end = tail.size();
+  while (end > 0) {
+    std::size_t start = tail.rfind('\n', end - 1);
+    start = start == std::string::npos ? 0 : start + 1;
+    std::string_view line(tail.data() + start, end - start);
+    end = start > 0 ? start - 1 : 0;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t gap = line.find("  ");
+    if (gap == std::string_view::npos) continue;
+    const std::string_view message = line.substr(gap + 2);
+    if (message.starts_with(name)) return FromAnsi(std::string(message));
+  }
+  return {};
+}
+
 }  // namespace
 
 void AppendFilesLog(const std::string& folder, const std::string& message) {
@@ -267,24 +303,76 @@ int RemoveStaleTempFiles(const std::string& folder) {
   return removed;
 }
 
+namespace {
+
+enum class TAside { kDone, kTaken, kFailed };
+
+// Tries name, name-1, name-2, ... until one is done or one fails; the name that was done, or empty.
+template <typename Try>
+std::string FirstFreeAside(const std::string& name, Try attempt) {
+  for (int n = 0; n < 100; ++n) {
+    const std::string candidate = n == 0 ? name : name + "-" + std::to_string(n);
+    switch (attempt(candidate)) {
+      case TAside::kDone: return candidate;
+      case TAside::kTaken: continue;
+      case TAside::kFailed: return {};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string KeepDamagedFile(const std::string& fileName) {
   struct stat st {};
   if (::lstat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   const StoreName sn = SplitStoreName(fileName);
-  const std::string base = fileName + ".damaged-" + Stamp(Now());
-  for (int n = 0; n < 100; ++n) {
-    const std::string kept = n == 0 ? base : base + "-" + std::to_string(n);
+  const std::string kept = FirstFreeAside(fileName + ".damaged-" + Stamp(Now()), [&](const std::string& name) {
     struct stat taken {};
-    if (::lstat(kept.c_str(), &taken) == 0) continue;
-    if (::rename(fileName.c_str(), kept.c_str()) != 0) break;
-    // Settings files may hold passwords: what is kept is for the owner's eyes only.
-    (void)::chmod(kept.c_str(), 0600);
-    (void)SyncFolder(FolderOf(fileName));
-    LogStoreEvent(sn, fileName + " DamagedFileKeptAs " + kept);
-    return kept;
+    if (::lstat(name.c_str(), &taken) == 0) return TAside::kTaken;
+    return ::rename(fileName.c_str(), name.c_str()) == 0 ? TAside::kDone : TAside::kFailed;
+  });
+  if (kept.empty()) {
+    LogStoreEvent(sn, fileName + " DamagedFileNotKept");
+    return {};
   }
-  LogStoreEvent(sn, fileName + " DamagedFileNotKept");
-  return {};
+  // Settings files may hold passwords: what is kept is for the owner's eyes only.
+  (void)::chmod(kept.c_str(), 0600);
+  (void)SyncFolder(FolderOf(fileName));
+  LogStoreEvent(sn, fileName + " DamagedFileKeptAs " + kept);
+  return kept;
+}
+
+std::string CopyFileAside(const std::string& fileName) {
+  struct stat st {};
+  std::string data;
+  if (::lstat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !ReadWholeFile(fileName, data)) return {};
+  const StoreName sn = SplitStoreName(fileName);
+  const std::string copy = FirstFreeAside(fileName + ".old-" + Stamp(Now()), [&](const std::string& name) {
+    // Created anew, never through a link or over a file that is there.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno == EEXIST ? TAside::kTaken : TAside::kFailed;
+    bool ok = WriteFully(fd, data.data(), data.size()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) return TAside::kDone;
+    ::unlink(name.c_str());
+    return TAside::kFailed;
+  });
+  if (copy.empty()) {
+    LogStoreEvent(sn, fileName + " NotCopiedAside");
+    return {};
+  }
+  (void)SyncFolder(FolderOf(fileName));
+  LogStoreEvent(sn, fileName + " CopiedAsideAs " + copy);
+  return copy;
+}
+
+bool IsPrivateFileName(std::string_view name) {
+  auto endsWith = [&](std::string_view tail) {
+    return name.size() >= tail.size() && SameNameNoCase(name.substr(name.size() - tail.size()), tail);
+  };
+  return endsWith(".K5P") || endsWith(".K5AA") || SameNameNoCase(name, kTextSettingsFileName) ||
+         SameNameNoCase(name, kClientServerFile);
 }
 
 bool SafeConfigLoadOrKeep(const std::string& fileName, void* dest, std::int32_t len) {
@@ -354,13 +442,20 @@ bool LoadChecked(const std::string& fileName, void* dest, std::int32_t len, bool
   std::memset(dest, 0, size);
   std::size_t got = 0;
   bool otherLength = false;
+  bool missing = false;
   if (const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
     got = ReadFully(fd, dest, size);
     struct stat st {};
     otherLength =
         exact && (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != size);
     ::close(fd);
+  } else {
+    missing = errno == ENOENT;
   }
+  const std::vector<std::string> copies = ListStoreBackups(fileName);
+  // A file that was never saved (no copy either) is an optional one its caller fills with
+  // defaults: nothing went wrong, so nothing is journalled at every start of such a folder.
+  if (missing && copies.empty()) return false;
   bool good = got == size && !otherLength;
   std::uint32_t crc = 0;
   if (good) {
@@ -368,10 +463,11 @@ bool LoadChecked(const std::string& fileName, void* dest, std::int32_t len, bool
   } else {
     LogStoreEvent(sn, fileName + " FileSizeError");
   }
-  const std::vector<std::string> copies = ListStoreBackups(fileName);
   if (good) {
     if (copies.empty()) {
-      LogStoreEvent(sn, fileName + " NoFileBackupNoCrcControl");
+      // The same note at every start of an unchanged folder would bury what did change.
+      const std::string note = fileName + " NoFileBackupNoCrcControl";
+      if (LastJournalledFor(sn.folder, fileName) != note) LogStoreEvent(sn, note);
     } else if (!NewestBackupMatches(copies, len, crc)) {
       LogStoreEvent(sn, fileName + " FileCrcError");
       good = false;

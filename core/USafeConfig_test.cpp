@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -103,6 +104,47 @@ TEST_F(SafeConfigTest, LoadWithoutCopiesAcceptsAnyContent) {
   EXPECT_EQ(got, a);
   EXPECT_EQ(JournalMessages(dir.path()),
             std::vector<std::string>{file + " NoFileBackupNoCrcControl"});
+}
+
+// A start of an unchanged folder journals nothing new: a file never saved is optional (its
+// caller takes defaults), and a file without copies is noted once, until something else has been
+// journalled about it.
+TEST_F(SafeConfigTest, LoadsOfAnUnchangedFolderJournalNothingNew) {
+  std::vector<unsigned char> got(a.size());
+  const auto len = static_cast<std::int32_t>(got.size());
+  const std::string other = dir / "Grupa żółta.K5P";  // matched in the journal's Windows-1250
+  for (int start = 0; start < 2; ++start) {
+    EXPECT_FALSE(SafeConfigLoad(file, got.data(), len));
+    EXPECT_FALSE(SafeConfigLoadOrKeep(other, got.data(), len));
+  }
+  EXPECT_FALSE(fs::exists(dir / "Files.log"));
+
+  test::WriteFile(file, a.data(), a.size());
+  test::WriteFile(other, b.data(), b.size());
+  for (int start = 0; start < 3; ++start) {
+    EXPECT_TRUE(SafeConfigLoad(file, got.data(), len));
+    EXPECT_TRUE(SafeConfigLoad(other, got.data(), len));
+  }
+  EXPECT_EQ(JournalMessages(dir.path()), (std::vector<std::string>{
+                                             file + " NoFileBackupNoCrcControl",
+                                             ToAnsi(other + " NoFileBackupNoCrcControl")}));
+
+  // Once a copy has protected the file and been lost, the note is news again.
+  ASSERT_TRUE(Save(file, b));
+  test::WriteFile(file, a.data(), a.size());
+  EXPECT_TRUE(SafeConfigLoad(file, got.data(), len));  // restored from the copy
+  fs::remove_all(dir / "_Store");
+  EXPECT_TRUE(SafeConfigLoad(file, got.data(), len));
+  EXPECT_TRUE(SafeConfigLoad(file, got.data(), len));
+  const auto journal = JournalMessages(dir.path());
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), file + " NoFileBackupNoCrcControl"), 2);
+  EXPECT_EQ(journal.back(), file + " NoFileBackupNoCrcControl");
+
+  // A missing file whose copies remain is lost, not optional: journalled and restored.
+  ASSERT_TRUE(Save(other, a));
+  fs::remove(other);
+  EXPECT_TRUE(SafeConfigLoad(other, got.data(), len));
+  EXPECT_EQ(JournalMessages(dir.path()).back(), ToAnsi(other + " FileUpdate"));
 }
 
 // Damaged files, each restored from the newest intact copy with the same journal lines; the
@@ -344,6 +386,31 @@ TEST_F(SafeConfigTest, ADamagedFileWithNoIntactCopyIsKeptAside) {
   // Defaults saved afterwards do not touch what was kept.
   ASSERT_TRUE(Save(file, a));
   EXPECT_EQ(ReadFile(kept).size(), 10u);
+}
+
+TEST_F(SafeConfigTest, AFileCopiedAsideStaysWhereItWasAndEachCopyGetsItsOwnName) {
+  EXPECT_EQ(CopyFileAside(file), "");  // nothing to copy
+  test::WriteFile(file, b.data(), b.size());
+  ::chmod(file.c_str(), 0644);
+  const std::string copy = dir / "Nagrywanie.K5P.old-20201231235959";
+  for (const std::string& name : {copy, copy + "-1"}) {
+    EXPECT_EQ(CopyFileAside(file), name);
+    EXPECT_EQ(ReadFile(name), b);
+    EXPECT_EQ(fs::status(name).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(JournalMessages(dir.path()).back(), file + " CopiedAsideAs " + name);
+  }
+  EXPECT_EQ(ReadFile(file), b);
+  // A link is no settings file of this folder: it is not followed.
+  fs::remove(file);
+  fs::create_symlink(copy, file);
+  EXPECT_EQ(CopyFileAside(file), "");
+}
+
+TEST(SafeConfigNames, PrivateNamesAreSettingsRecordsAndSecretFiles) {
+  for (const char* n : {"Nagrywanie.K5P", "nagrywanie.k5p", "rera_2024.k5aa", "quelda.inf", "KlientSerwer.cfg"})
+    EXPECT_TRUE(IsPrivateFileName(n)) << n;
+  for (const char* n : {"Tabela.PRX", "Nagrywanie.K5P.new", "K5.K5XX", "Cennik.txt", "K5P"})
+    EXPECT_FALSE(IsPrivateFileName(n)) << n;
 }
 
 TEST_F(SafeConfigTest, AJournalledSaveThatFailsReachesTheOperatorsJournal) {

@@ -12,6 +12,7 @@
 
 #include "core/Ansi.h"
 #include "core/Paths.h"
+#include "core/UCommandLine.h"
 #include "install/UInstallPayload.h"
 #include "install/UZStream.h"
 
@@ -128,6 +129,15 @@ bool WriteInstaller(const std::string& program, const std::string& payload, cons
 }
 
 int InstallPackMain(int argc, char** argv) {
+  static constexpr TCommandOption kOptions[] = {{"-level="}};
+  static constexpr char kUsage[] =
+      "Usage: InstallPack PROGRAM LIST OUT [-level=0..9]\n"
+      "Writes the installer OUT: the installer program PROGRAM with the payload of the files that\n"
+      "LIST names appended, each compressed at the zlib level given (9 by default). LIST has one\n"
+      "line per file, five fields separated by TABs: KINDS FILE-NAME SUB-DIR TARGET SOURCE.\n";
+  const TCommandLineVerdict verdict =
+      CheckCommandLine({.program = "InstallPack", .usage = kUsage, .options = kOptions, .operands = true}, argc, argv);
+  if (verdict.stop) return verdict.status;
   std::vector<std::string> pos;
   int level = 9;
   for (int i = 1; i < argc; ++i) {
@@ -140,7 +150,7 @@ int InstallPackMain(int argc, char** argv) {
     }
   }
   if (pos.size() != 3) {
-    std::fprintf(stderr, "usage: InstallPack PROGRAM LIST OUT [-level=0..9]\n");
+    std::fprintf(stderr, "%s", kUsage);
     return 2;
   }
   std::vector<TPackItem> items;

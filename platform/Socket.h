@@ -33,6 +33,9 @@ class TcpSocket {
   // within timeoutMs in all. 0, or -errno (-EHOSTUNREACH when the name does not resolve).
   int Connect(const std::string& host, std::uint16_t port, std::uint32_t timeoutMs);
   void Close();
+  // Closes with a reset: nothing still queued for the peer is sent or retried, and the
+  // connection is gone at once (for a peer that has gone silent).
+  void Abort();
   // Ends both directions; safe from another thread to wake a wait on this socket.
   void Shutdown();
 

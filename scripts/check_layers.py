@@ -89,8 +89,11 @@ def check(root):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
+    if any(a in ('-h', '-help', '--help', '-?') for a in sys.argv[1:]):
+        print(__doc__.strip())
+        return 0
+    if len(sys.argv) != 2 or sys.argv[1].startswith('-'):
+        print(__doc__.strip(), file=sys.stderr)
         return 2
     faults = check(sys.argv[1])
     for f in faults:

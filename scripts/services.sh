@@ -6,8 +6,14 @@
 # servers) are started and stopped by those tests themselves, on free loopback ports.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-action=${1:?start or stop}
-state=${2:?state folder}
+usage() { echo "Usage: $0 start|stop STATE"; }
+case "${1-}" in
+  -h|-help|--help|-\?) usage; exit 0 ;;
+esac
+if [ $# -ne 2 ]; then usage >&2; exit 2; fi
+action=$1
+state=$2
+case "$action" in start|stop) ;; *) echo "services.sh: unknown action $action" >&2; usage >&2; exit 2 ;; esac
 mkdir -p "$state"
 case "$action" in
   start)
@@ -23,5 +29,4 @@ case "$action" in
       bash "$s" stop "$state" || true
     done
     ;;
-  *) echo "usage: $0 start|stop STATE" >&2; exit 2 ;;
 esac

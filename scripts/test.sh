@@ -6,6 +6,21 @@
 #   ORV_CONFIGS="normal asan tsan"   which configurations to build and test
 #   ORV_JOBS=4                       build and test jobs (default: every core)
 set -euo pipefail
+usage() {
+  cat <<'EOF'
+Usage: scripts/test.sh
+Installs the Debian packages that are missing, builds the normal, address/undefined-sanitizer and
+thread-sanitizer configurations in build/, starts the test services and runs every test. It takes
+no options; the environment chooses:
+  ORV_CONFIGS="normal asan tsan"   which configurations to build and test
+  ORV_JOBS=N                       build and test jobs (default: every core)
+EOF
+}
+case "${1-}" in
+  "") ;;
+  -h|-help|--help|-\?) usage; exit 0 ;;
+  *) echo "test.sh: unknown option $1" >&2; usage >&2; exit 2 ;;
+esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 "$root/scripts/install-deps.sh"

@@ -25,7 +25,6 @@
 #include "server/UEngineThreads.h"
 #include "server/UScriptChannelOpsServer.h"
 #include "server/UKeyReaderOutputs.h"
-#include "server/UUsbModuleRequests.h"
 
 namespace orv {
 namespace {
@@ -100,7 +99,6 @@ TServer::~TServer() {
   StopClientSessions();
   MutexLock l(listenerLock_);
   TCPServer1.reset();
-  if (const auto release = UsbModuleRequests().ReleaseDriver) release();
 }
 
 bool TServer::BindListener() {

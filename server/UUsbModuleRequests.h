@@ -28,7 +28,8 @@ struct TUsbModuleRequests {
   void (*WriteModuleText)(std::uint8_t module, const std::string& text) = nullptr;
   // Asked by the recording start after its folder checks: 0 to go on, else the refusal code.
   std::int32_t (*StartCheck)() = nullptr;
-  // The server's destruction: the USB driver library is let go.
+  // The engine's shut-down, once every thread that can call the driver (the engine threads, the
+  // client sessions) has ended: the USB driver library is let go.
   void (*ReleaseDriver)() = nullptr;
 };
 

@@ -12,8 +12,10 @@
 #include <filesystem>
 
 #include "core/Paths.h"
+#include "core/UCommandLine.h"
 #include "ui/common/OffscreenWarnings.h"
 #include "ui/common/PlText.h"
+#include "ui/common/QtCommandOptions.h"
 
 namespace orv {
 namespace {
@@ -106,7 +108,24 @@ void TKarta::Button2Click() { close(); }
 
 void TKarta::Label2Click() { actions_.OpenWebAddress(config_.WebAddress); }
 
+int RunKarta(TKarta& form) {
+  // A tool window does not count for quit-on-last-window-closed, so the loop would outlive it and
+  // keep the card busy (the launcher's working folder is the card root). Every way of closing the
+  // dialog ends in done(), which emits finished; queued, so a close before the loop runs counts.
+  QObject::connect(&form, &QDialog::finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  form.show();
+  return QApplication::exec();
+}
+
 int MebrinMain(int argc, char** argv) {
+  std::string usage =
+      "Usage: Mebrin [Qt options]\n"
+      "The card launcher: placed in a memory card's root, it says whether the card holds\n"
+      "recordings and starts the desktop client in card-reading mode.\n";
+  usage.append(kQtOptionsUsageLine);
+  const TCommandLineVerdict verdict = CheckCommandLine(
+      {.program = "Mebrin", .usage = usage, .options = {}, .toolkitOptions = kQtCommandOptions}, argc, argv);
+  if (verdict.stop) return verdict.status;
   // The card root is the launcher's own folder, wherever it was started from.
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -115,8 +134,7 @@ int MebrinMain(int argc, char** argv) {
   QuietOffscreenWarnings();
   QApplication app(argc, argv);
   TKarta form(ReadLauncherConfig(ResolveNameNoCase(own, kLauncherConfigFile)), "", DesktopActions());
-  form.show();
-  return app.exec();
+  return RunKarta(form);
 }
 
 }  // namespace orv

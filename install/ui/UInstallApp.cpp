@@ -5,11 +5,13 @@
 #include <filesystem>
 
 #include "core/Paths.h"
+#include "core/UCommandLine.h"
 #include "install/UElevation.h"
 #include "install/ui/UInstallForm.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/OffscreenWarnings.h"
 #include "ui/common/PlText.h"
+#include "ui/common/QtCommandOptions.h"
 #include "ui/common/UMessageForm.h"
 
 namespace orv {
@@ -30,7 +32,27 @@ bool RunSelfElevated(const std::string& pkexec, const std::string& self, const s
   return false;
 }
 
+namespace {
+
+constexpr TCommandOption kInstallOptions[] = {{"-root=", 0, true}};
+
+std::string InstallUsage() {
+  return std::string(
+             "Usage: Install [-root=DIR] [Qt options]\n"
+             "The installer: it unpacks the product carried in its payload, through its window.\n"
+             "Without administrator rights it runs itself again through pkexec. -root=DIR installs\n"
+             "into DIR as if it were \"/\" (an image being prepared).\n") +
+         kQtOptionsUsageLine;
+}
+
+}  // namespace
+
 int InstallMain(int argc, char** argv) {
+  const std::string usage = InstallUsage();
+  const TCommandLineVerdict verdict = CheckCommandLine(
+      {.program = "Install", .usage = usage, .options = kInstallOptions, .toolkitOptions = kQtCommandOptions},
+      argc, argv);
+  if (verdict.stop) return verdict.status;
   const std::vector<std::string> args(argv + 1, argv + argc);
   QuietOffscreenWarnings();
   QApplication app(argc, argv);

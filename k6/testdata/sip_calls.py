@@ -481,12 +481,211 @@ def case_lost_no_rtp(run, a):
     return None, None
 
 
+# ---- Calls scripted message by message
+#
+# Where SIPp's one-dialog scenarios cannot give the shape (a phone with two dialogs at once, a
+# back-to-back user agent in the middle), every party is played here: each message is sent at its
+# tick of the RTP time line from the party's own address, port 5060.
+
+
+def sip_text(start, headers, body=""):
+    if body:
+        body = body.replace("\n", "\r\n") + "\r\n"
+        headers = headers + ["Content-Type: application/sdp"]
+    return ("\r\n".join([start] + headers + ["Content-Length: %d" % len(body), ""]) + "\r\n" +
+            body).encode()
+
+
+def sdp_at(ip, port, pts=(8,), extra=()):
+    lines = ["v=0", "o=- 1 1 IN IP4 %s" % ip, "s=-", "c=IN IP4 %s" % ip, "t=0 0",
+             "m=audio %d RTP/AVP %s" % (port, " ".join(str(p) for p in pts))]
+    lines += ["a=rtpmap:%d %s" % (p, {0: "PCMU/8000", 8: "PCMA/8000"}[p]) for p in pts]
+    return "\n".join(lines + list(extra))
+
+
+class Dialog:
+    """One dialog between the caller at address a and the callee at address b (IPv4 text), its
+    From and To values (a name-addr without tag) and Call-ID. Each method returns the extra entry
+    of play(): (tick, src, dst, bytes)."""
+
+    def __init__(self, call_id, a, b, frm, to):
+        self.cid, self.a, self.b, self.frm, self.to = call_id, a, b, frm, to
+        self.ftag, self.ttag = "a" + call_id[:8], "b" + call_id[:8]
+        self.cseq = {a: 0, b: 0}
+        self.branch = 0
+        self.answered = False  # the callee's tag goes into To from its first response on
+
+    def _headers(self, sender, cseq, method, via_branch):
+        caller = sender == self.a
+        frm = "%s;tag=%s" % (self.frm, self.ftag) if caller else "%s;tag=%s" % (self.to, self.ttag)
+        to = (self.to + (";tag=" + self.ttag if self.answered else "")) if caller else \
+            "%s;tag=%s" % (self.frm, self.ftag)
+        return ["Via: SIP/2.0/UDP %s:%d;branch=z9hG4bK%s" % (sender, SIP_PORT, via_branch),
+                "From: " + frm, "To: " + to, "Call-ID: " + self.cid, "CSeq: %d %s" % (cseq, method),
+                "Contact: <sip:%s:%d>" % (sender, SIP_PORT), "Max-Forwards: 70"]
+
+    def request(self, tick, method, sender, body="", cseq=None):
+        """A request of the caller (sender == a) or of the callee; ACK and CANCEL take the CSeq of
+        the INVITE they belong to."""
+        if cseq is None:
+            self.cseq[sender] += 1
+            cseq = self.cseq[sender]
+        self.branch += 1
+        self.last = (method, cseq, sender, "%s-%d" % (self.ftag, self.branch))
+        other = self.b if sender == self.a else self.a
+        start = "%s sip:%s:%d SIP/2.0" % (method, other, SIP_PORT)
+        return (tick, (sender, SIP_PORT), (other, SIP_PORT),
+                sip_text(start, self._headers(sender, cseq, method, self.last[3]), body))
+
+    def invite(self, tick, sender, body=""):
+        entry = self.request(tick, "INVITE", sender, body)
+        self.invite_of = self.last
+        return entry
+
+    def response(self, tick, code, reason, body="", to=None):
+        """A response to the last request (or to the request `to`, a saved self.last)."""
+        method, cseq, sender, branch = to or self.last
+        if code > 100 and sender == self.a:
+            self.answered = True
+        other = self.b if sender == self.a else self.a
+        headers = self._headers(sender, cseq, method, branch)
+        if sender == self.a:  # the callee answers: its tag in To
+            headers[2] = "To: %s;tag=%s" % (self.to, self.ttag) if code > 100 else "To: " + self.to
+        return (tick, (other, SIP_PORT), (sender, SIP_PORT),
+                sip_text("SIP/2.0 %d %s" % (code, reason), headers, body))
+
+    def ack(self, tick, body=""):
+        return self.request(tick, "ACK", self.invite_of[2], body, cseq=self.invite_of[1])
+
+
+def scripted(run, streams, extra):
+    addresses = {s.src for s in streams} | {src for _, src, _, _ in extra}
+    time.sleep(0.5)  # dumpcap says it captures a moment before it does
+    play(streams, open_sockets(sorted(addresses)), sorted(extra, key=lambda e: e[0]))
+    return None, None
+
+
+def resumed(stream, start, count, ticks_paused):
+    """The stream going on at tick `start` after `ticks_paused` ticks without packets: the same
+    SSRC, sequence numbers going on, its clock having run on through the pause."""
+    s = Stream(stream.src, stream.dst, stream.audio[stream.count * SAMPLES:], stream.pt, start, count)
+    s.ssrc, s.seq = stream.ssrc, stream.seq + stream.count
+    s.stamp = stream.stamp + (stream.count + ticks_paused) * SAMPLES
+    return s
+
+
+PH2, C2 = (PHONE, 40010), ("127.0.0.4", 40004)  # the phone's second call, the second caller
+CALLER2 = '"Anna Nowak" <sip:556@127.0.0.4:5060>'
+
+
+def knocking(name):
+    """A call to the phone answered at tick 10, and at tick 100 a second one that rings."""
+    d1 = Dialog("%s-first@127.0.0.2" % name, OTHER, PHONE, CALLER, PHONE_TO)
+    d2 = Dialog("%s-second@127.0.0.4" % name, C2[0], PHONE, CALLER2, PHONE_TO)
+    extra = [d1.invite(0, OTHER, sdp_at(OTHER, OT[1])), d1.response(1, 180, "Ringing"),
+             d1.response(10, 200, "OK", sdp_at(PHONE, PH[1]), to=d1.invite_of), d1.ack(11),
+             d2.invite(100, C2[0], sdp_at(C2[0], C2[1])), d2.response(101, 180, "Ringing")]
+    return d1, d2, d2.invite_of, extra
+
+
+def case_call_waiting(run, a):
+    # A phone in an answered call hears a second call knocking (180, no media); the second caller
+    # gives up (CANCEL, 487) while the first call talks on to its BYE.
+    d1, d2, inv2, extra = knocking("cw-4711")
+    extra += [d2.request(250, "CANCEL", C2[0], cseq=inv2[1]), d2.response(251, 200, "OK"),
+              d2.response(252, 487, "Request Terminated", to=inv2), d2.ack(253)]
+    extra += [d1.request(412, "BYE", OTHER), d1.response(413, 200, "OK")]
+    return scripted(run, [Stream(OT, PH, a["caller_long"], 8, 12, 400),
+                          Stream(PH, OT, a["phone_long"], 8, 12, 400)], extra)
+
+
+def case_call_waiting_answered(run, a):
+    # The phone takes the second call: it holds the first (sendonly, both go quiet), answers the
+    # second on a port of its own, hangs it up and takes the first back.
+    d1, d2, inv2, extra = knocking("cwa-4721")
+    extra += [d1.invite(160, PHONE, sdp_at(PHONE, PH[1], extra=["a=sendonly"])),
+              d1.response(161, 200, "OK", sdp_at(OTHER, OT[1], extra=["a=recvonly"])), d1.ack(162)]
+    extra += [d2.response(165, 200, "OK", sdp_at(PHONE, PH2[1]), to=inv2), d2.ack(166)]
+    extra += [d2.request(320, "BYE", PHONE), d2.response(321, 200, "OK")]
+    extra += [d1.invite(330, PHONE, sdp_at(PHONE, PH[1], extra=["a=sendrecv"])),
+              d1.response(331, 200, "OK", sdp_at(OTHER, OT[1], extra=["a=sendrecv"])), d1.ack(332)]
+    extra += [d1.request(440, "BYE", OTHER), d1.response(441, 200, "OK")]
+    c1, p1 = Stream(OT, PH, a["caller_long"], 8, 12, 150), Stream(PH, OT, a["phone_long"], 8, 12, 150)
+    c2, p2 = Stream(C2, PH2, a["caller_u"], 0, 167, 150), Stream(PH2, C2, a["phone_u"], 0, 167, 150)
+    streams = [c1, p1, c2, p2, resumed(c1, 333, 100, 333 - 162), resumed(p1, 333, 100, 333 - 162)]
+    return scripted(run, streams, extra)
+
+
+def case_early_media(run, a):
+    # The phone calls out and hears a recorded announcement before the answer (183 with SDP, RTP
+    # from the far end); the answer brings a new stream, and only then does the phone send.
+    d = Dialog("early-4731@127.0.0.1", PHONE, OTHER, '"Biuro 101" <sip:101@127.0.0.1:5060>',
+               "<sip:600@127.0.0.2:5060>")
+    extra = [d.invite(0, PHONE, sdp_at(PHONE, PH[1])), d.response(1, 100, "Trying"),
+             d.response(3, 183, "Session Progress", sdp_at(OTHER, OT[1]))]
+    inv = d.invite_of
+    extra += [d.response(105, 200, "OK", sdp_at(OTHER, OT[1]), to=inv), d.ack(106)]
+    extra += [d.request(260, "BYE", PHONE), d.response(261, 200, "OK")]
+    announcement = Stream(OT, PH, a["caller_u"], 0, 5, 100)
+    answer = Stream(OT, PH, a["caller_long"], 8, 106, 150)
+    return scripted(run, [announcement, answer, Stream(PH, OT, a["phone_long"], 8, 107, 150)], extra)
+
+
+PBX = "127.0.0.5"
+
+
+def case_b2bua(run, a):
+    # The phone calls 600 through an exchange that is a back-to-back user agent and anchors the
+    # media: the phone's dialog with it (leg 1) and its own dialog with the far end (leg 2, the
+    # phone's number passed on as the caller) have Call-IDs of their own. The far end's ringback
+    # reaches the phone as early media relayed under the exchange's one SSRC; at the answer the
+    # exchange names another port and its relay follows the far end's numbering (the sequence and
+    # the clock jump back, the SSRC stays); later it asks for a new offer (a re-INVITE without SDP:
+    # the phone offers in its 200, the exchange answers in the ACK with a new port), and its relay
+    # from there goes on in sequence with its clock 350 ms back.
+    me, pbx1, pbx2, far = (PHONE, 40000), (PBX, 40100), (PBX, 40102), (OTHER, 40002)
+    pbx3, pbx4 = (PBX, 40104), (PBX, 40106)
+    d1 = Dialog("b2b-leg1-5511@127.0.0.1", PHONE, PBX, '"Biuro 101" <sip:101@127.0.0.1:5060>',
+                "<sip:600@127.0.0.5:5060>")
+    d2 = Dialog("b2b-leg2-5512@127.0.0.5", PBX, OTHER, '"Biuro 101" <sip:101@127.0.0.5:5060>',
+                "<sip:600@127.0.0.2:5060>")
+    extra = [d1.invite(0, PHONE, sdp_at(PHONE, me[1])), d1.response(1, 100, "Trying"),
+             d2.invite(2, PBX, sdp_at(PBX, pbx2[1])), d2.response(3, 100, "Trying"),
+             d2.response(5, 183, "Session Progress", sdp_at(OTHER, far[1])),
+             d1.response(6, 183, "Session Progress", sdp_at(PBX, pbx1[1]))]
+    inv1, inv2 = d1.invite_of, d2.invite_of
+    extra += [d2.response(100, 200, "OK", sdp_at(OTHER, far[1]), to=inv2), d2.ack(101),
+              d1.response(101, 200, "OK", sdp_at(PBX, pbx3[1]), to=inv1), d1.ack(102)]
+    extra += [d1.invite(250, PBX), d1.response(251, 200, "OK", sdp_at(PHONE, me[1])),
+              d1.ack(252, sdp_at(PBX, pbx4[1]))]
+    extra += [d2.request(400, "BYE", OTHER), d2.response(401, 200, "OK"),
+              d1.request(402, "BYE", PBX), d1.response(403, 200, "OK")]
+    # leg 2: the far end's ringback and voice, one stream; the exchange's relay of the phone
+    far_out = Stream(far, pbx2, a["caller_long"], 8, 5, 395)
+    relay_out = Stream(pbx2, far, a["phone_long"], 8, 104, 295)
+    # leg 1: the relay to the phone, one SSRC; its numbering jumps back at the answer
+    ring = Stream(pbx1, me, a["caller_long"], 8, 7, 95)
+    voice = Stream(pbx3, me, a["caller_long"][95 * SAMPLES:], 8, 102, 148)
+    ring.seq = 30000
+    voice.ssrc, voice.seq, voice.stamp = ring.ssrc, 10000, ring.stamp - 5000000
+    # after the re-INVITE the relay goes on from its new port, the numbering going on but its
+    # clock stepping 350 ms back
+    later = Stream(pbx4, me, a["caller_long"][243 * SAMPLES:], 8, 253, 147)
+    later.ssrc, later.seq, later.stamp = ring.ssrc, voice.seq + voice.count, voice.stamp + 151 * SAMPLES - 2800
+    phone = Stream(me, pbx3, a["phone_long"], 8, 103, 149)
+    phone_moved = resumed(phone, 253, 147, 1)
+    phone_moved.dst = pbx4
+    return scripted(run, [far_out, relay_out, ring, voice, later, phone, phone_moved], extra)
+
+
 CASES = {
     "two_way": case_two_way, "outgoing": case_outgoing, "one_way": case_one_way,
     "late_side": case_late_side, "hold_3s": case_hold(3), "hold_30s": case_hold(30),
     "same_port": case_same_port, "reinvite_move": case_reinvite_move, "auth_resend": case_auth_resend,
     "cn_events": case_cn_events, "srtp": case_srtp, "signalling": case_signalling,
-    "lost_no_rtp": case_lost_no_rtp,
+    "lost_no_rtp": case_lost_no_rtp, "call_waiting": case_call_waiting,
+    "call_waiting_answered": case_call_waiting_answered, "early_media": case_early_media,
+    "b2bua": case_b2bua,
 }
 
 
@@ -499,7 +698,9 @@ def main():
     audio = {"caller": tone(work, "caller.raw", "a-law", ["3", "sine", "300-900", "vol", "0.4"]),
              "phone": tone(work, "phone.raw", "a-law", ["3", "sine", "1200-500", "vol", "0.3"]),
              "caller_u": tone(work, "caller_u.raw", "mu-law", ["3", "sine", "700", "vol", "0.4"]),
-             "phone_u": tone(work, "phone_u.raw", "mu-law", ["3", "sine", "450", "vol", "0.5"])}
+             "phone_u": tone(work, "phone_u.raw", "mu-law", ["3", "sine", "450", "vol", "0.5"]),
+             "caller_long": tone(work, "caller_long.raw", "a-law", ["10", "sine", "300-900", "vol", "0.4"]),
+             "phone_long": tone(work, "phone_long.raw", "a-law", ["10", "sine", "1200-500", "vol", "0.3"])}
     ok = True
     for name in names:
         pcap = os.path.join(out, name + ".pcapng")

@@ -22,8 +22,11 @@ Writes to OUTDIR:
 
 Each call's audio: every RTP packet (version 2) sent to a media address its SDP named, in capture
 order. A stream (an SSRC from one host to another) starts where the call's audio has reached (the first at 0) and goes on by its
-own timestamps, so a pause in it is silence; a stream that jumps more than 10 minutes ahead starts
-again where the call has reached. Comfort noise (payload type 13) and the types the SDP names
+own timestamps, so a pause in it is silence. A stream starts again where the call has reached when
+it jumps more than 10 minutes ahead, when its numbering starts again (a packet more than 100 behind
+the stream's last in sequence, modulo 2^16) and when its clock goes back (a packet later in
+sequence with an earlier timestamp than the stream's last); a packet at most 100 behind is a late
+one and keeps its place. Comfort noise (payload type 13) and the types the SDP names
 telephone-event or CN are no audio; another codec, and everything of a call whose SDP offers
 RTP/SAVP(F), is silence. Each packet is turned into linear samples by the G.711 rules (tables of
 this script's own), the streams are summed, clipped to 16 bits and encoded in A-law again.
@@ -36,8 +39,10 @@ import sys
 FIELDS = ["ip.src", "udp.srcport", "ip.dst", "udp.dstport", "sip.Method", "sip.Status-Code",
           "sip.Call-ID", "sip.from.user", "sip.from.display.info", "sip.to.user", "sip.to.display.info",
           "sdp.media.port", "sdp.media.proto", "sdp.mime.type", "sdp.media.format", "rtp.version",
-          "rtp.p_type", "rtp.timestamp", "rtp.ssrc", "rtp.payload", "srtp.enc_payload", "udp.payload"]
+          "rtp.p_type", "rtp.seq", "rtp.timestamp", "rtp.ssrc", "rtp.payload", "srtp.enc_payload",
+          "udp.payload"]
 GAP_BOUND = 10 * 60 * 8000
+MISORDER = 100
 
 
 def alaw_to_linear(a):
@@ -151,7 +156,7 @@ def main():
             stream = (int(v["rtp.ssrc"], 0), v["ip.src"], v["ip.dst"])
             # tshark shows the payload of a stream its SDP encrypts as SRTP's
             payload = v["rtp.payload"] or v["srtp.enc_payload"]
-            c["packets"].append((int(v["rtp.p_type"]), int(v["rtp.timestamp"]), stream,
+            c["packets"].append((int(v["rtp.p_type"]), int(v["rtp.seq"]), int(v["rtp.timestamp"]), stream,
                                  bytes.fromhex(payload.replace(":", ""))))
 
     with open(os.path.join(out, "datagrams.txt"), "w") as f:
@@ -161,14 +166,23 @@ def main():
         total, tol = [], []
         reach = 0
         streams = {}
-        for pt, stamp, ssrc, payload in c["packets"]:
+        last = {}  # stream -> (sequence number, timestamp) of its last packet that was not late
+        for pt, seq, stamp, ssrc, payload in c["packets"]:
+            late = again = False
+            if ssrc in last:
+                behind = (last[ssrc][0] - seq) & 0xFFFF
+                ahead = 0 < (seq - last[ssrc][0]) & 0xFFFF < 0x8000
+                late = 0 < behind <= MISORDER
+                again = MISORDER < behind < 0x8000 or (ahead and signed32(stamp - last[ssrc][1]) < 0)
+            if not late:
+                last[ssrc] = (seq, stamp)
             if pt in c["skip"]:
                 continue
             if ssrc not in streams:
                 streams[ssrc] = (stamp, reach)
             base_stamp, base_pos = streams[ssrc]
             pos = base_pos + signed32(stamp - base_stamp)
-            if pos < 0 or pos > reach + GAP_BOUND:
+            if again or pos < 0 or pos > reach + GAP_BOUND:
                 streams[ssrc] = (stamp, reach)
                 pos = reach
             if c["srtp"] or pt not in (0, 8):

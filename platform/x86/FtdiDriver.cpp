@@ -206,12 +206,14 @@ bool TFtdiDriver::Write(std::int32_t handle, const std::uint8_t* data, std::uint
 bool TFtdiDriver::Status(std::int32_t handle, std::uint32_t& waiting) {
   Device* d = Find(handle);
   if (!d) return false;
-  // The chip has no "bytes waiting" query: what it holds is read ahead and kept.
-  if (d->pending.size() < kPendingMax) {
-    std::uint8_t buf[4096];
-    const int n = api_->read(d->ctx, buf, static_cast<int>(std::min<std::size_t>(sizeof buf, kPendingMax - d->pending.size())));
+  // The chip has no "bytes waiting" query: what it holds is read ahead and kept, as much as the
+  // 64 KB the service pass takes at once, so a pass is never held to a smaller piece of a stream.
+  const std::size_t held = d->pending.size();
+  if (held < kPendingMax) {
+    d->pending.resize(kPendingMax);
+    const int n = api_->read(d->ctx, d->pending.data() + held, static_cast<int>(kPendingMax - held));
+    d->pending.resize(held + static_cast<std::size_t>(std::max(n, 0)));
     if (n < 0) return false;
-    d->pending.insert(d->pending.end(), buf, buf + n);
   }
   waiting = static_cast<std::uint32_t>(d->pending.size());
   return true;

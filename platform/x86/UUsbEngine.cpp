@@ -263,6 +263,9 @@ bool TUsbEngine::BindLibrary() {
 bool TUsbEngine::LibraryLoaded() const { return loaded_.load(); }
 
 void TUsbEngine::ReleaseLibrary() {
+  // Each handle is closed under its module's lock, so a device call in progress ends first. The
+  // threads that call the driver must have ended before: the library's code goes with it.
+  for (std::uint8_t m = 1; m <= 8; ++m) CloseDevice(m);
   if (loaded_.exchange(false)) driver_->Unbind();
 }
 
@@ -473,9 +476,27 @@ void TUsbEngine::ChannelStartCommands(std::uint8_t module, bool reopen) {
   }
 }
 
+bool TUsbEngine::OpenPaced(std::uint8_t module) {
+  Module& mod = M(module);
+  const std::uint64_t now = Now64();
+  if (now < mod.nextOpen) return false;
+  std::string serial = GetModuleActivePort(module);
+  while (!serial.empty() && serial.back() == '\0') serial.pop_back();
+  if (OpenDevice(module, serial) != kNoHandle || OpenDevice(module, serial) != kNoHandle) {
+    mod.openFailures = 0;
+    mod.nextOpen = 0;
+    return true;
+  }
+  mod.openFailures = std::min(mod.openFailures + 1, kOpenRetryStepsMax);
+  mod.nextOpen = now + std::uint64_t{mod.openFailures} * kOpenRetryStepMs;
+  return false;
+}
+
 void TUsbEngine::StartInstance(TK6*, std::uint8_t module) {
   if (!ModuleNumber(module)) return;
   Module& mod = M(module);
+  // Until a device that did not open is due again, the step does nothing at all.
+  if (Now64() < mod.nextOpen) return;
   CloseDevice(module);
   mod.watchdogPending.store(0);
   mod.watchdogDue.store(1);
@@ -484,9 +505,7 @@ void TUsbEngine::StartInstance(TK6*, std::uint8_t module) {
   mod.lastWatchdog = now;
   mod.lastPriPoll = now;
   mod.reported = mod.receiver.counts;
-  std::string serial = GetModuleActivePort(module);
-  while (!serial.empty() && serial.back() == '\0') serial.pop_back();
-  if (OpenDevice(module, serial) == kNoHandle && OpenDevice(module, serial) == kNoHandle) return;
+  if (!OpenPaced(module)) return;
   SetupOpened(module);
   ResetUsbModule(module);
   Pause(100);
@@ -499,12 +518,11 @@ void TUsbEngine::StartInstance(TK6*, std::uint8_t module) {
 void TUsbEngine::ReopenUsbInstance(TK6*, std::uint8_t module) {
   if (!ModuleNumber(module)) return;
   Module& mod = M(module);
+  if (Now64() < mod.nextOpen) return;
   CloseDevice(module);
   ClearReceive(module);
   mod.lastWatchdog = mod.lastPriPoll = Now64();
-  std::string serial = GetModuleActivePort(module);
-  while (!serial.empty() && serial.back() == '\0') serial.pop_back();
-  if (OpenDevice(module, serial) == kNoHandle && OpenDevice(module, serial) == kNoHandle) return;
+  if (!OpenPaced(module)) return;
   SetupOpened(module);
   ResetUsbModule(module);
   Pause(100);
@@ -530,6 +548,9 @@ void TUsbEngine::StopInstance(std::uint8_t module) {
   Pause(kResetPauseMs);
   ResetUsbModule(module);
   CloseDevice(module);
+  // The next start of the supervisor tries the device at once.
+  M(module).openFailures = 0;
+  M(module).nextOpen = 0;
 }
 
 // ---- The service pass ----------------------------------------------------------------------------

@@ -242,16 +242,52 @@ TEST(UsbStart, DisplayByVersion) {
   }
 }
 
-TEST(UsbStart, AFailedOpenIsTriedAgainNextCycle) {
+// The seconds after the first cycle at which the start or the reopen tries a device that does not
+// open: 5 s more after each failure in a row, at most 70 s.
+const std::vector<std::uint64_t> kOpenAttemptSeconds{0, 5, 15, 30, 50, 75, 105, 140, 180, 225,
+                                                     275, 330, 390, 455, 525, 595, 665};
+
+// Cycles module m for ms on the rig's clock; the seconds (since the first cycle) of each cycle
+// that tried to open the device.
+std::vector<std::uint64_t> OpenAttempts(test::UsbRig& rig, std::uint8_t m, std::uint64_t ms) {
+  std::vector<std::uint64_t> at;
+  const std::uint64_t start = rig.Tick();
+  while (rig.Tick() - start < ms) {
+    const int before = rig.driver->openCalls.load();
+    const std::uint64_t now = rig.Tick() - start;
+    rig.Cycle(m);
+    if (rig.driver->openCalls.load() != before) {
+      const int tries = GetModuleState(m) == x86::kStateRunning ? 1 : 2;
+      EXPECT_EQ(rig.driver->openCalls.load() - before, tries) << "a failed open is tried once more, at " << now << " ms";
+      EXPECT_EQ(now % 1000, 0u);
+      at.push_back(now / 1000);
+    }
+  }
+  return at;
+}
+
+TEST(UsbStart, AnAbsentModuleIsTriedOnAGrowingPause) {
   test::UsbRig rig;
   rig.AddModule(1);
   rig.engine->BindLibrary();
   rig.driver->refuseOpen.insert("K6U00001");
-  rig.Cycle(1);
+  EXPECT_EQ(OpenAttempts(rig, 1, 670'000), kOpenAttemptSeconds);
   EXPECT_EQ(GetModuleState(1), kStateStart);
-  EXPECT_EQ(rig.driver->openCalls.load(), 2) << "opened, then once more";
+  // Plugged in: it opens at its next attempt, 70 s after the last.
   rig.driver->refuseOpen.clear();
-  rig.Cycle(1);
+  EXPECT_EQ(OpenAttempts(rig, 1, 66'000), (std::vector<std::uint64_t>{65}));
+  EXPECT_EQ(GetModuleState(1), kStateRunning);
+}
+
+TEST(UsbStart, AStopLetsTheNextStartTryAtOnce) {
+  test::UsbRig rig;
+  rig.AddModule(1);
+  rig.engine->BindLibrary();
+  rig.driver->refuseOpen.insert("K6U00001");
+  EXPECT_EQ(OpenAttempts(rig, 1, 20'000).size(), 3u);
+  rig.engine->StopInstance(1);
+  rig.driver->refuseOpen.clear();
+  EXPECT_EQ(OpenAttempts(rig, 1, 10), (std::vector<std::uint64_t>{0}));
   EXPECT_EQ(GetModuleState(1), kStateRunning);
 }
 
@@ -488,6 +524,18 @@ TEST(UsbReopen, ResumesRecordingPlaybackAndScripts) {
   EXPECT_EQ(r.sim->Count(0xFF, 0x8B), 2);
   r.rig.Cycle(2);
   EXPECT_EQ(r.rig.engine->ResumeMark(rec), 0);
+}
+
+TEST(UsbReopen, AModuleThatIsGoneIsTriedOnAGrowingPause) {
+  Running r;
+  r.rig.driver->refuseOpen.insert("K6U00001");
+  SetModuleState(1, kStateReopen);
+  EXPECT_EQ(OpenAttempts(r.rig, 1, 40'000), (std::vector<std::uint64_t>{0, 5, 15, 30}));
+  EXPECT_EQ(GetModuleState(1), kStateReopen);
+  EXPECT_EQ(r.rig.engine->Handle(1), kNoHandle);
+  r.rig.driver->refuseOpen.clear();
+  EXPECT_EQ(OpenAttempts(r.rig, 1, 15'000), (std::vector<std::uint64_t>{10}));
+  EXPECT_EQ(GetModuleState(1), kStateRunning);
 }
 
 TEST(UsbReopen, DisplayGlyphsOfEveryModule) {

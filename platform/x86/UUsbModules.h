@@ -235,6 +235,11 @@ struct TUsbSettings {
 };
 
 inline constexpr std::uint32_t kDeviceTimeoutMs = 5000;
+// A module whose device does not open (not plugged in, or gone) is tried again after n x 5 s for
+// its n-th failure in a row, at most 70 s, as a K6 unit's lost link is: every attempt lists the
+// whole bus, which in each 10 ms cycle would keep a third of a core busy.
+inline constexpr std::uint32_t kOpenRetryStepMs = 5000;
+inline constexpr std::uint32_t kOpenRetryStepsMax = 14;
 inline constexpr std::uint32_t kResetPauseMs = 500;
 inline constexpr std::uint32_t kWatchdogPeriodMs = 250;
 inline constexpr std::uint32_t kPriPollMs = 1000;
@@ -391,6 +396,9 @@ class TUsbEngine {
                             bool& bufferFull);
   void DiscardWaiting(std::uint8_t module);
   void SetupOpened(std::uint8_t module);
+  // The start's and the reopen's open (a second try when the first fails), paced after failures:
+  // false when the device did not open or its next attempt is not due yet.
+  bool OpenPaced(std::uint8_t module);
   // Open (temporary handle), time-outs, reset frame, close.
   bool ResetThrough(const std::string& serial);
   bool WriteOn(std::int32_t handle, std::span<const std::uint8_t> frame);

@@ -22,6 +22,10 @@ struct TUsbEngine::Module {
   TReceiveCounts reported;  // what the status block has been told of the receiver's counts
   std::uint64_t lastWatchdog = 0;
   std::uint64_t lastPriPoll = 0;
+  // A device that would not open is tried again no sooner than this tick, after a pause that grows
+  // with each failure in a row.
+  std::uint64_t nextOpen = 0;
+  std::uint32_t openFailures = 0;
   std::string dchan[2];  // the PRI D-channel assemblies, receive and transmit
 };
 

@@ -21,21 +21,17 @@ constinit std::atomic<TUsbEngine*> gEngine{nullptr};
 constinit std::atomic<bool> gMakeFromSettings{false};
 std::mutex gMakeLock;
 
-std::unique_ptr<TUsbEngine>& OwnedEngine() {
-  static std::unique_ptr<TUsbEngine> engine;
-  return engine;
-}
-
-// The engine, made from the settings of the data folder the first time it is needed.
+// The engine, made from the settings of the data folder the first time it is needed. It is never
+// destroyed: the shut-down lets its driver go once the threads that use it have ended, and a
+// thread that would not end may still be inside it when the process exits.
 TUsbEngine* Engine() {
   if (TUsbEngine* e = gEngine.load()) return e;
   if (!gMakeFromSettings.load()) return nullptr;
   std::lock_guard l(gMakeLock);
   if (TUsbEngine* e = gEngine.load()) return e;
-  auto& owned = OwnedEngine();
-  owned = std::make_unique<TUsbEngine>(MakeUsbDriver(LoadUsbSettings(GetDataFolder())));
-  gEngine.store(owned.get());
-  return owned.get();
+  static TUsbEngine* const owned = new TUsbEngine(MakeUsbDriver(LoadUsbSettings(GetDataFolder())));
+  gEngine.store(owned);
+  return owned;
 }
 
 template <class F>

@@ -21,6 +21,7 @@
 #include "server/UEngineControl.h"
 #include "server/UK6Registration.h"
 #include "server/USaveSettings.h"
+#include "tests/support/FtdiStandIn.h"
 #include "tests/support/UsbModuleKit.h"
 
 namespace orv::x86 {
@@ -154,6 +155,128 @@ TEST(UsbSupervisor, AudioGoesThroughTheChannelAudioPath) {
   EXPECT_GT(GetChannelRecordedSamples(3), 6000u) << "about 8,000 bytes a second were recorded";
   EXPECT_GT(GetChannelLevelMax(3), 0);
   k6.Finish();
+}
+
+// The pause after a round follows the modules: a module on USB that runs is served only by the
+// round's passes, so it keeps the 10 ms round; one waiting for its next open does not.
+TEST(UsbSupervisor, RoundPauseByTheModules) {
+  struct Case {
+    const char* name;
+    std::vector<std::tuple<std::uint8_t, char, std::uint8_t>> modules;  // module, kind, state
+    std::uint32_t sleepMs;
+  } cases[] = {
+      {"nothing configured", {}, 100},
+      {"USB module running", {{1, 'N', kStateRunning}}, 10},
+      {"PRI module running in slot 8", {{8, 'P', kStateRunning}}, 10},
+      {"USB module not plugged in", {{1, 'N', kStateStart}}, 100},
+      {"USB module waiting to be reopened", {{2, 'O', kStateReopen}}, 100},
+      {"unit starting", {{1, 'R', kK6StateStart}}, 10},
+      {"unit running", {{1, 'R', kK6StateRunning}}, 100},
+      {"unit restart requested", {{1, 'R', kK6StateRestartRequested}}, 10},
+      {"unit running beside a USB module running", {{1, 'R', kK6StateRunning}, {2, 'N', kStateRunning}}, 10},
+      {"USB module not plugged in beside a unit starting", {{1, 'N', kStateStart}, {2, 'R', kK6StateStart}}, 10},
+  };
+  test::UsbRig rig;
+  TK6 k6;
+  for (const Case& c : cases) {
+    for (std::uint8_t m = 1; m <= 8; ++m) SetModuleState(m, kStateUnused);
+    for (const auto& [m, kind, state] : c.modules) {
+      SetModuleActiveKind(m, static_cast<std::uint8_t>(kind));
+      SetModuleState(m, state);
+    }
+    EXPECT_EQ(k6.RoundSleepMs(), c.sleepMs) << c.name;
+  }
+}
+
+// A simulated module in slot 1 behind a device of the libftdi stand-in, reached through the
+// libftdi driver, and the supervisor running its rounds on the rig's clock.
+struct FtdiModuleRun {
+  test::FtdiStandInWorld world;
+  test::UsbRig rig{std::make_unique<TFtdiDriver>(TUsbSettings{}.ids, ORV_TEST_FTDI_STAND_IN)};
+  std::unique_ptr<test::FtdiStandInAttachment> attachment;
+  peers::K6UsbSimModule* sim = nullptr;
+  std::uint64_t wire = 0;  // bytes the module sent that the driver read, under the world's lock
+  TK6 k6;
+
+  FtdiModuleRun() {
+    EXPECT_TRUE(rig.engine->BindLibrary());
+    attachment = std::make_unique<test::FtdiStandInAttachment>(ORV_TEST_FTDI_STAND_IN, world);
+    EXPECT_TRUE(attachment->ok());
+    sim = &rig.AddModule(1);
+    world.With([this](test::FtdiStandInWorld& w) {
+      test::FtdiStandInDevice& d = w.devices.emplace_back();
+      d.serial = sim->Options().serial;
+      d.onWrite = [this](const std::uint8_t* p, std::size_t n) { sim->Write(p, n); };
+      d.onRead = [this](std::uint8_t* p, std::size_t n) {
+        const std::size_t got = sim->Read(p, n);
+        wire += got;
+        return got;
+      };
+    });
+    k6.OnEvent = [](std::uint8_t, std::uint32_t, std::uint16_t) {};
+    k6.Prepare();
+  }
+  ~FtdiModuleRun() {
+    k6.Finish();
+    rig.engine->ReleaseLibrary();
+    attachment.reset();
+  }
+  template <class F>
+  auto With(F f) {
+    return world.With(f);
+  }
+  void RunFor(std::uint64_t ms) {
+    for (const std::uint64_t end = rig.Tick() + ms; rig.Tick() < end;) {
+      k6.Round();
+      rig.Step(k6.RoundSleepMs());
+    }
+  }
+};
+
+// A module streaming all 32 channels is read in every 10 ms round, each pass taking what waits,
+// so nothing piles up in the driver.
+TEST(UsbSupervisor, AModuleAtFullStreamIsServedEveryRound) {
+  FtdiModuleRun run;
+  for (std::uint16_t c = 1; c <= 32; ++c) SetChannelControlMode(c, 1);
+  run.k6.Round();
+  ASSERT_EQ(GetModuleState(1), kStateRunning);
+  for (std::uint16_t c = 1; c <= 32; ++c) ChannelRecOn(c);
+  run.RunFor(1000);
+  for (std::uint8_t ch = 0; ch < 32; ++ch) ASSERT_TRUE(run.sim->Recording(ch)) << int(ch);
+  const auto reads = [&] { return run.With([](test::FtdiStandInWorld& w) { return w.calls["ftdi_read_data"]; }); };
+  const auto wire = [&] { return run.With([&](test::FtdiStandInWorld&) { return run.wire; }); };
+  const int readsBefore = reads();
+  const std::uint64_t wireBefore = wire();
+  const std::uint64_t bytesBefore = run.rig.engine->ReceiveCounts(1).bytes;
+  run.RunFor(2000);
+  EXPECT_EQ(GetModuleState(1), kStateRunning);
+  EXPECT_GE(reads() - readsBefore, 199) << "a pass every 10 ms";
+  EXPECT_GE(wire() - wireBefore, 600'000u) << "the module sends over 300 kB a second";
+  EXPECT_GE(run.rig.engine->ReceiveCounts(1).bytes - bytesBefore, 2u * 32 * 8000) << "every channel's audio came in";
+  EXPECT_LE(run.sim->Waiting(), 4096u) << "no more than one round's bytes wait";
+  EXPECT_GT(run.With([](test::FtdiStandInWorld& w) { return w.largestRead; }), 4096) << "a pass may take 64 KB";
+  EXPECT_GT(GetChannelRecordedSamples(32), 20000u);
+}
+
+// A module whose device goes from the bus is reopened once its watchdog goes unanswered, tried
+// again on the growing pause while it is away, and runs again at the first attempt after it is back.
+TEST(UsbSupervisor, AModuleWhoseDeviceVanishesIsReopenedWhenItIsBack) {
+  FtdiModuleRun run;
+  run.k6.Round();
+  ASSERT_EQ(GetModuleState(1), kStateRunning);
+  const auto openDevs = [&] { return run.With([](test::FtdiStandInWorld& w) { return w.calls["ftdi_usb_open_dev"]; }); };
+  run.With([](test::FtdiStandInWorld& w) { w.devices[0].present = false; });
+  run.RunFor(1000);
+  EXPECT_EQ(GetModuleState(1), kStateReopen);
+  const int opens = openDevs();
+  run.RunFor(20'000);
+  EXPECT_EQ(GetModuleState(1), kStateReopen);
+  EXPECT_EQ(run.rig.engine->Handle(1), kNoHandle);
+  run.With([](test::FtdiStandInWorld& w) { w.devices[0].present = true; });
+  run.RunFor(20'000);
+  EXPECT_EQ(GetModuleState(1), kStateRunning);
+  EXPECT_EQ(openDevs(), opens + 1) << "opened once, when it was back";
+  EXPECT_EQ(GetModuleWatchdog2Count(1), 1u);
 }
 
 // ---- Engine operations of the server -------------------------------------------------------------

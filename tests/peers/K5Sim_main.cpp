@@ -20,9 +20,28 @@
 #include <thread>
 #include <vector>
 
+#include "core/UCommandLine.h"
 #include "tests/peers/K5Sim.h"
 
 namespace {
+
+constexpr char kUsage[] =
+    "Usage: K5Sim [-tcp=PORT] [-serial] [-modem] [-image=FILE] [-records=N] [-stream=TEXTFILE]\n"
+    "             [-pace=N] [-call=EXT:NUMBER:SECONDS:PORT -every=S [-delay=S]]\n"
+    "A simulated K5 recorder: serves on TCP (127.0.0.1, PORT 0 for any free port; the default\n"
+    "without -serial) and with -serial on a pseudo-terminal (-modem: behind an AT modem), prints\n"
+    "where, and runs until stopped.\n"
+    "  -image=FILE      the recorder's memory image\n"
+    "  -records=N       N call records waiting at the start\n"
+    "  -stream=TEXTFILE the file's bytes as data frames, handed over at -pace=N bytes a second\n"
+    "                   (0: at once) after the stream-on command\n"
+    "  -call=...        a call record of extension EXT to NUMBER lasting SECONDS on PORT, dated\n"
+    "                   now, every S seconds (the first after -delay seconds, by default S)\n";
+
+constexpr orv::TCommandOption kOptions[] = {
+    {"-tcp="}, {"-serial"}, {"-modem"}, {"-image="}, {"-records="}, {"-stream="},
+    {"-pace="}, {"-every="}, {"-delay="}, {"-call="}};
+
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
@@ -34,6 +53,9 @@ struct SimCall {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const orv::TCommandLineVerdict verdict =
+      orv::CheckCommandLine({.program = "K5Sim", .usage = kUsage, .options = kOptions}, argc, argv);
+  if (verdict.stop) return verdict.status;
   long tcp = -1;
   bool serial = false, modem = false;
   std::string image;
@@ -59,17 +81,11 @@ int main(int argc, char** argv) {
       unsigned sec = 0, port = 0;
       if (std::sscanf(a.c_str() + 6, "%16[0-9]:%32[0-9]:%u:%u", ext, num, &sec, &port) != 4 ||
           port > 255) {
-        std::fprintf(stderr, "K5Sim: -call=EXT:NUMBER:SECONDS:PORT\n");
-        return 2;
+        std::fprintf(stderr, "K5Sim: -call=EXT:NUMBER:SECONDS:PORT\n%s", kUsage);
+        return orv::kExitUsage;
       }
       call = {ext, num, sec, port};
       calls = true;
-    } else {
-      std::fprintf(stderr,
-                   "usage: K5Sim [-tcp=PORT] [-serial] [-modem] [-image=FILE] [-records=N] "
-                   "[-stream=TEXTFILE] [-pace=N] [-call=EXT:NUMBER:SECONDS:PORT -every=S "
-                   "[-delay=S]]\n");
-      return 2;
     }
   }
   if (tcp < 0 && !serial) tcp = 0;

@@ -14,13 +14,16 @@
 #include <optional>
 
 namespace orv::peers {
-namespace {
 
-std::uint64_t RealMs() {
+std::uint64_t K6SimNowMs() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                         std::chrono::steady_clock::now().time_since_epoch())
                                         .count());
 }
+
+namespace {
+
+std::uint64_t RealMs() { return K6SimNowMs(); }
 
 void PutCount(std::vector<std::uint8_t>& out, std::size_t n) {
   if (n < 255) {
@@ -132,7 +135,7 @@ bool K6Sim::Start() {
   path_ = name;
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
   stop_ = false;
-  audioStartMs_ = RealMs();
+  audioStartMs_ = RealMs() + opt_.startDelayMs;
   audioSamplesDone_ = 0;
   thread_ = std::thread([this] { Serve(); });
   return true;
@@ -305,6 +308,7 @@ std::uint8_t K6Sim::NextSample(std::uint8_t ch) {
 
 void K6Sim::StreamAudio(std::uint64_t nowMs) {
   std::lock_guard pass(streamPass_);
+  if (nowMs < audioStartMs_) return;
   const std::uint64_t due = (nowMs - audioStartMs_) * static_cast<std::uint64_t>(opt_.samplesPerMs);
   if (due <= audioSamplesDone_) return;
   std::size_t cycles = static_cast<std::size_t>(due - audioSamplesDone_);
@@ -506,8 +510,10 @@ void K6Sim::HandleCommand(std::uint8_t stream, std::uint8_t code, std::uint8_t c
       Reply(stream, 0xD1, 0);
       break;
     case 0xC8:
+      // A unit with VoIP channels is in step with the phones' LAN (the low bits).
       if (system)
-        Reply(stream, 0xD8, 0, {static_cast<std::uint8_t>(systemRunning_ ? 0x80 : 0), 0, 0, 0});
+        Reply(stream, 0xD8, 0,
+              {static_cast<std::uint8_t>((systemRunning_ ? 0x80 : 0) | (opt_.voipCount ? 0x0F : 0)), 0, 0, 0});
       else
         Reply(stream, 0xD8, 0, {static_cast<std::uint8_t>(systemRunning_ ? 0x40 : 0), 0, 0});
       break;
@@ -581,6 +587,9 @@ void K6Sim::HandleCommand(std::uint8_t stream, std::uint8_t code, std::uint8_t c
         Reply(stream, code == 0x24 ? 0x34 : 0x35, chan);
       }
       break;
+    case 0xC3:
+      if (system && data.size() == 1) rawLan_ = data[0] != 0;
+      break;
     case 0x26:
       if (system) {
         {
@@ -621,6 +630,51 @@ std::uint8_t K6Sim::SendRtp(std::uint32_t srcIp, std::uint16_t srcPort, std::uin
   rec[11] = static_cast<std::uint8_t>(srcPort);
   Reply(kSystemStream, 0x56, 0, rec);
   return 0x56;
+}
+
+bool K6Sim::SendLanFrame(std::uint32_t srcIp, std::uint16_t srcPort, std::uint32_t dstIp,
+                         std::uint16_t dstPort, const std::vector<std::uint8_t>& payload,
+                         bool fromPhone) {
+  if (!rawLan_) return false;
+  // Ethernet II (the phone's and the switch's made-up addresses), IPv4 without options, UDP.
+  const std::size_t udpLen = 8 + payload.size(), ipLen = 20 + udpLen;
+  std::vector<std::uint8_t> f;
+  auto put16 = [&f](std::size_t v) {
+    f.push_back(static_cast<std::uint8_t>(v >> 8));
+    f.push_back(static_cast<std::uint8_t>(v));
+  };
+  auto put32 = [&](std::uint32_t v) {
+    put16(v >> 16);
+    put16(v & 0xFFFF);
+  };
+  const std::uint8_t phone[6] = {0x02, 0x00, 0x00, 0x00, 0x02, 0x01};
+  const std::uint8_t other[6] = {0x02, 0x00, 0x00, 0x00, 0x02, 0x02};
+  f.insert(f.end(), fromPhone ? other : phone, (fromPhone ? other : phone) + 6);
+  f.insert(f.end(), fromPhone ? phone : other, (fromPhone ? phone : other) + 6);
+  put16(0x0800);
+  const std::size_t ip = f.size();
+  f.push_back(0x45);
+  f.push_back(0);
+  put16(ipLen);
+  put16(0);
+  put16(0x4000);  // don't fragment
+  f.push_back(64);
+  f.push_back(17);
+  put16(0);  // checksum, below
+  put32(srcIp);
+  put32(dstIp);
+  std::uint32_t sum = 0;
+  for (std::size_t k = ip; k < ip + 20; k += 2) sum += static_cast<std::uint32_t>(f[k] << 8 | f[k + 1]);
+  while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+  f[ip + 10] = static_cast<std::uint8_t>(~sum >> 8);
+  f[ip + 11] = static_cast<std::uint8_t>(~sum);
+  put16(srcPort);
+  put16(dstPort);
+  put16(udpLen);
+  put16(0);  // no UDP checksum
+  f.insert(f.end(), payload.begin(), payload.end());
+  Reply(kSystemStream, fromPhone ? 0x5F : 0x5E, 0, f);
+  return true;
 }
 
 bool K6Sim::WaitForRtpPort(std::uint16_t port, int timeoutMs) const {

@@ -55,6 +55,9 @@ struct K6SimOptions {
   std::uint32_t levelReportMs = 0;
   // Audio samples per millisecond and channel: 8 is the line's pace; fewer pace a soak down.
   int samplesPerMs = 8;
+  // The sources play (and a call loop counts its periods) from this long after the start; the
+  // unit sends no audio before, so a server started beside it is ready for the first call.
+  std::uint32_t startDelayMs = 0;
   // Keep every audio byte sent, per channel (SentAudio).
   bool keepSent = false;
 };
@@ -147,6 +150,15 @@ class K6Sim {
                        std::uint16_t dstPort, const std::vector<std::uint8_t>& datagram);
   // Waits up to timeoutMs (real time) until the server named RTP port `port` (36 or 37).
   bool WaitForRtpPort(std::uint16_t port, int timeoutMs) const;
+  // The raw copy of a datagram of the phones' LAN, which the unit hands over while the server has
+  // asked for raw frames (0xC3 with 1, until 0xC3 with 0): the whole Ethernet frame (IPv4, UDP),
+  // as 0x5F when the recorded phone sent it and as 0x5E otherwise. False, and nothing sent, while
+  // raw frames are off.
+  bool SendLanFrame(std::uint32_t srcIp, std::uint16_t srcPort, std::uint32_t dstIp,
+                    std::uint16_t dstPort, const std::vector<std::uint8_t>& payload, bool fromPhone);
+  bool RawLanOn() const { return rawLan_; }
+  // Where the audio sources' loops begin, on the steady clock in ms: the start (and its delay).
+  std::uint64_t StartMs() const { return audioStartMs_; }
   // Bytes queued and not yet written to the server.
   std::size_t Pending() const;
 
@@ -210,6 +222,7 @@ class K6Sim {
   std::atomic<bool> holdAudio_{false};
   std::atomic<bool> damaged_{false};
   std::atomic<bool> systemRunning_{false};
+  std::atomic<bool> rawLan_{false};
   std::atomic<bool> recording_[32]{};
   std::atomic<std::uint64_t> audioBytes_{0};
   std::uint32_t rng_ = 12345;
@@ -233,12 +246,15 @@ class K6Sim {
   int unlocksGiven_ = 0;
   int typesGiven_ = 0;
   std::atomic<int> resets_{0};
-  std::uint64_t audioStartMs_ = 0;
+  std::uint64_t audioStartMs_ = 0;  // set by Start before the serving thread runs
   std::uint64_t audioSamplesDone_ = 0;
   std::uint64_t levelsSentMs_ = 0;        // serving thread only
   std::array<std::uint8_t, 32> peak_{};  // under m_: peak level code since the last report
   std::uint32_t levelReports_ = 0;        // serving thread only
 };
+
+// The steady clock in ms, as the unit counts its time (StartMs and its sources' pace).
+std::uint64_t K6SimNowMs();
 
 // A-law of a 16-bit linear sample (G.711), with the unit's rule that 0xD5 never appears in audio.
 std::uint8_t K6SimALaw(std::int16_t sample);

@@ -267,6 +267,51 @@ TEST(K6SimLink, LineEventsAndDChannelFrames) {
   EXPECT_EQ(std::vector<std::uint8_t>(buf.begin(), buf.begin() + 300), frame);
 }
 
+// The unit's copies of the phones' LAN traffic as whole frames, only while the server asks for
+// them; each read back here as Ethernet, IPv4 and UDP without the unit's code.
+TEST(K6SimLink, RawLanFramesOnlyWhileAskedForAndWhole) {
+  SimFixture f;
+  std::vector<std::pair<bool, std::vector<std::uint8_t>>> raw;
+  f.core.OnReadRAW = [&](bool tx, std::uint8_t, std::uint8_t, const std::uint8_t* d, std::uint16_t n) {
+    raw.emplace_back(tx, std::vector<std::uint8_t>(d, d + n));
+  };
+  f.core.BeginExecute();
+  const std::uint32_t phone = 0x7F000001, other = 0x7F000002;
+  EXPECT_FALSE(f.sim.SendLanFrame(phone, 5060, other, 5060, {1, 2, 3}, true));
+  f.core.LanRawOn();
+  ASSERT_TRUE(f.PumpUntil([&] { return f.sim.RawLanOn(); }));
+  const std::size_t sizes[] = {0, 1, 172, 1400};
+  for (std::size_t n : sizes) {
+    std::vector<std::uint8_t> payload(n);
+    for (std::size_t i = 0; i < n; ++i) payload[i] = static_cast<std::uint8_t>(i * 13);
+    EXPECT_TRUE(f.sim.SendLanFrame(n % 2 ? other : phone, 40000, n % 2 ? phone : other, 50002, payload, n % 2 == 0));
+  }
+  ASSERT_TRUE(f.PumpUntil([&] { return raw.size() == std::size(sizes); }));
+  auto u16 = [](const std::vector<std::uint8_t>& b, std::size_t at) { return b[at] << 8 | b[at + 1]; };
+  for (std::size_t k = 0; k < raw.size(); ++k) {
+    SCOPED_TRACE(sizes[k]);
+    const auto& [tx, b] = raw[k];
+    EXPECT_EQ(tx, sizes[k] % 2 == 0) << "the phone's own frames are the sent ones";
+    ASSERT_EQ(b.size(), 14 + 20 + 8 + sizes[k]);
+    EXPECT_EQ(u16(b, 12), 0x0800);
+    EXPECT_EQ(b[14], 0x45);
+    EXPECT_EQ(u16(b, 16), 20 + 8 + static_cast<int>(sizes[k]));
+    EXPECT_EQ(b[23], 17);
+    std::uint32_t sum = 0;
+    for (std::size_t i = 14; i < 34; i += 2) sum += static_cast<std::uint32_t>(u16(b, i));
+    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+    EXPECT_EQ(sum, 0xFFFFu) << "the IPv4 header checksum holds";
+    EXPECT_EQ(b[29], sizes[k] % 2 ? 2 : 1) << "source address";
+    EXPECT_EQ(u16(b, 34), 40000);
+    EXPECT_EQ(u16(b, 36), 50002);
+    EXPECT_EQ(u16(b, 38), 8 + static_cast<int>(sizes[k]));
+    for (std::size_t i = 0; i < sizes[k]; ++i) ASSERT_EQ(b[42 + i], static_cast<std::uint8_t>(i * 13));
+  }
+  f.core.LanRawOff();
+  ASSERT_TRUE(f.PumpUntil([&] { return !f.sim.RawLanOn(); }));
+  EXPECT_FALSE(f.sim.SendLanFrame(phone, 5060, other, 5060, {1}, true));
+}
+
 TEST(K6SimLink, DamagedFramesDoNotStopTheLink) {
   K6SimOptions o;
   o.streamAll = true;

@@ -10,21 +10,34 @@
 #include <thread>
 #include <vector>
 
+#include "core/UCommandLine.h"
 #include "tests/peers/K6UsbSim.h"
 
 namespace {
+
+constexpr char kUsage[] =
+    "Usage: K6UsbSim --socket PATH [--module SERIAL[:KIND[:VERSION]]]...\n"
+    "Simulated K6 modules on USB for the x86 variant of the server: serves the modules (by\n"
+    "default one module of kind 'N', every channel \"ANAL RW\") on the Unix socket PATH until\n"
+    "interrupted; the server reaches them with \"Device=sim\" and \"SimSocket=PATH\" in K6Usb.inf.\n";
+
+constexpr orv::TCommandOption kOptions[] = {{"--socket", 1}, {"--module", 1}};
+
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 }  // namespace
 
 int main(int argc, char** argv) {
+  const orv::TCommandLineVerdict verdict =
+      orv::CheckCommandLine({.program = "K6UsbSim", .usage = kUsage, .options = kOptions}, argc, argv);
+  if (verdict.stop) return verdict.status;
   std::string socket;
   std::vector<orv::peers::K6UsbSimOptions> options;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--socket" && i + 1 < argc) {
+    if (a == "--socket") {
       socket = argv[++i];
-    } else if (a == "--module" && i + 1 < argc) {
+    } else if (a == "--module") {
       const std::string v = argv[++i];
       orv::peers::K6UsbSimOptions o;
       const auto c1 = v.find(':');
@@ -35,14 +48,11 @@ int main(int argc, char** argv) {
         if (c2 != std::string::npos) o.version = v.substr(c2 + 1);
       }
       options.push_back(o);
-    } else {
-      std::fprintf(stderr, "usage: K6UsbSim --socket PATH [--module SERIAL[:KIND[:VERSION]]]...\n");
-      return 2;
     }
   }
   if (socket.empty()) {
-    std::fprintf(stderr, "K6UsbSim: --socket is needed\n");
-    return 2;
+    std::fprintf(stderr, "K6UsbSim: --socket is needed\n%s", kUsage);
+    return orv::kExitUsage;
   }
   if (options.empty()) options.emplace_back();
   std::vector<std::unique_ptr<orv::peers::K6UsbSimModule>> modules;

@@ -130,9 +130,11 @@ class SimModulesDriver final : public x86::TUsbDriver {
 };
 
 // Settings, recording blocks and clock of one test; modules 1-8 unused until a test sets one up.
+// The engine is over simulated modules in process, or over the driver given (then `driver` is
+// null and the test connects the modules it adds to that driver's devices itself).
 class UsbRig {
  public:
-  UsbRig() : clock_(46000.0, 1'000'000) {
+  explicit UsbRig(std::unique_ptr<x86::TUsbDriver> other = nullptr) : clock_(46000.0, 1'000'000) {
     saved_.resize(kRecordingSettingsSize);
     ReadRecordingSettings(saved_.data());
     ResetRecordingBlocks();
@@ -147,9 +149,13 @@ class UsbRig {
       SetChannelType(c, "");
       SetChannelControlMode(c, 0);
     }
-    auto d = std::make_unique<SimModulesDriver>();
-    driver = d.get();
-    engine = std::make_unique<x86::TUsbEngine>(std::move(d));
+    if (other) {
+      engine = std::make_unique<x86::TUsbEngine>(std::move(other));
+    } else {
+      auto d = std::make_unique<SimModulesDriver>();
+      driver = d.get();
+      engine = std::make_unique<x86::TUsbEngine>(std::move(d));
+    }
     engine->OnEvent = [this](std::uint8_t no, std::uint32_t p0, std::uint16_t p1) { events.emplace_back(no, p0, p1); };
     SetLinkWaitHook([this](int, std::uint32_t ms) {
       Step(ms);
@@ -170,10 +176,10 @@ class UsbRig {
   UsbRig(const UsbRig&) = delete;
   UsbRig& operator=(const UsbRig&) = delete;
 
-  // A simulated module on the driver (not yet in a slot).
+  // A simulated module on the driver (not yet in a slot); the clock moves its audio on.
   peers::K6UsbSimModule& AddDevice(peers::K6UsbSimOptions o = {}) {
     modules_.push_back(std::make_unique<peers::K6UsbSimModule>(std::move(o)));
-    driver->AddModule(modules_.back().get());
+    if (driver) driver->AddModule(modules_.back().get());
     return *modules_.back();
   }
   // A module in slot m, of its kind, with every channel of type `type`, ready to start.
