@@ -48,7 +48,7 @@ class TPlacer {
     cell->setSpacing(2);
     auto* widget = new W(page_);
     widget->setObjectName(QString::fromUtf8(name));
-    if (span == 1) grid_->setColumnMinimumWidth(col, std::max(w, grid_->columnMinimumWidth(col)));
+    if (span == 1) Widen(col, w);
     else if constexpr (std::is_same_v<W, QLineEdit>) widget->setMinimumWidth(w);
     if (label != nullptr) {
       auto* l = new QLabel(QString::fromUtf8(label), page_);
@@ -91,6 +91,11 @@ class TPlacer {
     return b;
   }
   QGridLayout* Grid() const { return grid_; }
+  // Column col gets at least w pixels. A column the grid does not have yet has no width to read.
+  void Widen(int col, int w) {
+    const int now = col < grid_->columnCount() ? grid_->columnMinimumWidth(col) : 0;
+    grid_->setColumnMinimumWidth(col, std::max(w, now));
+  }
 
  private:
   QWidget* page_;
@@ -192,7 +197,7 @@ TLumoConf::TLumoConf(QWidget* owner) : QDialog(owner) {
     cell->addWidget(caption);
     cell->addLayout(field);
     p3.Grid()->addLayout(cell, 4, 0);
-    p3.Grid()->setColumnMinimumWidth(0, std::max(60 + 16, p3.Grid()->columnMinimumWidth(0)));
+    p3.Widen(0, 60 + 16);
   }
   ComboBox7 = p3.Combo("ComboBox7", "Sposób pobierania danych", 4, 1, 200, {"Usuń plik po odczycie"}, 2);
   BitBtn6 = p3.Button("BitBtn6");
