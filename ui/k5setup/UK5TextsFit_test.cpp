@@ -126,7 +126,7 @@ class DesktopFont {
 const struct {
   qreal points;
   const char* tag;
-} kFonts[] = {{10, "10pt"}, {12.5, "12.5pt"}};
+} kFonts[] = {{10, "10pt"}, {12.5, "12pt5"}};
 
 class K5SetupTextsFit : public K5SetupTest {
  protected:
