@@ -281,7 +281,8 @@ void TK5Smdr::BuildPanel() {
   Edit1 = new QLineEdit(QStringLiteral("64000"), speeds);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setMaxLength(5);
-  Edit1->setFixedWidth(56);
+  // The form's 56 pixels, or six digits' room where the font needs more.
+  Edit1->setFixedWidth(std::max(56, Edit1->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 8));
   place(speeds, Edit1, 13);
 
   QGroupBox* bits = group(" Dane ", 1);
