@@ -484,8 +484,11 @@ void TK5Inst::BuildDiagram() {
     return l;
   };
   LSmdr[0] = label("LSmdr1", QStringLiteral("SMDR"), {141, 34}, Qt::AlignHCenter | Qt::AlignBottom);
-  LSmdr[1] = label("LSmdr2", QStringLiteral("RS232"), {141, 80}, Qt::AlignHCenter | Qt::AlignTop);
-  for (QLabel* l : LSmdr) l->setAlignment(Qt::AlignCenter);
+  // The line's settings take three lines: they go under the ports, between the module's type and
+  // the extensions, where nothing of the drawing is.
+  LSmdr[1] = label("LSmdr2", QStringLiteral("RS232"), {126, 116}, Qt::AlignLeft | Qt::AlignTop);
+  LSmdr[0]->setAlignment(Qt::AlignCenter);
+  LSmdr[1]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   VRej = label("VRej", QString(), {232, 64}, Qt::AlignHCenter | Qt::AlignVCenter);
   VRej->setAlignment(Qt::AlignCenter);
   VRej->setStyleSheet(QStringLiteral("color: white;"));
