@@ -25,7 +25,7 @@ void QtTestEnvironment::SetUp() {
     std::fprintf(stderr, "fonts-dejavu-core is missing: screenshots will differ\n");
   } else {
     QFont f(QFontDatabase::applicationFontFamilies(id).value(0));
-    f.setPointSize(8);
+    f.setPointSize(10);
     QApplication::setFont(f);
   }
 }
