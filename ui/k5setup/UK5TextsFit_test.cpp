@@ -19,9 +19,6 @@
 #include <QToolButton>
 #include <sstream>
 
-#include "lumo/ULumoCnf.h"
-#include "lumo/ULumoEngine.h"
-#include "lumo/ULumoRing.h"
 #include "tests/support/K5SetupTestKit.h"
 #include "tests/support/LumoKit.h"
 #include "ui/ULumoNetPol.h"
@@ -217,21 +214,9 @@ TEST_F(K5SetupTextsFit, TheTerminalAndTheLumoDialog) {
     }
     {
       // The dialog filled from a running Lumo service, as the operator sees it.
-      TempDir dir;
-      TLumoCnf start;
-      LumoCnfDefaults(start, dir.path());
-      start.Port = 0;
-      ASSERT_TRUE(SaveLumoCnf(dir.path() + "Lumo1.K5P", start));
-      TLumoRing ring;
-      TLumoEngineOptions o;
-      o.programDir = dir.path();
-      o.startupDir = dir.path();
-      o.timings = FastTimings();
-      o.changeFolder = false;
-      TLumoEngine engine(ring, o);
-      ASSERT_EQ(engine.Start(), 0);
-      ASSERT_TRUE(WaitUntil([&] { return engine.ListenPort() != 0; }));
-      LumoSetTarget("127.0.0.1", engine.ListenPort());
+      RunningLumo lumo;
+      ASSERT_TRUE(lumo.Start());
+      LumoSetTarget("127.0.0.1", lumo.Port());
       TLumoConf d(nullptr);
       d.Timer2->stop();
       d.show();
