@@ -3,85 +3,23 @@
 // grid heading shows its whole text, and no control leaves its parent.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QCheckBox>
-#include <QGroupBox>
-#include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTabBar>
-#include <QTableWidget>
 #include <QTreeView>
 
 #include "core/UChannelState.h"
 #include "ui/testing/SysSetFixture.h"
+#include "ui/testing/TextFit.h"
 #include "ui/window/USystemTree.h"
 
 namespace orv {
 namespace {
 
-QString Shown(QString text) {
-  // "&&" shows one ampersand, a single "&" marks the shortcut.
-  return text.replace(QStringLiteral("&&"), QString(QChar(1))).remove(QLatin1Char('&')).replace(QChar(1), QLatin1Char('&'));
-}
-
-QString Where(const QWidget* w) {
-  QString path;
-  for (const QWidget* p = w; p != nullptr && !p->isWindow(); p = p->parentWidget())
-    path.prepend(QLatin1Char('/') + (p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className())
-                                                                 : p->objectName()));
-  return path;
-}
-
-// What does not fit among the shown controls under `root`, one line each.
+// What does not fit among the shown controls of the window, one line each.
 QStringList Unfit(QWidget* root) {
   QStringList faults;
-  auto fault = [&](const QWidget* w, const QString& text, int need, int room) {
-    faults << QStringLiteral("%1 \"%2\": needs %3, has %4").arg(Where(w), text).arg(need).arg(room);
-  };
-  for (QWidget* w : root->findChildren<QWidget*>()) {
-    if (!w->isVisibleTo(root) || w->isWindow()) continue;
-    const QFontMetrics fm = w->fontMetrics();
-    QWidget* parent = w->parentWidget();
-    // Editors and items in a scrolled view's viewport scroll with it.
-    const bool inViewport = parent != nullptr && parent->parentWidget() != nullptr &&
-                            qobject_cast<QAbstractScrollArea*>(parent->parentWidget()) != nullptr &&
-                            parent->objectName() == QStringLiteral("qt_scrollarea_viewport");
-    if (parent != nullptr && !inViewport && !parent->rect().contains(w->geometry()))
-      faults << QStringLiteral("%1 leaves its parent").arg(Where(w));
-    if (auto* l = qobject_cast<QLabel*>(w)) {
-      if (l->text().trimmed().isEmpty() || l->wordWrap() || l->textFormat() == Qt::RichText) continue;
-      const int need = fm.horizontalAdvance(Shown(l->text())) + 2 * l->margin();
-      if (need > l->contentsRect().width()) fault(l, l->text(), need, l->contentsRect().width());
-    } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
-      if (c->text().isEmpty()) continue;
-      if (c->sizeHint().width() > c->width()) fault(c, c->text(), c->sizeHint().width(), c->width());
-    } else if (auto* b = qobject_cast<QPushButton*>(w)) {
-      if (b->text().isEmpty()) continue;
-      int need = fm.horizontalAdvance(Shown(b->text())) + 2 * b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
-      if (!b->icon().isNull()) need += b->iconSize().width();
-      if (need > b->width()) fault(b, b->text(), need, b->width());
-    } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
-      const int need = fm.horizontalAdvance(g->title());
-      if (need > g->width()) fault(g, g->title(), need, g->width());
-    } else if (auto* t = qobject_cast<QTabBar*>(w)) {
-      for (int i = 0; i < t->count(); ++i) {
-        if (!t->isTabVisible(i)) continue;
-        const int need = fm.horizontalAdvance(Shown(t->tabText(i))) +
-                         2 * t->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, t) / 2;
-        if (need > t->tabRect(i).width()) fault(t, t->tabText(i), need, t->tabRect(i).width());
-      }
-    } else if (auto* h = qobject_cast<QHeaderView*>(w)) {
-      if (h->orientation() != Qt::Horizontal) continue;
-      for (int i = 0; i < h->count(); ++i) {
-        const QString text = h->model()->headerData(i, Qt::Horizontal).toString();
-        const int need = h->fontMetrics().horizontalAdvance(text);
-        if (need > h->sectionSize(i)) fault(h, text, need, h->sectionSize(i));
-      }
-    }
-  }
+  for (const TextCut& cut : CutTexts(root)) faults << cut.Describe();
   return faults;
 }
 
