@@ -674,7 +674,8 @@ void TK5Inst::BuildSourceGroup() {
   });
   Decoder = new QComboBox(Zrodlo);
   Decoder->setObjectName(QStringLiteral("Decoder"));
-  Decoder->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  // The chosen decoder's name is shown whole: the group widens to the longest one.
+  Decoder->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   connect(Decoder, &QComboBox::activated, this, [this] { StoreSourceGroup(); });
   auto* folder = new QHBoxLayout;
   folder->addWidget(SourceDir, 1);
