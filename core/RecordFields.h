@@ -46,6 +46,7 @@
 // code that walks fields (the windows' settings items, the copies of a channel's or a module's
 // settings) keeps every one of these rules.
 #include <atomic>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -264,7 +265,7 @@ constexpr Type TypeOf() {
     }
   } else if constexpr (std::is_floating_point_v<T>) {
     return sizeof(T) == 4 ? Type::F32 : Type::F64;
-  } else if constexpr (requires { T::kCapacity; }) {
+  } else if constexpr (std::is_same_v<T, std::string> || requires { T::kCapacity; }) {
     return Type::Text;
   } else {
     return Type::Other;
@@ -319,23 +320,35 @@ constexpr const Field* FindField(FieldList list, std::string_view name) {
   return nullptr;
 }
 
+// Anything that reaches a field through an Access: a record's Field, a K5 image field.
+template <class D>
+concept Described = requires(const D& d) {
+  { d.access } -> std::convertible_to<const Access&>;
+};
+
 // Generic access: a number, real or text of any field of that kind (0, 0.0 or an empty text for
 // a field without a getter of that kind, as an accessor gives for a number out of range); Set*
 // returns false and changes nothing for a field without such a setter.
-inline std::int64_t GetNumber(const Field& f, Place p) { return f.access.getNumber ? f.access.getNumber(p) : 0; }
-inline bool SetNumber(const Field& f, Place p, std::int64_t v) {
+template <Described D>
+std::int64_t GetNumber(const D& f, Place p) { return f.access.getNumber ? f.access.getNumber(p) : 0; }
+template <Described D>
+bool SetNumber(const D& f, Place p, std::int64_t v) {
   if (!f.access.setNumber) return false;
   f.access.setNumber(p, v);
   return true;
 }
-inline double GetReal(const Field& f, Place p) { return f.access.getReal ? f.access.getReal(p) : 0.0; }
-inline bool SetReal(const Field& f, Place p, double v) {
+template <Described D>
+double GetReal(const D& f, Place p) { return f.access.getReal ? f.access.getReal(p) : 0.0; }
+template <Described D>
+bool SetReal(const D& f, Place p, double v) {
   if (!f.access.setReal) return false;
   f.access.setReal(p, v);
   return true;
 }
-inline std::string GetText(const Field& f, Place p) { return f.access.getText ? f.access.getText(p) : std::string(); }
-inline bool SetText(const Field& f, Place p, std::string_view v) {
+template <Described D>
+std::string GetText(const D& f, Place p) { return f.access.getText ? f.access.getText(p) : std::string(); }
+template <Described D>
+bool SetText(const D& f, Place p, std::string_view v) {
   if (!f.access.setText) return false;
   f.access.setText(p, v);
   return true;
@@ -390,21 +403,26 @@ R CallGetter(R (*fn)(A, B, C), Place p) {
   return fn(static_cast<A>(p.first), static_cast<B>(p.second), static_cast<C>(p.third));
 }
 
-template <class T, class V>
-void CallSetter(void (*fn)(T), Place, V v) { fn(static_cast<T>(v)); }
-template <class A, class T, class V>
-void CallSetter(void (*fn)(A, T), Place p, V v) {
-  if (FitsParam<A>(p.first)) fn(static_cast<A>(p.first), static_cast<T>(v));
+// A setter's value goes in as its parameter's type (a text as the string the setter takes); what
+// a setter returns (the K5 image's report whether it stored) is not the caller's to see here.
+template <class T>
+using ParamValue = std::remove_cvref_t<T>;
+template <class R, class T, class V>
+void CallSetter(R (*fn)(T), Place, V v) { (void)fn(static_cast<ParamValue<T>>(v)); }
+template <class R, class A, class T, class V>
+void CallSetter(R (*fn)(A, T), Place p, V v) {
+  if (FitsParam<A>(p.first)) (void)fn(static_cast<A>(p.first), static_cast<ParamValue<T>>(v));
 }
-template <class A, class B, class T, class V>
-void CallSetter(void (*fn)(A, B, T), Place p, V v) {
+template <class R, class A, class B, class T, class V>
+void CallSetter(R (*fn)(A, B, T), Place p, V v) {
   if (FitsParam<A>(p.first) && FitsParam<B>(p.second))
-    fn(static_cast<A>(p.first), static_cast<B>(p.second), static_cast<T>(v));
+    (void)fn(static_cast<A>(p.first), static_cast<B>(p.second), static_cast<ParamValue<T>>(v));
 }
-template <class A, class B, class C, class T, class V>
-void CallSetter(void (*fn)(A, B, C, T), Place p, V v) {
+template <class R, class A, class B, class C, class T, class V>
+void CallSetter(R (*fn)(A, B, C, T), Place p, V v) {
   if (FitsParam<A>(p.first) && FitsParam<B>(p.second) && FitsParam<C>(p.third))
-    fn(static_cast<A>(p.first), static_cast<B>(p.second), static_cast<C>(p.third), static_cast<T>(v));
+    (void)fn(static_cast<A>(p.first), static_cast<B>(p.second), static_cast<C>(p.third),
+             static_cast<ParamValue<T>>(v));
 }
 
 template <auto Get>
@@ -416,7 +434,7 @@ double RealOf(Place p) { return static_cast<double>(CallGetter(Get, p)); }
 template <auto Set>
 void SetRealOf(Place p, double v) { CallSetter(Set, p, v); }
 template <auto Get>
-std::string TextOf(Place p) { return CallGetter(Get, p); }
+std::string TextOf(Place p) { return std::string(CallGetter(Get, p)); }
 template <auto Set>
 void SetTextOf(Place p, std::string_view v) { CallSetter(Set, p, v); }
 // The address rows' whole-element accessors take the channel only: Read(channel, dest),
