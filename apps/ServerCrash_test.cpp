@@ -348,7 +348,9 @@ TEST(CallsSurvive, ClientCrawlingThroughAnUpload) {
   EXPECT_EQ(upload.Finish(), "OK");
   EXPECT_TRUE(ReadText(kit.DataFolder() + "rec/Rec_2001_01_01.K6Q") == upload.Bytes())
       << "the upload did not land whole";
-  Finish(kit, {});
+  CrashCheck check;
+  check.uploadedDays = {"rec/Rec_2001_01_01.K6Q"};
+  Finish(kit, check);
   EXPECT_THAT(kit.SystemLogLines("Pełna tablica"), IsEmpty());
   // None cut: every call's image holds at least its sound (8,000 bytes a second).
   std::vector<std::string> cut;

@@ -44,16 +44,19 @@ std::string Dequote(const std::string& v) {
 // the others with "-" in any letter case; words without a dash are start arguments.
 constexpr TCommandOption kLumoOptions[] = {
     {"-instance=", 0, true}, {"-install", 0, true}, {"-uninstall", 0, true},
-    {"-silent", 0, true},    {"-unitdir=", 0, true}, {"-user=", 0, true}};
+    {"-silent", 0, true},    {"-unitdir=", 0, true}, {"-user=", 0, true},
+    {"-root=", 0, true}};
 
 constexpr char kLumoUsage[] =
     "Usage: Lumo [-instance=NAME] [PORT]\n"
-    "       Lumo [-instance=NAME] -install [-silent] [-unitdir=DIR] [-user=USER]\n"
+    "       Lumo [-instance=NAME] -install [-silent] [-unitdir=DIR] [-user=USER] [-root=ROOT]\n"
     "       Lumo [-instance=NAME] -uninstall [-silent] [-unitdir=DIR]\n"
     "The virtual recorder service. Without -install or -uninstall it runs as the service in the\n"
     "foreground until SIGTERM or Ctrl-C; a PORT (a whole number) becomes its listening port.\n"
     "-install writes the systemd unit Lumo1.service (Lumo1_NAME.service for an instance) into\n"
-    "DIR (/etc/systemd/system/ by default), run as USER (lumo); -uninstall removes it.\n"
+    "DIR (/etc/systemd/system/ by default, under ROOT when given: an image prepared for another\n"
+    "system, whose unit names the paths as they will be there), run as USER (lumo);\n"
+    "-uninstall removes it.\n"
     "-install, -uninstall and -silent may also be written with \"/\", every option in any\n"
     "letter case.\n";
 

@@ -799,7 +799,8 @@ std::vector<std::string> CrashKit::Check(const CrashCheck& what) const {
     const std::string name = "rec/" + file;
     struct stat st {};
     if (file.size() < 4 || file.compare(file.size() - 4, 4, ".K6Q") != 0 ||
-        ::stat((data_ + name).c_str(), &st) != 0)
+        ::stat((data_ + name).c_str(), &st) != 0 ||
+        std::find(what.uploadedDays.begin(), what.uploadedDays.end(), name) != what.uploadedDays.end())
       continue;
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
     if (size != named[name])

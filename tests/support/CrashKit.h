@@ -173,6 +173,8 @@ struct CrashCheck {
   bool text = true;          // Rozmowy.txt holds one whole line per registered call
   bool database = false;     // the database rows match the registers
   bool setAsideAllowed = false;  // part-recordings kept aside (a full disk) are allowed
+  // Day files a client uploaded whole ("rec/Rec_2001_01_01.K6Q"): their bytes are no calls'.
+  std::vector<std::string> uploadedDays;
 };
 
 class CrashKit {
