@@ -291,8 +291,8 @@ bool TSysSet::OpenReportCtiFilterItem(int index) {
   const QPoint at = EditorPlace(TreeView2, node, metrics.horizontalAdvance(label));
   const int viewWidth = TreeView2->viewport()->width();
   const int room = std::max(viewWidth - at.x(), 0);
-  // An editor wider than the room right of the label moves left over the label, rather than out
-  // of sight, down to `least` wide; its left edge then.
+  // A list wider than the room right of the label moves left over the label, rather than out of
+  // sight, down to `least` wide; its left edge then.
   auto listPlace = [&](int wanted, int least, int& width) {
     width = std::min(wanted, std::max(room, std::min(least, viewWidth)));
     return std::max(0, std::min(at.x(), viewWidth - width));
@@ -303,11 +303,10 @@ bool TSysSet::OpenReportCtiFilterItem(int index) {
     case InplaceKind::Edit: {
       const int wanted = metrics.horizontalAdvance(QLatin1Char('0')) * (row->maxLength + 2) + 8;
       const int least = metrics.horizontalAdvance(QLatin1Char('0')) * 8 + 8;
-      int width = 0;
-      const int left = listPlace(wanted, least, width);
+      const int width = std::max(std::min(wanted, room), std::min(wanted, least));
       const QString text = row->field->IsText() ? Qs(record::GetText(*row->field, {k}))
                                                 : QString::number(record::GetNumber(*row->field, {k}));
-      ShowInplaceEdit(TreeView2, at.y(), left, width, row->maxLength, index, text, name, row->digits,
+      ShowInplaceEdit(TreeView2, at.y(), at.x(), width, row->maxLength, index, text, name, row->digits,
                       row->maxValue, QString());
       if (row->rule == ItemRule::Password) {
         // Shown as mask characters, and never copied, cut or dragged out in the clear.
@@ -324,7 +323,8 @@ bool TSysSet::OpenReportCtiFilterItem(int index) {
         ctiDriverChoices_ = items;
         const QString stored = Qs(record::GetText(*row->field, {k}));
         const int found = stored.isEmpty() ? -1 : static_cast<int>(items.indexOf(stored, 1));
-        selected = found > 0 ? found : 0;
+        // A driver no longer in the folder shows "( brak )" and stores it even left as it is.
+        selected = found > 0 ? found : stored.isEmpty() ? 0 : -1;
       } else {
         items = ChoiceTexts(row->choices);
         selected = static_cast<int>(record::GetNumber(*row->field, {k}));
