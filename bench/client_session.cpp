@@ -2,14 +2,16 @@
 // - "~~K6STAT" round trips;
 // - "~~%STATXRD" and "~~%STEXRD" latency (goal: "~~%STEXRD" under 20 ms);
 // - "USER" with its key in the last of 512 accounts;
-// - the memory that 512 idle sessions take (counter "KiB/session": resident set growth);
+// - the memory that 512 idle sessions take (counter "KiB/session": resident set growth, each
+//   session on a thread of its own, from a heap given back to the system), in any order;
 // - each client sends "GET[", "SET[" and "~~%STEXRD" in turn while the script engine runs an
 //   operand-heavy pass over every channel without pause: the variable round trips (goal: p99
 //   under 1 ms with 16 clients; p50_us, p99_us) and the compressed channel state beside them
-//   (stexrd_p50_ms); the counters are per thread, averaged.
+//   (stexrd_p50_ms, stexrd_p99_ms); each of all the clients' round trips together.
 //
 //   build/normal/bench_client_session
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -42,6 +44,7 @@
 #include "tests/support/ClientPeer.h"
 #include "tests/support/ClientServerKit.h"
 #include "tests/support/EngineRun.h"
+#include "tests/support/PooledSamples.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -188,6 +191,9 @@ void StartScriptLoad(const benchmark::State&) {
 }
 void StopScriptLoad(const benchmark::State&) { g_load.reset(); }
 
+test::PooledSamples g_variableTrips;
+test::PooledSamples g_stateTrips;
+
 void BM_ScriptVariablesWhileScriptsRun(benchmark::State& state) {
   auto& c = Client();
   std::vector<double> us, stexrdMs;
@@ -215,15 +221,17 @@ void BM_ScriptVariablesWhileScriptsRun(benchmark::State& state) {
     else
       stexrdMs.push_back(std::chrono::duration<double, std::milli>(took).count());
   }
-  std::sort(us.begin(), us.end());
-  std::sort(stexrdMs.begin(), stexrdMs.end());
-  using C = benchmark::Counter;
-  if (!us.empty()) {
-    state.counters["p50_us"] = C(us[us.size() / 2], C::kAvgThreads);
-    state.counters["p99_us"] = C(us[std::min(us.size() - 1, us.size() * 99 / 100)], C::kAvgThreads);
+  // Of all the run's round trips together, given by its last thread (the counters are summed).
+  const std::vector<double> variables = g_variableTrips.Add(us, state.threads());
+  const std::vector<double> states = g_stateTrips.Add(stexrdMs, state.threads());
+  if (!variables.empty()) {
+    state.counters["p50_us"] = test::Percentile(variables, 0.5);
+    state.counters["p99_us"] = test::Percentile(variables, 0.99);
   }
-  if (!stexrdMs.empty())
-    state.counters["stexrd_p50_ms"] = C(stexrdMs[stexrdMs.size() / 2], C::kAvgThreads);
+  if (!states.empty()) {
+    state.counters["stexrd_p50_ms"] = test::Percentile(states, 0.5);
+    state.counters["stexrd_p99_ms"] = test::Percentile(states, 0.99);
+  }
   if (state.thread_index() == 0) state.counters["passes"] = static_cast<double>(g_load->Passes());
 }
 BENCHMARK(BM_ScriptVariablesWhileScriptsRun)->Setup(StartScriptLoad)->Teardown(StopScriptLoad)
@@ -282,19 +290,54 @@ bool SessionCountReaches(int n, bool more) {
   return true;
 }
 
+// Opens n idle clients a step at a time, each step no larger than the listener's backlog and
+// waited for until its sessions run: a connection beyond the backlog waits a second or more for
+// its handshake, and a few of those make the first sessions meet their idle time-out (15 s)
+// before the last one opens.
+bool OpenIdleClients(std::vector<std::unique_ptr<test::ClientPeer>>& into, int n) {
+  constexpr int kStep = 16;
+  const int base = ClientSessionCount();
+  for (int i = 0; i < n; i += kStep) {
+    const int k = std::min(kStep, n - i);
+    for (int j = 0; j < k; ++j) into.push_back(std::make_unique<test::ClientPeer>(g_port));
+    if (!SessionCountReaches(base + i + k, true)) return false;
+  }
+  return true;
+}
+
 void BM_IdleSessions(benchmark::State& state) {
   StartEngine();
   for (auto _ : state) {
     if (!SessionsSettled()) return state.SkipWithError("the earlier clients' sessions do not end");
-    const long before = ResidentKiB();
     const int open = ClientSessionCount();  // the clients still open on this thread
+    // The first threads of the process also set up the allocator's per-thread arenas (up to
+    // eight a core), a cost of the process and not of a session: a round of 512 opened and
+    // closed first leaves them set up whatever ran before.
+    {
+      std::vector<std::unique_ptr<test::ClientPeer>> warm;
+      const bool opened = OpenIdleClients(warm, 512);
+      warm.clear();
+      if (!opened || !SessionCountReaches(open, false))
+        return state.SkipWithError("the first round of idle sessions did not open and end");
+    }
+    // The threads that earlier cases' sessions left waiting for a connection are taken by clients
+    // that are not counted, so the 512 counted sessions start threads of their own (stacks
+    // included) whatever ran before.
+    std::vector<std::unique_ptr<test::ClientPeer>> fillers;
+    const int kept = IdleClientSessionThreadCount();
+    const bool filled = OpenIdleClients(fillers, kept);
+    // Heap that earlier cases freed stays resident and would take the sessions' allocations
+    // unseen: it goes back to the system first.
+    malloc_trim(0);
+    const long before = ResidentKiB();
     std::vector<std::unique_ptr<test::ClientPeer>> idle;
-    for (int i = 0; i < 512; ++i) idle.push_back(std::make_unique<test::ClientPeer>(g_port));
-    const bool all = SessionCountReaches(open + 512, true);
-    const int reached = ClientSessionCount() - open;
+    const bool all = filled && OpenIdleClients(idle, 512);
+    const int reached = ClientSessionCount() - open - kept;
     state.counters["KiB/session"] = static_cast<double>(ResidentKiB() - before) / 512;
     idle.clear();
+    fillers.clear();
     const bool ended = SessionCountReaches(open, false);
+    if (!filled) return state.SkipWithError("the threads kept from earlier sessions were not taken");
     if (!all) {
       const std::string why = "only " + std::to_string(reached) + " of 512 idle clients got a session";
       return state.SkipWithError(why.c_str());

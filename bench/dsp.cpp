@@ -219,7 +219,8 @@ void BM_RingCadence(benchmark::State& state) {
   const auto& sp = SpeechSignal();
   orv::TCadenceState st{};
   for (auto _ : state)
-    for (auto b : sp.alaw) benchmark::DoNotOptimize(orv::CadenceDetect(st, b));
+    for (std::size_t i = 0; i + 160 <= sp.alaw.size(); i += 160)
+      benchmark::DoNotOptimize(orv::CadenceDetectBlock(st, &sp.alaw[i], 160));
   state.SetItemsProcessed(state.iterations() * sp.alaw.size());
 }
 BENCHMARK(BM_RingCadence);
@@ -256,10 +257,8 @@ void BM_Channels256(benchmark::State& state) {
       const std::size_t start = (static_cast<std::size_t>(c) * 1600) % (sp.alaw.size() - 8000);
       for (std::size_t f = 0; f < 8000; f += 160) {
         const std::uint8_t* in = &sp.alaw[start + f];
-        for (int i = 0; i < 160; ++i) {
-          benchmark::DoNotOptimize(orv::CadenceDetect(ring[c], in[i]));
-          linear[i] = orv::ALawToLinear16(in[i]);
-        }
+        benchmark::DoNotOptimize(orv::CadenceDetectBlock(ring[c], in, 160));
+        for (int i = 0; i < 160; ++i) linear[i] = orv::ALawToLinear16(in[i]);
         std::size_t offset = 0;
         benchmark::DoNotOptimize(orv::DtmfFixedBlock(linear, 160, dtmf[c], offset));
         std::memcpy(gsm[c].Input, in, 160);

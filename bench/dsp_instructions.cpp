@@ -1,19 +1,26 @@
 // Runs one signal-processing routine over its signal, for an instruction count under callgrind
 // (bench/dsp_instructions.sh runs them all and prints instructions per sample):
-//   dsp_instructions ROUTINE [PASSES]
-// ROUTINE: gsm (our GSM 06.10 encoder from expanded A-law, the frames packed), gsm-libgsm,
-// gsm-spandsp (the references, WAV49 packing), dtmf-fixed, dtmf-float, dtmf-guarded,
-// dtmf-spandsp, callerid, callerid-spandsp; a DTMF routine with "-noise" after its name runs
+//   dsp_instructions ROUTINE [PASSES [SIGNAL]]
+//   dsp_instructions --gsm-signals      (the names of the GSM signals, one a line)
+// ROUTINE: gsm (our GSM 06.10 encoder from expanded A-law, the frames packed), gsm-mode2 (the
+// recording path with the level normalisation: A-law frames through GsmEncodeFrame, mode 2),
+// gsm-libgsm, gsm-spandsp (the references, WAV49 packing), dtmf-fixed, dtmf-float, dtmf-guarded,
+// dtmf-spandsp, callerid, callerid-spandsp, cadence (the ring cadence detector over the A-law of
+// the speech-like audio, in the link's 256-byte pieces); a DTMF routine with "-noise" after its name runs
 // over the same keypad signal with low-level line noise added, so that no pause is digital
 // silence (the detectors skip silence while their filters are at rest); with "-speech" over the
-// speech-like audio of the GSM routines instead, loud and without a digit.
+// speech-like audio of the GSM routines instead, loud and without a digit. The GSM routines run
+// over speech-like audio, or with SIGNAL over that one of the signals on which the encoder's tests
+// hold it to libgsm (through A-law, as the line delivers them).
 // The work is done in RunRoutine alone, so that callgrind can count it apart from the set-up
 // (--toggle-collect). ORV_DSP_PLAIN=1 runs our plain (non-AVX2) builds.
 #include <gsm.h>
 #include <spandsp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +29,10 @@
 #include "k6/dsp/Dtmf.h"
 #include "k6/dsp/G711.h"
 #include "k6/dsp/GsmEncoder.h"
+#include "k6/dsp/RingCadence.h"
 #include "tests/support/DspReferenceSignals.h"
 #include "tests/support/DspSignals.h"
+#include "tests/support/GsmReferenceSignals.h"
 
 namespace {
 
@@ -37,6 +46,7 @@ struct Work {
   const Samples* clip;
   std::vector<std::uint8_t> clipALaw;
   Samples speech;  // speech-like audio as the line delivers it, expanded from A-law
+  std::vector<std::uint8_t> speechALaw;  // the same as the line's bytes (or the chosen GSM signal)
   long sink = 0;
 };
 
@@ -54,6 +64,13 @@ __attribute__((noinline)) void RunRoutine(Work& w) {
       for (std::size_t f = 0; f < frames; ++f) {
         orv::GsmEncodeLinear(*st, &sp[f * 160]);
         w.sink += orv::GsmPackFrame(*st);
+      }
+    } else if (w.routine == "gsm-mode2") {
+      auto st = std::make_unique<orv::TGsmEncoderState>();
+      orv::GsmEncoderReset(*st);
+      for (std::size_t f = 0; f < frames; ++f) {
+        std::memcpy(st->Input, &w.speechALaw[f * 160], 160);
+        w.sink += orv::GsmEncodeFrame(*st, orv::kGsmModeNormaliseEncode);
       }
     } else if (w.routine == "gsm-libgsm") {
       gsm h = gsm_create();
@@ -99,6 +116,11 @@ __attribute__((noinline)) void RunRoutine(Work& w) {
       const auto& a = w.clipALaw;
       for (std::size_t i = 0; i < a.size(); i += 256)
         w.sink += orv::CallerIdFeed(*st, &a[i], static_cast<std::ptrdiff_t>(std::min<std::size_t>(256, a.size() - i)));
+    } else if (w.routine == "cadence") {
+      auto st = std::make_unique<orv::TCadenceState>();
+      const auto& a = w.speechALaw;
+      for (std::size_t i = 0; i < a.size(); i += 256)
+        w.sink += orv::CadenceDetectBlock(*st, &a[i], std::min<std::size_t>(256, a.size() - i));
     } else if (w.routine == "callerid-spandsp") {
       adsi_rx_state_t* rx = adsi_rx_init(nullptr, ADSI_STANDARD_CLIP, PutMsg, nullptr);
       for (std::size_t i = 0; i + 160 <= c.size(); i += 160) adsi_rx(rx, &c[i], 160);
@@ -111,8 +133,14 @@ __attribute__((noinline)) void RunRoutine(Work& w) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s ROUTINE [PASSES]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s ROUTINE [PASSES [SIGNAL]] | --gsm-signals\n", argv[0]);
     return 2;
+  }
+  std::vector<orv::test::SignalCase> gsmSignals = orv::test::GsmReferenceSignals();
+  for (auto& c : orv::test::GsmNormalisingSignals()) gsmSignals.push_back(std::move(c));
+  if (std::string(argv[1]) == "--gsm-signals") {
+    for (const auto& c : gsmSignals) std::printf("%s\n", c.name.c_str());
+    return 0;
   }
   Work w;
   w.routine = argv[1];
@@ -135,12 +163,23 @@ int main(int argc, char** argv) {
   }
   w.clip = &orv::test::ClipMessageSignal();
   for (auto x : *w.clip) w.clipALaw.push_back(orv::LinearToALaw(x));
-  for (auto x : orv::test::SpeechLike(80000, 6000, 1))
-    w.speech.push_back(orv::ALawToLinear16(orv::LinearToALaw(x)));
+  const int signal = argc > 3 ? std::atoi(argv[3]) : -1;
+  if (signal >= static_cast<int>(gsmSignals.size())) {
+    std::fprintf(stderr, "no GSM signal %d\n", signal);
+    return 2;
+  }
+  for (auto x : signal >= 0 ? gsmSignals[static_cast<std::size_t>(signal)].s
+                            : orv::test::SpeechLike(80000, 6000, 1)) {
+    w.speechALaw.push_back(orv::LinearToALaw(x));
+    w.speech.push_back(orv::ALawToLinear16(w.speechALaw.back()));
+  }
   if (suffix("-speech")) w.dtmf = &w.speech;
   const bool isDtmf = w.routine.rfind("dtmf", 0) == 0;
   const bool isGsm = w.routine.rfind("gsm", 0) == 0;
-  const std::size_t each = isGsm ? w.speech.size() / 320 * 320 : isDtmf ? w.dtmf->size() : w.clip->size();
+  const std::size_t each = isGsm                    ? w.speech.size() / 320 * 320
+                           : isDtmf                 ? w.dtmf->size()
+                           : w.routine == "cadence" ? w.speechALaw.size()
+                                                    : w.clip->size();
   const std::size_t samples = each * static_cast<std::size_t>(w.passes);
   RunRoutine(w);
   std::printf("samples=%zu sink=%ld\n", samples, w.sink);

@@ -2,7 +2,7 @@
 // hands to a client, with the server's own pattern (DATACNT, then DATAGET of at most 256 bytes)
 // and with 64 KiB gets; far above what an exchange's call-data output produces. And an instance
 // with no client: its threads should sleep, waking only for the source's own poll (none without
-// a source, 20 a second for the serial port's 50 ms cycle).
+// a source, none for a quiet serial port, on whose descriptor the source waits).
 #include <benchmark/benchmark.h>
 #include <pty.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // - a "sql_quwery:" statement with ten substitutions, on the tests' database server (skipped
 //   without it: run through scripts/test.sh's services or with ORV_MARIADB_* set);
 // - engine word, "GET[" and "SET[" round trips with 1 and 16 clients, recording started
-//   (goal: under 1 ms at p99; the p99 counter is per thread).
+//   (goal: under 1 ms at p99; the p99 counter is of all the run's round trips together).
 //
 //   build/normal/bench_script_io
 #include <benchmark/benchmark.h>
@@ -30,6 +30,7 @@
 #include "server/UServer.h"
 #include "tests/support/ClientPeer.h"
 #include "tests/support/EngineRun.h"
+#include "tests/support/PooledSamples.h"
 #include "tests/support/SessionServer.h"
 #include "tests/support/SqlServer.h"
 
@@ -135,6 +136,9 @@ test::ClientPeer& Client() {
 // Before the clients' threads start: a thread that came first would find no engine yet.
 void StartEngineFirst(const benchmark::State&) { StartEngine(); }
 
+// The run's round trips of all its client threads together.
+test::PooledSamples g_roundTrips;
+
 void RoundTrips(benchmark::State& state, const std::string& line) {
   auto& c = Client();
   std::vector<double> us;
@@ -145,11 +149,9 @@ void RoundTrips(benchmark::State& state, const std::string& line) {
     us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
                      .count());
   }
-  if (!us.empty()) {
-    std::sort(us.begin(), us.end());
-    state.counters["p99_us"] = benchmark::Counter(us[std::min(us.size() - 1, us.size() * 99 / 100)],
-                                                  benchmark::Counter::kAvgThreads);
-  }
+  // Given by the run's last thread only (the counters of the threads are summed).
+  const std::vector<double> all = g_roundTrips.Add(us, state.threads());
+  if (!all.empty()) state.counters["p99_us"] = test::Percentile(all, 0.99);
 }
 
 void BM_EngineWord(benchmark::State& state) { RoundTrips(state, "~~POLW8ERCL007"); }

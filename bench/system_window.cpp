@@ -6,6 +6,8 @@
 // - one Timer1 tick for each page and each view of the channel page; the goal: 2 ms;
 // - one commit of an in-place editor of the channel tree with the tree refresh it ends in (the
 //   channel's items and the system tree), and BuildStatusView of each view; the goal: 5 ms each.
+// - opening the window with 256 channels: construct, show and the first paint; the goal: 100 ms;
+// - a full refresh: both trees and the status view after every setting changed.
 // Each refresh is measured with its settings changed before it (every text rewritten), and the
 // channel tree also unchanged (texts compared, nothing repainted).
 //
@@ -13,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -94,6 +97,59 @@ struct Window {
     state.SkipWithError("the window did not build its trees");     \
     return;                                                        \
   }
+
+// The window as an operator opens it: built, shown and painted once. The pictures are drawn on
+// the first open of the process; every later open takes them as they are.
+void BM_OpenSystemWindow(benchmark::State& state) {
+  App();
+  FillSettings(0);
+  FillStatus();
+  SettingsBlocks blocks;
+  ScriptedMessageBox boxes;
+  RecordingEngineOps ops;
+  // The first open of the process, apart: it also draws the pictures.
+  const auto start = std::chrono::steady_clock::now();
+  {
+    auto first = std::make_unique<TSysSet>(nullptr);
+    first->show();
+    first->repaint();
+    state.counters["first_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    first->Timer1->stop();
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (auto _ : state) {
+    auto form = std::make_unique<TSysSet>(nullptr);
+    form->show();
+    form->repaint();
+    state.PauseTiming();
+    form->Timer1->stop();
+    form.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+  }
+  SetSystemStopped(1);
+}
+BENCHMARK(BM_OpenSystemWindow)->Unit(benchmark::kMillisecond);
+
+// Every setting changed, then what the window rewrites from them: the channel tree, the system
+// tree and the status view.
+void BM_FullRefresh(benchmark::State& state) {
+  Window w;
+  ORV_NEEDS_TREES(w);
+  w.form->PageControl1->setCurrentIndex(0);
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FillSettings(++round);
+    state.ResumeTiming();
+    w.form->RefreshChannelTreeAll();
+    w.form->RefreshSystemTree();
+    w.form->BuildStatusView(w.form->FirstChannel(), w.form->ViewMode());
+    w.form->repaint();
+  }
+}
+BENCHMARK(BM_FullRefresh)->Unit(benchmark::kMillisecond);
 
 void BM_RefreshChannelTreeAll(benchmark::State& state) {
   Window w;

@@ -83,6 +83,9 @@ struct Spool {
   std::uint64_t lastFailMs = 0;
   bool failedOnce = false;
   bool alarmRaised = false;
+  // No spool file at path: only this process makes one (SpoolSqlRow), so the housekeeping's
+  // counts need not look for it again at every tick.
+  bool absent = false;
 };
 
 Spool& S() {
@@ -146,9 +149,11 @@ bool WriteHead(Spool& s) {
 bool Open(Spool& s, bool create) {
   const std::string path = SpoolPath();
   if (s.fd >= 0 && s.path == path) return true;
+  if (!create && s.absent && s.path == path) return false;
   Close(s);
   s.path = path;
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+  s.absent = fd < 0 && errno == ENOENT && !create;
   if (fd < 0) return false;
   s.fd = fd;
   struct stat st {};
@@ -436,6 +441,7 @@ void ResetSqlSpool() {
   Spool& s = S();
   Close(s);
   s.path.clear();
+  s.absent = false;
   s.failedOnce = false;
   s.lastFailMs = 0;
   s.alarmRaised = false;

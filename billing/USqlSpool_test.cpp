@@ -82,6 +82,30 @@ TEST_F(SqlSpoolTest, RowsWaitInTheFileAndTheSpoolIsBounded) {
   EXPECT_EQ(SqlSpoolCount(), 1u);
 }
 
+// With no spool file the counts of the housekeeping's ticks look for it once: the file is this
+// process's own, so one put there behind its back is seen only from the next start (or data
+// folder) on, while a row spooled meanwhile makes and counts it as ever.
+TEST_F(SqlSpoolTest, AMissingFileIsLookedForOnce) {
+  EXPECT_EQ(SqlSpoolCount(), 0u);
+  EXPECT_EQ(SpoolSqlRow(Row("1"), false, false), SpoolResult::Added);
+  const std::vector<unsigned char> oneRow = test::ReadFile(File());
+  ResetSqlSpool();
+  std::filesystem::remove(File());
+
+  EXPECT_EQ(SqlSpoolCount(), 0u);
+  test::WriteFile(File(), oneRow.data(), oneRow.size());
+  EXPECT_EQ(SqlSpoolCount(), 0u) << "not looked for again";
+  EXPECT_EQ(DrainSqlSpool(0), 0u);
+  ResetSqlSpool();  // a restart
+  EXPECT_EQ(SqlSpoolCount(), 1u);
+
+  ResetSqlSpool();
+  std::filesystem::remove(File());
+  EXPECT_EQ(SqlSpoolCount(), 0u);
+  EXPECT_EQ(SpoolSqlRow(Row("2"), false, false), SpoolResult::Added);
+  EXPECT_EQ(SqlSpoolCount(), 1u);
+}
+
 // A crash inside the shrinking of a written-out spool leaves the cut file with the old head,
 // which counts rows written out that are no longer there: the rows added after it are not passed
 // over after the next restart.

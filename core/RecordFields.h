@@ -3,22 +3,29 @@
 //
 // Every block that threads share (the recording settings, the system status, the channel state,
 // the recording state, the network users, the groups) is written down as tables of rows, one table
-// per struct and one row per field, in layout order:
+// per struct and one row per field, in layout order. A row names its kind (the accessors the field
+// has; ATOMIC_ for a field kept in an atomic of its own), then the field:
 //
-//   X(__VA_ARGS__, Name, Type, Dims, Offset, Store, Form, Acc, Index)
+//   ORV_GS(R, ChannelControlMode, std::uint8_t, [256], 10502, CHANNEL)
+//   ORV_TEXT(R, RecBufferDir, ShortString<255>, , 21350, ONE)
+//   ORV_GS(R, Id, std::uint16_t, , 1, SLOT, P7ModuleId)
+//   ORV_ATOMIC_GSI(R, K6Frames, std::uint32_t, , 96, ONE)
+//   ORV_RAW(R, Reserved24202, std::uint8_t, [240], 24202)
 //
-//   Name    the member of the packed struct
-//   Type    the type of one element
-//   Dims    the array bounds ([256], [8][6]), empty for a single value
-//   Offset  where the member lies in its struct, as the format gives it
-//   Store   L: in the packed image, under the block's lock; A: an atomic of its own, written into
-//           its place of the packed image by the whole-block copy
-//   Form    the accessors the row has (ORV_DECLARE_* below): NONE, G, S, GS, GI, GSI, GSA, SA, GSO,
-//           TEXT, TEXTG, TEXTS, ADDR, BYTES
-//   Acc     the accessors' name after Get, Set, Inc, Add or Or
-//   Index   how a caller numbers the elements (ORV_PARAMS_* below): ONE, CHANNEL (1-256), SLOT
-//           (1-n), INDEX (0-n), CHANNEL_INDEX, CHANNEL_SLOT, SLOT_INDEX, PLAN (profile 0-n, entry
-//           0-n), PLAN_SLOT
+//   R        what the table is run for, passed on as it is
+//   Name     the member of the packed struct
+//   Type     the type of one element
+//   Dims     the array bounds ([256], [8][6]), empty for a single value
+//   Offset   where the member lies in its struct, as the format gives it
+//   Index    how a caller numbers the elements (ORV_PARAMS_* below): ONE, CHANNEL (1-256), SLOT
+//            (1-n), INDEX (0-n), CHANNEL_INDEX, CHANNEL_SLOT, SLOT_INDEX, PLAN (profile 0-n,
+//            entry 0-n), PLAN_SLOT
+//   Acc      optional: the accessors' name after Get, Set, Inc, Add or Or when it is not Name
+//
+// The kinds (ORV_DECLARE_* below): RAW (no accessors: copied whole or read by its struct), G, S,
+// GS, TEXT, TEXTG, TEXTS, ADDR, BYTES for a field in the packed image under the block's lock;
+// ATOMIC_RAW, ATOMIC_G, _S, _GS, _GI, _GSI, _GSA, _SA, _GSO for a field that is an atomic of its
+// own, written into its place of the packed image by the whole-block copy.
 //
 // The table of a struct nested in an array of its record (the modules of the status block, the
 // script records of the channel state) takes the array's place as its context: the accessors of
@@ -27,20 +34,26 @@
 // From the tables come the struct members (ORV_ROW_MEMBER), a static_assert of every offset
 // (ORV_ROW_OFFSET), the accessors' declarations (ORV_ROW_DECLARE) and definitions (ORV_ROW_DEFINE),
 // the atomics (ORV_ROW_LIVE) and their part of the whole-block copies (ORV_ROW_TO_IMAGE,
-// ORV_ROW_FROM_IMAGE, ORV_ROW_CLEAR). The tests' Python readers load the same rows
-// (tests/support/record_fields.py) and check them against the offsets they know.
+// ORV_ROW_FROM_IMAGE, ORV_ROW_CLEAR), and a descriptor per row (ORV_ROW_DESCRIBE: kChannelControlMode,
+// the record::Field below) with the list of a record's descriptors (ORV_TABLE_LIST). The tests'
+// Python readers load the same rows (tests/support/record_fields.py) and check them against the
+// offsets they know.
 //
 // Accessors: a number out of range is refused (a getter gives 0 or an empty text, a setter changes
 // nothing). A locked field is copied in or out under the block's lock and nothing else happens
 // under it; texts are converted outside the lock (core/LockedText.h). An atomic field is a relaxed
-// load, store or read-modify-write.
+// load, store or read-modify-write. A descriptor reaches a field through the same accessors, so
+// code that walks fields (the windows' settings items, the copies of a channel's or a module's
+// settings) keeps every one of these rules.
 #include <atomic>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <span>
 #include <type_traits>
 
 #include "core/LockedText.h"
@@ -228,7 +241,277 @@ void Clear(std::atomic<T> (&a)[N]) {
   for (auto& e : a) e.store(T{}, kRelaxed);
 }
 
+// ---- Descriptors -------------------------------------------------------------------------------
+
+// How a caller numbers the elements of a field (the rows' Index).
+enum class Numbering : std::uint8_t { One, Channel, Slot, Index, ChannelIndex, ChannelSlot, SlotIndex, Plan, PlanSlot };
+// Where a field is kept: in the packed image under the block's lock, or in an atomic of its own.
+enum class Storage : std::uint8_t { Locked, Atomic };
+// The accessors a row has (the rows' kind without ATOMIC_).
+enum class Form : std::uint8_t { None, G, S, GS, GI, GSI, GSA, SA, GSO, Text, TextG, TextS, Addr, Bytes };
+// The type of one element.
+enum class Type : std::uint8_t { U8, I8, U16, I16, U32, I32, U64, I64, F32, F64, Char, Text, Other };
+
+template <class T>
+constexpr Type TypeOf() {
+  if constexpr (std::is_same_v<T, char>) return Type::Char;
+  else if constexpr (std::is_integral_v<T>) {
+    constexpr bool s = std::is_signed_v<T>;
+    switch (sizeof(T)) {
+      case 1: return s ? Type::I8 : Type::U8;
+      case 2: return s ? Type::I16 : Type::U16;
+      case 4: return s ? Type::I32 : Type::U32;
+      default: return s ? Type::I64 : Type::U64;
+    }
+  } else if constexpr (std::is_floating_point_v<T>) {
+    return sizeof(T) == 4 ? Type::F32 : Type::F64;
+  } else if constexpr (std::is_same_v<T, std::string> || requires { T::kCapacity; }) {
+    return Type::Text;
+  } else {
+    return Type::Other;
+  }
+}
+
+// The element a caller names, in the accessors' own numbers and order (a channel 1-256, a slot
+// 1-n, an index 0-n, ...); numbers the field does not take are left 0.
+struct Place {
+  unsigned first = 0;
+  unsigned second = 0;
+  unsigned third = 0;
+};
+
+// How a descriptor reaches its field: through the row's own accessors, each wrapped to take a
+// Place. A field has the pointers of its kind (numbers, reals, texts or address bytes), the others
+// are null; a get-only or set-only row has only the one.
+struct Access {
+  std::int64_t (*getNumber)(Place) = nullptr;
+  void (*setNumber)(Place, std::int64_t) = nullptr;
+  double (*getReal)(Place) = nullptr;
+  void (*setReal)(Place, double) = nullptr;
+  std::string (*getText)(Place) = nullptr;
+  void (*setText)(Place, std::string_view) = nullptr;
+  bool (*readBytes)(Place, std::uint8_t*) = nullptr;
+  bool (*writeBytes)(Place, const std::uint8_t*) = nullptr;
+};
+
+// One field of a record, as its row describes it.
+struct Field {
+  std::string_view name;    // the accessors' name (the member's for a row without accessors)
+  std::string_view member;  // the member of the packed struct
+  Type type;
+  Shape shape;
+  Numbering numbering;
+  Storage storage;
+  Form form;
+  Access access;
+
+  constexpr bool IsText() const { return type == Type::Text; }
+  constexpr bool IsAddress() const { return form == Form::Addr; }
+  // The bytes ReadBytes and WriteBytes move: one element's last-index run.
+  constexpr std::size_t AddressBytes() const { return shape.inner * shape.size; }
+};
+
+// The descriptors of a record's rows, in table order.
+using FieldList = std::span<const Field* const>;
+// The descriptor of that name in the list, or nullptr.
+constexpr const Field* FindField(FieldList list, std::string_view name) {
+  for (const Field* f : list)
+    if (f->name == name) return f;
+  return nullptr;
+}
+
+// Anything that reaches a field through an Access: a record's Field, a K5 image field.
+template <class D>
+concept Described = requires(const D& d) {
+  { d.access } -> std::convertible_to<const Access&>;
+};
+
+// Generic access: a number, real or text of any field of that kind (0, 0.0 or an empty text for
+// a field without a getter of that kind, as an accessor gives for a number out of range); Set*
+// returns false and changes nothing for a field without such a setter.
+template <Described D>
+std::int64_t GetNumber(const D& f, Place p) { return f.access.getNumber ? f.access.getNumber(p) : 0; }
+template <Described D>
+bool SetNumber(const D& f, Place p, std::int64_t v) {
+  if (!f.access.setNumber) return false;
+  f.access.setNumber(p, v);
+  return true;
+}
+template <Described D>
+double GetReal(const D& f, Place p) { return f.access.getReal ? f.access.getReal(p) : 0.0; }
+template <Described D>
+bool SetReal(const D& f, Place p, double v) {
+  if (!f.access.setReal) return false;
+  f.access.setReal(p, v);
+  return true;
+}
+template <Described D>
+std::string GetText(const D& f, Place p) { return f.access.getText ? f.access.getText(p) : std::string(); }
+template <Described D>
+bool SetText(const D& f, Place p, std::string_view v) {
+  if (!f.access.setText) return false;
+  f.access.setText(p, v);
+  return true;
+}
+// An address field's element (AddressBytes() bytes); dest is zero-filled when the place is out
+// of range, as the row's Read accessor does.
+inline bool ReadBytes(const Field& f, Place p, std::uint8_t* dest) {
+  return f.access.readBytes != nullptr && f.access.readBytes(p, dest);
+}
+inline bool WriteBytes(const Field& f, Place p, const std::uint8_t* src) {
+  return f.access.writeBytes != nullptr && f.access.writeBytes(p, src);
+}
+// One element copied from one place to another through the field's accessors, whatever its kind;
+// false when the field cannot be both read and written that way.
+inline bool CopyElement(const Field& f, Place from, Place to) {
+  const Access& a = f.access;
+  if (a.readBytes && a.writeBytes) {
+    std::uint8_t bytes[64] = {};
+    if (f.AddressBytes() > sizeof bytes || !a.readBytes(from, bytes)) return false;
+    return a.writeBytes(to, bytes);
+  }
+  if (a.getText && a.setText) return a.setText(to, a.getText(from)), true;
+  if (a.getReal && a.setReal) return a.setReal(to, a.getReal(from)), true;
+  if (a.getNumber && a.setNumber) return a.setNumber(to, a.getNumber(from)), true;
+  return false;
+}
+
+// ---- The wrappers of the accessors -------------------------------------------------------------
+
+// Calls an accessor with the place's numbers as its leading parameters (and the value after them
+// for a setter); a number too big for its parameter names no element, as 0 names none of those
+// counted from 1: the getter then gives T{} and the setter changes nothing.
+template <class P>
+constexpr bool FitsParam(unsigned n) {
+  return n <= static_cast<unsigned long long>(std::numeric_limits<P>::max());
+}
+
+template <class R>
+R CallGetter(R (*fn)(), Place) { return fn(); }
+template <class R, class A>
+R CallGetter(R (*fn)(A), Place p) {
+  return FitsParam<A>(p.first) ? fn(static_cast<A>(p.first)) : R{};
+}
+template <class R, class A, class B>
+R CallGetter(R (*fn)(A, B), Place p) {
+  if (!FitsParam<A>(p.first) || !FitsParam<B>(p.second)) return R{};
+  return fn(static_cast<A>(p.first), static_cast<B>(p.second));
+}
+template <class R, class A, class B, class C>
+R CallGetter(R (*fn)(A, B, C), Place p) {
+  if (!FitsParam<A>(p.first) || !FitsParam<B>(p.second) || !FitsParam<C>(p.third)) return R{};
+  return fn(static_cast<A>(p.first), static_cast<B>(p.second), static_cast<C>(p.third));
+}
+
+// A setter's value goes in as its parameter's type (a text as the string the setter takes); what
+// a setter returns (the K5 image's report whether it stored) is not the caller's to see here.
+template <class T>
+using ParamValue = std::remove_cvref_t<T>;
+template <class R, class T, class V>
+void CallSetter(R (*fn)(T), Place, V v) { (void)fn(static_cast<ParamValue<T>>(v)); }
+template <class R, class A, class T, class V>
+void CallSetter(R (*fn)(A, T), Place p, V v) {
+  if (FitsParam<A>(p.first)) (void)fn(static_cast<A>(p.first), static_cast<ParamValue<T>>(v));
+}
+template <class R, class A, class B, class T, class V>
+void CallSetter(R (*fn)(A, B, T), Place p, V v) {
+  if (FitsParam<A>(p.first) && FitsParam<B>(p.second))
+    (void)fn(static_cast<A>(p.first), static_cast<B>(p.second), static_cast<ParamValue<T>>(v));
+}
+template <class R, class A, class B, class C, class T, class V>
+void CallSetter(R (*fn)(A, B, C, T), Place p, V v) {
+  if (FitsParam<A>(p.first) && FitsParam<B>(p.second) && FitsParam<C>(p.third))
+    (void)fn(static_cast<A>(p.first), static_cast<B>(p.second), static_cast<C>(p.third),
+             static_cast<ParamValue<T>>(v));
+}
+
+template <auto Get>
+std::int64_t NumberOf(Place p) { return static_cast<std::int64_t>(CallGetter(Get, p)); }
+template <auto Set>
+void SetNumberOf(Place p, std::int64_t v) { CallSetter(Set, p, v); }
+template <auto Get>
+double RealOf(Place p) { return static_cast<double>(CallGetter(Get, p)); }
+template <auto Set>
+void SetRealOf(Place p, double v) { CallSetter(Set, p, v); }
+template <auto Get>
+std::string TextOf(Place p) { return std::string(CallGetter(Get, p)); }
+template <auto Set>
+void SetTextOf(Place p, std::string_view v) { CallSetter(Set, p, v); }
+// The address rows' whole-element accessors take the channel only: Read(channel, dest),
+// Write(src, channel).
+template <auto Read>
+bool ReadBytesOf(Place p, std::uint8_t* dest) {
+  // Channel 0 is out of range: the accessor zero-fills dest as for any channel it refuses.
+  return Read(FitsParam<std::uint16_t>(p.first) ? static_cast<std::uint16_t>(p.first) : std::uint16_t{0}, dest);
+}
+template <auto Write>
+bool WriteBytesOf(Place p, const std::uint8_t* src) {
+  return FitsParam<std::uint16_t>(p.first) && Write(src, static_cast<std::uint16_t>(p.first));
+}
+
+// The access of a row of element type T with getter Get and setter Set (either may be nullptr).
+template <class T, auto Get, auto Set>
+constexpr Access MakeAccess() {
+  constexpr bool get = !std::is_same_v<decltype(Get), std::nullptr_t>;
+  constexpr bool set = !std::is_same_v<decltype(Set), std::nullptr_t>;
+  Access a;
+  constexpr Type t = TypeOf<T>();
+  if constexpr (t == Type::Text) {
+    if constexpr (get) a.getText = &TextOf<Get>;
+    if constexpr (set) a.setText = &SetTextOf<Set>;
+  } else if constexpr (t == Type::F32 || t == Type::F64) {
+    if constexpr (get) a.getReal = &RealOf<Get>;
+    if constexpr (set) a.setReal = &SetRealOf<Set>;
+  } else if constexpr (t != Type::Other) {
+    if constexpr (get) a.getNumber = &NumberOf<Get>;
+    if constexpr (set) a.setNumber = &SetNumberOf<Set>;
+  }
+  return a;
+}
+// An address row: whole elements, and numbers byte by byte (place: channel, byte index).
+template <auto Read, auto Write, auto GetByte, auto SetByte>
+constexpr Access MakeAddressAccess() {
+  Access a = MakeAccess<std::uint8_t, GetByte, SetByte>();
+  a.readBytes = &ReadBytesOf<Read>;
+  a.writeBytes = &WriteBytesOf<Write>;
+  return a;
+}
+
 }  // namespace orv::record
+
+// ---- Rows --------------------------------------------------------------------------------------
+// A table is ORV_FIELDS_<Struct>(R); R is (HANDLER, Struct, Block, base, stride, count): the
+// handler run for every row, the struct the rows belong to, the storage object (only definitions
+// use it), and where a nested struct's array lies in its record (0, 0, 0 for the record's own
+// table). Each row calls HANDLER(Struct, Block, base, stride, count, Name, Type, Dims, Offset,
+// Store, Form, Acc, Index), Store L or A and Form its kind.
+#define ORV_FIRST_(a, ...) a
+#define ORV_ACC_(Name, ...) ORV_FIRST_(__VA_ARGS__ __VA_OPT__(, ) Name)
+#define ORV_UNPACK_(...) __VA_ARGS__
+#define ORV_CALL_(H, ...) H(__VA_ARGS__)
+#define ORV_APPLY_(...) ORV_CALL_(__VA_ARGS__)
+#define ORV_ROW_(R, St, Form, Name, Type, Dims, Offset, Ix, ...) \
+  ORV_APPLY_(ORV_UNPACK_ R, Name, Type, Dims, Offset, St, Form, ORV_ACC_(Name, __VA_ARGS__), Ix)
+
+#define ORV_RAW(R, Name, Type, Dims, Offset, ...) ORV_ROW_(R, L, NONE, Name, Type, Dims, Offset, ONE, __VA_ARGS__)
+#define ORV_G(R, ...) ORV_ROW_(R, L, G, __VA_ARGS__)
+#define ORV_S(R, ...) ORV_ROW_(R, L, S, __VA_ARGS__)
+#define ORV_GS(R, ...) ORV_ROW_(R, L, GS, __VA_ARGS__)
+#define ORV_TEXT(R, ...) ORV_ROW_(R, L, TEXT, __VA_ARGS__)
+#define ORV_TEXTG(R, ...) ORV_ROW_(R, L, TEXTG, __VA_ARGS__)
+#define ORV_TEXTS(R, ...) ORV_ROW_(R, L, TEXTS, __VA_ARGS__)
+#define ORV_ADDR(R, ...) ORV_ROW_(R, L, ADDR, __VA_ARGS__)
+#define ORV_BYTES(R, ...) ORV_ROW_(R, L, BYTES, __VA_ARGS__)
+// An atomic row without accessors still names its atomic (the last argument).
+#define ORV_ATOMIC_RAW(R, Name, Type, Dims, Offset, ...) ORV_ROW_(R, A, NONE, Name, Type, Dims, Offset, ONE, __VA_ARGS__)
+#define ORV_ATOMIC_G(R, ...) ORV_ROW_(R, A, G, __VA_ARGS__)
+#define ORV_ATOMIC_S(R, ...) ORV_ROW_(R, A, S, __VA_ARGS__)
+#define ORV_ATOMIC_GS(R, ...) ORV_ROW_(R, A, GS, __VA_ARGS__)
+#define ORV_ATOMIC_GI(R, ...) ORV_ROW_(R, A, GI, __VA_ARGS__)
+#define ORV_ATOMIC_GSI(R, ...) ORV_ROW_(R, A, GSI, __VA_ARGS__)
+#define ORV_ATOMIC_GSA(R, ...) ORV_ROW_(R, A, GSA, __VA_ARGS__)
+#define ORV_ATOMIC_SA(R, ...) ORV_ROW_(R, A, SA, __VA_ARGS__)
+#define ORV_ATOMIC_GSO(R, ...) ORV_ROW_(R, A, GSO, __VA_ARGS__)
 
 // ---- How callers number elements --------------------------------------------------------------
 // ORV_PARAMS_x: the getter's parameters; ORV_PARAMS_V_x: the setter's parameters before the value;
@@ -263,9 +546,6 @@ void Clear(std::atomic<T> (&a)[N]) {
   ::orv::record::From0(profile), ::orv::record::From0(entry), ::orv::record::From1(slot)
 
 // ---- Row handlers ------------------------------------------------------------------------------
-// A table is invoked as TABLE(HANDLER, Struct, Block, base, stride, count): Struct is the struct
-// the rows belong to; Block the storage object (only definitions use it); base, stride and count
-// place a nested struct's array in its record (0, 0, 0 for the record's own table).
 
 #define ORV_ROW_MEMBER(S, B, base, stride, count, Name, Type, Dims, Offset, Store, Form, Acc, Ix) \
   Type Name Dims;
@@ -395,11 +675,109 @@ void Clear(std::atomic<T> (&a)[N]) {
 #define ORV_CLEAR_L(B, Acc)
 #define ORV_CLEAR_A(B, Acc) ::orv::record::Clear(B.live.Acc);
 
-// A record's list of tables is RECORD(T), T(TABLE, Struct, Block, base, stride, count) per table;
+// The descriptor of a row: k + the accessors' name (kChannelControlMode); a row without accessors
+// is k + its struct + _ + its member (kTRecordingSettings_Reserved24202).
+#define ORV_ROW_DESCRIBE(S, B, base, stride, count, Name, Type, Dims, Offset, Store, Form, Acc, Ix) \
+  inline constexpr ::orv::record::Field ORV_DESCRIPTOR_NAME_##Form(S, Name, Acc){                  \
+      ORV_DESCRIPTOR_LABEL_##Form(Name, Acc), #Name, ::orv::record::TypeOf<Type>(),                \
+      ORV_SHAPE_OF(S, base, stride, count, Name, Offset), ORV_INDEX_##Ix, ORV_STORE_##Store,       \
+      ORV_FORM_##Form, ORV_ACCESS_##Form(Type, Acc)};
+#define ORV_ROW_LIST(S, B, base, stride, count, Name, Type, Dims, Offset, Store, Form, Acc, Ix) \
+  &ORV_DESCRIPTOR_NAME_##Form(S, Name, Acc),
+
+#define ORV_DESCRIPTOR_NAME_NONE(S, Name, Acc) k##S##_##Name
+#define ORV_DESCRIPTOR_LABEL_NONE(Name, Acc) #Name
+#define ORV_DESCRIPTOR_NAMED_(S, Name, Acc) k##Acc
+#define ORV_DESCRIPTOR_LABEL_(Name, Acc) #Acc
+#define ORV_DESCRIPTOR_NAME_G ORV_DESCRIPTOR_NAMED_
+#define ORV_DESCRIPTOR_NAME_S ORV_DESCRIPTOR_NAMED_
+#define ORV_DESCRIPTOR_NAME_GS ORV_DESCRIPTOR_NAMED_
+#define ORV_DESCRIPTOR_NAME_GI ORV_DESCRIPTOR_NAMED_
+#define ORV_DESCRIPTOR_NAME_GSI ORV_DESCRIPTOR_NAMED_
+#define ORV_DESCRIPTOR_NAME_GSA ORV_DESCRIPTOR_NAMED_
+#define ORV_DESCRIPTOR_NAME_SA ORV_DESCRIPTOR_NAMED_
+#define ORV_DESCRIPTOR_NAME_GSO ORV_DESCRIPTOR_NAMED_
+#define ORV_DESCRIPTOR_NAME_TEXT ORV_DESCRIPTOR_NAMED_
+#define ORV_DESCRIPTOR_NAME_TEXTG ORV_DESCRIPTOR_NAMED_
+#define ORV_DESCRIPTOR_NAME_TEXTS ORV_DESCRIPTOR_NAMED_
+#define ORV_DESCRIPTOR_NAME_ADDR ORV_DESCRIPTOR_NAMED_
+#define ORV_DESCRIPTOR_NAME_BYTES ORV_DESCRIPTOR_NAMED_
+#define ORV_DESCRIPTOR_LABEL_G ORV_DESCRIPTOR_LABEL_
+#define ORV_DESCRIPTOR_LABEL_S ORV_DESCRIPTOR_LABEL_
+#define ORV_DESCRIPTOR_LABEL_GS ORV_DESCRIPTOR_LABEL_
+#define ORV_DESCRIPTOR_LABEL_GI ORV_DESCRIPTOR_LABEL_
+#define ORV_DESCRIPTOR_LABEL_GSI ORV_DESCRIPTOR_LABEL_
+#define ORV_DESCRIPTOR_LABEL_GSA ORV_DESCRIPTOR_LABEL_
+#define ORV_DESCRIPTOR_LABEL_SA ORV_DESCRIPTOR_LABEL_
+#define ORV_DESCRIPTOR_LABEL_GSO ORV_DESCRIPTOR_LABEL_
+#define ORV_DESCRIPTOR_LABEL_TEXT ORV_DESCRIPTOR_LABEL_
+#define ORV_DESCRIPTOR_LABEL_TEXTG ORV_DESCRIPTOR_LABEL_
+#define ORV_DESCRIPTOR_LABEL_TEXTS ORV_DESCRIPTOR_LABEL_
+#define ORV_DESCRIPTOR_LABEL_ADDR ORV_DESCRIPTOR_LABEL_
+#define ORV_DESCRIPTOR_LABEL_BYTES ORV_DESCRIPTOR_LABEL_
+
+#define ORV_INDEX_ONE ::orv::record::Numbering::One
+#define ORV_INDEX_CHANNEL ::orv::record::Numbering::Channel
+#define ORV_INDEX_SLOT ::orv::record::Numbering::Slot
+#define ORV_INDEX_INDEX ::orv::record::Numbering::Index
+#define ORV_INDEX_CHANNEL_INDEX ::orv::record::Numbering::ChannelIndex
+#define ORV_INDEX_CHANNEL_SLOT ::orv::record::Numbering::ChannelSlot
+#define ORV_INDEX_SLOT_INDEX ::orv::record::Numbering::SlotIndex
+#define ORV_INDEX_PLAN ::orv::record::Numbering::Plan
+#define ORV_INDEX_PLAN_SLOT ::orv::record::Numbering::PlanSlot
+#define ORV_STORE_L ::orv::record::Storage::Locked
+#define ORV_STORE_A ::orv::record::Storage::Atomic
+#define ORV_FORM_NONE ::orv::record::Form::None
+#define ORV_FORM_G ::orv::record::Form::G
+#define ORV_FORM_S ::orv::record::Form::S
+#define ORV_FORM_GS ::orv::record::Form::GS
+#define ORV_FORM_GI ::orv::record::Form::GI
+#define ORV_FORM_GSI ::orv::record::Form::GSI
+#define ORV_FORM_GSA ::orv::record::Form::GSA
+#define ORV_FORM_SA ::orv::record::Form::SA
+#define ORV_FORM_GSO ::orv::record::Form::GSO
+#define ORV_FORM_TEXT ::orv::record::Form::Text
+#define ORV_FORM_TEXTG ::orv::record::Form::TextG
+#define ORV_FORM_TEXTS ::orv::record::Form::TextS
+#define ORV_FORM_ADDR ::orv::record::Form::Addr
+#define ORV_FORM_BYTES ::orv::record::Form::Bytes
+
+#define ORV_ACCESS_NONE(T, Acc) ::orv::record::Access{}
+#define ORV_ACCESS_G(T, Acc) ::orv::record::MakeAccess<T, &Get##Acc, nullptr>()
+#define ORV_ACCESS_S(T, Acc) ::orv::record::MakeAccess<T, nullptr, &Set##Acc>()
+#define ORV_ACCESS_GS(T, Acc) ::orv::record::MakeAccess<T, &Get##Acc, &Set##Acc>()
+#define ORV_ACCESS_GI ORV_ACCESS_G
+#define ORV_ACCESS_GSI ORV_ACCESS_GS
+#define ORV_ACCESS_GSA ORV_ACCESS_GS
+#define ORV_ACCESS_SA ORV_ACCESS_S
+#define ORV_ACCESS_GSO ORV_ACCESS_GS
+#define ORV_ACCESS_TEXT ORV_ACCESS_GS
+#define ORV_ACCESS_TEXTG ORV_ACCESS_G
+#define ORV_ACCESS_TEXTS ORV_ACCESS_S
+#define ORV_ACCESS_BYTES ORV_ACCESS_GS
+#define ORV_ACCESS_ADDR(T, Acc) \
+  ::orv::record::MakeAddressAccess<&Read##Acc, &Write##Acc, &Get##Acc##Byte, &Set##Acc##Byte>()
+
+// A record's list of tables is RECORD(T, B), T(TABLE, Struct, B, base, stride, count) per table;
 // these run one handler over all of them.
-#define ORV_TABLE_DECLARE(Table, ...) Table(ORV_ROW_DECLARE, __VA_ARGS__)
-#define ORV_TABLE_DEFINE(Table, ...) Table(ORV_ROW_DEFINE, __VA_ARGS__)
-#define ORV_TABLE_LIVE(Table, ...) Table(ORV_ROW_LIVE, __VA_ARGS__)
-#define ORV_TABLE_TO_IMAGE(Table, ...) Table(ORV_ROW_TO_IMAGE, __VA_ARGS__)
-#define ORV_TABLE_FROM_IMAGE(Table, ...) Table(ORV_ROW_FROM_IMAGE, __VA_ARGS__)
-#define ORV_TABLE_CLEAR(Table, ...) Table(ORV_ROW_CLEAR, __VA_ARGS__)
+#define ORV_TABLE_DECLARE(Table, ...) Table((ORV_ROW_DECLARE, __VA_ARGS__))
+#define ORV_TABLE_DEFINE(Table, ...) Table((ORV_ROW_DEFINE, __VA_ARGS__))
+#define ORV_TABLE_LIVE(Table, ...) Table((ORV_ROW_LIVE, __VA_ARGS__))
+#define ORV_TABLE_TO_IMAGE(Table, ...) Table((ORV_ROW_TO_IMAGE, __VA_ARGS__))
+#define ORV_TABLE_FROM_IMAGE(Table, ...) Table((ORV_ROW_FROM_IMAGE, __VA_ARGS__))
+#define ORV_TABLE_CLEAR(Table, ...) Table((ORV_ROW_CLEAR, __VA_ARGS__))
+#define ORV_TABLE_DESCRIBE(Table, ...) Table((ORV_ROW_DESCRIBE, __VA_ARGS__))
+#define ORV_TABLE_LIST(Table, ...) Table((ORV_ROW_LIST, __VA_ARGS__))
+
+// A record's descriptors and their list, after its accessors' declarations:
+// ORV_DESCRIBE_RECORD(TRecordingSettings) gives kChannelControlMode, ... and
+// kTRecordingSettingsFields, every row of every table of the record in table order.
+#define ORV_DESCRIBE_RECORD(Record)                            \
+  ORV_RECORD_##Record(ORV_TABLE_DESCRIBE, _)                   \
+  inline constexpr const ::orv::record::Field* const k##Record##Fields[] = { \
+      ORV_RECORD_##Record(ORV_TABLE_LIST, _)};
+// The same for a struct without accessors (no record, only its own table).
+#define ORV_DESCRIBE_STRUCT(Struct)                                           \
+  ORV_FIELDS_##Struct((ORV_ROW_DESCRIBE, Struct, _, 0, 0, 0))                 \
+  inline constexpr const ::orv::record::Field* const k##Struct##Fields[] = { \
+      ORV_FIELDS_##Struct((ORV_ROW_LIST, Struct, _, 0, 0, 0))};

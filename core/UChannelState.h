@@ -47,95 +47,95 @@ inline constexpr std::uint32_t kEventCrmRelog = 0x40;
 inline constexpr std::uint32_t kEventCrmTmpLog = 0x80;
 
 // A script's e-mail.
-#define ORV_FIELDS_TScriptEmail(X, ...) \
-  X(__VA_ARGS__, To, ShortString<255>, , 0, L, TEXT, ScriptEmailTo, CHANNEL) \
-  X(__VA_ARGS__, To1, ShortString<255>, , 256, L, TEXT, ScriptEmailTo1, CHANNEL) \
-  X(__VA_ARGS__, To2, ShortString<255>, , 512, L, TEXT, ScriptEmailTo2, CHANNEL) \
-  X(__VA_ARGS__, To3, ShortString<255>, , 768, L, TEXT, ScriptEmailTo3, CHANNEL) \
-  X(__VA_ARGS__, Subject, ShortString<255>, , 1024, L, TEXT, ScriptEmailSubject, CHANNEL) \
-  X(__VA_ARGS__, Body, ShortString<255>, , 1280, L, TEXT, ScriptEmailBody, CHANNEL) \
-  X(__VA_ARGS__, Attachment, ShortString<255>, , 1536, L, TEXT, ScriptEmailAttachment, CHANNEL) \
-  X(__VA_ARGS__, From, ShortString<255>, , 1792, L, TEXT, ScriptEmailFrom, CHANNEL) \
-  X(__VA_ARGS__, FromName, ShortString<255>, , 2048, L, TEXT, ScriptEmailFromName, CHANNEL) \
-  X(__VA_ARGS__, User, ShortString<255>, , 2304, L, TEXT, ScriptEmailUser, CHANNEL) \
-  X(__VA_ARGS__, Password, ShortString<255>, , 2560, L, TEXT, ScriptEmailPassword, CHANNEL) \
-  X(__VA_ARGS__, Host, ShortString<255>, , 2816, L, TEXT, ScriptEmailHost, CHANNEL) \
-  X(__VA_ARGS__, Auth, std::uint8_t, , 3072, L, GS, ScriptEmailAuth, CHANNEL) \
-  X(__VA_ARGS__, Port, std::uint16_t, , 3073, L, GS, ScriptEmailPort, CHANNEL)
+#define ORV_FIELDS_TScriptEmail(R) \
+  ORV_TEXT(R, To, ShortString<255>, , 0, CHANNEL, ScriptEmailTo) \
+  ORV_TEXT(R, To1, ShortString<255>, , 256, CHANNEL, ScriptEmailTo1) \
+  ORV_TEXT(R, To2, ShortString<255>, , 512, CHANNEL, ScriptEmailTo2) \
+  ORV_TEXT(R, To3, ShortString<255>, , 768, CHANNEL, ScriptEmailTo3) \
+  ORV_TEXT(R, Subject, ShortString<255>, , 1024, CHANNEL, ScriptEmailSubject) \
+  ORV_TEXT(R, Body, ShortString<255>, , 1280, CHANNEL, ScriptEmailBody) \
+  ORV_TEXT(R, Attachment, ShortString<255>, , 1536, CHANNEL, ScriptEmailAttachment) \
+  ORV_TEXT(R, From, ShortString<255>, , 1792, CHANNEL, ScriptEmailFrom) \
+  ORV_TEXT(R, FromName, ShortString<255>, , 2048, CHANNEL, ScriptEmailFromName) \
+  ORV_TEXT(R, User, ShortString<255>, , 2304, CHANNEL, ScriptEmailUser) \
+  ORV_TEXT(R, Password, ShortString<255>, , 2560, CHANNEL, ScriptEmailPassword) \
+  ORV_TEXT(R, Host, ShortString<255>, , 2816, CHANNEL, ScriptEmailHost) \
+  ORV_GS(R, Auth, std::uint8_t, , 3072, CHANNEL, ScriptEmailAuth) \
+  ORV_GS(R, Port, std::uint16_t, , 3073, CHANNEL, ScriptEmailPort)
 
 // The script record of channel 1-256. CallNumber and the Email block have accessors of their
 // own (below).
-#define ORV_FIELDS_TChannelScript(X, ...) \
-  X(__VA_ARGS__, ReturnStack, std::int32_t, [16], 0, L, GS, ScriptReturnAddress, CHANNEL_INDEX) \
-  X(__VA_ARGS__, StackDepth, std::uint8_t, , 64, L, GS, ScriptStackDepth, CHANNEL) \
-  X(__VA_ARGS__, ResumeLine, std::int32_t, , 65, L, GS, ScriptResumeLine, CHANNEL) \
-  X(__VA_ARGS__, HandlerLines, std::int32_t, [32], 69, L, GS, ScriptHandlerLine, CHANNEL_INDEX) \
-  X(__VA_ARGS__, Timers, std::uint32_t, [5], 197, L, GS, ScriptTimer, CHANNEL_SLOT) \
-  X(__VA_ARGS__, Stopwatches, std::uint32_t, [5], 217, L, GS, ScriptStopwatch, CHANNEL_SLOT) \
-  X(__VA_ARGS__, Bools, std::uint8_t, [10], 237, L, GS, ScriptBool, CHANNEL_INDEX) \
-  X(__VA_ARGS__, Vars, std::int32_t, [10], 247, L, GS, ScriptVar, CHANNEL_INDEX) \
-  X(__VA_ARGS__, Strs, ShortString<255>, [10], 287, L, TEXT, ScriptStr, CHANNEL_INDEX) \
-  X(__VA_ARGS__, Floats, float, [10], 2847, L, GS, ScriptFloat, CHANNEL_INDEX) \
-  X(__VA_ARGS__, FindFlag, std::uint8_t, , 2887, L, GS, ScriptFindFlag, CHANNEL) \
-  X(__VA_ARGS__, DialNumber, ShortString<16>, , 2888, L, TEXT, ScriptDialNumber, CHANNEL) \
-  X(__VA_ARGS__, CallNumber, ShortString<31>, , 2905, L, NONE, _, ONE) \
-  X(__VA_ARGS__, CallSubscriber, ShortString<16>, , 2937, L, TEXT, ScriptCallSubscriber, CHANNEL) \
-  X(__VA_ARGS__, CallAccount, ShortString<16>, , 2954, L, TEXT, ScriptCallAccount, CHANNEL) \
-  X(__VA_ARGS__, CallDuration, std::uint16_t, , 2971, L, GS, ScriptCallDuration, CHANNEL) \
-  X(__VA_ARGS__, CallNote, ShortString<32>, , 2973, L, TEXT, ScriptCallNote, CHANNEL) \
-  X(__VA_ARGS__, Email, TScriptEmail, , 3006, L, NONE, _, ONE) \
-  X(__VA_ARGS__, CtiConType, std::uint8_t, , 6081, L, GS, CtiConType, CHANNEL) \
-  X(__VA_ARGS__, CtiConExt1, ShortString<16>, , 6082, L, TEXT, CtiConExt1, CHANNEL) \
-  X(__VA_ARGS__, CtiConExt2, ShortString<16>, , 6099, L, TEXT, CtiConExt2, CHANNEL) \
-  X(__VA_ARGS__, CtiConCo1, ShortString<16>, , 6116, L, TEXT, CtiConCo1, CHANNEL) \
-  X(__VA_ARGS__, CtiConCo2, ShortString<16>, , 6133, L, TEXT, CtiConCo2, CHANNEL) \
-  X(__VA_ARGS__, CtiConTime, std::uint16_t, , 6150, L, GS, CtiConTime, CHANNEL) \
-  X(__VA_ARGS__, CtiConDir, std::uint8_t, , 6152, L, GS, CtiConDir, CHANNEL) \
-  X(__VA_ARGS__, CtiExtNumber, ShortString<31>, , 6153, L, TEXT, CtiExtNumber, CHANNEL) \
-  X(__VA_ARGS__, CtiExtDdi, ShortString<31>, , 6185, L, TEXT, CtiExtDdi, CHANNEL) \
-  X(__VA_ARGS__, Events, std::uint32_t, , 6217, L, GS, ScriptEvents, CHANNEL) \
-  X(__VA_ARGS__, Result, std::int32_t, , 6221, L, GS, ScriptResult, CHANNEL)
+#define ORV_FIELDS_TChannelScript(R) \
+  ORV_GS(R, ReturnStack, std::int32_t, [16], 0, CHANNEL_INDEX, ScriptReturnAddress) \
+  ORV_GS(R, StackDepth, std::uint8_t, , 64, CHANNEL, ScriptStackDepth) \
+  ORV_GS(R, ResumeLine, std::int32_t, , 65, CHANNEL, ScriptResumeLine) \
+  ORV_GS(R, HandlerLines, std::int32_t, [32], 69, CHANNEL_INDEX, ScriptHandlerLine) \
+  ORV_GS(R, Timers, std::uint32_t, [5], 197, CHANNEL_SLOT, ScriptTimer) \
+  ORV_GS(R, Stopwatches, std::uint32_t, [5], 217, CHANNEL_SLOT, ScriptStopwatch) \
+  ORV_GS(R, Bools, std::uint8_t, [10], 237, CHANNEL_INDEX, ScriptBool) \
+  ORV_GS(R, Vars, std::int32_t, [10], 247, CHANNEL_INDEX, ScriptVar) \
+  ORV_TEXT(R, Strs, ShortString<255>, [10], 287, CHANNEL_INDEX, ScriptStr) \
+  ORV_GS(R, Floats, float, [10], 2847, CHANNEL_INDEX, ScriptFloat) \
+  ORV_GS(R, FindFlag, std::uint8_t, , 2887, CHANNEL, ScriptFindFlag) \
+  ORV_TEXT(R, DialNumber, ShortString<16>, , 2888, CHANNEL, ScriptDialNumber) \
+  ORV_RAW(R, CallNumber, ShortString<31>, , 2905) \
+  ORV_TEXT(R, CallSubscriber, ShortString<16>, , 2937, CHANNEL, ScriptCallSubscriber) \
+  ORV_TEXT(R, CallAccount, ShortString<16>, , 2954, CHANNEL, ScriptCallAccount) \
+  ORV_GS(R, CallDuration, std::uint16_t, , 2971, CHANNEL, ScriptCallDuration) \
+  ORV_TEXT(R, CallNote, ShortString<32>, , 2973, CHANNEL, ScriptCallNote) \
+  ORV_RAW(R, Email, TScriptEmail, , 3006) \
+  ORV_GS(R, CtiConType, std::uint8_t, , 6081, CHANNEL) \
+  ORV_TEXT(R, CtiConExt1, ShortString<16>, , 6082, CHANNEL) \
+  ORV_TEXT(R, CtiConExt2, ShortString<16>, , 6099, CHANNEL) \
+  ORV_TEXT(R, CtiConCo1, ShortString<16>, , 6116, CHANNEL) \
+  ORV_TEXT(R, CtiConCo2, ShortString<16>, , 6133, CHANNEL) \
+  ORV_GS(R, CtiConTime, std::uint16_t, , 6150, CHANNEL) \
+  ORV_GS(R, CtiConDir, std::uint8_t, , 6152, CHANNEL) \
+  ORV_TEXT(R, CtiExtNumber, ShortString<31>, , 6153, CHANNEL) \
+  ORV_TEXT(R, CtiExtDdi, ShortString<31>, , 6185, CHANNEL) \
+  ORV_GS(R, Events, std::uint32_t, , 6217, CHANNEL, ScriptEvents) \
+  ORV_GS(R, Result, std::int32_t, , 6221, CHANNEL, ScriptResult)
 
 // The client login record of channel 1-256.
-#define ORV_FIELDS_TPeerLogin(X, ...) \
-  X(__VA_ARGS__, PeerIp, ShortString<15>, , 0, L, TEXT, PeerIp, CHANNEL) \
-  X(__VA_ARGS__, PeerPort, std::uint16_t, , 16, L, GS, PeerPort, CHANNEL) \
-  X(__VA_ARGS__, PeerOpenPort, std::uint16_t, , 18, L, GS, PeerOpenPort, CHANNEL) \
-  X(__VA_ARGS__, PeerKey, ShortString<16>, , 20, L, TEXT, PeerKey, CHANNEL) \
-  X(__VA_ARGS__, PeerPrevKey, ShortString<16>, , 37, L, TEXT, PeerPrevKey, CHANNEL) \
-  X(__VA_ARGS__, PeerExpiry, TDateTime, , 54, L, GS, PeerExpiry, CHANNEL)
+#define ORV_FIELDS_TPeerLogin(R) \
+  ORV_TEXT(R, PeerIp, ShortString<15>, , 0, CHANNEL) \
+  ORV_GS(R, PeerPort, std::uint16_t, , 16, CHANNEL) \
+  ORV_GS(R, PeerOpenPort, std::uint16_t, , 18, CHANNEL) \
+  ORV_TEXT(R, PeerKey, ShortString<16>, , 20, CHANNEL) \
+  ORV_TEXT(R, PeerPrevKey, ShortString<16>, , 37, CHANNEL) \
+  ORV_GS(R, PeerExpiry, TDateTime, , 54, CHANNEL)
 
 // The signalling record of the current ISDN or SIP call of channel 1-256.
-#define ORV_FIELDS_TSignalCall(X, ...) \
-  X(__VA_ARGS__, Reserved, std::uint8_t, , 0, L, GS, SignalReserved, CHANNEL) \
-  X(__VA_ARGS__, Tei, std::uint8_t, , 1, L, GS, SignalTei, CHANNEL) \
-  X(__VA_ARGS__, Crv, std::uint16_t, , 2, L, GS, SignalCrv, CHANNEL) \
-  X(__VA_ARGS__, DChannel, std::uint8_t, , 4, L, GS, SignalDChannel, CHANNEL) \
-  X(__VA_ARGS__, CrvFlag, std::uint8_t, , 5, L, GS, SignalCrvFlag, CHANNEL) \
-  X(__VA_ARGS__, BChannel, std::uint8_t, , 6, L, GS, SignalBChannel, CHANNEL) \
-  X(__VA_ARGS__, Incoming, std::uint8_t, , 7, L, GS, SignalIncoming, CHANNEL) \
-  X(__VA_ARGS__, CallId, ShortString<64>, , 8, L, TEXT, SignalCallId, CHANNEL) \
-  X(__VA_ARGS__, ExtraNumber, ShortString<16>, , 73, L, TEXT, SignalExtraNumber, CHANNEL) \
-  X(__VA_ARGS__, CalledNumber, ShortString<16>, , 90, L, TEXT, SignalCalledNumber, CHANNEL) \
-  X(__VA_ARGS__, CallingNumber, ShortString<16>, , 107, L, TEXT, SignalCallingNumber, CHANNEL) \
-  X(__VA_ARGS__, ConnectedNumber, ShortString<16>, , 124, L, TEXT, SignalConnectedNumber, CHANNEL) \
-  X(__VA_ARGS__, SlotTime, TDateTime, , 141, L, GS, SignalSlotTime, CHANNEL) \
-  X(__VA_ARGS__, Connected, std::uint8_t, , 149, L, GS, SignalConnected, CHANNEL) \
-  X(__VA_ARGS__, StateTime, TDateTime, , 150, L, GS, SignalTime, CHANNEL) \
-  X(__VA_ARGS__, CallSlot, std::uint8_t, , 158, L, GS, SignalCallSlot, CHANNEL)
+#define ORV_FIELDS_TSignalCall(R) \
+  ORV_GS(R, Reserved, std::uint8_t, , 0, CHANNEL, SignalReserved) \
+  ORV_GS(R, Tei, std::uint8_t, , 1, CHANNEL, SignalTei) \
+  ORV_GS(R, Crv, std::uint16_t, , 2, CHANNEL, SignalCrv) \
+  ORV_GS(R, DChannel, std::uint8_t, , 4, CHANNEL, SignalDChannel) \
+  ORV_GS(R, CrvFlag, std::uint8_t, , 5, CHANNEL, SignalCrvFlag) \
+  ORV_GS(R, BChannel, std::uint8_t, , 6, CHANNEL, SignalBChannel) \
+  ORV_GS(R, Incoming, std::uint8_t, , 7, CHANNEL, SignalIncoming) \
+  ORV_TEXT(R, CallId, ShortString<64>, , 8, CHANNEL, SignalCallId) \
+  ORV_TEXT(R, ExtraNumber, ShortString<16>, , 73, CHANNEL, SignalExtraNumber) \
+  ORV_TEXT(R, CalledNumber, ShortString<16>, , 90, CHANNEL, SignalCalledNumber) \
+  ORV_TEXT(R, CallingNumber, ShortString<16>, , 107, CHANNEL, SignalCallingNumber) \
+  ORV_TEXT(R, ConnectedNumber, ShortString<16>, , 124, CHANNEL, SignalConnectedNumber) \
+  ORV_GS(R, SlotTime, TDateTime, , 141, CHANNEL, SignalSlotTime) \
+  ORV_GS(R, Connected, std::uint8_t, , 149, CHANNEL, SignalConnected) \
+  ORV_GS(R, StateTime, TDateTime, , 150, CHANNEL, SignalTime) \
+  ORV_GS(R, CallSlot, std::uint8_t, , 158, CHANNEL, SignalCallSlot)
 
-#define ORV_FIELDS_TChannelState(X, ...) \
-  X(__VA_ARGS__, Scripts, TChannelScript, [256], 0, L, NONE, _, ONE) \
-  X(__VA_ARGS__, Logins, TPeerLogin, [256], 1593600, L, NONE, _, ONE) \
-  X(__VA_ARGS__, GlobalBools, std::uint8_t, [100], 1609472, L, GS, ScriptGlobalBool, INDEX) \
-  X(__VA_ARGS__, GlobalVars, std::int32_t, [100], 1609572, L, GS, ScriptGlobalVar, INDEX) \
-  X(__VA_ARGS__, GlobalStrs, ShortString<255>, [100], 1609972, L, TEXT, ScriptGlobalStr, INDEX) \
-  X(__VA_ARGS__, GlobalDates, ShortString<8>, [100], 1635572, L, TEXT, ScriptGlobalDate, INDEX) \
-  X(__VA_ARGS__, Semaphores, std::uint8_t, [256], 1636472, L, GS, ScriptSemaphore, CHANNEL) \
-  X(__VA_ARGS__, Signals, TSignalCall, [256], 1636728, L, NONE, _, ONE) \
-  X(__VA_ARGS__, CtiExtConnId, ShortString<16>, [256], 1677432, L, TEXT, CtiExtConnId, CHANNEL) \
-  X(__VA_ARGS__, CtiConnId, std::uint32_t, [256], 1681784, L, GS, CtiConnId, CHANNEL) \
-  X(__VA_ARGS__, CtiExtCalls, std::uint8_t, [256], 1682808, L, GS, CtiExtCalls, CHANNEL)
+#define ORV_FIELDS_TChannelState(R) \
+  ORV_RAW(R, Scripts, TChannelScript, [256], 0) \
+  ORV_RAW(R, Logins, TPeerLogin, [256], 1593600) \
+  ORV_GS(R, GlobalBools, std::uint8_t, [100], 1609472, INDEX, ScriptGlobalBool) \
+  ORV_GS(R, GlobalVars, std::int32_t, [100], 1609572, INDEX, ScriptGlobalVar) \
+  ORV_TEXT(R, GlobalStrs, ShortString<255>, [100], 1609972, INDEX, ScriptGlobalStr) \
+  ORV_TEXT(R, GlobalDates, ShortString<8>, [100], 1635572, INDEX, ScriptGlobalDate) \
+  ORV_GS(R, Semaphores, std::uint8_t, [256], 1636472, CHANNEL, ScriptSemaphore) \
+  ORV_RAW(R, Signals, TSignalCall, [256], 1636728) \
+  ORV_TEXT(R, CtiExtConnId, ShortString<16>, [256], 1677432, CHANNEL) \
+  ORV_GS(R, CtiConnId, std::uint32_t, [256], 1681784, CHANNEL) \
+  ORV_GS(R, CtiExtCalls, std::uint8_t, [256], 1682808, CHANNEL)
 
 // The block's tables and where each lies in it.
 #define ORV_RECORD_TChannelState(T, B)                                                        \
@@ -152,32 +152,32 @@ inline constexpr std::uint32_t kEventCrmTmpLog = 0x80;
 
 #pragma pack(push, 1)
 struct TScriptEmail {
-  ORV_FIELDS_TScriptEmail(ORV_ROW_MEMBER, TScriptEmail, _, 0, 0, 0)
+  ORV_FIELDS_TScriptEmail((ORV_ROW_MEMBER, TScriptEmail, _, 0, 0, 0))
 };
 struct TChannelScript {
-  ORV_FIELDS_TChannelScript(ORV_ROW_MEMBER, TChannelScript, _, 0, 0, 0)
+  ORV_FIELDS_TChannelScript((ORV_ROW_MEMBER, TChannelScript, _, 0, 0, 0))
 };
 struct TPeerLogin {
-  ORV_FIELDS_TPeerLogin(ORV_ROW_MEMBER, TPeerLogin, _, 0, 0, 0)
+  ORV_FIELDS_TPeerLogin((ORV_ROW_MEMBER, TPeerLogin, _, 0, 0, 0))
 };
 struct TSignalCall {
-  ORV_FIELDS_TSignalCall(ORV_ROW_MEMBER, TSignalCall, _, 0, 0, 0)
+  ORV_FIELDS_TSignalCall((ORV_ROW_MEMBER, TSignalCall, _, 0, 0, 0))
 };
 struct TChannelState {
-  ORV_FIELDS_TChannelState(ORV_ROW_MEMBER, TChannelState, _, 0, 0, 0)
+  ORV_FIELDS_TChannelState((ORV_ROW_MEMBER, TChannelState, _, 0, 0, 0))
 };
 #pragma pack(pop)
 
 static_assert(sizeof(TScriptEmail) == 3075);
-ORV_FIELDS_TScriptEmail(ORV_ROW_OFFSET, TScriptEmail, _, 0, 0, 0)
+ORV_FIELDS_TScriptEmail((ORV_ROW_OFFSET, TScriptEmail, _, 0, 0, 0))
 static_assert(sizeof(TChannelScript) == 6225);
-ORV_FIELDS_TChannelScript(ORV_ROW_OFFSET, TChannelScript, _, 0, 0, 0)
+ORV_FIELDS_TChannelScript((ORV_ROW_OFFSET, TChannelScript, _, 0, 0, 0))
 static_assert(sizeof(TPeerLogin) == 62);
-ORV_FIELDS_TPeerLogin(ORV_ROW_OFFSET, TPeerLogin, _, 0, 0, 0)
+ORV_FIELDS_TPeerLogin((ORV_ROW_OFFSET, TPeerLogin, _, 0, 0, 0))
 static_assert(sizeof(TSignalCall) == 159);
-ORV_FIELDS_TSignalCall(ORV_ROW_OFFSET, TSignalCall, _, 0, 0, 0)
+ORV_FIELDS_TSignalCall((ORV_ROW_OFFSET, TSignalCall, _, 0, 0, 0))
 static_assert(sizeof(TChannelState) == 1683064);
-ORV_FIELDS_TChannelState(ORV_ROW_OFFSET, TChannelState, _, 0, 0, 0)
+ORV_FIELDS_TChannelState((ORV_ROW_OFFSET, TChannelState, _, 0, 0, 0))
 
 inline constexpr std::size_t kLoginGroupSize = sizeof(TPeerLogin) * kStateChannels;
 static_assert(kLoginGroupSize == 15872);
@@ -193,6 +193,7 @@ void ReadChannelStateBlock(void* buffer);
 // ---- Field accessors ------------------------------------------------------------------------
 
 ORV_RECORD_TChannelState(ORV_TABLE_DECLARE, _)
+ORV_DESCRIBE_RECORD(TChannelState)
 
 // The caller number of the channel's script, packed two digits a byte while the text setting
 // special_pack_dtmf is on.

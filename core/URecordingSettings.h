@@ -30,202 +30,202 @@ inline constexpr int kRecFilterMasks = 8;    // filter masks and number rules 1-
 inline constexpr int kRecMultiCardPorts = 16;  // multichannel card ports 0-15
 
 // The configuration a K6 module reports about itself (no accessors: copied whole).
-#define ORV_FIELDS_TInstConf(X, ...)                                                     \
-  X(__VA_ARGS__, roSubProt, std::uint8_t, [8], 0, L, NONE, _, ONE)                       \
-  X(__VA_ARGS__, ouSubProt, std::uint8_t, [8], 8, L, NONE, _, ONE)                       \
-  X(__VA_ARGS__, chCardStr, std::uint8_t, [8], 16, L, NONE, _, ONE) /* first channel of each card position */ \
-  X(__VA_ARGS__, chCardCnt, std::uint8_t, [8], 24, L, NONE, _, ONE) /* channels of each card position */ \
-  X(__VA_ARGS__, chCardTyp, std::uint8_t, [8], 32, L, NONE, _, ONE) /* type code of each card position */ \
-  X(__VA_ARGS__, chVoIPStr, std::uint8_t, , 40, L, NONE, _, ONE) /* first VoIP channel, counted from 0 */ \
-  X(__VA_ARGS__, chVoIPCnt, std::uint8_t, , 41, L, NONE, _, ONE)                         \
-  X(__VA_ARGS__, TotalChan, std::uint8_t, , 42, L, NONE, _, ONE)                         \
-  X(__VA_ARGS__, Granul, std::uint8_t, , 43, L, NONE, _, ONE)                            \
-  X(__VA_ARGS__, ChanType, ShortString<32>, [256], 44, L, NONE, _, ONE) /* the first TotalChan used */
+#define ORV_FIELDS_TInstConf(R) \
+  ORV_RAW(R, roSubProt, std::uint8_t, [8], 0) \
+  ORV_RAW(R, ouSubProt, std::uint8_t, [8], 8) \
+  ORV_RAW(R, chCardStr, std::uint8_t, [8], 16) /* first channel of each card position */ \
+  ORV_RAW(R, chCardCnt, std::uint8_t, [8], 24) /* channels of each card position */ \
+  ORV_RAW(R, chCardTyp, std::uint8_t, [8], 32) /* type code of each card position */ \
+  ORV_RAW(R, chVoIPStr, std::uint8_t, , 40) /* first VoIP channel, counted from 0 */ \
+  ORV_RAW(R, chVoIPCnt, std::uint8_t, , 41) \
+  ORV_RAW(R, TotalChan, std::uint8_t, , 42) \
+  ORV_RAW(R, Granul, std::uint8_t, , 43) \
+  ORV_RAW(R, ChanType, ShortString<32>, [256], 44) /* the first TotalChan used */
 
 // One P7 line-control module as it reported itself; P7 slot 1-16 of the block.
-#define ORV_FIELDS_TP7ModuleSlot(X, ...)                                                                \
-  X(__VA_ARGS__, Active, std::uint8_t, , 0, L, GS, P7ModuleActive, SLOT) /* its port events drive channels only when set */ \
-  X(__VA_ARGS__, Id, std::uint16_t, , 1, L, GS, P7ModuleId, SLOT) /* 12 bits used; 0 = free slot */      \
-  X(__VA_ARGS__, FirstChannel, std::uint8_t, , 3, L, GS, P7ModuleFirstChannel, SLOT) /* port p drives channel FirstChannel + p + 1 */ \
-  X(__VA_ARGS__, PortCount, std::uint8_t, , 4, L, GS, P7ModulePortCount, SLOT)                         \
-  X(__VA_ARGS__, Status, std::uint8_t, , 5, L, GS, P7ModuleStatus, SLOT)
+#define ORV_FIELDS_TP7ModuleSlot(R) \
+  ORV_GS(R, Active, std::uint8_t, , 0, SLOT, P7ModuleActive) /* its port events drive channels only when set */ \
+  ORV_GS(R, Id, std::uint16_t, , 1, SLOT, P7ModuleId) /* 12 bits used; 0 = free slot */ \
+  ORV_GS(R, FirstChannel, std::uint8_t, , 3, SLOT, P7ModuleFirstChannel) /* port p drives channel FirstChannel + p + 1 */ \
+  ORV_GS(R, PortCount, std::uint8_t, , 4, SLOT, P7ModulePortCount) \
+  ORV_GS(R, Status, std::uint8_t, , 5, SLOT, P7ModuleStatus)
 
-#define ORV_FIELDS_TRecordingSettings(X, ...) \
-  X(__VA_ARGS__, HeaderId, std::uint8_t, , 0, L, S, RecordingSettingsHeaderId, ONE) \
-  X(__VA_ARGS__, HeaderSize, std::uint32_t, , 1, L, S, RecordingSettingsHeaderSize, ONE) \
-  X(__VA_ARGS__, Autostart, std::uint8_t, , 5, L, GS, Autostart, ONE) \
+#define ORV_FIELDS_TRecordingSettings(R) \
+  ORV_S(R, HeaderId, std::uint8_t, , 0, ONE, RecordingSettingsHeaderId) \
+  ORV_S(R, HeaderSize, std::uint32_t, , 1, ONE, RecordingSettingsHeaderSize) \
+  ORV_GS(R, Autostart, std::uint8_t, , 5, ONE) \
   /* Per-channel settings, first group: element c - 1 belongs to channel c. */ \
-  X(__VA_ARGS__, ChannelType, ShortString<40>, [256], 6, L, TEXT, ChannelType, CHANNEL) \
-  X(__VA_ARGS__, ChannelControlMode, std::uint8_t, [256], 10502, L, GS, ChannelControlMode, CHANNEL) \
-  X(__VA_ARGS__, ChannelSilenceOff, std::uint8_t, [256], 10758, L, GS, ChannelSilenceOff, CHANNEL) \
-  X(__VA_ARGS__, ChannelTriggerLevel, std::uint8_t, [256], 11014, L, GS, ChannelTriggerLevel, CHANNEL) \
-  X(__VA_ARGS__, ChannelHoldLevel, std::uint8_t, [256], 11270, L, GS, ChannelHoldLevel, CHANNEL) \
-  X(__VA_ARGS__, ChannelPabxPairing, std::uint8_t, [256], 11526, L, GS, ChannelPabxPairing, CHANNEL) \
-  X(__VA_ARGS__, ChannelNumber, ShortString<16>, [256], 11782, L, TEXT, ChannelNumber, CHANNEL) \
-  X(__VA_ARGS__, ChannelMinCallTime, std::uint8_t, [256], 16134, L, GS, ChannelMinCallTime, CHANNEL) \
-  X(__VA_ARGS__, ChannelDelayTime, std::uint8_t, [256], 16390, L, GS, ChannelDelayTime, CHANNEL) \
-  X(__VA_ARGS__, ChannelK5Line, std::uint8_t, [256], 16646, L, GS, ChannelK5Line, CHANNEL) \
-  X(__VA_ARGS__, ChannelIsdnVoipData, std::uint8_t, [256], 16902, L, GS, ChannelIsdnVoipData, CHANNEL) \
-  X(__VA_ARGS__, ChannelCompression, std::uint8_t, [256], 17158, L, GS, ChannelCompression, CHANNEL) \
-  X(__VA_ARGS__, ChannelDynamicCompression, std::uint8_t, [256], 17414, L, GS, ChannelDynamicCompression, CHANNEL) \
-  X(__VA_ARGS__, ChannelTransferTestTime, std::uint8_t, [256], 17670, L, GS, ChannelTransferTestTime, CHANNEL) \
-  X(__VA_ARGS__, ChannelCtiLine, ShortString<8>, [256], 17926, L, TEXT, ChannelCtiLine, CHANNEL) \
-  X(__VA_ARGS__, ChannelAnalogClip, std::uint8_t, [256], 20230, L, GS, ChannelAnalogClip, CHANNEL) \
-  X(__VA_ARGS__, ChannelDspFunctions, std::uint8_t, [256], 20486, L, GS, ChannelDspFunctions, CHANNEL) \
+  ORV_TEXT(R, ChannelType, ShortString<40>, [256], 6, CHANNEL) \
+  ORV_GS(R, ChannelControlMode, std::uint8_t, [256], 10502, CHANNEL) \
+  ORV_GS(R, ChannelSilenceOff, std::uint8_t, [256], 10758, CHANNEL) \
+  ORV_GS(R, ChannelTriggerLevel, std::uint8_t, [256], 11014, CHANNEL) \
+  ORV_GS(R, ChannelHoldLevel, std::uint8_t, [256], 11270, CHANNEL) \
+  ORV_GS(R, ChannelPabxPairing, std::uint8_t, [256], 11526, CHANNEL) \
+  ORV_TEXT(R, ChannelNumber, ShortString<16>, [256], 11782, CHANNEL) \
+  ORV_GS(R, ChannelMinCallTime, std::uint8_t, [256], 16134, CHANNEL) \
+  ORV_GS(R, ChannelDelayTime, std::uint8_t, [256], 16390, CHANNEL) \
+  ORV_GS(R, ChannelK5Line, std::uint8_t, [256], 16646, CHANNEL) \
+  ORV_GS(R, ChannelIsdnVoipData, std::uint8_t, [256], 16902, CHANNEL) \
+  ORV_GS(R, ChannelCompression, std::uint8_t, [256], 17158, CHANNEL) \
+  ORV_GS(R, ChannelDynamicCompression, std::uint8_t, [256], 17414, CHANNEL) \
+  ORV_GS(R, ChannelTransferTestTime, std::uint8_t, [256], 17670, CHANNEL) \
+  ORV_TEXT(R, ChannelCtiLine, ShortString<8>, [256], 17926, CHANNEL) \
+  ORV_GS(R, ChannelAnalogClip, std::uint8_t, [256], 20230, CHANNEL) \
+  ORV_GS(R, ChannelDspFunctions, std::uint8_t, [256], 20486, CHANNEL) \
   /* Module descriptions and identities. */ \
-  X(__VA_ARGS__, ModulePort, ShortString<40>, [8], 20742, L, TEXT, ModulePort, SLOT) \
-  X(__VA_ARGS__, FormerModuleIdentity, ShortString<16>, [8], 21070, L, NONE, _, ONE) /* only the upgrade of an older file reads them */ \
-  X(__VA_ARGS__, K5ATRecorderId, ShortString<16>, [8], 21206, L, TEXT, K5ATRecorderId, SLOT) \
-  X(__VA_ARGS__, ModuleKind, std::uint8_t, [8], 21342, L, GS, ModuleKind, SLOT) \
+  ORV_TEXT(R, ModulePort, ShortString<40>, [8], 20742, SLOT) \
+  ORV_RAW(R, FormerModuleIdentity, ShortString<16>, [8], 21070) /* only the upgrade of an older file reads them */ \
+  ORV_TEXT(R, K5ATRecorderId, ShortString<16>, [8], 21206, SLOT) \
+  ORV_GS(R, ModuleKind, std::uint8_t, [8], 21342, SLOT) \
   /* Folders. */ \
-  X(__VA_ARGS__, RecBufferDir, ShortString<255>, , 21350, L, TEXT, RecBufferDir, ONE) \
-  X(__VA_ARGS__, PlaybackDir, ShortString<255>, , 21606, L, TEXT, PlaybackDir, ONE) \
-  X(__VA_ARGS__, RecMainDir, ShortString<255>, , 21862, L, TEXT, RecMainDir, ONE) \
-  X(__VA_ARGS__, RecSpare1Dir, ShortString<255>, , 22118, L, TEXT, RecSpare1Dir, ONE) \
-  X(__VA_ARGS__, RecSpare2Dir, ShortString<255>, , 22374, L, TEXT, RecSpare2Dir, ONE) \
-  X(__VA_ARGS__, ExportDir, ShortString<255>, , 22630, L, TEXT, ExportDir, ONE) \
-  X(__VA_ARGS__, PromptsDir, ShortString<255>, , 22886, L, TEXT, PromptsDir, ONE) \
-  X(__VA_ARGS__, ProgramsDir, ShortString<255>, , 23142, L, TEXT, ProgramsDir, ONE) \
-  X(__VA_ARGS__, ShareDir, ShortString<255>, , 23398, L, TEXT, ShareDir, ONE) \
-  X(__VA_ARGS__, InfoDir, ShortString<255>, , 23654, L, TEXT, InfoDir, ONE) \
-  X(__VA_ARGS__, ArchiveDir, ShortString<255>, , 23910, L, TEXT, ArchiveDir, ONE) \
+  ORV_TEXT(R, RecBufferDir, ShortString<255>, , 21350, ONE) \
+  ORV_TEXT(R, PlaybackDir, ShortString<255>, , 21606, ONE) \
+  ORV_TEXT(R, RecMainDir, ShortString<255>, , 21862, ONE) \
+  ORV_TEXT(R, RecSpare1Dir, ShortString<255>, , 22118, ONE) \
+  ORV_TEXT(R, RecSpare2Dir, ShortString<255>, , 22374, ONE) \
+  ORV_TEXT(R, ExportDir, ShortString<255>, , 22630, ONE) \
+  ORV_TEXT(R, PromptsDir, ShortString<255>, , 22886, ONE) \
+  ORV_TEXT(R, ProgramsDir, ShortString<255>, , 23142, ONE) \
+  ORV_TEXT(R, ShareDir, ShortString<255>, , 23398, ONE) \
+  ORV_TEXT(R, InfoDir, ShortString<255>, , 23654, ONE) \
+  ORV_TEXT(R, ArchiveDir, ShortString<255>, , 23910, ONE) \
   /* Engine options. */ \
-  X(__VA_ARGS__, ProcessPriority, std::uint8_t, , 24166, L, GS, ProcessPriority, ONE) \
-  X(__VA_ARGS__, MainThreadPriority, std::uint8_t, , 24167, L, GS, MainThreadPriority, ONE) \
-  X(__VA_ARGS__, K6ThreadPriority, std::uint8_t, , 24168, L, GS, K6ThreadPriority, ONE) \
-  X(__VA_ARGS__, K5P7ThreadPriority, std::uint8_t, , 24169, L, GS, K5P7ThreadPriority, ONE) \
-  X(__VA_ARGS__, W8ThreadPriority, std::uint8_t, , 24170, L, GS, W8ThreadPriority, ONE) \
-  X(__VA_ARGS__, K6Enabled, std::uint8_t, , 24171, L, GS, K6Enabled, ONE) \
-  X(__VA_ARGS__, K5Enabled, std::uint8_t, , 24172, L, GS, K5Enabled, ONE) \
-  X(__VA_ARGS__, W8Enabled, std::uint8_t, , 24173, L, GS, W8Enabled, ONE) \
-  X(__VA_ARGS__, P7Enabled, std::uint8_t, , 24174, L, GS, P7Enabled, ONE) \
-  X(__VA_ARGS__, DeleteExpiredCalls, std::uint8_t, , 24175, L, GS, DeleteExpiredCalls, ONE) \
-  X(__VA_ARGS__, DeleteExpiredRecordings, std::uint8_t, , 24176, L, GS, DeleteExpiredRecordings, ONE) \
-  X(__VA_ARGS__, JoinedCallsEnabled, std::uint8_t, , 24177, L, GS, JoinedCallsEnabled, ONE) \
-  X(__VA_ARGS__, BillingDelayTime, std::uint8_t, , 24178, L, GS, BillingDelayTime, ONE) \
-  X(__VA_ARGS__, AutoExportMode, std::uint8_t, , 24179, L, GS, AutoExportMode, ONE) \
-  X(__VA_ARGS__, AutoDeleteRegistrations, std::uint8_t, , 24180, L, GS, AutoDeleteRegistrations, ONE) \
-  X(__VA_ARGS__, DeleteRegistrationsAge, std::uint8_t, , 24181, L, GS, DeleteRegistrationsAge, ONE) \
-  X(__VA_ARGS__, DeleteWhenBufferFull, std::uint8_t, , 24182, L, GS, DeleteWhenBufferFull, ONE) \
-  X(__VA_ARGS__, RemoteAssistAllowed, std::uint8_t, , 24183, L, GS, RemoteAssistAllowed, ONE) \
-  X(__VA_ARGS__, ConsoleWizard, std::uint8_t, , 24184, L, GS, ConsoleWizard, ONE) \
-  X(__VA_ARGS__, StartupLevel, std::uint8_t, , 24185, L, GS, StartupLevel, ONE) \
-  X(__VA_ARGS__, MultiCardPortEnabled, std::uint8_t, [16], 24186, L, GS, MultiCardPortEnabled, INDEX) /* index 0-15: port index mod 4 of multichannel card index div 4 + 1 */ \
-  X(__VA_ARGS__, Reserved24202, std::uint8_t, [240], 24202, L, NONE, _, ONE) /* carried unchanged */ \
-  X(__VA_ARGS__, AutoArchive, std::uint8_t, , 24442, L, GS, AutoArchive, ONE) \
-  X(__VA_ARGS__, P7Module, TP7ModuleSlot, [16], 24443, L, NONE, _, ONE) /* rows of its own */ \
+  ORV_GS(R, ProcessPriority, std::uint8_t, , 24166, ONE) \
+  ORV_GS(R, MainThreadPriority, std::uint8_t, , 24167, ONE) \
+  ORV_GS(R, K6ThreadPriority, std::uint8_t, , 24168, ONE) \
+  ORV_GS(R, K5P7ThreadPriority, std::uint8_t, , 24169, ONE) \
+  ORV_GS(R, W8ThreadPriority, std::uint8_t, , 24170, ONE) \
+  ORV_GS(R, K6Enabled, std::uint8_t, , 24171, ONE) \
+  ORV_GS(R, K5Enabled, std::uint8_t, , 24172, ONE) \
+  ORV_GS(R, W8Enabled, std::uint8_t, , 24173, ONE) \
+  ORV_GS(R, P7Enabled, std::uint8_t, , 24174, ONE) \
+  ORV_GS(R, DeleteExpiredCalls, std::uint8_t, , 24175, ONE) \
+  ORV_GS(R, DeleteExpiredRecordings, std::uint8_t, , 24176, ONE) \
+  ORV_GS(R, JoinedCallsEnabled, std::uint8_t, , 24177, ONE) \
+  ORV_GS(R, BillingDelayTime, std::uint8_t, , 24178, ONE) \
+  ORV_GS(R, AutoExportMode, std::uint8_t, , 24179, ONE) \
+  ORV_GS(R, AutoDeleteRegistrations, std::uint8_t, , 24180, ONE) \
+  ORV_GS(R, DeleteRegistrationsAge, std::uint8_t, , 24181, ONE) \
+  ORV_GS(R, DeleteWhenBufferFull, std::uint8_t, , 24182, ONE) \
+  ORV_GS(R, RemoteAssistAllowed, std::uint8_t, , 24183, ONE) \
+  ORV_GS(R, ConsoleWizard, std::uint8_t, , 24184, ONE) \
+  ORV_GS(R, StartupLevel, std::uint8_t, , 24185, ONE) \
+  ORV_GS(R, MultiCardPortEnabled, std::uint8_t, [16], 24186, INDEX) /* index 0-15: port index mod 4 of multichannel card index div 4 + 1 */ \
+  ORV_RAW(R, Reserved24202, std::uint8_t, [240], 24202) /* carried unchanged */ \
+  ORV_GS(R, AutoArchive, std::uint8_t, , 24442, ONE) \
+  ORV_RAW(R, P7Module, TP7ModuleSlot, [16], 24443) /* rows of its own */ \
   /* Periodic report and alarms. */ \
-  X(__VA_ARGS__, ReportInterval, std::uint16_t, , 24539, L, GS, ReportInterval, ONE) \
-  X(__VA_ARGS__, ReportFile, ShortString<255>, , 24541, L, TEXT, ReportFile, ONE) \
-  X(__VA_ARGS__, ReportEmailEnabled, std::uint8_t, , 24797, L, GS, ReportEmailEnabled, ONE) \
-  X(__VA_ARGS__, ReportSender, ShortString<127>, , 24798, L, TEXT, ReportSender, ONE) \
-  X(__VA_ARGS__, ReportSmtpHost, ShortString<63>, , 24926, L, TEXT, ReportSmtpHost, ONE) \
-  X(__VA_ARGS__, ReportSmtpUser, ShortString<63>, , 24990, L, TEXT, ReportSmtpUser, ONE) \
-  X(__VA_ARGS__, ReportSmtpPassword, ShortString<63>, , 25054, L, TEXT, ReportSmtpPassword, ONE) \
-  X(__VA_ARGS__, ReportSmtpAuth, std::uint8_t, , 25118, L, GS, ReportSmtpAuth, ONE) \
-  X(__VA_ARGS__, ReportRecipient, ShortString<127>, , 25119, L, TEXT, ReportRecipient, ONE) \
-  X(__VA_ARGS__, ReportSubject, ShortString<127>, , 25247, L, TEXT, ReportSubject, ONE) \
-  X(__VA_ARGS__, AlarmShowMessage, std::uint8_t, , 25375, L, GS, AlarmShowMessage, ONE) \
-  X(__VA_ARGS__, AlarmLogFile, ShortString<255>, , 25376, L, TEXT, AlarmLogFile, ONE) \
-  X(__VA_ARGS__, AlarmEmailEnabled, std::uint8_t, , 25632, L, GS, AlarmEmailEnabled, ONE) \
-  X(__VA_ARGS__, AlarmSender, ShortString<127>, , 25633, L, TEXT, AlarmSender, ONE) \
-  X(__VA_ARGS__, AlarmSmtpHost, ShortString<63>, , 25761, L, TEXT, AlarmSmtpHost, ONE) \
-  X(__VA_ARGS__, AlarmSmtpUser, ShortString<63>, , 25825, L, TEXT, AlarmSmtpUser, ONE) \
-  X(__VA_ARGS__, AlarmSmtpPassword, ShortString<63>, , 25889, L, TEXT, AlarmSmtpPassword, ONE) \
-  X(__VA_ARGS__, AlarmSmtpAuth, std::uint8_t, , 25953, L, GS, AlarmSmtpAuth, ONE) \
-  X(__VA_ARGS__, AlarmRecipient, ShortString<127>, , 25954, L, TEXT, AlarmRecipient, ONE) \
-  X(__VA_ARGS__, AlarmSubject, ShortString<127>, , 26082, L, TEXT, AlarmSubject, ONE) \
-  X(__VA_ARGS__, AlarmOnDiskFull, std::uint8_t, , 26210, L, GS, AlarmOnDiskFull, ONE) \
-  X(__VA_ARGS__, AlarmOnK6Link, std::uint8_t, , 26211, L, GS, AlarmOnK6Link, ONE) \
-  X(__VA_ARGS__, AlarmOnK5Link, std::uint8_t, , 26212, L, GS, AlarmOnK5Link, ONE) \
-  X(__VA_ARGS__, AlarmOnP7Link, std::uint8_t, , 26213, L, GS, AlarmOnP7Link, ONE) \
-  X(__VA_ARGS__, AlarmOnW8Error, std::uint8_t, , 26214, L, GS, AlarmOnW8Error, ONE) \
-  X(__VA_ARGS__, AlarmOnPriSync, std::uint8_t, , 26215, L, GS, AlarmOnPriSync, ONE) \
-  X(__VA_ARGS__, AlarmOnBriSync, std::uint8_t, , 26216, L, GS, AlarmOnBriSync, ONE) \
-  X(__VA_ARGS__, AlarmNoRecordingMinutes, std::uint16_t, , 26217, L, GS, AlarmNoRecordingMinutes, ONE) \
-  X(__VA_ARGS__, AlarmOnTapiLink, std::uint8_t, , 26219, L, GS, AlarmOnTapiLink, ONE) \
-  X(__VA_ARGS__, AlarmOnDatabaseLink, std::uint8_t, , 26220, L, GS, AlarmOnDatabaseLink, ONE) \
+  ORV_GS(R, ReportInterval, std::uint16_t, , 24539, ONE) \
+  ORV_TEXT(R, ReportFile, ShortString<255>, , 24541, ONE) \
+  ORV_GS(R, ReportEmailEnabled, std::uint8_t, , 24797, ONE) \
+  ORV_TEXT(R, ReportSender, ShortString<127>, , 24798, ONE) \
+  ORV_TEXT(R, ReportSmtpHost, ShortString<63>, , 24926, ONE) \
+  ORV_TEXT(R, ReportSmtpUser, ShortString<63>, , 24990, ONE) \
+  ORV_TEXT(R, ReportSmtpPassword, ShortString<63>, , 25054, ONE) \
+  ORV_GS(R, ReportSmtpAuth, std::uint8_t, , 25118, ONE) \
+  ORV_TEXT(R, ReportRecipient, ShortString<127>, , 25119, ONE) \
+  ORV_TEXT(R, ReportSubject, ShortString<127>, , 25247, ONE) \
+  ORV_GS(R, AlarmShowMessage, std::uint8_t, , 25375, ONE) \
+  ORV_TEXT(R, AlarmLogFile, ShortString<255>, , 25376, ONE) \
+  ORV_GS(R, AlarmEmailEnabled, std::uint8_t, , 25632, ONE) \
+  ORV_TEXT(R, AlarmSender, ShortString<127>, , 25633, ONE) \
+  ORV_TEXT(R, AlarmSmtpHost, ShortString<63>, , 25761, ONE) \
+  ORV_TEXT(R, AlarmSmtpUser, ShortString<63>, , 25825, ONE) \
+  ORV_TEXT(R, AlarmSmtpPassword, ShortString<63>, , 25889, ONE) \
+  ORV_GS(R, AlarmSmtpAuth, std::uint8_t, , 25953, ONE) \
+  ORV_TEXT(R, AlarmRecipient, ShortString<127>, , 25954, ONE) \
+  ORV_TEXT(R, AlarmSubject, ShortString<127>, , 26082, ONE) \
+  ORV_GS(R, AlarmOnDiskFull, std::uint8_t, , 26210, ONE) \
+  ORV_GS(R, AlarmOnK6Link, std::uint8_t, , 26211, ONE) \
+  ORV_GS(R, AlarmOnK5Link, std::uint8_t, , 26212, ONE) \
+  ORV_GS(R, AlarmOnP7Link, std::uint8_t, , 26213, ONE) \
+  ORV_GS(R, AlarmOnW8Error, std::uint8_t, , 26214, ONE) \
+  ORV_GS(R, AlarmOnPriSync, std::uint8_t, , 26215, ONE) \
+  ORV_GS(R, AlarmOnBriSync, std::uint8_t, , 26216, ONE) \
+  ORV_GS(R, AlarmNoRecordingMinutes, std::uint16_t, , 26217, ONE) \
+  ORV_GS(R, AlarmOnTapiLink, std::uint8_t, , 26219, ONE) \
+  ORV_GS(R, AlarmOnDatabaseLink, std::uint8_t, , 26220, ONE) \
   /* CTI link. */ \
-  X(__VA_ARGS__, CtiDriver, ShortString<64>, , 26221, L, TEXT, CtiDriver, ONE) \
-  X(__VA_ARGS__, CtiComPort, std::uint8_t, , 26286, L, GS, CtiComPort, ONE) \
-  X(__VA_ARGS__, CtiComSpeed, std::uint32_t, , 26287, L, GS, CtiComSpeed, ONE) \
-  X(__VA_ARGS__, CtiComParity, std::uint8_t, , 26291, L, GS, CtiComParity, ONE) \
-  X(__VA_ARGS__, CtiComDataBits, std::uint8_t, , 26292, L, GS, CtiComDataBits, ONE) \
-  X(__VA_ARGS__, CtiComStopBits, std::uint8_t, , 26293, L, GS, CtiComStopBits, ONE) \
-  X(__VA_ARGS__, CtiTcpHost, ShortString<64>, , 26294, L, TEXT, CtiTcpHost, ONE) \
-  X(__VA_ARGS__, CtiTcpPort, std::uint16_t, , 26359, L, GS, CtiTcpPort, ONE) \
-  X(__VA_ARGS__, CtiOptions1, std::uint8_t, , 26361, L, GS, CtiOptions1, ONE) \
+  ORV_TEXT(R, CtiDriver, ShortString<64>, , 26221, ONE) \
+  ORV_GS(R, CtiComPort, std::uint8_t, , 26286, ONE) \
+  ORV_GS(R, CtiComSpeed, std::uint32_t, , 26287, ONE) \
+  ORV_GS(R, CtiComParity, std::uint8_t, , 26291, ONE) \
+  ORV_GS(R, CtiComDataBits, std::uint8_t, , 26292, ONE) \
+  ORV_GS(R, CtiComStopBits, std::uint8_t, , 26293, ONE) \
+  ORV_TEXT(R, CtiTcpHost, ShortString<64>, , 26294, ONE) \
+  ORV_GS(R, CtiTcpPort, std::uint16_t, , 26359, ONE) \
+  ORV_GS(R, CtiOptions1, std::uint8_t, , 26361, ONE) \
   /* Recording filter. */ \
-  X(__VA_ARGS__, RecFilter1Mode, std::uint8_t, , 26362, L, GS, RecFilter1Mode, ONE) \
-  X(__VA_ARGS__, RecFilter1Mask, ShortString<255>, [8], 26363, L, TEXT, RecFilter1Mask, SLOT) \
-  X(__VA_ARGS__, RecFilter2Mode, std::uint8_t, , 28411, L, GS, RecFilter2Mode, ONE) \
-  X(__VA_ARGS__, RecFilter2Mask, ShortString<255>, [8], 28412, L, TEXT, RecFilter2Mask, SLOT) \
-  X(__VA_ARGS__, Reserved30460, std::uint8_t, , 30460, L, NONE, _, ONE) \
+  ORV_GS(R, RecFilter1Mode, std::uint8_t, , 26362, ONE) \
+  ORV_TEXT(R, RecFilter1Mask, ShortString<255>, [8], 26363, SLOT) \
+  ORV_GS(R, RecFilter2Mode, std::uint8_t, , 28411, ONE) \
+  ORV_TEXT(R, RecFilter2Mask, ShortString<255>, [8], 28412, SLOT) \
+  ORV_RAW(R, Reserved30460, std::uint8_t, , 30460) \
   /* Database connection. */ \
-  X(__VA_ARGS__, SqlHost, ShortString<32>, , 30461, L, TEXT, SqlHost, ONE) \
-  X(__VA_ARGS__, SqlPort, std::uint16_t, , 30494, L, GS, SqlPort, ONE) \
-  X(__VA_ARGS__, SqlUser, ShortString<32>, , 30496, L, TEXT, SqlUser, ONE) \
-  X(__VA_ARGS__, SqlPassword, ShortString<32>, , 30529, L, TEXT, SqlPassword, ONE) \
-  X(__VA_ARGS__, Reserved30562, ShortString<32>, , 30562, L, NONE, _, ONE) /* filled only by the upgrade of the oldest file */ \
-  X(__VA_ARGS__, Reserved30595, std::uint8_t, [3], 30595, L, NONE, _, ONE) \
-  X(__VA_ARGS__, CallerIdFromDatabase, std::uint8_t, , 30598, L, GS, CallerIdFromDatabase, ONE) \
+  ORV_TEXT(R, SqlHost, ShortString<32>, , 30461, ONE) \
+  ORV_GS(R, SqlPort, std::uint16_t, , 30494, ONE) \
+  ORV_TEXT(R, SqlUser, ShortString<32>, , 30496, ONE) \
+  ORV_TEXT(R, SqlPassword, ShortString<32>, , 30529, ONE) \
+  ORV_RAW(R, Reserved30562, ShortString<32>, , 30562) /* filled only by the upgrade of the oldest file */ \
+  ORV_RAW(R, Reserved30595, std::uint8_t, [3], 30595) \
+  ORV_GS(R, CallerIdFromDatabase, std::uint8_t, , 30598, ONE) \
   /* CTI options. */ \
-  X(__VA_ARGS__, CtiOptions2, std::uint8_t, , 30599, L, GS, CtiOptions2, ONE) \
-  X(__VA_ARGS__, CtiExtensionsDef, ShortString<128>, , 30600, L, TEXT, CtiExtensionsDef, ONE) \
-  X(__VA_ARGS__, CtiTrunksDef, ShortString<128>, , 30729, L, TEXT, CtiTrunksDef, ONE) \
-  X(__VA_ARGS__, CtiDatabaseLink, std::uint8_t, , 30858, L, GS, CtiDatabaseLink, ONE) \
-  X(__VA_ARGS__, DChannelTraceDir, ShortString<128>, , 30859, L, TEXT, DChannelTraceDir, ONE) \
+  ORV_GS(R, CtiOptions2, std::uint8_t, , 30599, ONE) \
+  ORV_TEXT(R, CtiExtensionsDef, ShortString<128>, , 30600, ONE) \
+  ORV_TEXT(R, CtiTrunksDef, ShortString<128>, , 30729, ONE) \
+  ORV_GS(R, CtiDatabaseLink, std::uint8_t, , 30858, ONE) \
+  ORV_TEXT(R, DChannelTraceDir, ShortString<128>, , 30859, ONE) \
   /* Number conversion. */ \
-  X(__VA_ARGS__, CallingNumberDigits, std::uint8_t, , 30988, L, GS, CallingNumberDigits, ONE) \
-  X(__VA_ARGS__, DefaultCallingNumber, ShortString<16>, , 30989, L, TEXT, DefaultCallingNumber, ONE) \
-  X(__VA_ARGS__, OutgoingNumberRule, ShortString<255>, [8], 31006, L, TEXT, OutgoingNumberRule, SLOT) \
-  X(__VA_ARGS__, DdiDigits, std::uint8_t, , 33054, L, GS, DdiDigits, ONE) \
-  X(__VA_ARGS__, DefaultDdiNumber, ShortString<16>, , 33055, L, TEXT, DefaultDdiNumber, ONE) \
-  X(__VA_ARGS__, IncomingNumberRule, ShortString<255>, [8], 33072, L, TEXT, IncomingNumberRule, SLOT) \
+  ORV_GS(R, CallingNumberDigits, std::uint8_t, , 30988, ONE) \
+  ORV_TEXT(R, DefaultCallingNumber, ShortString<16>, , 30989, ONE) \
+  ORV_TEXT(R, OutgoingNumberRule, ShortString<255>, [8], 31006, SLOT) \
+  ORV_GS(R, DdiDigits, std::uint8_t, , 33054, ONE) \
+  ORV_TEXT(R, DefaultDdiNumber, ShortString<16>, , 33055, ONE) \
+  ORV_TEXT(R, IncomingNumberRule, ShortString<255>, [8], 33072, SLOT) \
   /* Per-channel VoIP settings. */ \
-  X(__VA_ARGS__, ChannelVoipProtocol, std::uint8_t, [256], 35120, L, GS, ChannelVoipProtocol, CHANNEL) \
-  X(__VA_ARGS__, ChannelVoipCtlMac, std::uint8_t, [256][6], 35376, L, ADDR, ChannelVoipCtlMac, CHANNEL_INDEX) \
-  X(__VA_ARGS__, ChannelVoipCtlIp4, std::uint8_t, [256][4], 36912, L, ADDR, ChannelVoipCtlIp4, CHANNEL_INDEX) \
-  X(__VA_ARGS__, ChannelVoipCtlIp6, std::uint8_t, [256][16], 37936, L, ADDR, ChannelVoipCtlIp6, CHANNEL_INDEX) \
-  X(__VA_ARGS__, ChannelVoipCtlCheck, std::uint8_t, [256], 42032, L, GS, ChannelVoipCtlCheck, CHANNEL) \
-  X(__VA_ARGS__, ChannelVoipCtlPort1, std::uint16_t, [256], 42288, L, GS, ChannelVoipCtlPort1, CHANNEL) \
-  X(__VA_ARGS__, ChannelVoipCtlPort2, std::uint16_t, [256], 42800, L, GS, ChannelVoipCtlPort2, CHANNEL) \
-  X(__VA_ARGS__, ChannelVoipCtlTransport, std::uint8_t, [256], 43312, L, GS, ChannelVoipCtlTransport, CHANNEL) \
-  X(__VA_ARGS__, ChannelVoipAudioMac, std::uint8_t, [256][6], 43568, L, ADDR, ChannelVoipAudioMac, CHANNEL_INDEX) \
-  X(__VA_ARGS__, ChannelVoipAudioIp4, std::uint8_t, [256][4], 45104, L, ADDR, ChannelVoipAudioIp4, CHANNEL_INDEX) \
-  X(__VA_ARGS__, ChannelVoipAudioIp6, std::uint8_t, [256][16], 46128, L, ADDR, ChannelVoipAudioIp6, CHANNEL_INDEX) \
-  X(__VA_ARGS__, ChannelVoipAudioCheck, std::uint8_t, [256], 50224, L, GS, ChannelVoipAudioCheck, CHANNEL) \
-  X(__VA_ARGS__, ChannelVoipAudioTransport, std::uint8_t, [256], 50480, L, GS, ChannelVoipAudioTransport, CHANNEL) \
-  X(__VA_ARGS__, ChannelVoipId, ShortString<16>, [256], 50736, L, TEXT, ChannelVoipId, CHANNEL) \
+  ORV_GS(R, ChannelVoipProtocol, std::uint8_t, [256], 35120, CHANNEL) \
+  ORV_ADDR(R, ChannelVoipCtlMac, std::uint8_t, [256][6], 35376, CHANNEL_INDEX) \
+  ORV_ADDR(R, ChannelVoipCtlIp4, std::uint8_t, [256][4], 36912, CHANNEL_INDEX) \
+  ORV_ADDR(R, ChannelVoipCtlIp6, std::uint8_t, [256][16], 37936, CHANNEL_INDEX) \
+  ORV_GS(R, ChannelVoipCtlCheck, std::uint8_t, [256], 42032, CHANNEL) \
+  ORV_GS(R, ChannelVoipCtlPort1, std::uint16_t, [256], 42288, CHANNEL) \
+  ORV_GS(R, ChannelVoipCtlPort2, std::uint16_t, [256], 42800, CHANNEL) \
+  ORV_GS(R, ChannelVoipCtlTransport, std::uint8_t, [256], 43312, CHANNEL) \
+  ORV_ADDR(R, ChannelVoipAudioMac, std::uint8_t, [256][6], 43568, CHANNEL_INDEX) \
+  ORV_ADDR(R, ChannelVoipAudioIp4, std::uint8_t, [256][4], 45104, CHANNEL_INDEX) \
+  ORV_ADDR(R, ChannelVoipAudioIp6, std::uint8_t, [256][16], 46128, CHANNEL_INDEX) \
+  ORV_GS(R, ChannelVoipAudioCheck, std::uint8_t, [256], 50224, CHANNEL) \
+  ORV_GS(R, ChannelVoipAudioTransport, std::uint8_t, [256], 50480, CHANNEL) \
+  ORV_TEXT(R, ChannelVoipId, ShortString<16>, [256], 50736, CHANNEL) \
   /* VoIP module modes and trace paths. */ \
-  X(__VA_ARGS__, VoipModuleLcdMode, std::uint8_t, [8], 55088, L, GS, VoipModuleLcdMode, SLOT) \
-  X(__VA_ARGS__, VoipModuleLanRx, std::uint8_t, [8], 55096, L, GS, VoipModuleLanRx, SLOT) \
-  X(__VA_ARGS__, VoipModuleLanTx, std::uint8_t, [8], 55104, L, GS, VoipModuleLanTx, SLOT) \
-  X(__VA_ARGS__, VoipSipLog, ShortString<128>, , 55112, L, TEXT, VoipSipLog, ONE) \
-  X(__VA_ARGS__, VoipRtpLog, ShortString<128>, , 55241, L, TEXT, VoipRtpLog, ONE) \
-  X(__VA_ARGS__, VoipLanLog, ShortString<128>, , 55370, L, TEXT, VoipLanLog, ONE) \
+  ORV_GS(R, VoipModuleLcdMode, std::uint8_t, [8], 55088, SLOT) \
+  ORV_GS(R, VoipModuleLanRx, std::uint8_t, [8], 55096, SLOT) \
+  ORV_GS(R, VoipModuleLanTx, std::uint8_t, [8], 55104, SLOT) \
+  ORV_TEXT(R, VoipSipLog, ShortString<128>, , 55112, ONE) \
+  ORV_TEXT(R, VoipRtpLog, ShortString<128>, , 55241, ONE) \
+  ORV_TEXT(R, VoipLanLog, ShortString<128>, , 55370, ONE) \
   /* K6 modules: configurations, identities, network settings. */ \
-  X(__VA_ARGS__, ModuleConfig, TInstConf, [8], 55499, L, NONE, _, ONE) /* ReadModuleConfig, WriteModuleConfig */ \
-  X(__VA_ARGS__, ModuleIdentity, ShortString<32>, [8], 123435, L, TEXT, ModuleIdentity, SLOT) \
-  X(__VA_ARGS__, VoipModuleNetMac, std::uint8_t, [8][6], 123699, L, BYTES, VoipModuleNetMac, SLOT_INDEX) \
-  X(__VA_ARGS__, VoipModuleNetMode, std::uint8_t, [8], 123747, L, GS, VoipModuleNetMode, SLOT) \
-  X(__VA_ARGS__, VoipModuleNet4IP, std::uint8_t, [8][4], 123755, L, BYTES, VoipModuleNet4IP, SLOT_INDEX) \
-  X(__VA_ARGS__, VoipModuleNet4Mask, std::uint8_t, [8][4], 123787, L, BYTES, VoipModuleNet4Mask, SLOT_INDEX) \
-  X(__VA_ARGS__, VoipModuleNet4Gate, std::uint8_t, [8][4], 123819, L, BYTES, VoipModuleNet4Gate, SLOT_INDEX) \
-  X(__VA_ARGS__, VoipModuleNet4Dns1, std::uint8_t, [8][4], 123851, L, BYTES, VoipModuleNet4Dns1, SLOT_INDEX) \
-  X(__VA_ARGS__, VoipModuleNet4Dns2, std::uint8_t, [8][4], 123883, L, BYTES, VoipModuleNet4Dns2, SLOT_INDEX) \
-  X(__VA_ARGS__, VoipModuleNetOption1, std::uint8_t, [8], 123915, L, GS, VoipModuleNetOption1, SLOT) \
-  X(__VA_ARGS__, VoipModuleNetOption2, std::uint8_t, [8], 123923, L, GS, VoipModuleNetOption2, SLOT) \
-  X(__VA_ARGS__, VoipModuleNetOption3, std::uint8_t, [8], 123931, L, GS, VoipModuleNetOption3, SLOT) \
-  X(__VA_ARGS__, VoipModuleNet6IP, std::uint8_t, [8][16], 123939, L, BYTES, VoipModuleNet6IP, SLOT_INDEX) \
-  X(__VA_ARGS__, VoipModuleNet6Suffix, std::uint8_t, [8][16], 124067, L, BYTES, VoipModuleNet6Suffix, SLOT_INDEX) \
-  X(__VA_ARGS__, VoipModuleNet6Gate, std::uint8_t, [8][16], 124195, L, BYTES, VoipModuleNet6Gate, SLOT_INDEX) \
-  X(__VA_ARGS__, VoipModuleNet6Dns1, std::uint8_t, [8][16], 124323, L, BYTES, VoipModuleNet6Dns1, SLOT_INDEX) \
-  X(__VA_ARGS__, VoipModuleNet6Dns2, std::uint8_t, [8][16], 124451, L, BYTES, VoipModuleNet6Dns2, SLOT_INDEX) \
-  X(__VA_ARGS__, VoipModuleNetPort, std::uint16_t, [8], 124579, L, GS, VoipModuleNetPort, SLOT) \
+  ORV_RAW(R, ModuleConfig, TInstConf, [8], 55499) /* ReadModuleConfig, WriteModuleConfig */ \
+  ORV_TEXT(R, ModuleIdentity, ShortString<32>, [8], 123435, SLOT) \
+  ORV_BYTES(R, VoipModuleNetMac, std::uint8_t, [8][6], 123699, SLOT_INDEX) \
+  ORV_GS(R, VoipModuleNetMode, std::uint8_t, [8], 123747, SLOT) \
+  ORV_BYTES(R, VoipModuleNet4IP, std::uint8_t, [8][4], 123755, SLOT_INDEX) \
+  ORV_BYTES(R, VoipModuleNet4Mask, std::uint8_t, [8][4], 123787, SLOT_INDEX) \
+  ORV_BYTES(R, VoipModuleNet4Gate, std::uint8_t, [8][4], 123819, SLOT_INDEX) \
+  ORV_BYTES(R, VoipModuleNet4Dns1, std::uint8_t, [8][4], 123851, SLOT_INDEX) \
+  ORV_BYTES(R, VoipModuleNet4Dns2, std::uint8_t, [8][4], 123883, SLOT_INDEX) \
+  ORV_GS(R, VoipModuleNetOption1, std::uint8_t, [8], 123915, SLOT) \
+  ORV_GS(R, VoipModuleNetOption2, std::uint8_t, [8], 123923, SLOT) \
+  ORV_GS(R, VoipModuleNetOption3, std::uint8_t, [8], 123931, SLOT) \
+  ORV_BYTES(R, VoipModuleNet6IP, std::uint8_t, [8][16], 123939, SLOT_INDEX) \
+  ORV_BYTES(R, VoipModuleNet6Suffix, std::uint8_t, [8][16], 124067, SLOT_INDEX) \
+  ORV_BYTES(R, VoipModuleNet6Gate, std::uint8_t, [8][16], 124195, SLOT_INDEX) \
+  ORV_BYTES(R, VoipModuleNet6Dns1, std::uint8_t, [8][16], 124323, SLOT_INDEX) \
+  ORV_BYTES(R, VoipModuleNet6Dns2, std::uint8_t, [8][16], 124451, SLOT_INDEX) \
+  ORV_GS(R, VoipModuleNetPort, std::uint16_t, [8], 124579, SLOT) \
   /* Per-channel VLAN numbers. */ \
-  X(__VA_ARGS__, ChannelVoipCtlVlan, std::uint16_t, [256], 124595, L, GS, ChannelVoipCtlVlan, CHANNEL) \
-  X(__VA_ARGS__, ChannelVoipAudioVlan, std::uint16_t, [256], 125107, L, GS, ChannelVoipAudioVlan, CHANNEL)
+  ORV_GS(R, ChannelVoipCtlVlan, std::uint16_t, [256], 124595, CHANNEL) \
+  ORV_GS(R, ChannelVoipAudioVlan, std::uint16_t, [256], 125107, CHANNEL)
 
 // The block's tables and where each lies in it.
 #define ORV_RECORD_TRecordingSettings(T, B)                                                  \
@@ -235,22 +235,23 @@ inline constexpr int kRecMultiCardPorts = 16;  // multichannel card ports 0-15
 
 #pragma pack(push, 1)
 struct TInstConf {
-  ORV_FIELDS_TInstConf(ORV_ROW_MEMBER, TInstConf, _, 0, 0, 0)
+  ORV_FIELDS_TInstConf((ORV_ROW_MEMBER, TInstConf, _, 0, 0, 0))
 };
 struct TP7ModuleSlot {
-  ORV_FIELDS_TP7ModuleSlot(ORV_ROW_MEMBER, TP7ModuleSlot, _, 0, 0, 0)
+  ORV_FIELDS_TP7ModuleSlot((ORV_ROW_MEMBER, TP7ModuleSlot, _, 0, 0, 0))
 };
 struct TRecordingSettings {
-  ORV_FIELDS_TRecordingSettings(ORV_ROW_MEMBER, TRecordingSettings, _, 0, 0, 0)
+  ORV_FIELDS_TRecordingSettings((ORV_ROW_MEMBER, TRecordingSettings, _, 0, 0, 0))
 };
 #pragma pack(pop)
 
 static_assert(sizeof(TInstConf) == 8492);
-ORV_FIELDS_TInstConf(ORV_ROW_OFFSET, TInstConf, _, 0, 0, 0)
+ORV_FIELDS_TInstConf((ORV_ROW_OFFSET, TInstConf, _, 0, 0, 0))
+ORV_DESCRIBE_STRUCT(TInstConf)
 static_assert(sizeof(TP7ModuleSlot) == 6);
-ORV_FIELDS_TP7ModuleSlot(ORV_ROW_OFFSET, TP7ModuleSlot, _, 0, 0, 0)
+ORV_FIELDS_TP7ModuleSlot((ORV_ROW_OFFSET, TP7ModuleSlot, _, 0, 0, 0))
 static_assert(sizeof(TRecordingSettings) == kRecordingSettingsSize);
-ORV_FIELDS_TRecordingSettings(ORV_ROW_OFFSET, TRecordingSettings, _, 0, 0, 0)
+ORV_FIELDS_TRecordingSettings((ORV_ROW_OFFSET, TRecordingSettings, _, 0, 0, 0))
 
 // ---- Whole block and file -----------------------------------------------------------------
 
@@ -270,6 +271,7 @@ void ApplyRecordingFolderDefaults(const std::string& dataFolder);
 // ---- Field accessors ----------------------------------------------------------------------
 
 ORV_RECORD_TRecordingSettings(ORV_TABLE_DECLARE, _)
+ORV_DESCRIBE_RECORD(TRecordingSettings)
 
 // What the audio handler reads of a channel's settings for each block, taken in one hold of the
 // lock; zero for a channel out of range.

@@ -37,94 +37,94 @@ inline bool ValidChannel(std::uint16_t channel) { return channel >= 1 && channel
 inline bool ValidK6Module(std::uint8_t module) { return module >= 1 && module <= kK6ModuleCount; }
 
 // Call information that a stop-with-information request attaches to a recording.
-#define ORV_FIELDS_TRecEventData(X, ...)                              \
-  X(__VA_ARGS__, Block, std::uint8_t, [3072], 0, L, NONE, _, ONE)    \
-  X(__VA_ARGS__, Value, std::uint16_t, , 3072, L, NONE, _, ONE)      \
-  X(__VA_ARGS__, Flag, std::uint8_t, , 3074, L, NONE, _, ONE)
+#define ORV_FIELDS_TRecEventData(R) \
+  ORV_RAW(R, Block, std::uint8_t, [3072], 0) \
+  ORV_RAW(R, Value, std::uint16_t, , 3072) \
+  ORV_RAW(R, Flag, std::uint8_t, , 3074)
 
 // One CTI station of the snapshot (station 1-256); the names in comments are the columns of the
 // CTI engine's "centrala" table.
-#define ORV_FIELDS_TTapiStation(X, ...)                                                          \
-  X(__VA_ARGS__, Port, ShortString<8>, , 0, L, TEXTG, TapiStationPort, CHANNEL) /* "port" */      \
-  X(__VA_ARGS__, Type, std::uint8_t, , 9, L, G, TapiStationType, CHANNEL) /* 2 = paired with a CTI station and filled, 0 = empty entry */ \
-  X(__VA_ARGS__, Number, ShortString<16>, , 10, L, TEXTG, TapiStationNumber, CHANNEL) /* "numer"; a longer number keeps its last 16 characters */ \
-  X(__VA_ARGS__, MessageMode, std::uint8_t, , 27, L, NONE, _, ONE) /* the channel's message mode */ \
-  X(__VA_ARGS__, Dir, std::uint8_t, , 28, L, G, TapiStationDir, CHANNEL) /* "dir" */           \
-  X(__VA_ARGS__, Lecturer, std::uint32_t, , 29, L, G, TapiStationLecturer, CHANNEL) /* "lecturer" */ \
-  X(__VA_ARGS__, OnTime, TDateTime, , 33, L, G, TapiStationOnTime, CHANNEL) /* "ontime" */     \
-  X(__VA_ARGS__, OnRing, std::uint8_t, , 41, L, G, TapiStationOnRing, CHANNEL) /* "onring" */  \
-  X(__VA_ARGS__, OnHook, std::uint8_t, , 42, L, G, TapiStationOnHook, CHANNEL) /* "onhook" */  \
-  X(__VA_ARGS__, OnConn, std::uint8_t, , 43, L, G, TapiStationOnConn, CHANNEL) /* "onconn" */
+#define ORV_FIELDS_TTapiStation(R) \
+  ORV_TEXTG(R, Port, ShortString<8>, , 0, CHANNEL, TapiStationPort) /* "port" */ \
+  ORV_G(R, Type, std::uint8_t, , 9, CHANNEL, TapiStationType) /* 2 = paired with a CTI station and filled, 0 = empty entry */ \
+  ORV_TEXTG(R, Number, ShortString<16>, , 10, CHANNEL, TapiStationNumber) /* "numer"; a longer number keeps its last 16 characters */ \
+  ORV_RAW(R, MessageMode, std::uint8_t, , 27) /* the channel's message mode */ \
+  ORV_G(R, Dir, std::uint8_t, , 28, CHANNEL, TapiStationDir) /* "dir" */ \
+  ORV_G(R, Lecturer, std::uint32_t, , 29, CHANNEL, TapiStationLecturer) /* "lecturer" */ \
+  ORV_G(R, OnTime, TDateTime, , 33, CHANNEL, TapiStationOnTime) /* "ontime" */ \
+  ORV_G(R, OnRing, std::uint8_t, , 41, CHANNEL, TapiStationOnRing) /* "onring" */ \
+  ORV_G(R, OnHook, std::uint8_t, , 42, CHANNEL, TapiStationOnHook) /* "onhook" */ \
+  ORV_G(R, OnConn, std::uint8_t, , 43, CHANNEL, TapiStationOnConn) /* "onconn" */
 
 // The CTI station snapshot, sent whole to clients: station N (1-256) is TapiStations[N - 1].
-#define ORV_FIELDS_TTapiInfo(X, ...)                                              \
-  X(__VA_ARGS__, ServerTime, TDateTime, , 0, L, GS, TapiServerTime, ONE)         \
-  X(__VA_ARGS__, LastChange, TDateTime, , 8, L, G, TapiLastChange, ONE)          \
-  X(__VA_ARGS__, TapiStations, TTapiStation, [256], 16, L, NONE, _, ONE)
+#define ORV_FIELDS_TTapiInfo(R) \
+  ORV_GS(R, ServerTime, TDateTime, , 0, ONE, TapiServerTime) \
+  ORV_G(R, LastChange, TDateTime, , 8, ONE, TapiLastChange) \
+  ORV_RAW(R, TapiStations, TTapiStation, [256], 16)
 
 // Per channel (Channels: channel 1-256).
-#define ORV_FIELDS_TRecChannelState(X, ...) \
-  X(__VA_ARGS__, RecFileName, ShortString<255>, , 0, L, TEXT, RecFileName, CHANNEL) \
-  X(__VA_ARGS__, RecStartTime, TDateTime, , 256, L, GS, RecStartTime, CHANNEL) \
-  X(__VA_ARGS__, RecEventCode, std::uint8_t, , 264, A, GS, RecEventCode, CHANNEL) \
-  X(__VA_ARGS__, RecEventData, TRecEventData, , 265, L, NONE, _, ONE) /* ReadRecEventData, WriteRecEventData */ \
-  X(__VA_ARGS__, RecFileHandle, std::int64_t, , 3340, A, GS, RecFileHandle, CHANNEL) \
-  X(__VA_ARGS__, DChannelTimeA, TDateTime, , 3348, L, GS, DChannelTimeA, CHANNEL) \
-  X(__VA_ARGS__, DChannelTimeB, TDateTime, , 3356, L, GS, DChannelTimeB, CHANNEL) \
-  X(__VA_ARGS__, RecHoldOffDeadline, std::uint32_t, , 3364, A, GS, RecHoldOffDeadline, CHANNEL) \
-  X(__VA_ARGS__, PlayFileHandle, std::int64_t, , 3368, A, GS, PlayFileHandle, CHANNEL) \
-  X(__VA_ARGS__, PlayDataLength, std::uint32_t, , 3376, A, GS, PlayDataLength, CHANNEL) \
-  X(__VA_ARGS__, PlayStartTick, std::uint32_t, , 3380, A, GS, PlayStartTick, CHANNEL) \
-  X(__VA_ARGS__, Playing, std::uint8_t, , 3384, A, GS, ChannelPlaying, CHANNEL) /* the scripts' request to play a prompt (0 none) */ \
-  X(__VA_ARGS__, LineEvents, std::uint32_t, , 3385, A, GSO, ChannelLineEvents, CHANNEL) \
-  X(__VA_ARGS__, CaseInfo0, std::uint8_t, , 3389, A, GS, ChannelCaseInfo0, CHANNEL) \
-  X(__VA_ARGS__, CaseInfo1, std::uint8_t, , 3390, A, GS, ChannelCaseInfo1, CHANNEL) \
-  X(__VA_ARGS__, MessageMode, std::uint8_t, , 3391, A, GS, ChannelMessageMode, CHANNEL) \
-  X(__VA_ARGS__, MessageText, ShortString<128>, , 3392, L, TEXT, ChannelMessageText, CHANNEL) \
-  X(__VA_ARGS__, DtmfMode, std::uint8_t, , 3521, A, GS, ChannelDtmfMode, CHANNEL) \
-  X(__VA_ARGS__, ToneHold, std::uint8_t, , 3522, A, GS, ToneHold, CHANNEL) /* and DecToneHold */ \
-  X(__VA_ARGS__, PauseHold, std::uint8_t, , 3523, A, GS, PauseHold, CHANNEL) /* and DecPauseHold */ \
-  X(__VA_ARGS__, PauseLength, std::uint32_t, , 3524, A, GSI, PauseLength, CHANNEL) \
-  X(__VA_ARGS__, ToneLength, std::uint32_t, , 3528, A, GSI, ToneLength, CHANNEL) \
-  X(__VA_ARGS__, CadenceMatch, std::uint8_t, [4], 3532, A, GSI, CadenceMatch, CHANNEL_SLOT) /* cadence 1-4 */
+#define ORV_FIELDS_TRecChannelState(R) \
+  ORV_TEXT(R, RecFileName, ShortString<255>, , 0, CHANNEL) \
+  ORV_GS(R, RecStartTime, TDateTime, , 256, CHANNEL) \
+  ORV_ATOMIC_GS(R, RecEventCode, std::uint8_t, , 264, CHANNEL) \
+  ORV_RAW(R, RecEventData, TRecEventData, , 265) /* ReadRecEventData, WriteRecEventData */ \
+  ORV_ATOMIC_GS(R, RecFileHandle, std::int64_t, , 3340, CHANNEL) \
+  ORV_GS(R, DChannelTimeA, TDateTime, , 3348, CHANNEL) \
+  ORV_GS(R, DChannelTimeB, TDateTime, , 3356, CHANNEL) \
+  ORV_ATOMIC_GS(R, RecHoldOffDeadline, std::uint32_t, , 3364, CHANNEL) \
+  ORV_ATOMIC_GS(R, PlayFileHandle, std::int64_t, , 3368, CHANNEL) \
+  ORV_ATOMIC_GS(R, PlayDataLength, std::uint32_t, , 3376, CHANNEL) \
+  ORV_ATOMIC_GS(R, PlayStartTick, std::uint32_t, , 3380, CHANNEL) \
+  ORV_ATOMIC_GS(R, Playing, std::uint8_t, , 3384, CHANNEL, ChannelPlaying) /* the scripts' request to play a prompt (0 none) */ \
+  ORV_ATOMIC_GSO(R, LineEvents, std::uint32_t, , 3385, CHANNEL, ChannelLineEvents) \
+  ORV_ATOMIC_GS(R, CaseInfo0, std::uint8_t, , 3389, CHANNEL, ChannelCaseInfo0) \
+  ORV_ATOMIC_GS(R, CaseInfo1, std::uint8_t, , 3390, CHANNEL, ChannelCaseInfo1) \
+  ORV_ATOMIC_GS(R, MessageMode, std::uint8_t, , 3391, CHANNEL, ChannelMessageMode) \
+  ORV_TEXT(R, MessageText, ShortString<128>, , 3392, CHANNEL, ChannelMessageText) \
+  ORV_ATOMIC_GS(R, DtmfMode, std::uint8_t, , 3521, CHANNEL, ChannelDtmfMode) \
+  ORV_ATOMIC_GS(R, ToneHold, std::uint8_t, , 3522, CHANNEL) /* and DecToneHold */ \
+  ORV_ATOMIC_GS(R, PauseHold, std::uint8_t, , 3523, CHANNEL) /* and DecPauseHold */ \
+  ORV_ATOMIC_GSI(R, PauseLength, std::uint32_t, , 3524, CHANNEL) \
+  ORV_ATOMIC_GSI(R, ToneLength, std::uint32_t, , 3528, CHANNEL) \
+  ORV_ATOMIC_GSI(R, CadenceMatch, std::uint8_t, [4], 3532, CHANNEL_SLOT) /* cadence 1-4 */
 
 // Per K6 module (Modules: module 1-8).
-#define ORV_FIELDS_TRecModuleState(X, ...) \
-  X(__VA_ARGS__, DChannelDeadlineA, std::uint32_t, , 0, A, GS, ModuleDChannelDeadlineA, SLOT) \
-  X(__VA_ARGS__, DChannelDeadlineB, std::uint32_t, , 4, A, GS, ModuleDChannelDeadlineB, SLOT) \
-  X(__VA_ARGS__, ActivePort, ShortString<64>, , 8, L, TEXT, ModuleActivePort, SLOT) \
-  X(__VA_ARGS__, ActiveKind, std::uint8_t, , 73, A, GS, ModuleActiveKind, SLOT) \
-  X(__VA_ARGS__, Comm, TK6Comm*, , 74, L, GS, ModuleComm, SLOT) /* the running link, or nullptr */
+#define ORV_FIELDS_TRecModuleState(R) \
+  ORV_ATOMIC_GS(R, DChannelDeadlineA, std::uint32_t, , 0, SLOT, ModuleDChannelDeadlineA) \
+  ORV_ATOMIC_GS(R, DChannelDeadlineB, std::uint32_t, , 4, SLOT, ModuleDChannelDeadlineB) \
+  ORV_TEXT(R, ActivePort, ShortString<64>, , 8, SLOT, ModuleActivePort) \
+  ORV_ATOMIC_GS(R, ActiveKind, std::uint8_t, , 73, SLOT, ModuleActiveKind) \
+  ORV_GS(R, Comm, TK6Comm*, , 74, SLOT, ModuleComm) /* the running link, or nullptr */
 
 // The request lists (slot 0-255; a slot is free while its time is 0).
-#define ORV_FIELDS_TNumberRecordRequest(X, ...) \
-  X(__VA_ARGS__, Time, TDateTime, , 0, L, GS, NumberRecordRequestTime, INDEX) \
-  X(__VA_ARGS__, Number, ShortString<16>, , 8, L, TEXT, NumberRecordRequestNumber, INDEX) \
-  X(__VA_ARGS__, Action, std::uint8_t, , 25, A, GS, NumberRecordRequestAction, INDEX)
+#define ORV_FIELDS_TNumberRecordRequest(R) \
+  ORV_GS(R, Time, TDateTime, , 0, INDEX, NumberRecordRequestTime) \
+  ORV_TEXT(R, Number, ShortString<16>, , 8, INDEX, NumberRecordRequestNumber) \
+  ORV_ATOMIC_GS(R, Action, std::uint8_t, , 25, INDEX, NumberRecordRequestAction)
 
-#define ORV_FIELDS_TChannelRecordRequest(X, ...) \
-  X(__VA_ARGS__, Time, TDateTime, , 0, L, GS, ChannelRecordRequestTime, INDEX) \
-  X(__VA_ARGS__, Channel, std::uint16_t, , 8, A, G, ChannelRecordRequestChannel, INDEX) /* SetChannelRecordRequestChannel takes 0 or 1-256 */ \
-  X(__VA_ARGS__, Action, std::uint8_t, , 10, A, GS, ChannelRecordRequestAction, INDEX)
+#define ORV_FIELDS_TChannelRecordRequest(R) \
+  ORV_GS(R, Time, TDateTime, , 0, INDEX, ChannelRecordRequestTime) \
+  ORV_ATOMIC_G(R, Channel, std::uint16_t, , 8, INDEX, ChannelRecordRequestChannel) /* SetChannelRecordRequestChannel takes 0 or 1-256 */ \
+  ORV_ATOMIC_GS(R, Action, std::uint8_t, , 10, INDEX, ChannelRecordRequestAction)
 
-#define ORV_FIELDS_TAttributeRequest(X, ...) \
-  X(__VA_ARGS__, Time, TDateTime, , 0, L, GS, AttributeRequestTime, INDEX) \
-  X(__VA_ARGS__, Key, ShortString<16>, , 8, L, TEXT, AttributeRequestKey, INDEX) \
-  X(__VA_ARGS__, Value, std::uint8_t, , 25, A, GS, AttributeRequestValue, INDEX)
+#define ORV_FIELDS_TAttributeRequest(R) \
+  ORV_GS(R, Time, TDateTime, , 0, INDEX, AttributeRequestTime) \
+  ORV_TEXT(R, Key, ShortString<16>, , 8, INDEX, AttributeRequestKey) \
+  ORV_ATOMIC_GS(R, Value, std::uint8_t, , 25, INDEX, AttributeRequestValue)
 
-#define ORV_FIELDS_TRecordingState(X, ...) \
-  X(__VA_ARGS__, Channels, TRecChannelState, [256], 0, L, NONE, _, ONE) \
-  X(__VA_ARGS__, Modules, TRecModuleState, [8], 905216, L, NONE, _, ONE) \
-  X(__VA_ARGS__, NumberRequests, TNumberRecordRequest, [256], 905872, L, NONE, _, ONE) \
-  X(__VA_ARGS__, ChannelRequests, TChannelRecordRequest, [256], 912528, L, NONE, _, ONE) \
-  X(__VA_ARGS__, AttributeRequests, TAttributeRequest, [256], 915344, L, NONE, _, ONE) \
-  X(__VA_ARGS__, LastCleanupDate, TDateTime, , 922000, L, GS, LastCleanupDate, ONE) \
-  X(__VA_ARGS__, AutoArchiveDate, TDateTime, , 922008, L, GS, AutoArchiveDate, ONE) \
-  X(__VA_ARGS__, LoginGroupSaveTime, TDateTime, , 922016, L, GS, LoginGroupSaveTime, ONE) \
-  X(__VA_ARGS__, NumberGroupSaveTime, TDateTime, , 922024, L, GS, NumberGroupSaveTime, ONE) \
-  X(__VA_ARGS__, UserGroupSaveTime, TDateTime, , 922032, L, GS, UserGroupSaveTime, ONE) \
-  X(__VA_ARGS__, RulesGroupSaveTime, TDateTime, , 922040, L, GS, RulesGroupSaveTime, ONE) \
-  X(__VA_ARGS__, Tapi, TTapiInfo, , 922048, L, NONE, _, ONE) /* the CTI station snapshot */
+#define ORV_FIELDS_TRecordingState(R) \
+  ORV_RAW(R, Channels, TRecChannelState, [256], 0) \
+  ORV_RAW(R, Modules, TRecModuleState, [8], 905216) \
+  ORV_RAW(R, NumberRequests, TNumberRecordRequest, [256], 905872) \
+  ORV_RAW(R, ChannelRequests, TChannelRecordRequest, [256], 912528) \
+  ORV_RAW(R, AttributeRequests, TAttributeRequest, [256], 915344) \
+  ORV_GS(R, LastCleanupDate, TDateTime, , 922000, ONE) \
+  ORV_GS(R, AutoArchiveDate, TDateTime, , 922008, ONE) \
+  ORV_GS(R, LoginGroupSaveTime, TDateTime, , 922016, ONE) \
+  ORV_GS(R, NumberGroupSaveTime, TDateTime, , 922024, ONE) \
+  ORV_GS(R, UserGroupSaveTime, TDateTime, , 922032, ONE) \
+  ORV_GS(R, RulesGroupSaveTime, TDateTime, , 922040, ONE) \
+  ORV_RAW(R, Tapi, TTapiInfo, , 922048) /* the CTI station snapshot */
 
 // The block's tables and where each lies in it.
 #define ORV_RECORD_TRecordingState(T, B)                                                         \
@@ -146,46 +146,46 @@ inline bool ValidK6Module(std::uint8_t module) { return module >= 1 && module <=
 
 #pragma pack(push, 1)
 struct TRecEventData {
-  ORV_FIELDS_TRecEventData(ORV_ROW_MEMBER, TRecEventData, _, 0, 0, 0)
+  ORV_FIELDS_TRecEventData((ORV_ROW_MEMBER, TRecEventData, _, 0, 0, 0))
 };
 struct TTapiStation {
-  ORV_FIELDS_TTapiStation(ORV_ROW_MEMBER, TTapiStation, _, 0, 0, 0)
+  ORV_FIELDS_TTapiStation((ORV_ROW_MEMBER, TTapiStation, _, 0, 0, 0))
 };
 struct TTapiInfo {
-  ORV_FIELDS_TTapiInfo(ORV_ROW_MEMBER, TTapiInfo, _, 0, 0, 0)
+  ORV_FIELDS_TTapiInfo((ORV_ROW_MEMBER, TTapiInfo, _, 0, 0, 0))
 };
 struct TRecChannelState {
-  ORV_FIELDS_TRecChannelState(ORV_ROW_MEMBER, TRecChannelState, _, 0, 0, 0)
+  ORV_FIELDS_TRecChannelState((ORV_ROW_MEMBER, TRecChannelState, _, 0, 0, 0))
 };
 struct TRecModuleState {
-  ORV_FIELDS_TRecModuleState(ORV_ROW_MEMBER, TRecModuleState, _, 0, 0, 0)
+  ORV_FIELDS_TRecModuleState((ORV_ROW_MEMBER, TRecModuleState, _, 0, 0, 0))
 };
 struct TNumberRecordRequest {
-  ORV_FIELDS_TNumberRecordRequest(ORV_ROW_MEMBER, TNumberRecordRequest, _, 0, 0, 0)
+  ORV_FIELDS_TNumberRecordRequest((ORV_ROW_MEMBER, TNumberRecordRequest, _, 0, 0, 0))
 };
 struct TChannelRecordRequest {
-  ORV_FIELDS_TChannelRecordRequest(ORV_ROW_MEMBER, TChannelRecordRequest, _, 0, 0, 0)
+  ORV_FIELDS_TChannelRecordRequest((ORV_ROW_MEMBER, TChannelRecordRequest, _, 0, 0, 0))
 };
 struct TAttributeRequest {
-  ORV_FIELDS_TAttributeRequest(ORV_ROW_MEMBER, TAttributeRequest, _, 0, 0, 0)
+  ORV_FIELDS_TAttributeRequest((ORV_ROW_MEMBER, TAttributeRequest, _, 0, 0, 0))
 };
 struct TRecordingState {
-  ORV_FIELDS_TRecordingState(ORV_ROW_MEMBER, TRecordingState, _, 0, 0, 0)
+  ORV_FIELDS_TRecordingState((ORV_ROW_MEMBER, TRecordingState, _, 0, 0, 0))
 };
 #pragma pack(pop)
 
 static_assert(sizeof(TRecEventData) == 3075);
-ORV_FIELDS_TRecEventData(ORV_ROW_OFFSET, TRecEventData, _, 0, 0, 0)
+ORV_FIELDS_TRecEventData((ORV_ROW_OFFSET, TRecEventData, _, 0, 0, 0))
 static_assert(sizeof(TTapiStation) == 44);
-ORV_FIELDS_TTapiStation(ORV_ROW_OFFSET, TTapiStation, _, 0, 0, 0)
+ORV_FIELDS_TTapiStation((ORV_ROW_OFFSET, TTapiStation, _, 0, 0, 0))
 static_assert(sizeof(TTapiInfo) == 11280);
-ORV_FIELDS_TTapiInfo(ORV_ROW_OFFSET, TTapiInfo, _, 0, 0, 0)
-ORV_FIELDS_TRecChannelState(ORV_ROW_OFFSET, TRecChannelState, _, 0, 0, 0)
-ORV_FIELDS_TRecModuleState(ORV_ROW_OFFSET, TRecModuleState, _, 0, 0, 0)
-ORV_FIELDS_TNumberRecordRequest(ORV_ROW_OFFSET, TNumberRecordRequest, _, 0, 0, 0)
-ORV_FIELDS_TChannelRecordRequest(ORV_ROW_OFFSET, TChannelRecordRequest, _, 0, 0, 0)
-ORV_FIELDS_TAttributeRequest(ORV_ROW_OFFSET, TAttributeRequest, _, 0, 0, 0)
-ORV_FIELDS_TRecordingState(ORV_ROW_OFFSET, TRecordingState, _, 0, 0, 0)
+ORV_FIELDS_TTapiInfo((ORV_ROW_OFFSET, TTapiInfo, _, 0, 0, 0))
+ORV_FIELDS_TRecChannelState((ORV_ROW_OFFSET, TRecChannelState, _, 0, 0, 0))
+ORV_FIELDS_TRecModuleState((ORV_ROW_OFFSET, TRecModuleState, _, 0, 0, 0))
+ORV_FIELDS_TNumberRecordRequest((ORV_ROW_OFFSET, TNumberRecordRequest, _, 0, 0, 0))
+ORV_FIELDS_TChannelRecordRequest((ORV_ROW_OFFSET, TChannelRecordRequest, _, 0, 0, 0))
+ORV_FIELDS_TAttributeRequest((ORV_ROW_OFFSET, TAttributeRequest, _, 0, 0, 0))
+ORV_FIELDS_TRecordingState((ORV_ROW_OFFSET, TRecordingState, _, 0, 0, 0))
 
 // A channel's ring start time, caller name and caller-ID samples are kept by the status block, in
 // one place with the rest of its ring and caller ID (core/USystemStatus.h).
@@ -199,6 +199,7 @@ void ClearRecordingState();
 // ---- Field accessors -----------------------------------------------------------------------------
 
 ORV_RECORD_TRecordingState(ORV_TABLE_DECLARE, _)
+ORV_DESCRIBE_RECORD(TRecordingState)
 
 // ---- per channel (1-256) -------------------------------------------------------------------------
 

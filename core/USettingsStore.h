@@ -79,32 +79,32 @@ Mutex& SyncLock(SyncSection s);
 // entry n 0-255).
 
 // A dynamic group entry (memory only).
-#define ORV_FIELDS_TDynGroupEntry(X, ...)                                                  \
-  X(__VA_ARGS__, State, std::uint8_t, , 0, L, GS, DynGroupState, INDEX) /* 0 free, 1 new (asked for by a script), 2 taken */ \
-  X(__VA_ARGS__, Number, ShortString<16>, , 1, L, TEXT, DynGroupNumber, INDEX) /* subscriber number */ \
-  X(__VA_ARGS__, Flag, std::uint8_t, , 18, L, GS, DynGroupFlag, INDEX)                    \
-  X(__VA_ARGS__, RecordId, std::int32_t, , 19, L, GS, DynGroupRecordId, INDEX) /* linked call-record value, 0 none */ \
-  X(__VA_ARGS__, Ttl, std::uint8_t, , 23, L, GS, DynGroupTtl, INDEX) /* remaining uses; and DecDynGroupTtl */ \
-  X(__VA_ARGS__, Name, ShortString<16>, , 24, L, TEXT, DynGroupName, INDEX) /* group name */ \
-  X(__VA_ARGS__, Value, std::int32_t, , 41, L, GS, DynGroupValue, INDEX) /* the script's integer argument */
+#define ORV_FIELDS_TDynGroupEntry(R) \
+  ORV_GS(R, State, std::uint8_t, , 0, INDEX, DynGroupState) /* 0 free, 1 new (asked for by a script), 2 taken */ \
+  ORV_TEXT(R, Number, ShortString<16>, , 1, INDEX, DynGroupNumber) /* subscriber number */ \
+  ORV_GS(R, Flag, std::uint8_t, , 18, INDEX, DynGroupFlag) \
+  ORV_GS(R, RecordId, std::int32_t, , 19, INDEX, DynGroupRecordId) /* linked call-record value, 0 none */ \
+  ORV_GS(R, Ttl, std::uint8_t, , 23, INDEX, DynGroupTtl) /* remaining uses; and DecDynGroupTtl */ \
+  ORV_TEXT(R, Name, ShortString<16>, , 24, INDEX, DynGroupName) /* group name */ \
+  ORV_GS(R, Value, std::int32_t, , 41, INDEX, DynGroupValue) /* the script's integer argument */
 
 // A number group (NumerGrp.K5P). Its numbers have accessors of their own.
-#define ORV_FIELDS_TNumberGroup(X, ...)                                                    \
-  X(__VA_ARGS__, Name, ShortString<16>, , 0, L, TEXT, NumberGroupName, INDEX)             \
-  X(__VA_ARGS__, Numbers, ShortString<16>, [8], 17, L, NONE, _, ONE)
+#define ORV_FIELDS_TNumberGroup(R) \
+  ORV_TEXT(R, Name, ShortString<16>, , 0, INDEX, NumberGroupName) \
+  ORV_RAW(R, Numbers, ShortString<16>, [8], 17)
 
 // A group rule (RulesGrp.K5P).
-#define ORV_FIELDS_TGroupRule(X, ...)                                                      \
-  X(__VA_ARGS__, Name, ShortString<16>, , 0, L, TEXT, RuleName, INDEX) /* compared with the numbers of the number groups */ \
-  X(__VA_ARGS__, Reserved, std::uint8_t, , 17, L, NONE, _, ONE)                           \
-  X(__VA_ARGS__, Incoming, std::uint8_t, , 18, L, G, RuleIncoming, INDEX) /* nonzero: applies to incoming (odd) call types */ \
-  X(__VA_ARGS__, Outgoing, std::uint8_t, , 19, L, G, RuleOutgoing, INDEX) /* nonzero: applies to outgoing (even) call types */
+#define ORV_FIELDS_TGroupRule(R) \
+  ORV_TEXT(R, Name, ShortString<16>, , 0, INDEX, RuleName) /* compared with the numbers of the number groups */ \
+  ORV_RAW(R, Reserved, std::uint8_t, , 17) \
+  ORV_G(R, Incoming, std::uint8_t, , 18, INDEX, RuleIncoming) /* nonzero: applies to incoming (odd) call types */ \
+  ORV_G(R, Outgoing, std::uint8_t, , 19, INDEX, RuleOutgoing) /* nonzero: applies to outgoing (even) call types */
 
-#define ORV_FIELDS_TGroups(X, ...)                                                         \
-  X(__VA_ARGS__, DynGroups, TDynGroupEntry, [256], 0, L, NONE, _, ONE)                    \
-  X(__VA_ARGS__, NumberGroups, TNumberGroup, [256], 11520, L, NONE, _, ONE)               \
-  X(__VA_ARGS__, Accounts, TKontoD, [512], 50688, L, NONE, _, ONE)                        \
-  X(__VA_ARGS__, Rules, TGroupRule, [256], 2063360, L, NONE, _, ONE)
+#define ORV_FIELDS_TGroups(R) \
+  ORV_RAW(R, DynGroups, TDynGroupEntry, [256], 0) \
+  ORV_RAW(R, NumberGroups, TNumberGroup, [256], 11520) \
+  ORV_RAW(R, Accounts, TKontoD, [512], 50688) \
+  ORV_RAW(R, Rules, TGroupRule, [256], 2063360)
 
 #define ORV_RECORD_TGroups(T, B)                                                                 \
   T(ORV_FIELDS_TGroups, TGroups, B, 0, 0, 0)                                                     \
@@ -114,25 +114,25 @@ Mutex& SyncLock(SyncSection s);
 
 #pragma pack(push, 1)
 struct TDynGroupEntry {
-  ORV_FIELDS_TDynGroupEntry(ORV_ROW_MEMBER, TDynGroupEntry, _, 0, 0, 0)
+  ORV_FIELDS_TDynGroupEntry((ORV_ROW_MEMBER, TDynGroupEntry, _, 0, 0, 0))
 };
 struct TNumberGroup {
-  ORV_FIELDS_TNumberGroup(ORV_ROW_MEMBER, TNumberGroup, _, 0, 0, 0)
+  ORV_FIELDS_TNumberGroup((ORV_ROW_MEMBER, TNumberGroup, _, 0, 0, 0))
 };
 struct TGroupRule {
-  ORV_FIELDS_TGroupRule(ORV_ROW_MEMBER, TGroupRule, _, 0, 0, 0)
+  ORV_FIELDS_TGroupRule((ORV_ROW_MEMBER, TGroupRule, _, 0, 0, 0))
 };
 struct TGroups {
-  ORV_FIELDS_TGroups(ORV_ROW_MEMBER, TGroups, _, 0, 0, 0)
+  ORV_FIELDS_TGroups((ORV_ROW_MEMBER, TGroups, _, 0, 0, 0))
 };
 #pragma pack(pop)
 static_assert(sizeof(TDynGroupEntry) == 45);
-ORV_FIELDS_TDynGroupEntry(ORV_ROW_OFFSET, TDynGroupEntry, _, 0, 0, 0)
+ORV_FIELDS_TDynGroupEntry((ORV_ROW_OFFSET, TDynGroupEntry, _, 0, 0, 0))
 static_assert(sizeof(TNumberGroup) == 153);
-ORV_FIELDS_TNumberGroup(ORV_ROW_OFFSET, TNumberGroup, _, 0, 0, 0)
+ORV_FIELDS_TNumberGroup((ORV_ROW_OFFSET, TNumberGroup, _, 0, 0, 0))
 static_assert(sizeof(TGroupRule) == 20);
-ORV_FIELDS_TGroupRule(ORV_ROW_OFFSET, TGroupRule, _, 0, 0, 0)
-ORV_FIELDS_TGroups(ORV_ROW_OFFSET, TGroups, _, 0, 0, 0)
+ORV_FIELDS_TGroupRule((ORV_ROW_OFFSET, TGroupRule, _, 0, 0, 0))
+ORV_FIELDS_TGroups((ORV_ROW_OFFSET, TGroups, _, 0, 0, 0))
 static_assert(sizeof(TGroups::NumberGroups) == 39168);
 static_assert(sizeof(TGroups::Accounts) == 2012672);
 static_assert(sizeof(TGroups::Rules) == 5120);
@@ -150,6 +150,7 @@ TGroups& LockedGroups() REQUIRES(GroupsLock());
 
 // The entries' field accessors: dynamic groups, number group names, group rules.
 ORV_RECORD_TGroups(ORV_TABLE_DECLARE, _)
+ORV_DESCRIBE_RECORD(TGroups)
 
 // Dynamic group entries (memory only).
 void DecDynGroupTtl(std::uint8_t n);
@@ -209,18 +210,18 @@ void CopyGroupFileLocked(GroupFile f, void* out) REQUIRES(GroupsLock());
 // ---- SIP table ----------------------------------------------------------------------------
 
 // One row of the SIP table (row 0-255).
-#define ORV_FIELDS_TSipRow(X, ...)                                                              \
-  X(__VA_ARGS__, Number, ShortString<16>, , 0, L, TEXT, SipTableNumber, INDEX) /* identification number */ \
-  X(__VA_ARGS__, Name, ShortString<20>, , 17, L, TEXT, SipTableName, INDEX) /* identification name */ \
-  X(__VA_ARGS__, Extension, ShortString<16>, , 38, L, TEXT, SipTableExtension, INDEX) /* extension number */ \
-  X(__VA_ARGS__, Reserved, std::uint8_t, , 55, L, NONE, _, ONE)
+#define ORV_FIELDS_TSipRow(R) \
+  ORV_TEXT(R, Number, ShortString<16>, , 0, INDEX, SipTableNumber) /* identification number */ \
+  ORV_TEXT(R, Name, ShortString<20>, , 17, INDEX, SipTableName) /* identification name */ \
+  ORV_TEXT(R, Extension, ShortString<16>, , 38, INDEX, SipTableExtension) /* extension number */ \
+  ORV_RAW(R, Reserved, std::uint8_t, , 55)
 
-#define ORV_FIELDS_TSipTable(X, ...)                                                            \
-  X(__VA_ARGS__, HeaderId, std::uint8_t, , 0, L, S, SipTableHeaderId, ONE) /* 26 in every copy sent to a client */ \
-  X(__VA_ARGS__, HeaderSize, std::int32_t, , 1, L, S, SipTableHeaderSize, ONE) /* 14,344 in every copy sent to a client */ \
-  X(__VA_ARGS__, Options, std::uint8_t, , 5, L, GS, SipTableOptions, ONE) /* bit 0: register only the numbers in the list */ \
-  X(__VA_ARGS__, Reserved, std::uint8_t, [2], 6, L, NONE, _, ONE)                              \
-  X(__VA_ARGS__, Rows, TSipRow, [256], 8, L, NONE, _, ONE)
+#define ORV_FIELDS_TSipTable(R) \
+  ORV_S(R, HeaderId, std::uint8_t, , 0, ONE, SipTableHeaderId) /* 26 in every copy sent to a client */ \
+  ORV_S(R, HeaderSize, std::int32_t, , 1, ONE, SipTableHeaderSize) /* 14,344 in every copy sent to a client */ \
+  ORV_GS(R, Options, std::uint8_t, , 5, ONE, SipTableOptions) /* bit 0: register only the numbers in the list */ \
+  ORV_RAW(R, Reserved, std::uint8_t, [2], 6) \
+  ORV_RAW(R, Rows, TSipRow, [256], 8)
 
 #define ORV_RECORD_TSipTable(T, B)                                                          \
   T(ORV_FIELDS_TSipTable, TSipTable, B, 0, 0, 0)                                            \
@@ -228,20 +229,21 @@ void CopyGroupFileLocked(GroupFile f, void* out) REQUIRES(GroupsLock());
 
 #pragma pack(push, 1)
 struct TSipRow {
-  ORV_FIELDS_TSipRow(ORV_ROW_MEMBER, TSipRow, _, 0, 0, 0)
+  ORV_FIELDS_TSipRow((ORV_ROW_MEMBER, TSipRow, _, 0, 0, 0))
 };
 struct TSipTable {
-  ORV_FIELDS_TSipTable(ORV_ROW_MEMBER, TSipTable, _, 0, 0, 0)
+  ORV_FIELDS_TSipTable((ORV_ROW_MEMBER, TSipTable, _, 0, 0, 0))
 };
 #pragma pack(pop)
 static_assert(sizeof(TSipRow) == 56);
-ORV_FIELDS_TSipRow(ORV_ROW_OFFSET, TSipRow, _, 0, 0, 0)
+ORV_FIELDS_TSipRow((ORV_ROW_OFFSET, TSipRow, _, 0, 0, 0))
 static_assert(sizeof(TSipTable) == 14344);
-ORV_FIELDS_TSipTable(ORV_ROW_OFFSET, TSipTable, _, 0, 0, 0)
+ORV_FIELDS_TSipTable((ORV_ROW_OFFSET, TSipTable, _, 0, 0, 0))
 
 inline constexpr std::uint8_t kSipTableOnlyListed = 0x01;
 
 ORV_RECORD_TSipTable(ORV_TABLE_DECLARE, _)
+ORV_DESCRIBE_RECORD(TSipTable)
 TSipTable ReadSipTable();
 void WriteSipTable(const TSipTable& table);
 // The copy sent to a client: the whole table with id 26 and size 14,344 set.

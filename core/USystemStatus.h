@@ -39,123 +39,123 @@ inline constexpr int kPriStatusBytes = 14;
 inline constexpr std::uint8_t kSystemStatusRecordKind = 26;
 
 // K6 module 1-8 (the Modules array).
-#define ORV_FIELDS_TK6ModuleStatus(X, ...) \
-  X(__VA_ARGS__, ModuleState, std::uint8_t, , 0, A, GS, ModuleState, SLOT) \
-  X(__VA_ARGS__, LinkQuality, std::uint32_t, , 1, A, GS, ModuleLinkQuality, SLOT) \
-  X(__VA_ARGS__, ErrorFlags, std::uint32_t, , 5, A, GSO, ModuleErrorFlags, SLOT) \
-  X(__VA_ARGS__, SyncCount, std::uint32_t, , 9, A, GSI, ModuleSyncCount, SLOT) \
-  X(__VA_ARGS__, BufferFullCount, std::uint32_t, , 13, A, GSI, ModuleBufferFullCount, SLOT) \
-  X(__VA_ARGS__, BufferLevel, std::uint32_t, , 17, A, GS, ModuleBufferLevel, SLOT) \
-  X(__VA_ARGS__, WatchdogCount, std::uint32_t, , 21, A, GSI, ModuleWatchdogCount, SLOT) \
-  X(__VA_ARGS__, Watchdog2Count, std::uint32_t, , 25, A, GSI, ModuleWatchdog2Count, SLOT) \
-  X(__VA_ARGS__, LinkState, std::uint8_t, , 29, A, GS, ModuleLinkState, SLOT) \
-  X(__VA_ARGS__, TxSyncState, std::uint8_t, , 30, A, GS, ModuleTxSyncState, SLOT)
+#define ORV_FIELDS_TK6ModuleStatus(R) \
+  ORV_ATOMIC_GS(R, ModuleState, std::uint8_t, , 0, SLOT) \
+  ORV_ATOMIC_GS(R, LinkQuality, std::uint32_t, , 1, SLOT, ModuleLinkQuality) \
+  ORV_ATOMIC_GSO(R, ErrorFlags, std::uint32_t, , 5, SLOT, ModuleErrorFlags) \
+  ORV_ATOMIC_GSI(R, SyncCount, std::uint32_t, , 9, SLOT, ModuleSyncCount) \
+  ORV_ATOMIC_GSI(R, BufferFullCount, std::uint32_t, , 13, SLOT, ModuleBufferFullCount) \
+  ORV_ATOMIC_GS(R, BufferLevel, std::uint32_t, , 17, SLOT, ModuleBufferLevel) \
+  ORV_ATOMIC_GSI(R, WatchdogCount, std::uint32_t, , 21, SLOT, ModuleWatchdogCount) \
+  ORV_ATOMIC_GSI(R, Watchdog2Count, std::uint32_t, , 25, SLOT, ModuleWatchdog2Count) \
+  ORV_ATOMIC_GS(R, LinkState, std::uint8_t, , 29, SLOT, ModuleLinkState) \
+  ORV_ATOMIC_GS(R, TxSyncState, std::uint8_t, , 30, SLOT, ModuleTxSyncState)
 
 // The script status of channel 1-256 (the ScriptStatus array).
-#define ORV_FIELDS_TScriptStatus(X, ...) \
-  X(__VA_ARGS__, ProgramCounter, std::int32_t, , 0, A, GS, ScriptProgramCounter, CHANNEL) \
-  X(__VA_ARGS__, Running, std::uint8_t, , 4, A, GS, ScriptRunning, CHANNEL) \
-  X(__VA_ARGS__, Error, std::uint8_t, , 5, A, GS, ScriptError, CHANNEL) \
-  X(__VA_ARGS__, DebugPause, std::uint8_t, , 6, A, GS, ScriptDebugPause, CHANNEL) \
-  X(__VA_ARGS__, Message, ShortString<255>, , 7, L, TEXT, ScriptMessage, CHANNEL) \
-  X(__VA_ARGS__, Info, ShortString<64>, , 263, L, TEXT, ScriptInfo, CHANNEL)
+#define ORV_FIELDS_TScriptStatus(R) \
+  ORV_ATOMIC_GS(R, ProgramCounter, std::int32_t, , 0, CHANNEL, ScriptProgramCounter) \
+  ORV_ATOMIC_GS(R, Running, std::uint8_t, , 4, CHANNEL, ScriptRunning) \
+  ORV_ATOMIC_GS(R, Error, std::uint8_t, , 5, CHANNEL, ScriptError) \
+  ORV_ATOMIC_GS(R, DebugPause, std::uint8_t, , 6, CHANNEL, ScriptDebugPause) \
+  ORV_TEXT(R, Message, ShortString<255>, , 7, CHANNEL, ScriptMessage) \
+  ORV_TEXT(R, Info, ShortString<64>, , 263, CHANNEL, ScriptInfo)
 
 // PhoneKeys: key 1-24; PhoneLcd: display line 0-5; PhoneState: state byte 0-1; PriStatus: module
 // 1-8, status byte 0-13; K5LineState: line 0-255. Dtmf and CrmNumber have accessors of their own
 // (below); PlaybackActive too.
-#define ORV_FIELDS_TSystemStatus(X, ...) \
-  X(__VA_ARGS__, RecordKind, std::uint8_t, , 0, A, S, SystemStatusHeaderId, ONE) \
-  X(__VA_ARGS__, RecordSize, std::uint32_t, , 1, A, S, SystemStatusHeaderSize, ONE) \
-  X(__VA_ARGS__, SystemStopped, std::uint8_t, , 5, A, GS, SystemStopped, ONE) \
-  X(__VA_ARGS__, K6BytesReceived, std::uint64_t, , 6, A, GSA, K6BytesReceived, ONE) \
-  X(__VA_ARGS__, K6BytesSent, std::uint64_t, , 14, A, GSA, K6BytesSent, ONE) \
-  X(__VA_ARGS__, K6RateTick, std::uint32_t, , 22, A, GS, K6RateTick, ONE) \
-  X(__VA_ARGS__, K6WindowBytesReceived, std::uint32_t, , 26, A, GSA, K6WindowBytesReceived, ONE) \
-  X(__VA_ARGS__, K6SendRate, std::uint32_t, , 30, A, GS, K6SendRate, ONE) \
-  X(__VA_ARGS__, K6WindowBytesSent, std::uint32_t, , 34, A, GSA, K6WindowBytesSent, ONE) \
-  X(__VA_ARGS__, K6CommandsReceived, std::uint32_t, , 38, A, GSI, K6CommandsReceived, ONE) \
-  X(__VA_ARGS__, K6ReceiveRate, std::uint32_t, , 42, A, GS, K6ReceiveRate, ONE) \
-  X(__VA_ARGS__, K6CommandsSent, std::uint32_t, , 46, A, GSI, K6CommandsSent, ONE) \
-  X(__VA_ARGS__, UsbResetCount, std::uint32_t, , 50, A, GS, UsbResetCount, ONE) \
-  X(__VA_ARGS__, AnalogResetCount, std::uint32_t, , 54, A, GS, AnalogResetCount, ONE) \
-  X(__VA_ARGS__, IsdnResetCount, std::uint32_t, , 58, A, GS, IsdnResetCount, ONE) \
-  X(__VA_ARGS__, SystemResetCount, std::uint32_t, , 62, A, GS, SystemResetCount, ONE) \
-  X(__VA_ARGS__, RecordingsTotal, std::uint32_t, , 66, A, GI, RecordingsTotal, ONE) \
-  X(__VA_ARGS__, CallsTotal, std::uint32_t, , 70, A, GI, CallsTotal, ONE) \
-  X(__VA_ARGS__, RegistrationsTotal, std::uint32_t, , 74, A, GI, RegistrationsTotal, ONE) \
-  X(__VA_ARGS__, Modules, TK6ModuleStatus, [8], 78, L, NONE, _, ONE) \
-  X(__VA_ARGS__, RecordingActive, std::uint8_t, [256], 326, A, GS, ChannelRecordingActive, CHANNEL) \
-  X(__VA_ARGS__, RecordedSamples, std::uint32_t, [256], 582, A, GSA, ChannelRecordedSamples, CHANNEL) \
-  X(__VA_ARGS__, RecPaused, std::uint8_t, [256], 1606, A, GS, ChannelRecPaused, CHANNEL) \
-  X(__VA_ARGS__, RecLevel, std::uint16_t, [256], 1862, A, GS, ChannelRecLevel, CHANNEL) \
-  X(__VA_ARGS__, LevelMax, std::uint16_t, [256], 2374, A, GS, ChannelLevelMax, CHANNEL) \
-  X(__VA_ARGS__, LevelCount, std::uint32_t, [256], 2886, A, GS, ChannelLevelCount, CHANNEL) \
-  X(__VA_ARGS__, LevelSum, std::uint32_t, [256], 3910, A, GS, ChannelLevelSum, CHANNEL) \
-  X(__VA_ARGS__, PlaybackActive, std::uint8_t, [256], 4934, A, NONE, ChannelPlaybackActive, CHANNEL) \
-  X(__VA_ARGS__, PlayedSamples, std::uint32_t, [256], 5190, A, GSA, ChannelPlayedSamples, CHANNEL) \
-  X(__VA_ARGS__, ListenChannel, std::uint8_t, , 6214, A, GS, ListenChannel, ONE) \
-  X(__VA_ARGS__, IsdnTraceChannel, std::uint16_t, , 6215, A, GS, IsdnTraceChannel, ONE) \
-  X(__VA_ARGS__, IsdnTei, std::uint8_t, [256], 6217, A, GS, ChannelIsdnTei, CHANNEL) \
-  X(__VA_ARGS__, IsdnCrv, std::uint16_t, [256], 6473, A, GS, ChannelIsdnCrv, CHANNEL) \
-  X(__VA_ARGS__, PlayAutoStop, std::uint8_t, [256], 6985, A, GS, ChannelPlayAutoStop, CHANNEL) \
-  X(__VA_ARGS__, PhoneKeys, std::uint8_t, [256][24], 7241, A, GS, ChannelPhoneKey, CHANNEL_SLOT) \
-  X(__VA_ARGS__, PhoneModel, std::uint8_t, [256], 13385, A, GS, ChannelPhoneModel, CHANNEL) \
-  X(__VA_ARGS__, PhoneLcd, ShortString<24>, [256][6], 13641, L, TEXT, ChannelPhoneLcd, CHANNEL_INDEX) \
-  X(__VA_ARGS__, PhoneState, std::uint8_t, [256][2], 52041, A, GS, ChannelPhoneState, CHANNEL_INDEX) \
-  X(__VA_ARGS__, PhoneIntercom, std::uint8_t, [256], 52553, A, GS, ChannelPhoneIntercom, CHANNEL) \
-  X(__VA_ARGS__, PhoneRing, std::uint8_t, [256], 52809, A, GS, ChannelPhoneRing, CHANNEL) \
-  X(__VA_ARGS__, PhoneSpPhone, std::uint8_t, [256], 53065, A, GS, ChannelPhoneSpPhone, CHANNEL) \
-  X(__VA_ARGS__, PhoneAutoAnswer, std::uint8_t, [256], 53321, A, GS, ChannelPhoneAutoAnswer, CHANNEL) \
-  X(__VA_ARGS__, PhoneAutoDial, std::uint8_t, [256], 53577, A, GS, ChannelPhoneAutoDial, CHANNEL) \
-  X(__VA_ARGS__, PhoneFwdDnd, std::uint8_t, [256], 53833, A, GS, ChannelPhoneFwdDnd, CHANNEL) \
-  X(__VA_ARGS__, PhoneConf, std::uint8_t, [256], 54089, A, GS, ChannelPhoneConf, CHANNEL) \
-  X(__VA_ARGS__, PhoneMessage, std::uint8_t, [256], 54345, A, GS, ChannelPhoneMessage, CHANNEL) \
-  X(__VA_ARGS__, Dtmf, ShortString<32>, [256], 54601, L, NONE, _, ONE) \
-  X(__VA_ARGS__, Clip, ShortString<16>, [256], 63049, L, TEXT, ChannelClip, CHANNEL) \
-  X(__VA_ARGS__, K6LoopCount, std::uint32_t, , 67401, A, GSI, K6LoopCount, ONE) \
-  X(__VA_ARGS__, K5LoopCount, std::uint32_t, , 67405, A, GSI, K5LoopCount, ONE) \
-  X(__VA_ARGS__, P7LoopCount, std::uint32_t, , 67409, A, GSI, P7LoopCount, ONE) \
-  X(__VA_ARGS__, W8LoopCount, std::uint32_t, , 67413, A, GSI, W8LoopCount, ONE) \
-  X(__VA_ARGS__, ServerTimerEntered, std::uint32_t, , 67417, A, GSI, ServerTimerEntered, ONE) \
-  X(__VA_ARGS__, ServerTimerFinished, std::uint32_t, , 67421, A, GSI, ServerTimerFinished, ONE) \
-  X(__VA_ARGS__, ClientLinesReceived, std::uint32_t, , 67425, A, GSI, ClientLinesReceived, ONE) \
-  X(__VA_ARGS__, ClientSessionPasses, std::uint32_t, , 67429, A, GSI, ClientSessionPasses, ONE) \
-  X(__VA_ARGS__, PriCard, std::uint8_t, [8], 67433, A, GS, ModulePriCard, SLOT) \
-  X(__VA_ARGS__, PriConfigFlag, std::uint8_t, [8], 67441, A, GS, ModulePriConfigFlag, SLOT) \
-  X(__VA_ARGS__, PriStatus, std::uint8_t, [8][14], 67449, A, GS, ModulePriStatusByte, SLOT_INDEX) \
-  X(__VA_ARGS__, RingCount, std::uint8_t, [256], 67561, A, GS, ChannelRingCount, CHANNEL) \
-  X(__VA_ARGS__, ClientAlarmLine, ShortString<255>, , 67817, L, TEXTS, StatusAlarmLine, ONE) \
-  X(__VA_ARGS__, PendingMessageCode, std::uint8_t, , 68073, A, GS, PendingMessageCode, ONE) \
-  X(__VA_ARGS__, AlarmCode, std::uint8_t, , 68074, A, GS, AlarmCode, ONE) \
-  X(__VA_ARGS__, ReportedAlarmCode, std::uint8_t, , 68075, A, GS, ReportedAlarmCode, ONE) \
-  X(__VA_ARGS__, AlarmModule, std::uint8_t, , 68076, A, GS, AlarmModule, ONE) \
-  X(__VA_ARGS__, AlarmChannel, std::uint8_t, , 68077, A, GS, AlarmChannel, ONE) \
-  X(__VA_ARGS__, AlarmText, ShortString<255>, , 68078, L, TEXT, AlarmText, ONE) \
-  X(__VA_ARGS__, AlarmTime, TDateTime, , 68334, L, GS, AlarmTime, ONE) \
-  X(__VA_ARGS__, LastBillingTime, TDateTime, , 68342, L, GS, LastBillingTime, ONE) \
-  X(__VA_ARGS__, LastRecordingTime, TDateTime, , 68350, L, GS, LastRecordingTime, ONE) \
-  X(__VA_ARGS__, CrmNumber, ShortString<31>, [256], 68358, L, NONE, _, ONE) \
-  X(__VA_ARGS__, CrmDirection, std::uint8_t, [256], 76550, A, GS, CrmDirection, CHANNEL) \
-  X(__VA_ARGS__, CrmActive, std::uint8_t, [256], 76806, A, GS, CrmActive, CHANNEL) \
-  X(__VA_ARGS__, CrmRinging, std::uint8_t, [256], 77062, A, GS, CrmRinging, CHANNEL) \
-  X(__VA_ARGS__, CrmConnected, std::uint8_t, [256], 77318, A, GS, CrmConnected, CHANNEL) \
-  X(__VA_ARGS__, CrmStateTime, TDateTime, [256], 77574, L, GS, CrmStateTime, CHANNEL) \
-  X(__VA_ARGS__, CrmLecturer, std::int32_t, [256], 79622, A, GS, CrmLecturer, CHANNEL) \
-  X(__VA_ARGS__, K5LineState, std::uint8_t, [256], 80646, L, G, K5LineState, INDEX) \
-  X(__VA_ARGS__, ScriptStatus, TScriptStatus, [256], 80902, L, NONE, _, ONE) \
-  X(__VA_ARGS__, ScriptDebug, std::uint8_t, , 164870, A, GS, ScriptDebug, ONE) \
-  X(__VA_ARGS__, P7ReplyTick, std::uint32_t, , 164871, A, GS, P7ReplyTick, ONE) \
-  X(__VA_ARGS__, P7LineState, std::uint8_t, [256], 164875, A, GS, P7LineState, CHANNEL) \
-  X(__VA_ARGS__, P7ModuleTimeout, std::uint32_t, [16], 165131, A, GS, P7ModuleTimeout, SLOT) \
-  X(__VA_ARGS__, K5LinkState, std::int32_t, , 165195, A, GS, K5LinkState, ONE) \
-  X(__VA_ARGS__, CtiResult, std::int32_t, , 165199, A, GS, CtiResult, ONE) \
-  X(__VA_ARGS__, SqlState, std::uint8_t, , 165203, A, GS, SqlState, ONE) \
-  X(__VA_ARGS__, SqlServerInfo, ShortString<255>, , 165204, L, TEXT, SqlServerInfo, ONE) \
-  X(__VA_ARGS__, RecordingSlotsUsed, std::uint16_t, , 165460, A, SA, RecordingSlotsUsed, ONE) \
-  X(__VA_ARGS__, PendingCallSlotsUsed, std::uint16_t, , 165462, A, SA, PendingCallSlotsUsed, ONE) \
-  X(__VA_ARGS__, FinishedCallSlotsUsed, std::uint16_t, , 165464, A, SA, FinishedCallSlotsUsed, ONE) \
-  X(__VA_ARGS__, SystemTraceChannel, std::uint8_t, , 165466, A, S, SystemTraceChannel, ONE) \
-  X(__VA_ARGS__, StatusTime, TDateTime, , 165467, L, S, SystemStatusTime, ONE)
+#define ORV_FIELDS_TSystemStatus(R) \
+  ORV_ATOMIC_S(R, RecordKind, std::uint8_t, , 0, ONE, SystemStatusHeaderId) \
+  ORV_ATOMIC_S(R, RecordSize, std::uint32_t, , 1, ONE, SystemStatusHeaderSize) \
+  ORV_ATOMIC_GS(R, SystemStopped, std::uint8_t, , 5, ONE) \
+  ORV_ATOMIC_GSA(R, K6BytesReceived, std::uint64_t, , 6, ONE) \
+  ORV_ATOMIC_GSA(R, K6BytesSent, std::uint64_t, , 14, ONE) \
+  ORV_ATOMIC_GS(R, K6RateTick, std::uint32_t, , 22, ONE) \
+  ORV_ATOMIC_GSA(R, K6WindowBytesReceived, std::uint32_t, , 26, ONE) \
+  ORV_ATOMIC_GS(R, K6SendRate, std::uint32_t, , 30, ONE) \
+  ORV_ATOMIC_GSA(R, K6WindowBytesSent, std::uint32_t, , 34, ONE) \
+  ORV_ATOMIC_GSI(R, K6CommandsReceived, std::uint32_t, , 38, ONE) \
+  ORV_ATOMIC_GS(R, K6ReceiveRate, std::uint32_t, , 42, ONE) \
+  ORV_ATOMIC_GSI(R, K6CommandsSent, std::uint32_t, , 46, ONE) \
+  ORV_ATOMIC_GS(R, UsbResetCount, std::uint32_t, , 50, ONE) \
+  ORV_ATOMIC_GS(R, AnalogResetCount, std::uint32_t, , 54, ONE) \
+  ORV_ATOMIC_GS(R, IsdnResetCount, std::uint32_t, , 58, ONE) \
+  ORV_ATOMIC_GS(R, SystemResetCount, std::uint32_t, , 62, ONE) \
+  ORV_ATOMIC_GI(R, RecordingsTotal, std::uint32_t, , 66, ONE) \
+  ORV_ATOMIC_GI(R, CallsTotal, std::uint32_t, , 70, ONE) \
+  ORV_ATOMIC_GI(R, RegistrationsTotal, std::uint32_t, , 74, ONE) \
+  ORV_RAW(R, Modules, TK6ModuleStatus, [8], 78) \
+  ORV_ATOMIC_GS(R, RecordingActive, std::uint8_t, [256], 326, CHANNEL, ChannelRecordingActive) \
+  ORV_ATOMIC_GSA(R, RecordedSamples, std::uint32_t, [256], 582, CHANNEL, ChannelRecordedSamples) \
+  ORV_ATOMIC_GS(R, RecPaused, std::uint8_t, [256], 1606, CHANNEL, ChannelRecPaused) \
+  ORV_ATOMIC_GS(R, RecLevel, std::uint16_t, [256], 1862, CHANNEL, ChannelRecLevel) \
+  ORV_ATOMIC_GS(R, LevelMax, std::uint16_t, [256], 2374, CHANNEL, ChannelLevelMax) \
+  ORV_ATOMIC_GS(R, LevelCount, std::uint32_t, [256], 2886, CHANNEL, ChannelLevelCount) \
+  ORV_ATOMIC_GS(R, LevelSum, std::uint32_t, [256], 3910, CHANNEL, ChannelLevelSum) \
+  ORV_ATOMIC_RAW(R, PlaybackActive, std::uint8_t, [256], 4934, ChannelPlaybackActive) \
+  ORV_ATOMIC_GSA(R, PlayedSamples, std::uint32_t, [256], 5190, CHANNEL, ChannelPlayedSamples) \
+  ORV_ATOMIC_GS(R, ListenChannel, std::uint8_t, , 6214, ONE) \
+  ORV_ATOMIC_GS(R, IsdnTraceChannel, std::uint16_t, , 6215, ONE) \
+  ORV_ATOMIC_GS(R, IsdnTei, std::uint8_t, [256], 6217, CHANNEL, ChannelIsdnTei) \
+  ORV_ATOMIC_GS(R, IsdnCrv, std::uint16_t, [256], 6473, CHANNEL, ChannelIsdnCrv) \
+  ORV_ATOMIC_GS(R, PlayAutoStop, std::uint8_t, [256], 6985, CHANNEL, ChannelPlayAutoStop) \
+  ORV_ATOMIC_GS(R, PhoneKeys, std::uint8_t, [256][24], 7241, CHANNEL_SLOT, ChannelPhoneKey) \
+  ORV_ATOMIC_GS(R, PhoneModel, std::uint8_t, [256], 13385, CHANNEL, ChannelPhoneModel) \
+  ORV_TEXT(R, PhoneLcd, ShortString<24>, [256][6], 13641, CHANNEL_INDEX, ChannelPhoneLcd) \
+  ORV_ATOMIC_GS(R, PhoneState, std::uint8_t, [256][2], 52041, CHANNEL_INDEX, ChannelPhoneState) \
+  ORV_ATOMIC_GS(R, PhoneIntercom, std::uint8_t, [256], 52553, CHANNEL, ChannelPhoneIntercom) \
+  ORV_ATOMIC_GS(R, PhoneRing, std::uint8_t, [256], 52809, CHANNEL, ChannelPhoneRing) \
+  ORV_ATOMIC_GS(R, PhoneSpPhone, std::uint8_t, [256], 53065, CHANNEL, ChannelPhoneSpPhone) \
+  ORV_ATOMIC_GS(R, PhoneAutoAnswer, std::uint8_t, [256], 53321, CHANNEL, ChannelPhoneAutoAnswer) \
+  ORV_ATOMIC_GS(R, PhoneAutoDial, std::uint8_t, [256], 53577, CHANNEL, ChannelPhoneAutoDial) \
+  ORV_ATOMIC_GS(R, PhoneFwdDnd, std::uint8_t, [256], 53833, CHANNEL, ChannelPhoneFwdDnd) \
+  ORV_ATOMIC_GS(R, PhoneConf, std::uint8_t, [256], 54089, CHANNEL, ChannelPhoneConf) \
+  ORV_ATOMIC_GS(R, PhoneMessage, std::uint8_t, [256], 54345, CHANNEL, ChannelPhoneMessage) \
+  ORV_RAW(R, Dtmf, ShortString<32>, [256], 54601) \
+  ORV_TEXT(R, Clip, ShortString<16>, [256], 63049, CHANNEL, ChannelClip) \
+  ORV_ATOMIC_GSI(R, K6LoopCount, std::uint32_t, , 67401, ONE) \
+  ORV_ATOMIC_GSI(R, K5LoopCount, std::uint32_t, , 67405, ONE) \
+  ORV_ATOMIC_GSI(R, P7LoopCount, std::uint32_t, , 67409, ONE) \
+  ORV_ATOMIC_GSI(R, W8LoopCount, std::uint32_t, , 67413, ONE) \
+  ORV_ATOMIC_GSI(R, ServerTimerEntered, std::uint32_t, , 67417, ONE) \
+  ORV_ATOMIC_GSI(R, ServerTimerFinished, std::uint32_t, , 67421, ONE) \
+  ORV_ATOMIC_GSI(R, ClientLinesReceived, std::uint32_t, , 67425, ONE) \
+  ORV_ATOMIC_GSI(R, ClientSessionPasses, std::uint32_t, , 67429, ONE) \
+  ORV_ATOMIC_GS(R, PriCard, std::uint8_t, [8], 67433, SLOT, ModulePriCard) \
+  ORV_ATOMIC_GS(R, PriConfigFlag, std::uint8_t, [8], 67441, SLOT, ModulePriConfigFlag) \
+  ORV_ATOMIC_GS(R, PriStatus, std::uint8_t, [8][14], 67449, SLOT_INDEX, ModulePriStatusByte) \
+  ORV_ATOMIC_GS(R, RingCount, std::uint8_t, [256], 67561, CHANNEL, ChannelRingCount) \
+  ORV_TEXTS(R, ClientAlarmLine, ShortString<255>, , 67817, ONE, StatusAlarmLine) \
+  ORV_ATOMIC_GS(R, PendingMessageCode, std::uint8_t, , 68073, ONE) \
+  ORV_ATOMIC_GS(R, AlarmCode, std::uint8_t, , 68074, ONE) \
+  ORV_ATOMIC_GS(R, ReportedAlarmCode, std::uint8_t, , 68075, ONE) \
+  ORV_ATOMIC_GS(R, AlarmModule, std::uint8_t, , 68076, ONE) \
+  ORV_ATOMIC_GS(R, AlarmChannel, std::uint8_t, , 68077, ONE) \
+  ORV_TEXT(R, AlarmText, ShortString<255>, , 68078, ONE) \
+  ORV_GS(R, AlarmTime, TDateTime, , 68334, ONE) \
+  ORV_GS(R, LastBillingTime, TDateTime, , 68342, ONE) \
+  ORV_GS(R, LastRecordingTime, TDateTime, , 68350, ONE) \
+  ORV_RAW(R, CrmNumber, ShortString<31>, [256], 68358) \
+  ORV_ATOMIC_GS(R, CrmDirection, std::uint8_t, [256], 76550, CHANNEL) \
+  ORV_ATOMIC_GS(R, CrmActive, std::uint8_t, [256], 76806, CHANNEL) \
+  ORV_ATOMIC_GS(R, CrmRinging, std::uint8_t, [256], 77062, CHANNEL) \
+  ORV_ATOMIC_GS(R, CrmConnected, std::uint8_t, [256], 77318, CHANNEL) \
+  ORV_GS(R, CrmStateTime, TDateTime, [256], 77574, CHANNEL) \
+  ORV_ATOMIC_GS(R, CrmLecturer, std::int32_t, [256], 79622, CHANNEL) \
+  ORV_G(R, K5LineState, std::uint8_t, [256], 80646, INDEX) \
+  ORV_RAW(R, ScriptStatus, TScriptStatus, [256], 80902) \
+  ORV_ATOMIC_GS(R, ScriptDebug, std::uint8_t, , 164870, ONE) \
+  ORV_ATOMIC_GS(R, P7ReplyTick, std::uint32_t, , 164871, ONE) \
+  ORV_ATOMIC_GS(R, P7LineState, std::uint8_t, [256], 164875, CHANNEL) \
+  ORV_ATOMIC_GS(R, P7ModuleTimeout, std::uint32_t, [16], 165131, SLOT) \
+  ORV_ATOMIC_GS(R, K5LinkState, std::int32_t, , 165195, ONE) \
+  ORV_ATOMIC_GS(R, CtiResult, std::int32_t, , 165199, ONE) \
+  ORV_ATOMIC_GS(R, SqlState, std::uint8_t, , 165203, ONE) \
+  ORV_TEXT(R, SqlServerInfo, ShortString<255>, , 165204, ONE) \
+  ORV_ATOMIC_SA(R, RecordingSlotsUsed, std::uint16_t, , 165460, ONE) \
+  ORV_ATOMIC_SA(R, PendingCallSlotsUsed, std::uint16_t, , 165462, ONE) \
+  ORV_ATOMIC_SA(R, FinishedCallSlotsUsed, std::uint16_t, , 165464, ONE) \
+  ORV_ATOMIC_S(R, SystemTraceChannel, std::uint8_t, , 165466, ONE) \
+  ORV_S(R, StatusTime, TDateTime, , 165467, ONE, SystemStatusTime)
 
 // The block's tables and where each lies in it.
 #define ORV_RECORD_TSystemStatus(T, B)                                                        \
@@ -168,13 +168,13 @@ inline constexpr std::uint8_t kSystemStatusRecordKind = 26;
 // What the block keeps of a channel's ring and caller ID beside its packed layout: memory only,
 // under the same lock as the texts of the layout, so that the ring and caller-ID views below are
 // each taken in one step. Channel 1-256.
-#define ORV_FIELDS_TChannelLineMemory(X, ...)                                                   \
-  X(__VA_ARGS__, RingStartTime, TDateTime, , 0, L, GS, ChannelRingStartTime, CHANNEL)          \
-  X(__VA_ARGS__, ClipName, ShortString<16>, , 8, L, TEXT, ChannelClipName, CHANNEL)            \
-  X(__VA_ARGS__, ClipSamples, std::uint32_t, , 25, A, GSA, ChannelClipSamples, CHANNEL) /* of the caller-ID window taken so far */
+#define ORV_FIELDS_TChannelLineMemory(R) \
+  ORV_GS(R, RingStartTime, TDateTime, , 0, CHANNEL, ChannelRingStartTime) \
+  ORV_TEXT(R, ClipName, ShortString<16>, , 8, CHANNEL, ChannelClipName) \
+  ORV_ATOMIC_GSA(R, ClipSamples, std::uint32_t, , 25, CHANNEL, ChannelClipSamples) /* of the caller-ID window taken so far */
 
-#define ORV_FIELDS_TStatusMemory(X, ...) \
-  X(__VA_ARGS__, Lines, TChannelLineMemory, [256], 0, L, NONE, _, ONE)
+#define ORV_FIELDS_TStatusMemory(R) \
+  ORV_RAW(R, Lines, TChannelLineMemory, [256], 0)
 
 #define ORV_RECORD_TStatusMemory(T, B)                                                        \
   T(ORV_FIELDS_TStatusMemory, TStatusMemory, B, 0, 0, 0)                                      \
@@ -183,30 +183,30 @@ inline constexpr std::uint8_t kSystemStatusRecordKind = 26;
 
 #pragma pack(push, 1)
 struct TChannelLineMemory {
-  ORV_FIELDS_TChannelLineMemory(ORV_ROW_MEMBER, TChannelLineMemory, _, 0, 0, 0)
+  ORV_FIELDS_TChannelLineMemory((ORV_ROW_MEMBER, TChannelLineMemory, _, 0, 0, 0))
 };
 struct TStatusMemory {
-  ORV_FIELDS_TStatusMemory(ORV_ROW_MEMBER, TStatusMemory, _, 0, 0, 0)
+  ORV_FIELDS_TStatusMemory((ORV_ROW_MEMBER, TStatusMemory, _, 0, 0, 0))
 };
 struct TK6ModuleStatus {
-  ORV_FIELDS_TK6ModuleStatus(ORV_ROW_MEMBER, TK6ModuleStatus, _, 0, 0, 0)
+  ORV_FIELDS_TK6ModuleStatus((ORV_ROW_MEMBER, TK6ModuleStatus, _, 0, 0, 0))
 };
 struct TScriptStatus {
-  ORV_FIELDS_TScriptStatus(ORV_ROW_MEMBER, TScriptStatus, _, 0, 0, 0)
+  ORV_FIELDS_TScriptStatus((ORV_ROW_MEMBER, TScriptStatus, _, 0, 0, 0))
 };
 struct TSystemStatus {
-  ORV_FIELDS_TSystemStatus(ORV_ROW_MEMBER, TSystemStatus, _, 0, 0, 0)
+  ORV_FIELDS_TSystemStatus((ORV_ROW_MEMBER, TSystemStatus, _, 0, 0, 0))
 };
 #pragma pack(pop)
 
-ORV_FIELDS_TChannelLineMemory(ORV_ROW_OFFSET, TChannelLineMemory, _, 0, 0, 0)
-ORV_FIELDS_TStatusMemory(ORV_ROW_OFFSET, TStatusMemory, _, 0, 0, 0)
+ORV_FIELDS_TChannelLineMemory((ORV_ROW_OFFSET, TChannelLineMemory, _, 0, 0, 0))
+ORV_FIELDS_TStatusMemory((ORV_ROW_OFFSET, TStatusMemory, _, 0, 0, 0))
 static_assert(sizeof(TK6ModuleStatus) == 31);
-ORV_FIELDS_TK6ModuleStatus(ORV_ROW_OFFSET, TK6ModuleStatus, _, 0, 0, 0)
+ORV_FIELDS_TK6ModuleStatus((ORV_ROW_OFFSET, TK6ModuleStatus, _, 0, 0, 0))
 static_assert(sizeof(TScriptStatus) == 328);
-ORV_FIELDS_TScriptStatus(ORV_ROW_OFFSET, TScriptStatus, _, 0, 0, 0)
+ORV_FIELDS_TScriptStatus((ORV_ROW_OFFSET, TScriptStatus, _, 0, 0, 0))
 static_assert(sizeof(TSystemStatus) == 165475);
-ORV_FIELDS_TSystemStatus(ORV_ROW_OFFSET, TSystemStatus, _, 0, 0, 0)
+ORV_FIELDS_TSystemStatus((ORV_ROW_OFFSET, TSystemStatus, _, 0, 0, 0))
 
 // Sets the block to its start-up state: all zero, engine stopped, no system phones with blank
 // displays, K5 link stopped. Runs before any other thread exists.
@@ -222,7 +222,9 @@ void ClearChannelLineMemory();
 // ---- Field accessors ------------------------------------------------------------------------
 
 ORV_RECORD_TSystemStatus(ORV_TABLE_DECLARE, _)
+ORV_DESCRIBE_RECORD(TSystemStatus)
 ORV_RECORD_TStatusMemory(ORV_TABLE_DECLARE, _)
+ORV_DESCRIBE_RECORD(TStatusMemory)
 
 // ---- Per-channel views, each taken in one step ----------------------------------------------
 

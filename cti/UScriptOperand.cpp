@@ -1098,18 +1098,18 @@ AssignResult AssignVariable(std::string_view line, std::uint16_t c) {
 
   struct TextTarget {
     sv name;
-    void (*set)(std::uint16_t, std::string_view);
+    const record::Field* field;
   };
   static constexpr TextTarget kEmailTexts[] = {
-      {"email_r_mail1", &SetScriptEmailTo1},       {"email_r_mail2", &SetScriptEmailTo2},
-      {"email_r_mail3", &SetScriptEmailTo3},       {"email_r_subj", &SetScriptEmailSubject},
-      {"email_r_body", &SetScriptEmailBody},       {"email_r_atta", &SetScriptEmailAttachment},
-      {"email_s_mail", &SetScriptEmailFrom},       {"email_s_name", &SetScriptEmailFromName},
-      {"email_s_user", &SetScriptEmailUser},       {"email_s_pass", &SetScriptEmailPassword},
-      {"email_s_host", &SetScriptEmailHost}};
+      {"email_r_mail1", &kScriptEmailTo1},       {"email_r_mail2", &kScriptEmailTo2},
+      {"email_r_mail3", &kScriptEmailTo3},       {"email_r_subj", &kScriptEmailSubject},
+      {"email_r_body", &kScriptEmailBody},       {"email_r_atta", &kScriptEmailAttachment},
+      {"email_s_mail", &kScriptEmailFrom},       {"email_s_name", &kScriptEmailFromName},
+      {"email_s_user", &kScriptEmailUser},       {"email_s_pass", &kScriptEmailPassword},
+      {"email_s_host", &kScriptEmailHost}};
   for (const TextTarget& e : kEmailTexts)
     if (PlainTarget(line, e.name, value))
-      return TextTo(value, c, [&](const std::string& t) { e.set(c, t); });
+      return TextTo(value, c, [&](const std::string& t) { (void)record::SetText(*e.field, {c}, t); });
   if (PlainTarget(line, "email_s_port", value))
     return IntTo(value, c, [&](std::int32_t v) { SetScriptEmailPort(c, u16(v)); });
   if (PlainTarget(line, "tt9_ext", value))

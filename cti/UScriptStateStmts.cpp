@@ -173,13 +173,13 @@ TStepEnd StmtCrm(sv line, std::uint16_t ch) {
   }
   struct Flag {
     sv name;
-    void (*set)(std::uint16_t, std::uint8_t);
+    const record::Field* field;
   };
-  for (const Flag& f : {Flag{"on_ring=", SetCrmRinging}, Flag{"on_hook=", SetCrmActive},
-                        Flag{"on_conn=", SetCrmConnected}}) {
+  for (const Flag& f : {Flag{"on_ring=", &kCrmRinging}, Flag{"on_hook=", &kCrmActive},
+                        Flag{"on_conn=", &kCrmConnected}}) {
     if (!rest.starts_with(f.name)) continue;
     if (!EvalInt(rest.substr(f.name.size()), ch, v)) return TStepEnd::Fail;
-    f.set(ch, v != 0 ? 1 : 0);
+    (void)record::SetNumber(*f.field, {ch}, v != 0 ? 1 : 0);
     SetCrmStateTime(ch, Now());
     return TStepEnd::Next;
   }

@@ -22,10 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   orv::DtmfGuardedInit(*guarded);
 
   std::vector<std::int16_t> linear(size);
-  for (std::size_t i = 0; i < size; ++i) {
-    linear[i] = orv::ALawToLinear16(data[i]);
-    (void)orv::CadenceDetect(*ring, data[i]);
-  }
+  for (std::size_t i = 0; i < size; ++i) linear[i] = orv::ALawToLinear16(data[i]);
+  (void)orv::CadenceDetectBlock(*ring, data, size);
   for (std::size_t f = 0; f + 160 <= size; f += 160) {
     std::memcpy(gsm->Input, data + f, 160);
     (void)orv::GsmEncodeFrame(*gsm, static_cast<std::uint8_t>((f / 160) % 5));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <type_traits>
 
 #include "core/Ansi.h"
 #include "core/ByteOrder.h"
@@ -16,8 +17,6 @@ namespace orv {
 namespace {
 
 constexpr std::uint8_t kExtModuleCount = 16;
-constexpr std::size_t kModemStrWidth = 16;
-constexpr std::size_t kModemPasswordWidth = 8;
 constexpr std::size_t kIpPbxTextWidth = 16;
 constexpr std::size_t kIpNameChars = 15;
 constexpr std::uint8_t kNoPortIdChar = 0xFF;
@@ -52,24 +51,10 @@ bool PutBit(std::uint8_t* img, std::uint16_t off, std::uint8_t mask, bool on) {
   return true;
 }
 
-bool SetBit(std::uint8_t inst, std::uint16_t off, std::uint8_t mask, bool on) {
-  return WithImage(inst, [&](std::uint8_t* img) { PutBit(img, off, mask, on); });
-}
-
 // The image as a checked span, for its multi-byte (big-endian) fields.
 ByteSpan Image(const std::uint8_t* img) { return ByteSpan(img, kK5MemSize); }
 MutableByteSpan Image(std::uint8_t* img) { return MutableByteSpan(img, kK5MemSize); }
 
-std::uint16_t GetPort16(std::uint8_t inst, std::uint16_t off) {
-  return FromImage<std::uint16_t>(inst, [&](const std::uint8_t* img) { return LoadBe16(Image(img), off); });
-}
-bool SetPort16(std::uint8_t inst, std::uint16_t off, std::uint16_t v) {
-  return WithImage(inst, [&](std::uint8_t* img) { (void)StoreBe16(Image(img), off, v); });
-}
-
-std::uint8_t GetByte(std::uint8_t inst, std::uint16_t off) {
-  return FromImage<std::uint8_t>(inst, [&](const std::uint8_t* img) { return img[off]; });
-}
 bool SetByte(std::uint8_t inst, std::uint16_t off, std::uint8_t v) {
   return WithImage(inst, [&](std::uint8_t* img) { img[off] = v; });
 }
@@ -119,9 +104,125 @@ std::uint16_t ExtId(const std::uint8_t* e) {
   return static_cast<std::uint16_t>((e[1] << 4) | (e[2] >> 4));
 }
 
+// ---- The fields of the table: one reader and one writer for each kind -------------------------
+
+// Where element e of the field lies; false for a module past the entries (ports are every byte
+// value; sync and trap numbers are masked to their characters).
+bool ElementAt(const k5image::Field& f, unsigned e, std::size_t& at) {
+  using k5image::Element;
+  switch (f.element) {
+    case Element::One: at = f.offset; return true;
+    case Element::Port: at = f.offset + 8u * (e & 0xFFu); return true;
+    case Element::Module:
+      if (e >= kExtModuleCount) return false;
+      at = f.offset + 4u * e;
+      return true;
+    case Element::Synch: at = f.offset + (e & 3u); return true;
+    case Element::Trap: at = f.offset + (e & 7u); return true;
+  }
+  return false;
+}
+
+unsigned MaskShift(std::uint8_t mask) {
+  unsigned shift = 0;
+  while (shift < 8 && ((mask >> shift) & 1u) == 0) ++shift;
+  return shift;
+}
+
+std::uint32_t LoadNumber(const std::uint8_t* img, const k5image::Field& f, std::size_t at) {
+  using k5image::Kind;
+  if (f.kind == Kind::Flag) return (img[at] & f.mask) != 0 ? 1 : 0;
+  if (f.kind == Kind::Bits) return static_cast<std::uint32_t>((img[at] & f.mask) >> MaskShift(f.mask));
+  if (f.order == k5image::Order::Byte) return img[at];
+  switch (f.bytes) {
+    case 2: return LoadBe16(Image(img), at);
+    case 3: return LoadBe24(Image(img), at);
+    default: return LoadBe32(Image(img), at);
+  }
+}
+
+// False when the flag's rule refuses the value (nothing changes then).
+bool StoreNumber(std::uint8_t* img, const k5image::Field& f, std::size_t at, std::uint32_t v) {
+  using k5image::Kind;
+  using k5image::Rule;
+  if (f.kind == Kind::Flag) {
+    if (f.rule == Rule::Binary && v > 1) return false;
+    const bool on = f.rule == Rule::NonZero ? v != 0 : v == 1;
+    return PutBit(img, static_cast<std::uint16_t>(at), f.mask, on);
+  }
+  if (f.kind == Kind::Bits) {
+    img[at] = static_cast<std::uint8_t>((img[at] & ~f.mask) | ((v << MaskShift(f.mask)) & f.mask));
+    return true;
+  }
+  if (f.order == k5image::Order::Byte) {
+    img[at] = static_cast<std::uint8_t>(v & 0xFF);
+    return true;
+  }
+  switch (f.bytes) {
+    case 2: (void)StoreBe16(Image(img), at, static_cast<std::uint16_t>(v)); break;
+    case 3: (void)StoreBe24(Image(img), at, v & 0xFFFFFFu); break;
+    default: (void)StoreBe32(Image(img), at, v); break;
+  }
+  return true;
+}
+
+template <class T>
+T GetField(const k5image::Field& f, std::uint8_t inst, unsigned e) {
+  std::size_t at = 0;
+  if (!ElementAt(f, e, at)) return T{};
+  if constexpr (std::is_same_v<T, std::string>) {
+    if (f.kind == k5image::Kind::Dotted) return GetDotted(inst, static_cast<std::uint16_t>(at));
+    return GetFixedText(inst, static_cast<std::uint16_t>(at), f.bytes);
+  } else {
+    return FromImage<T>(inst, [&](const std::uint8_t* img) { return static_cast<T>(LoadNumber(img, f, at)); });
+  }
+}
+
+bool SetField(const k5image::Field& f, std::uint8_t inst, unsigned e, std::uint32_t v) {
+  std::size_t at = 0;
+  if (!ElementAt(f, e, at)) return false;
+  bool stored = false;
+  const bool valid = WithImage(inst, [&](std::uint8_t* img) { stored = StoreNumber(img, f, at, v); });
+  return valid && stored;
+}
+
+bool SetField(const k5image::Field& f, std::uint8_t inst, unsigned e, const std::string& text) {
+  std::size_t at = 0;
+  if (!ElementAt(f, e, at)) return false;
+  if (f.kind == k5image::Kind::Dotted) return K5SetIpBytes(inst, text, static_cast<std::uint16_t>(at));
+  return SetFixedText(inst, static_cast<std::uint16_t>(at), f.bytes, text);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+// The accessors of the table's rows (an OWN row's are below).
+#define ORV_K5_ELEM_ONE 0
+#define ORV_K5_ELEM_PORT port
+#define ORV_K5_ELEM_MODULE m
+#define ORV_K5_ELEM_SYNCH n
+#define ORV_K5_ELEM_TRAP n
+#define ORV_K5_DEFINE(Name, Kind, Offset, Bytes, Order, Mask, Element, Rule, Access, GetType, SetType) \
+  ORV_K5_DEFINE_##Kind(Name, Element, Access, GetType, SetType)
+#define ORV_K5_DEFINE_Own(Name, Element, Access, GetType, SetType)
+#define ORV_K5_DEFINE_Flag ORV_K5_DEFINE_FIELD
+#define ORV_K5_DEFINE_Bits ORV_K5_DEFINE_FIELD
+#define ORV_K5_DEFINE_Number ORV_K5_DEFINE_FIELD
+#define ORV_K5_DEFINE_Text ORV_K5_DEFINE_FIELD
+#define ORV_K5_DEFINE_Dotted ORV_K5_DEFINE_FIELD
+#define ORV_K5_DEFINE_FIELD(Name, Element, Access, GetType, SetType)              \
+  GetType K5Get##Name(std::uint8_t inst ORV_K5_PARAM_##Element) {                 \
+    return GetField<GetType>(k5image::k##Name, inst, ORV_K5_ELEM_##Element);      \
+  }                                                                               \
+  ORV_K5_DEFINE_SET_##Access(Name, Element, SetType)
+#define ORV_K5_DEFINE_SET_G(Name, Element, SetType)
+#define ORV_K5_DEFINE_SET_GS(Name, Element, SetType)                              \
+  bool K5Set##Name(std::uint8_t inst ORV_K5_PARAM_##Element, SetType v) {         \
+    return SetField(k5image::k##Name, inst, ORV_K5_ELEM_##Element, v);            \
+  }
+
+ORV_K5_IMAGE(ORV_K5_DEFINE)
 
 bool K5ReadImageBlock(std::uint8_t inst, std::uint8_t block, std::uint8_t* out32) {
   if (block >= kK5BlockCount || out32 == nullptr) return false;
@@ -172,37 +273,6 @@ bool K5SetPortMode(std::uint8_t inst, std::uint8_t port, std::uint8_t mode) {
   return WithImage(inst, [&](std::uint8_t* img) {
     std::uint8_t& b = img[PortOff(port)];
     b = static_cast<std::uint8_t>((b & ~0x07) | (mode & 0x07));
-  });
-}
-
-#define ORV_PORT_FLAG(Name, Byte, Mask)                                              \
-  std::uint8_t K5GetPort##Name(std::uint8_t inst, std::uint8_t port) {               \
-    return GetBit(inst, static_cast<std::uint16_t>(PortOff(port) + (Byte)), (Mask)); \
-  }                                                                                  \
-  bool K5SetPort##Name(std::uint8_t inst, std::uint8_t port, std::uint8_t on) {      \
-    return SetBit(inst, static_cast<std::uint16_t>(PortOff(port) + (Byte)), (Mask), on == 1); \
-  }
-
-ORV_PORT_FLAG(Outgoing, 0, 0x80)
-ORV_PORT_FLAG(Incoming, 0, 0x40)
-ORV_PORT_FLAG(NotConnected, 0, 0x20)
-ORV_PORT_FLAG(Unanswered, 0, 0x10)
-ORV_PORT_FLAG(Kind, 0, 0x08)
-ORV_PORT_FLAG(ZeroTime, 1, 0x10)
-ORV_PORT_FLAG(ZeroPulses, 1, 0x08)
-ORV_PORT_FLAG(ZeroCharge, 1, 0x04)
-#undef ORV_PORT_FLAG
-
-std::uint8_t K5GetPortOwner(std::uint8_t inst, std::uint8_t port) {
-  return FromImage<std::uint8_t>(inst, [&](const std::uint8_t* img) {
-    return static_cast<std::uint8_t>(img[PortOff(port) + 1] >> 5);
-  });
-}
-
-bool K5SetPortOwner(std::uint8_t inst, std::uint8_t port, std::uint8_t owner) {
-  return WithImage(inst, [&](std::uint8_t* img) {
-    std::uint8_t& b = img[PortOff(port) + 1];
-    b = static_cast<std::uint8_t>((b & 0x1F) | ((owner & 0x07) << 5));
   });
 }
 
@@ -266,66 +336,6 @@ bool K5SetSmdrParity(std::uint8_t inst, std::uint8_t parity) {
     PutBit(img, kK5LineMode, 0x20, (parity & 2) != 0);
     PutBit(img, kK5LineMode, 0x10, (parity & 1) != 0);
   });
-}
-
-std::uint8_t K5GetSmdrSynch(std::uint8_t inst, std::uint8_t n) {
-  return GetByte(inst, static_cast<std::uint16_t>(kK5Synch + (n & 3)));
-}
-bool K5SetSmdrSynch(std::uint8_t inst, std::uint8_t n, std::uint8_t ch) {
-  return SetByte(inst, static_cast<std::uint16_t>(kK5Synch + (n & 3)), ch);
-}
-std::uint8_t K5GetSmdrPulapka(std::uint8_t inst, std::uint8_t n) {
-  return GetByte(inst, static_cast<std::uint16_t>(kK5Pulapka + (n & 7)));
-}
-bool K5SetSmdrPulapka(std::uint8_t inst, std::uint8_t n, std::uint8_t ch) {
-  return SetByte(inst, static_cast<std::uint16_t>(kK5Pulapka + (n & 7)), ch);
-}
-std::uint8_t K5GetSmdrSeparator(std::uint8_t inst) { return GetByte(inst, kK5Separator); }
-bool K5SetSmdrSeparator(std::uint8_t inst, std::uint8_t ch) {
-  return SetByte(inst, kK5Separator, ch);
-}
-
-std::uint8_t K5GetSmdrDateOrder(std::uint8_t inst) { return GetBit(inst, kK5SmdrOptions, 0x80); }
-bool K5SetSmdrDateOrder(std::uint8_t inst, std::uint8_t v) {
-  if (v > 1) return false;
-  return SetBit(inst, kK5SmdrOptions, 0x80, v == 1);
-}
-std::uint8_t K5GetSmdrHeaderTest(std::uint8_t inst) { return GetBit(inst, kK5SmdrOptions, 0x40); }
-bool K5SetSmdrHeaderTest(std::uint8_t inst, std::uint8_t v) {
-  if (v > 1) return false;
-  return SetBit(inst, kK5SmdrOptions, 0x40, v == 1);
-}
-
-#define ORV_OPTION_FLAG(Name, Off, Mask)                                                 \
-  std::uint8_t K5Get##Name(std::uint8_t inst) { return GetBit(inst, (Off), (Mask)); }    \
-  bool K5Set##Name(std::uint8_t inst, std::uint8_t on) {                                 \
-    return SetBit(inst, (Off), (Mask), on == 1);                                         \
-  }
-
-ORV_OPTION_FLAG(PabxLinkCheck, kK5SignalOptions, 0x80)
-ORV_OPTION_FLAG(BufferBusySignal, kK5SignalOptions, 0x40)
-ORV_OPTION_FLAG(NewHeaderSignal, kK5SignalOptions, 0x20)
-ORV_OPTION_FLAG(RecK5At32, kK5RecOptions, 0x80)
-ORV_OPTION_FLAG(RecAscii, kK5RecOptions, 0x40)
-ORV_OPTION_FLAG(RecRecorderAlarms, kK5RecOptions, 0x20)
-ORV_OPTION_FLAG(RecPabxAlarms, kK5RecOptions, 0x04)
-ORV_OPTION_FLAG(RecLogins, kK5RecOptions, 0x02)
-ORV_OPTION_FLAG(RecInternalCalls, kK5RecOptions, 0x01)
-#undef ORV_OPTION_FLAG
-
-std::uint32_t K5GetBufferAlarmLevel(std::uint8_t inst) {
-  return FromImage<std::uint32_t>(inst,
-                                  [&](const std::uint8_t* img) { return LoadBe32(Image(img), kK5BufferAlarm); });
-}
-bool K5SetBufferAlarmLevel(std::uint8_t inst, std::uint32_t records) {
-  return WithImage(inst, [&](std::uint8_t* img) { (void)StoreBe32(Image(img), kK5BufferAlarm, records); });
-}
-std::uint32_t K5GetNoRecordAlarmTime(std::uint8_t inst) {
-  return FromImage<std::uint32_t>(
-      inst, [&](const std::uint8_t* img) { return LoadBe32(Image(img), kK5NoRecordAlarm); });
-}
-bool K5SetNoRecordAlarmTime(std::uint8_t inst, std::uint32_t tenths) {
-  return WithImage(inst, [&](std::uint8_t* img) { (void)StoreBe32(Image(img), kK5NoRecordAlarm, tenths); });
 }
 
 // ---- Extension modules ----
@@ -413,65 +423,12 @@ bool K5ClearExtModule(std::uint8_t inst, std::uint8_t m) {
   return WithImage(inst, [&](std::uint8_t* img) { std::memset(img + ExtOff(m), 0, 4); });
 }
 
-// ---- Memory card ----
-
-std::uint8_t K5GetCardState(std::uint8_t inst) { return GetByte(inst, kK5CardState); }
-
-std::uint32_t K5GetCardCapacity(std::uint8_t inst) {
-  return FromImage<std::uint32_t>(
-      inst, [&](const std::uint8_t* img) { return LoadBe24(Image(img), kK5CardSize); });
-}
-
-// ---- The recorder's modem ----
-
-#define ORV_MODEM_TEXT(Name, Off, Width)                                                \
-  std::string K5Get##Name(std::uint8_t inst) { return GetFixedText(inst, (Off), (Width)); } \
-  bool K5Set##Name(std::uint8_t inst, const std::string& s) {                           \
-    return SetFixedText(inst, (Off), (Width), s);                                       \
-  }
-
-ORV_MODEM_TEXT(ModemResetStr, kK5ModemReset, kModemStrWidth)
-ORV_MODEM_TEXT(ModemInitStr, kK5ModemInit, kModemStrWidth)
-ORV_MODEM_TEXT(ModemAnswerStr, kK5ModemAnswer, kModemStrWidth)
-ORV_MODEM_TEXT(ModemDialStr, kK5ModemDial, kModemStrWidth)
-ORV_MODEM_TEXT(ModemPassword, kK5ModemPassword, kModemPasswordWidth)
-ORV_MODEM_TEXT(ModemCallBackNumber, kK5ModemCallBackNumber, kModemStrWidth)
-#undef ORV_MODEM_TEXT
-
-std::uint8_t K5GetModemCallBack(std::uint8_t inst) { return GetBit(inst, kK5ModemFlags, 0x80); }
-bool K5SetModemCallBack(std::uint8_t inst, std::uint8_t on) {
-  return SetBit(inst, kK5ModemFlags, 0x80, on != 0);
-}
-std::uint8_t K5GetModemAutoDial(std::uint8_t inst) { return GetBit(inst, kK5ModemFlags, 0x40); }
-bool K5SetModemAutoDial(std::uint8_t inst, std::uint8_t on) {
-  return SetBit(inst, kK5ModemFlags, 0x40, on != 0);
-}
-std::uint8_t K5GetModemAutoDialHours(std::uint8_t inst) {
-  return GetByte(inst, kK5ModemAutoDialHours);
-}
-bool K5SetModemAutoDialHours(std::uint8_t inst, std::uint32_t hours) {
-  return SetByte(inst, kK5ModemAutoDialHours, static_cast<std::uint8_t>(hours & 0xFF));
-}
-std::uint8_t K5GetModemMaxMinutes(std::uint8_t inst) { return GetByte(inst, kK5ModemMaxMinutes); }
-bool K5SetModemMaxMinutes(std::uint8_t inst, std::uint32_t minutes) {
-  return SetByte(inst, kK5ModemMaxMinutes, static_cast<std::uint8_t>(minutes & 0xFF));
-}
-
 // ---- IP exchange link ----
 
 std::uint8_t K5GetIpPbxProtocol(std::uint8_t inst) { return GetBit(inst, kK5IpPbxProtocol, 0x01); }
 bool K5SetIpPbxProtocol(std::uint8_t inst, std::uint8_t protocol) {
   return SetByte(inst, kK5IpPbxProtocol, static_cast<std::uint8_t>(protocol & 1));
 }
-std::string K5GetIpPbxAddress(std::uint8_t inst) { return GetDotted(inst, kK5IpPbxAddress); }
-bool K5SetIpPbxAddress(std::uint8_t inst, const std::string& dotted) {
-  return K5SetIpBytes(inst, dotted, kK5IpPbxAddress);
-}
-std::uint16_t K5GetIpPbxPort(std::uint8_t inst) { return GetPort16(inst, kK5IpPbxPort); }
-bool K5SetIpPbxPort(std::uint8_t inst, std::uint16_t port) {
-  return SetPort16(inst, kK5IpPbxPort, port);
-}
-
 namespace {
 // Login and password of the exchange link: zero-filled, and the text stored only when it has
 // 1 to 16 characters. True when the text was stored.
@@ -536,19 +493,6 @@ bool K5SetIpMac(std::uint8_t inst, const std::string& mac) {
   return WithImage(inst, [&](std::uint8_t* img) { std::memcpy(img + kK5IpMac, bytes, 6); });
 }
 
-#define ORV_IP_ADDRESS(Name, Off)                                                      \
-  std::string K5Get##Name(std::uint8_t inst) { return GetDotted(inst, (Off)); }        \
-  bool K5Set##Name(std::uint8_t inst, const std::string& dotted) {                     \
-    return K5SetIpBytes(inst, dotted, (Off));                                          \
-  }
-
-ORV_IP_ADDRESS(IpAddress, kK5IpAddress)
-ORV_IP_ADDRESS(IpMask, kK5IpMask)
-ORV_IP_ADDRESS(IpGateway, kK5IpGateway)
-ORV_IP_ADDRESS(IpDns1, kK5IpDns1)
-ORV_IP_ADDRESS(IpDns2, kK5IpDns2)
-#undef ORV_IP_ADDRESS
-
 std::string K5GetIpName(std::uint8_t inst) {
   return FromImage<std::string>(inst, [&](const std::uint8_t* img) {
     std::string s(kIpNameChars, ' ');
@@ -572,24 +516,6 @@ bool K5SetIpName(std::uint8_t inst, const std::string& name) {
     std::memcpy(img + kK5IpName, kept.data(), kIpNameChars);
     img[kK5IpName + kIpNameChars] = 0;
   });
-}
-
-std::uint8_t K5GetIpDhcp(std::uint8_t inst) { return GetBit(inst, kK5IpDhcp, 0x01); }
-bool K5SetIpDhcp(std::uint8_t inst, std::uint8_t on) {
-  return SetBit(inst, kK5IpDhcp, 0x01, on != 0);
-}
-
-std::uint16_t K5GetIpTcpPort(std::uint8_t inst) { return GetPort16(inst, kK5IpTcpPort); }
-bool K5SetIpTcpPort(std::uint8_t inst, std::uint16_t port) {
-  return SetPort16(inst, kK5IpTcpPort, port);
-}
-std::uint16_t K5GetIpUdpPort(std::uint8_t inst) { return GetPort16(inst, kK5IpUdpPort); }
-bool K5SetIpUdpPort(std::uint8_t inst, std::uint16_t port) {
-  return SetPort16(inst, kK5IpUdpPort, port);
-}
-std::uint16_t K5GetIpHttpPort(std::uint8_t inst) { return GetPort16(inst, kK5IpHttpPort); }
-bool K5SetIpHttpPort(std::uint8_t inst, std::uint16_t port) {
-  return SetPort16(inst, kK5IpHttpPort, port);
 }
 
 bool K5SetIpBytes(std::uint8_t inst, const std::string& dotted, std::uint16_t offset) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "k5/UK5Inst.h"
@@ -724,6 +726,55 @@ TEST_F(K5Config, InstanceOutsideTheTableIsRefused) {
   auto after = std::make_unique<TK5InstTable>();
   ReadK5InstTable(*after);
   EXPECT_EQ(std::memcmp(before.get(), after.get(), sizeof *after), 0);
+}
+
+// ---- Descriptors ----
+
+// Each row's descriptor reaches its field through its accessors, at the place its columns say:
+// a generic store of a number shows in the image where offset, element, byte order and mask put it.
+TEST_F(K5Config, DescriptorsPlaceEachNumberWhereTheirColumnsSay) {
+  using k5image::Kind;
+  int walked = 0;
+  for (const k5image::Field* f : k5image::kFields) {
+    if (f->kind != Kind::Flag && f->kind != Kind::Bits && f->kind != Kind::Number) continue;
+    if (f->access.setNumber == nullptr) continue;  // the card's fields: the recorder's to write
+    SCOPED_TRACE(std::string(f->name));
+    Fill(0);
+    const unsigned element = f->element == k5image::Element::One ? 0 : 2;
+    const std::size_t at = f->offset + element * (f->element == k5image::Element::Port ? 8 : 1);
+    const std::uint32_t value = f->kind == Kind::Number ? 0x01020304u : 1u;
+    ASSERT_TRUE(record::SetNumber(*f, {kInst, element}, value));
+    Bytes want(f->bytes, 0);
+    if (f->kind == Kind::Number) {
+      for (std::size_t k = 0; k < f->bytes; ++k) want[f->bytes - 1 - k] = static_cast<std::uint8_t>(value >> (8 * k));
+    } else {
+      want[0] = static_cast<std::uint8_t>(f->mask & (f->mask & -f->mask));  // its lowest bit
+    }
+    EXPECT_EQ(At(at, f->bytes), want);
+    const std::uint32_t back = f->kind == Kind::Number ? value & (0xFFFFFFFFu >> (32 - 8 * f->bytes)) : 1u;
+    EXPECT_EQ(record::GetNumber(*f, {kInst, element}), back);
+    ++walked;
+  }
+  EXPECT_GE(walked, 30);
+}
+
+TEST_F(K5Config, DescriptorsOfTextsAndTheirList) {
+  ASSERT_TRUE(record::SetText(k5image::kModemInitStr, {kInst}, "ATZ"));
+  EXPECT_EQ(K5GetModemInitStr(kInst), "ATZ");
+  ASSERT_TRUE(record::SetText(k5image::kIpGateway, {kInst}, "10.1.2.254"));
+  EXPECT_EQ(record::GetText(k5image::kIpGateway, {kInst}), "10.1.2.254");
+  EXPECT_EQ(At(kK5IpGateway, 4), (Bytes{10, 1, 2, 254}));
+  // A field of its own coding is reached through its own accessors too.
+  ASSERT_TRUE(record::SetNumber(k5image::kSmdrSpeed, {kInst}, 9600));
+  EXPECT_EQ(K5GetSmdrSpeed(kInst), 9600u);
+  EXPECT_EQ(record::GetText(k5image::kExtModuleId, {kInst, 0}), "");
+  EXPECT_EQ(k5image::kExtModuleId.access.setText, nullptr);
+
+  std::set<std::string_view> names;
+  for (const k5image::Field* f : k5image::kFields) EXPECT_TRUE(names.insert(f->name).second) << f->name;
+  EXPECT_EQ(names.size(), std::size(k5image::kFields));
+  EXPECT_EQ(k5image::kPortOwner.mask, 0xE0);
+  EXPECT_EQ(k5image::kBufferAlarmLevel.order, k5image::Order::BigEndian);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "k6/UK6Instances.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "core/URecordingSettings.h"
 #include "core/URecordingState.h"
+#include "core/UVoipAddresses.h"
 #include "core/USystemStatus.h"
 #include "k6/UChannelLine.h"
 #include "k6/UChannelRecording.h"
@@ -56,76 +58,43 @@ constexpr std::size_t kVoAIP6 = 46;
 constexpr std::size_t kVoPVlanLow = 62;
 constexpr std::size_t kVoAVlanLow = 63;
 
-using NetGet = std::uint8_t (*)(std::uint8_t, std::uint8_t);
-using NetSet = void (*)(std::uint8_t, std::uint8_t, std::uint8_t);
-struct NetArray {
+// The module's settings of block 1, each at its place there: the address fields byte by byte,
+// the option bytes whole.
+struct NetField {
   std::size_t at;
-  std::uint8_t width;
-  NetGet get;
-  NetSet set;
+  const record::Field* field;
 };
-// The address fields of block 1, byte by byte.
-constexpr NetArray kNetArrays[] = {
-    {kNetMacAt, 6, GetVoipModuleNetMac, SetVoipModuleNetMac},
-    {kNet4IpAt, 4, GetVoipModuleNet4IP, SetVoipModuleNet4IP},
-    {kNet4MaskAt, 4, GetVoipModuleNet4Mask, SetVoipModuleNet4Mask},
-    {kNet4GateAt, 4, GetVoipModuleNet4Gate, SetVoipModuleNet4Gate},
-    {kNet4Dns1At, 4, GetVoipModuleNet4Dns1, SetVoipModuleNet4Dns1},
-    {kNet4Dns2At, 4, GetVoipModuleNet4Dns2, SetVoipModuleNet4Dns2},
-    {kNetNameAt, 16, GetVoipModuleNet6IP, SetVoipModuleNet6IP},
-    {kNet6IpAt, 16, GetVoipModuleNet6Suffix, SetVoipModuleNet6Suffix},
-    {kNet6GateAt, 16, GetVoipModuleNet6Gate, SetVoipModuleNet6Gate},
-    {kNet6Dns1At, 16, GetVoipModuleNet6Dns1, SetVoipModuleNet6Dns1},
-    {kNet6Dns2At, 16, GetVoipModuleNet6Dns2, SetVoipModuleNet6Dns2},
+constexpr NetField kNetArrays[] = {
+    {kNetMacAt, &kVoipModuleNetMac},        {kNet4IpAt, &kVoipModuleNet4IP},
+    {kNet4MaskAt, &kVoipModuleNet4Mask},    {kNet4GateAt, &kVoipModuleNet4Gate},
+    {kNet4Dns1At, &kVoipModuleNet4Dns1},    {kNet4Dns2At, &kVoipModuleNet4Dns2},
+    {kNetNameAt, &kVoipModuleNet6IP},       {kNet6IpAt, &kVoipModuleNet6Suffix},
+    {kNet6GateAt, &kVoipModuleNet6Gate},    {kNet6Dns1At, &kVoipModuleNet6Dns1},
+    {kNet6Dns2At, &kVoipModuleNet6Dns2},
+};
+constexpr NetField kNetBytes[] = {
+    {kNetOption1At, &kVoipModuleNetOption1}, {kNetOption2At, &kVoipModuleNetOption2},
+    {kNetOption3At, &kVoipModuleNetOption3}, {kLcdModeAt, &kVoipModuleLcdMode},
+    {kLanRxAt, &kVoipModuleLanRx},           {kLanTxAt, &kVoipModuleLanTx},
+    {kNetModeAt, &kVoipModuleNetMode},
 };
 
-using ByteGet = std::uint8_t (*)(std::uint8_t);
-using ByteSet = void (*)(std::uint8_t, std::uint8_t);
-struct NetByte {
-  std::size_t at;
-  ByteGet get;
-  ByteSet set;
+// A channel's entry of block 2: its bytes, and its six addresses, the control stream's three one
+// after another from kVoPMac and the voice's from kVoAMac, in the order of the list.
+constexpr NetField kChanBytes[] = {
+    {kVoProt, &kChannelVoipProtocol},     {kVoPTra, &kChannelVoipCtlTransport},
+    {kVoPChk, &kChannelVoipCtlCheck},     {kVoATra, &kChannelVoipAudioTransport},
+    {kVoAChk, &kChannelVoipAudioCheck},
 };
-constexpr NetByte kNetBytes[] = {
-    {kNetOption1At, GetVoipModuleNetOption1, SetVoipModuleNetOption1},
-    {kNetOption2At, GetVoipModuleNetOption2, SetVoipModuleNetOption2},
-    {kNetOption3At, GetVoipModuleNetOption3, SetVoipModuleNetOption3},
-    {kLcdModeAt, GetVoipModuleLcdMode, SetVoipModuleLcdMode},
-    {kLanRxAt, GetVoipModuleLanRx, SetVoipModuleLanRx},
-    {kLanTxAt, GetVoipModuleLanTx, SetVoipModuleLanTx},
-    {kNetModeAt, GetVoipModuleNetMode, SetVoipModuleNetMode},
-};
-
-using ChanRead = bool (*)(std::uint16_t, std::uint8_t*);
-using ChanWrite = bool (*)(const std::uint8_t*, std::uint16_t);
-struct ChanAddress {
-  std::size_t at;
-  ChanRead read;
-  ChanWrite write;
-};
-constexpr ChanAddress kChanAddresses[] = {
-    {kVoPMac, ReadChannelVoipCtlMac, WriteChannelVoipCtlMac},
-    {kVoPIP4, ReadChannelVoipCtlIp4, WriteChannelVoipCtlIp4},
-    {kVoPIP6, ReadChannelVoipCtlIp6, WriteChannelVoipCtlIp6},
-    {kVoAMac, ReadChannelVoipAudioMac, WriteChannelVoipAudioMac},
-    {kVoAIP4, ReadChannelVoipAudioIp4, WriteChannelVoipAudioIp4},
-    {kVoAIP6, ReadChannelVoipAudioIp6, WriteChannelVoipAudioIp6},
-};
-
-using ChanByteGet = std::uint8_t (*)(std::uint16_t);
-using ChanByteSet = void (*)(std::uint16_t, std::uint8_t);
-struct ChanByte {
-  std::size_t at;
-  ChanByteGet get;
-  ChanByteSet set;
-};
-constexpr ChanByte kChanBytes[] = {
-    {kVoProt, GetChannelVoipProtocol, SetChannelVoipProtocol},
-    {kVoPTra, GetChannelVoipCtlTransport, SetChannelVoipCtlTransport},
-    {kVoPChk, GetChannelVoipCtlCheck, SetChannelVoipCtlCheck},
-    {kVoATra, GetChannelVoipAudioTransport, SetChannelVoipAudioTransport},
-    {kVoAChk, GetChannelVoipAudioCheck, SetChannelVoipAudioCheck},
-};
+constexpr std::size_t kAddressesPerStream = std::size(kChannelVoipAddressFields) / 2;
+constexpr std::size_t AddressAt(std::size_t k) {
+  std::size_t at = k < kAddressesPerStream ? kVoPMac : kVoAMac;
+  for (std::size_t j = k < kAddressesPerStream ? 0 : kAddressesPerStream; j < k; ++j)
+    at += kChannelVoipAddressFields[j]->AddressBytes();
+  return at;
+}
+static_assert(AddressAt(1) == kVoPIP4 && AddressAt(2) == kVoPIP6 && AddressAt(3) == kVoAMac);
+static_assert(AddressAt(4) == kVoAIP4 && AddressAt(5) == kVoAIP6);
 
 constexpr std::uint16_t kVlanMask = 0x0FFF;
 
@@ -161,15 +130,18 @@ std::uint16_t K6VoipChannel(std::uint8_t unit, const TInstConf& conf, unsigned a
 
 void PutK6NetSettings(std::uint8_t unit, std::uint8_t block1[kK6ConfigBlock]) {
   for (const auto& f : kNetArrays)
-    for (std::uint8_t i = 0; i < f.width; ++i) block1[f.at + i] = f.get(unit, i);
-  for (const auto& f : kNetBytes) block1[f.at] = f.get(unit);
+    for (unsigned i = 0; i < f.field->AddressBytes(); ++i)
+      block1[f.at + i] = static_cast<std::uint8_t>(record::GetNumber(*f.field, {unit, i}));
+  for (const auto& f : kNetBytes)
+    block1[f.at] = static_cast<std::uint8_t>(record::GetNumber(*f.field, {unit}));
   (void)StoreLe16(MutableByteSpan(block1, kK6ConfigBlock), kNetPortAt, GetVoipModuleNetPort(unit));
 }
 
 void TakeK6NetSettings(std::uint8_t unit, const std::uint8_t block1[kK6ConfigBlock]) {
   for (const auto& f : kNetArrays)
-    for (std::uint8_t i = 0; i < f.width; ++i) f.set(unit, i, block1[f.at + i]);
-  for (const auto& f : kNetBytes) f.set(unit, block1[f.at]);
+    for (unsigned i = 0; i < f.field->AddressBytes(); ++i)
+      (void)record::SetNumber(*f.field, {unit, i}, block1[f.at + i]);
+  for (const auto& f : kNetBytes) (void)record::SetNumber(*f.field, {unit}, block1[f.at]);
   SetVoipModuleNetPort(unit, LoadLe16(ByteSpan(block1, kK6ConfigBlock), kNetPortAt));
 }
 
@@ -179,8 +151,9 @@ void PutK6VoipSettings(std::uint8_t unit, const TInstConf& conf, std::uint8_t bl
     if (ch == 0) break;
     std::uint8_t* e = block2 + a * kVoipEntry;
     const MutableByteSpan entry(e, kVoipEntry);
-    for (const auto& f : kChanBytes) e[f.at] = f.get(ch);
-    for (const auto& f : kChanAddresses) (void)f.read(ch, e + f.at);
+    for (const auto& f : kChanBytes) e[f.at] = static_cast<std::uint8_t>(record::GetNumber(*f.field, {ch}));
+    for (std::size_t k = 0; k < std::size(kChannelVoipAddressFields); ++k)
+      (void)record::ReadBytes(*kChannelVoipAddressFields[k], {ch}, e + AddressAt(k));
     const std::uint16_t ctl = GetChannelVoipCtlVlan(ch) & kVlanMask;
     const std::uint16_t voice = GetChannelVoipAudioVlan(ch) & kVlanMask;
     e[kVoVlanHigh] = static_cast<std::uint8_t>((ctl >> 8) << 4 | (voice >> 8));
@@ -197,8 +170,9 @@ void TakeK6VoipSettings(std::uint8_t unit, const TInstConf& conf, const std::uin
     if (ch == 0) break;
     const std::uint8_t* e = block2 + a * kVoipEntry;
     const ByteSpan entry(e, kVoipEntry);
-    for (const auto& f : kChanBytes) f.set(ch, e[f.at]);
-    for (const auto& f : kChanAddresses) (void)f.write(e + f.at, ch);
+    for (const auto& f : kChanBytes) (void)record::SetNumber(*f.field, {ch}, e[f.at]);
+    for (std::size_t k = 0; k < std::size(kChannelVoipAddressFields); ++k)
+      (void)record::WriteBytes(*kChannelVoipAddressFields[k], {ch}, e + AddressAt(k));
     SetChannelVoipCtlVlan(ch, static_cast<std::uint16_t>((e[kVoVlanHigh] >> 4) << 8 | e[kVoPVlanLow]));
     SetChannelVoipAudioVlan(ch, static_cast<std::uint16_t>((e[kVoVlanHigh] & 0x0F) << 8 | e[kVoAVlanLow]));
     SetChannelVoipCtlPort1(ch, LoadLe16(entry, kVoPPr1));

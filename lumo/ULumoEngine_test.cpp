@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <arpa/inet.h>
 #include <cstring>
 #include <filesystem>
@@ -349,6 +351,34 @@ TEST_F(LumoEngineTest, SerialBytesReachTheRingAndTheRawLog) {
   EXPECT_EQ(raw, data);
   engine.reset();
   ::close(master);
+  ::close(slave);
+}
+
+// The source sleeps on the port between pieces: each piece written after a quiet spell wakes it;
+// a hung-up port (readable for ever after) neither stops the collection of what came before nor
+// the stop.
+TEST_F(LumoEngineTest, SerialPiecesAfterQuietSpellsAndAHangUp) {
+  int master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  test::WriteText(dir.path() + "ports.map", std::string("1=") + name + "\n");
+  TLumoCnf c = BaseCnf();
+  c.Source = kSourceSerial;
+  Start(c);
+  LumoClient cl(engine->ListenPort());
+  const std::string open = ToAnsi("Port został otwarty prawidłowo.");
+  EXPECT_EQ(cl.TestStatus("~~LUMOTSC", "~~LUMOCSC", open), open);
+  std::size_t total = 0;
+  for (const std::string piece : {"201 0123\r\n", "202 4567\r\n", "203 89\r\n"}) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));  // a quiet spell, not a bound
+    ASSERT_EQ(::write(master, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+    total += piece.size();
+    ASSERT_TRUE(WaitUntil([&] { return ring.Count() == total; })) << piece;
+  }
+  ::close(master);
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  EXPECT_EQ(ring.Count(), total);
+  engine.reset();
   ::close(slave);
 }
 

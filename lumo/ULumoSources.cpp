@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,12 +108,24 @@ void TLumoSerClient::Execute() {
   }
   settled_.store(true);
   std::vector<unsigned char> buf(65536);
+  // The thread sleeps on the port until bytes come (or a stop); the bound only backs the wake
+  // up. After each read it gathers for one cycle, so a busy port is read as often as before and
+  // a port in error (a hang-up keeps it readable) is tried once a cycle.
+  constexpr std::uint32_t kIdleWaitMs = 10000;
   while (!Terminated()) {
-    if (port.IsOpen()) {
+    if (!port.IsOpen()) {
+      Sleep(kIdleWaitMs);
+      continue;
+    }
+    pollfd p[2] = {{port.Fd(), POLLIN, 0}, {wake_.Fd(), POLLIN, 0}};
+    const bool wakes = wake_.Fd() >= 0;
+    const int w = ::poll(p, wakes ? 2 : 1, static_cast<int>(wakes ? kIdleWaitMs : t_.cycleMs));
+    if (Terminated()) break;
+    if (w > 0 && p[0].revents != 0) {
       const long n = port.Read(buf.data(), buf.size(), 0);
       if (n > 0) feed_.Write(buf.data(), static_cast<std::size_t>(n));
+      Sleep(t_.cycleMs);
     }
-    Sleep(t_.cycleMs);
   }
   if (port.IsOpen()) {
     (void)port.SetModemLines(false, false);

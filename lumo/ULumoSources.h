@@ -13,6 +13,7 @@
 #include "lumo/ULumoCnf.h"
 #include "lumo/ULumoLog.h"
 #include "lumo/ULumoRing.h"
+#include "platform/ByteLink.h"
 #include "lumo/ULumoProtocol.h"
 #include "platform/Mutex.h"
 #include "platform/Socket.h"
@@ -93,6 +94,7 @@ class TLumoSerClient : public TThread {
 
  protected:
   void Execute() override;
+  void WakeForTerminate() override { wake_.Signal(); }
 
  private:
   const TCnfSerClient cnf_;
@@ -101,6 +103,7 @@ class TLumoSerClient : public TThread {
   const TLumoTimings t_;
   std::atomic<bool> open_{false};
   std::atomic<bool> settled_{false};
+  TLinkWake wake_;  // ends the wait on the port when the thread is told to stop
 };
 
 // A TCP socket as the byte stream of the protocol functions.

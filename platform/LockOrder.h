@@ -38,6 +38,7 @@ struct LockRank {
   X(kServerAlarms, "ServerAlarmsLock")                                          \
   X(kTray, "TrayLock")                                                          \
   X(kLoginGuess, "LoginGuessLock")                                              \
+  X(kPackedChannelState, "PackedChannelStateLock")                              \
   X(kForcedRebootHook, "ForcedRebootHookLock")                                  \
   /* scripts and CTI */                                                         \
   X(kScriptLoad, "ScriptLoadLock")                                              \

@@ -45,8 +45,11 @@ void TThread::Run() {
 
 void TThread::Terminate() {
   terminated_.store(true, std::memory_order_release);
-  MutexLock lock(mutex_);
-  wake_.NotifyAll();
+  {
+    MutexLock lock(mutex_);
+    wake_.NotifyAll();
+  }
+  WakeForTerminate();
 }
 
 bool TThread::Sleep(std::uint32_t ms) {

@@ -37,6 +37,9 @@ class TThread {
   virtual void Execute() = 0;
   // Sleeps up to ms, returning early (false) when the thread is told to terminate.
   bool Sleep(std::uint32_t ms);
+  // Ends a wait of Execute that Sleep does not cover (a descriptor it polls): Terminate calls it
+  // once the flag is set. Any thread may be the caller; it must not block.
+  virtual void WakeForTerminate() {}
 
  private:
   void Run();

@@ -485,13 +485,19 @@ bool TClientSession::SendBlock(const void* data, std::size_t len) {
   return SendRaw(data, len);
 }
 
-bool TClientSession::SendCompressedBlock(const void* data, std::size_t len) {
+void TClientSession::CompressBlock(const void* data, std::size_t len,
+                                   std::vector<std::uint8_t>& out) {
   uLongf size = compressBound(static_cast<uLong>(len));
-  if (packed_.size() < size) packed_.resize(size);
-  if (compress2(packed_.data(), &size, static_cast<const Bytef*>(data), static_cast<uLong>(len),
+  if (out.size() < size) out.resize(size);
+  if (compress2(out.data(), &size, static_cast<const Bytef*>(data), static_cast<uLong>(len),
                 Z_DEFAULT_COMPRESSION) != Z_OK)
     size = 0;
-  return SendBlock(packed_.data(), size);
+  out.resize(size);
+}
+
+bool TClientSession::SendCompressedBlock(const void* data, std::size_t len) {
+  CompressBlock(data, len, packed_);
+  return SendBlock(packed_.data(), packed_.size());
 }
 
 std::vector<std::uint8_t>& TClientSession::BlockBuffer(std::size_t size) {

@@ -158,6 +158,8 @@ class TClientSession {
   bool SendBlock(const void* data, std::size_t len);
   // The compressed block: one zlib stream of the data, its size line first.
   bool SendCompressedBlock(const void* data, std::size_t len);
+  // That stream alone, made into out (empty when zlib fails: a block of size 0 goes out).
+  static void CompressBlock(const void* data, std::size_t len, std::vector<std::uint8_t>& out);
   // A buffer of size bytes for a block the session builds (contents unspecified), kept with the
   // session: a command sending a block of megabytes does not fault in fresh zeroed memory, and
   // free it again, every time it is asked.

@@ -633,6 +633,43 @@ TEST_F(ClientSessionTest, ChannelStateIsSentWithoutCredentialsUnlessTheAccountAd
   SetPeerKey(7, "");
 }
 
+// The compressed channel state is made once while the state stands still, yet every change is in
+// the next read, and each view keeps to its own: an administrator's copy with the key ids never
+// reaches another account.
+TEST_F(ClientSessionTest, CompressedChannelStateFollowsEachChangeAndEachView) {
+  SetPeerKey(7, "ABCDEF0123456789");
+  auto admin = LoggedIn({&TKontoD::KonfAdm});
+  TKontoD player = MakeAccount(kKeyB, "ewa", "x");
+  player.Play = 1;
+  AddAccount(player);
+  auto plain = std::make_unique<ClientPeer>(port_);
+  plain->SendLine("USER" + Wire(kKeyB));
+  ASSERT_EQ(plain->Line(), "OK");
+  const auto read = [](ClientPeer& c) {
+    c.SendLine("~~%STEXRD");
+    return c.InflatedBlock(sizeof(TChannelState));
+  };
+  const std::string admin1 = read(*admin);
+  const std::string plain1 = read(*plain);
+  ASSERT_EQ(admin1.size(), sizeof(TChannelState));
+  ASSERT_EQ(plain1.size(), sizeof(TChannelState));
+  EXPECT_NE(admin1.find("ABCDEF0123456789"), std::string::npos);
+  EXPECT_EQ(plain1.find("ABCDEF0123456789"), std::string::npos);
+  EXPECT_EQ(read(*plain), plain1);
+  EXPECT_EQ(read(*admin), admin1);
+
+  SetScriptCallNumber(9, "600700800");
+  SetPeerKey(7, "FEDCBA9876543210");
+  const std::string plain2 = read(*plain);
+  const std::string admin2 = read(*admin);
+  for (const std::string* b : {&plain2, &admin2}) EXPECT_NE(b->find("600700800"), std::string::npos);
+  EXPECT_EQ(plain2.find("FEDCBA9876543210"), std::string::npos);
+  EXPECT_NE(admin2.find("FEDCBA9876543210"), std::string::npos);
+  EXPECT_EQ(admin2.find("ABCDEF0123456789"), std::string::npos);
+  SetScriptCallNumber(9, "");
+  SetPeerKey(7, "");
+}
+
 TEST_F(ClientSessionTest, EachStatusReadTakesOneAlarmLine) {
   {
     std::lock_guard l(Server()->AlarmsLock);

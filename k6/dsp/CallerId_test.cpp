@@ -312,6 +312,8 @@ class ReferenceFilters {
     Push(u_, u);
     Push(low_, out);
   }
+  // Low-pass outputs from before, newest first (the state's plain memory may hold any).
+  void SetLowPassHistory(const std::int64_t (&h)[6]) { std::copy(h, h + 6, low_); }
   // The six newest values of each filter output in the state's rings agree with ours.
   std::string Compare(const TCallerIdState& s) const {
     const struct {
@@ -391,6 +393,58 @@ TEST(CallerId, FilterOutputsMatchTheReferenceOnBothPaths) {
       states.push_back(std::move(st));
     }
     EXPECT_EQ(std::memcmp(states[0].get(), states[1].get(), sizeof(TCallerIdState)), 0) << name;
+  }
+}
+
+// Low-pass outputs far beyond any signal's (the state is plain memory) take the filter's 64-bit
+// sum and its limit, and the outputs after them come back to the 32-bit sum; the demodulator
+// agrees with the reference throughout, on both builds, from histories on either side of the
+// bound where the 32-bit sum stops being exact.
+TEST(CallerId, LargeLowPassHistoriesMatchTheReference) {
+  constexpr std::int64_t kBound = std::int64_t{1} << 27;
+  const struct {
+    const char* name;
+    std::int64_t history[6];  // newest first
+  } cases[] = {
+      {"just below the bound", {kBound - 1, -(kBound - 1), kBound - 1, kBound - 1, -(kBound - 1), kBound - 1}},
+      {"at the bound", {kBound, 0, 0, 0, 0, 0}},
+      {"the oldest at the bound", {0, 0, 0, 0, 0, -kBound}},
+      {"near the 32-bit limits", {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MAX}},
+      {"large and alternating", {1 << 30, -(1 << 30), 1 << 30, -(1 << 30), 1 << 30, -(1 << 30)}},
+  };
+  FskModulator m;
+  m.Silence(40);
+  m.Message(Msg(0x80, Cat({Param(2, "0123456789")})));
+  std::vector<std::int16_t> samples;
+  for (auto b : m.ALaw()) samples.push_back(ALawToLinearItu(b));
+  samples.resize(600);
+  for (const auto& c : cases) {
+    std::vector<std::unique_ptr<TCallerIdState>> states;
+    for (bool plain : {true, false}) {
+      PathChoice path(plain);
+      auto st = std::make_unique<TCallerIdState>();
+      CallerIdInit(*st);
+      for (int k = 0; k < 6; ++k) {
+        const int at = (st->RingIndex - k) & 7;
+        st->LowPass.out[at] = st->LowPass.out[at + 8] = static_cast<std::int32_t>(c.history[k]);
+      }
+      ReferenceFilters ref;
+      ref.SetLowPassHistory(c.history);
+      const std::int16_t* p = samples.data();
+      int avail = static_cast<int>(samples.size());
+      while (avail > 0) {
+        const std::int16_t* before = p;
+        int ch = 0;
+        (void)FskDemodulate(*st, p, avail, ch);
+        if (p == before) break;
+        for (const std::int16_t* q = before; q < p; ++q) ref.Step(*q);
+        ASSERT_EQ(ref.Compare(*st), "") << c.name << (plain ? ", plain" : ", dispatched")
+                                        << ", after sample " << p - samples.data();
+      }
+      EXPECT_GT(p - samples.data(), 500) << c.name;
+      states.push_back(std::move(st));
+    }
+    EXPECT_EQ(std::memcmp(states[0].get(), states[1].get(), sizeof(TCallerIdState)), 0) << c.name;
   }
 }
 

@@ -82,6 +82,22 @@ ORV_DSP_BODY LongWord SumOfProducts(const Word* a, const Word* b, int n) {
   return sum * 2;
 }
 
+// mult_r_nosat lane by lane: (a b + 16,384) >> 15 = 2 hi + ((lo >> 14) + 1) >> 1, with hi and
+// lo the signed high and unsigned low halves of the 32-bit product.
+ORV_DSP_BODY __m128i MultRNoSat8(__m128i a, __m128i b) {
+  const __m128i hi = _mm_mulhi_epi16(a, b);
+  const __m128i lo = _mm_mullo_epi16(a, b);
+  const __m128i round = _mm_srli_epi16(_mm_add_epi16(_mm_srli_epi16(lo, 14), _mm_set1_epi16(1)), 1);
+  return _mm_add_epi16(_mm_slli_epi16(hi, 1), round);
+}
+
+// The sum of the four 32-bit lanes.
+ORV_DSP_BODY std::int32_t SumOfLanes(__m128i v) {
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0x4E));
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0xB1));
+  return _mm_cvtsi128_si32(v);
+}
+
 // The largest abs_s(x[k]) of n words, n a multiple of 8 (0 when all are 0): eight at a time,
 // abs_s being max(x, -x) with the saturating negation (psubsw) that gives 32,767 for -32,768.
 ORV_DSP_BODY Word MaxAbs(const Word* x, int n) {
@@ -108,8 +124,18 @@ ORV_DSP_BODY void Autocorrelation(Word* s, LongWord* L_ACF) {
     const Word temp = asr(16384, scalauto - 1);
     for (int k = 0; k < 160; ++k) s[k] = mult_r(s[k], temp);
   }
-  // compute the L_ACF[..]; after the scaling |s[k]| <= 2,048, so 160 x 2 x 2,048^2 < 2^31
-  for (int k = 0; k <= 8; ++k) L_ACF[k] = SumOfProducts(s + k, s, 160 - k);
+  // compute the L_ACF[..]; after the scaling |s[k]| <= 2,048, so 160 x 2 x 2,048^2 < 2^31.
+  // Eight products at a time for all nine lags, s[160..167] being zero (see EncodeLinear): the
+  // products with them add nothing, so each lag's sum is over s[0..159 - k] as the standard's.
+  __m128i acc[9];
+  for (int k = 0; k <= 8; ++k) acc[k] = _mm_setzero_si128();
+  for (int i = 0; i < 160; i += 8) {
+    const __m128i si = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    for (int k = 0; k <= 8; ++k)
+      acc[k] = _mm_add_epi32(
+          acc[k], _mm_madd_epi16(si, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k))));
+  }
+  for (int k = 0; k <= 8; ++k) L_ACF[k] = SumOfLanes(acc[k]) * 2;
   // rescaling of the array s[0..159]
   if (scalauto > 0)
     for (int k = 0; k < 160; ++k) s[k] = asl(s[k], scalauto);
@@ -282,15 +308,7 @@ ORV_DSP_BODY void ShortTermAnalysisFilteringFrame(TGsmEncoderState& S, const Wor
   auto blend = [](__m128i mask, __m128i a, __m128i b) {  // a where mask, else b
     return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
   };
-  // mult_r_nosat lane by lane: (a b + 16,384) >> 15 = 2 hi + ((lo >> 14) + 1) >> 1, with hi and
-  // lo the signed high and unsigned low halves of the 32-bit product.
-  const __m128i one = _mm_set1_epi16(1);
-  auto mult_r8 = [one](__m128i a, __m128i b) {
-    const __m128i hi = _mm_mulhi_epi16(a, b);
-    const __m128i lo = _mm_mullo_epi16(a, b);
-    const __m128i round = _mm_srli_epi16(_mm_add_epi16(_mm_srli_epi16(lo, 14), one), 1);
-    return _mm_add_epi16(_mm_slli_epi16(hi, 1), round);
-  };
+  const auto mult_r8 = MultRNoSat8;
 
   __m128i seg[4];
   for (int j = 0; j < 4; ++j) seg[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rp[j]));
@@ -376,22 +394,53 @@ ORV_DSP_BODY void CalculationOfTheLtpParameters(const Word* d, const Word* dp, W
   Word Nc = 40;  // index for the maximum cross-correlation
   // |wt[k]| <= 512 by the scaling above: 40 x 2 x 512 x 32,768 < 2^31.
   // wt stays in five registers for the 81 correlations; pmaddwd makes the products two by two
-  // (no pair can be -32,768 x -32,768 here).
+  // (no pair can be -32,768 x -32,768 here). The sums are compared before their doubling
+  // (SumOfProducts<40>(wt, dp - lambda) is twice the sum), which keeps their order.
   __m128i w[5];
   for (int i = 0; i < 5; ++i) w[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wt + 8 * i));
-  for (int lambda = 40; lambda <= 120; ++lambda) {
-    const Word* b = dp - lambda;
+  auto correlation = [&w](const Word* b) {  // the four lanes' partial sums
     __m128i acc = _mm_madd_epi16(w[0], _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
     for (int i = 1; i < 5; ++i)
       acc = _mm_add_epi32(acc, _mm_madd_epi16(w[i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8 * i))));
-    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0x4E));
-    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0xB1));
-    const LongWord L_result = _mm_cvtsi128_si32(acc) * 2;  // SumOfProducts<40>(wt, dp - lambda)
-    if (L_result > L_max) {
-      Nc = static_cast<Word>(lambda);
-      L_max = L_result;
+    return acc;
+  };
+  // Lags 40..119 four at a time: lane j follows the lags 40 + j, 44 + j, ..., keeping its
+  // largest sum and the first lag that gave it (a later lag must be larger, as in the standard's
+  // scan); the lanes are then joined taking the largest sum, the smaller lag among equals.
+  __m128i best = _mm_setzero_si128();
+  __m128i bestLag = _mm_set1_epi32(40);
+  __m128i lags = _mm_setr_epi32(40, 41, 42, 43);
+  for (int lambda = 40; lambda < 120; lambda += 4) {
+    const __m128i a0 = correlation(dp - lambda);
+    const __m128i a1 = correlation(dp - lambda - 1);
+    const __m128i a2 = correlation(dp - lambda - 2);
+    const __m128i a3 = correlation(dp - lambda - 3);
+    // transposed sums: lane j the whole sum of a_j
+    const __m128i t01 = _mm_add_epi32(_mm_unpacklo_epi32(a0, a1), _mm_unpackhi_epi32(a0, a1));
+    const __m128i t23 = _mm_add_epi32(_mm_unpacklo_epi32(a2, a3), _mm_unpackhi_epi32(a2, a3));
+    const __m128i sums = _mm_add_epi32(_mm_unpacklo_epi64(t01, t23), _mm_unpackhi_epi64(t01, t23));
+    const __m128i larger = _mm_cmpgt_epi32(sums, best);
+    best = _mm_or_si128(_mm_and_si128(larger, sums), _mm_andnot_si128(larger, best));
+    bestLag = _mm_or_si128(_mm_and_si128(larger, lags), _mm_andnot_si128(larger, bestLag));
+    lags = _mm_add_epi32(lags, _mm_set1_epi32(4));
+  }
+  alignas(16) std::int32_t laneBest[4], laneLag[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(laneBest), best);
+  _mm_store_si128(reinterpret_cast<__m128i*>(laneLag), bestLag);
+  LongWord sumMax = 0;
+  for (int j = 0; j < 4; ++j) {
+    if (laneBest[j] > sumMax || (laneBest[j] == sumMax && sumMax > 0 && laneLag[j] < Nc)) {
+      sumMax = laneBest[j];
+      Nc = static_cast<Word>(laneLag[j]);
     }
   }
+  // and the last lag, 120
+  const LongWord last = SumOfLanes(correlation(dp - 120));
+  if (last > sumMax) {
+    sumMax = last;
+    Nc = 120;
+  }
+  L_max = sumMax * 2;
   Nc_out = Nc;
 
   // rescaling of L_max
@@ -424,25 +473,46 @@ ORV_DSP_BODY void CalculationOfTheLtpParameters(const Word* d, const Word* dp, W
   bc_out = bc;
 }
 
-// 4.2.12 long-term analysis filtering: the estimate dpp[0..39] and the residual e[0..39].
+// 4.2.12 long-term analysis filtering: the estimate dpp[0..39] and the residual e[0..39]. Eight
+// at a time: bp is one of QLB, never -32,768, so mult_r needs no saturation; sub is the
+// saturating psubsw.
 ORV_DSP_BODY void LongTermAnalysisFiltering(Word bc, Word Nc, const Word* dp, const Word* d,
                                             Word* dpp, Word* e) {
-  const Word bp = QLB[bc];
-  for (int k = 0; k < 40; ++k) {
-    dpp[k] = mult_r(bp, dp[k - Nc]);
-    e[k] = sub(d[k], dpp[k]);
+  const __m128i bp = _mm_set1_epi16(QLB[bc]);
+  for (int k = 0; k < 40; k += 8) {
+    const __m128i estimate =
+        MultRNoSat8(bp, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp + k - Nc)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dpp + k), estimate);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(e + k),
+                     _mm_subs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k)), estimate));
   }
 }
 
-// 4.2.13 weighting filter: x[0..39] from e[0..39] (e[-5..-1] and e[40..44] are zero).
+// 4.2.13 weighting filter: x[0..39] from e[0..39] (e[-5..-1] and e[40..44] are zero, and so are
+// e[45..49], which the four-at-a-time form below reads).
 ORV_DSP_BODY void WeightingFilter(const Word* e, Word* x) {
-  for (int k = 0; k < 40; ++k) {
-    // rounding of the output of the filter; the sum stays below 8,192 + 2 x 32,768 x 24,798
-    // (the sum of |H|) < 2^31
-    LongWord L_result = 8192 + SumOfProducts<11>(e + k - 5, H);
-    L_result = L_add(L_result, L_result);  // scaling (x2)
-    L_result = L_add(L_result, L_result);  // scaling (x4)
-    x[k] = static_cast<Word>(L_asr(L_result, 16));
+  // Four outputs k..k+3 at a time, the taps two by two: pmaddwd of the pairs
+  // (e[k+i-5+j], e[k+i-5+j+1]) with (H[j], H[j+1]), H[11] being 0.
+  __m128i taps[6];
+  for (int j = 0; j < 12; j += 2) {
+    const Word h1 = j + 1 < 11 ? H[j + 1] : Word{0};
+    taps[j / 2] = _mm_set1_epi32(static_cast<std::uint16_t>(H[j]) | static_cast<std::int32_t>(h1) << 16);
+  }
+  const __m128i rounding = _mm_set1_epi32(4096);  // 8,192 / 2: added before the doubling
+  for (int k = 0; k < 40; k += 8) {
+    __m128i lo = rounding, hi = rounding;  // sums for k..k+3 and k+4..k+7
+    for (int j = 0; j < 12; j += 2) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + k - 5 + j));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + k - 4 + j));
+      lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), taps[j / 2]));
+      hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), taps[j / 2]));
+    }
+    // rounding of the output of the filter: L_result = 8,192 + 2 sum stays below 8,192 + 2 x
+    // 32,768 x 24,798 (the sum of |H|) < 2^31. Then L_add(L_result, L_result) twice (x4, each
+    // saturating) and L_asr(., 16): that is L_result >> 14 held to the words, which packssdw
+    // gives (2 sum + 8,192 is (sum + 4,096) x 2, so L_result >> 14 is (sum + 4,096) >> 13).
+    const __m128i x8 = _mm_packs_epi32(_mm_srai_epi32(lo, 13), _mm_srai_epi32(hi, 13));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(x + k), x8);
   }
 }
 
@@ -547,7 +617,7 @@ void RpeGridPositioning(Word Mc, const Word* xMp, Word* ep) {
 // 4.2.18). d is the subframe's short-term residual, dp points at its place in the history.
 ORV_DSP_BODY void EncodeSubframe(TGsmEncoderState& S, int j, const Word* d, Word* dp) {
   Word dpp[40];
-  Word e_buf[50] = {};  // e[-5..44]: the weighting filter reads five zeros on each side
+  Word e_buf[55] = {};  // e[-5..49]: the weighting filter reads zeros on each side
   Word* e = e_buf + 5;
 
   CalculationOfTheLtpParameters(d, dp, S.bc[j], S.Nc[j]);
@@ -618,7 +688,8 @@ ORV_DSP_BODY void EncodeLinear(TGsmEncoderState& S, const std::int16_t* s) {
   Word dpBuf[120 + 160];
   std::memcpy(dpBuf, S.dp, sizeof S.dp);
 
-  Word so[160];
+  Word so[168];  // s[160..167] zero for the autocorrelation's last products
+  std::memset(so + 160, 0, sizeof(Word) * 8);
   Preprocessing(S, s, so);
   LpcAnalysis(so, S.LARc);
   ShortTermAnalysisFilter(S, S.LARc, so);
@@ -666,14 +737,29 @@ void NormaliseLevel(TGsmEncoderState& state) {
   constexpr int kLoudMean = 8191;
   std::int16_t* x = state.Linear;
 
-  int peak = 0;
-  int sum = 0;
-  for (int i = 0; i < kGsmFrameSamples; ++i) {
-    const int m = x[i] < 0 ? -x[i] : x[i];
-    if (m > peak) peak = m;
-    sum += m;
+  // The largest magnitude and the sum of the magnitudes, eight samples at a time. A magnitude
+  // (up to 32,768) is taken as an unsigned word: the peak from a signed maximum of the words
+  // with their top bit flipped, the sum in 32-bit lanes.
+  static_assert(kGsmFrameSamples % 8 == 0);
+  const __m128i flip = _mm_set1_epi16(static_cast<std::int16_t>(0x8000));
+  __m128i peaks = _mm_setzero_si128();  // flipped: the unsigned 0 is the signed -32,768
+  peaks = _mm_xor_si128(peaks, flip);
+  __m128i sums = _mm_setzero_si128();
+  for (int i = 0; i < kGsmFrameSamples; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
+    const __m128i sign = _mm_srai_epi16(v, 15);
+    const __m128i m = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
+    peaks = _mm_max_epi16(peaks, _mm_xor_si128(m, flip));
+    sums = _mm_add_epi32(sums, _mm_add_epi32(_mm_unpacklo_epi16(m, _mm_setzero_si128()),
+                                             _mm_unpackhi_epi16(m, _mm_setzero_si128())));
   }
-  const int mean = sum / kGsmFrameSamples;
+  peaks = _mm_max_epi16(peaks, _mm_srli_si128(peaks, 8));
+  peaks = _mm_max_epi16(peaks, _mm_srli_si128(peaks, 4));
+  peaks = _mm_max_epi16(peaks, _mm_srli_si128(peaks, 2));
+  const int peak = (_mm_extract_epi16(peaks, 0) ^ 0x8000);
+  sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0x4E));
+  sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0xB1));
+  const int mean = _mm_cvtsi128_si32(sums) / kGsmFrameSamples;
 
   float g = 1.0f;
   if (peak > 0 && peak < kPeakLimit && mean > kQuietMean && mean < kLoudMean)
@@ -687,13 +773,19 @@ void NormaliseLevel(TGsmEncoderState& state) {
   const double k = a < g ? a : static_cast<double>(g);
 
   if (k > 1.0 && g > 1.0f) {
-    // Round to nearest, ties to even: adding and taking away 1.5 x 2^52 leaves no fraction bits
-    // in double precision. Exact for |x k| < 2^51 (here at most 16,384) and far cheaper than a
-    // library call per sample.
-    constexpr double kRound = 6755399441055744.0;
-    for (int i = 0; i < kGsmFrameSamples; ++i) {
-      const double scaled = static_cast<double>(x[i]) * k + kRound;
-      x[i] = static_cast<std::int16_t>(scaled - kRound);
+    // Each product rounded to the nearest integer, ties to even (the conversion's rounding in
+    // the processor's default mode); |x k| is at most 16,384 here. Eight samples at a time.
+    const __m128d kk = _mm_set1_pd(k);
+    for (int i = 0; i < kGsmFrameSamples; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
+      const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+      const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+      auto scale = [&kk](__m128i four) {
+        const __m128i a = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(four), kk));
+        const __m128i b = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(four, 8)), kk));
+        return _mm_unpacklo_epi64(a, b);
+      };
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(x + i), _mm_packs_epi32(scale(lo), scale(hi)));
     }
   }
 

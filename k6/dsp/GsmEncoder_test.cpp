@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/DspSignals.h"
+#include "tests/support/GsmReferenceSignals.h"
 #include "k6/dsp/CpuDispatch.h"
 #include "k6/dsp/G711.h"
 #include "tests/support/TestSupport.h"
@@ -74,61 +75,11 @@ void ExpectSameBlocks(const std::vector<Block>& ours, const std::vector<Block>& 
                                << 2 * i << ", " << 2 * i + 1 << ")";
 }
 
-std::vector<std::int16_t> Silence(int n) { return std::vector<std::int16_t>(n, 0); }
-
-std::vector<std::int16_t> Square(int n, int period, std::int16_t hi, std::int16_t lo) {
-  std::vector<std::int16_t> v(n);
-  for (int i = 0; i < n; ++i) v[i] = (i % period) < period / 2 ? hi : lo;
-  return v;
-}
-
-// The signals on which the coder must agree with the reference bit for bit. Each is a whole
-// number of blocks; several run for many seconds so the coder's memories see long histories.
-struct SignalCase {
-  std::string name;
-  std::vector<std::int16_t> s;
-};
-
-std::vector<SignalCase> ReferenceSignals() {
-  using namespace orv::test;
-  std::vector<SignalCase> c;
-  c.push_back({"silence", Silence(320 * 10)});
-  c.push_back({"full-scale noise", Noise(8000 * 4, 32767, 1)});
-  c.push_back({"quiet noise", Noise(8000 * 2, 40, 2)});
-  c.push_back({"noise at every level", [] {
-                 std::vector<std::int16_t> v;
-                 for (int k = 0; k < 16; ++k) Append(v, Noise(1600, 1 << k, 10 + k));
-                 return v;
-               }()});
-  c.push_back({"sweep 50 to 3,950 Hz", Sweep(8000 * 6, 50, 3950, 20000)});
-  c.push_back({"loud sweep down", Sweep(8000 * 3, 3999, 20, 40000)});
-  c.push_back({"1 kHz tone", Tone(8000 * 2, 1000, 10000)});
-  c.push_back({"low tone", Tone(8000 * 2, 60, 30000)});
-  c.push_back({"DTMF pair", TwoTones(8000 * 2, 941, 8000, 1633, 8000)});
-  c.push_back({"speech-like", SpeechLike(8000 * 12, 3000, 3)});
-  c.push_back({"loud speech-like", SpeechLike(8000 * 6, 20000, 4)});
-  c.push_back({"square wave at the extremes", Square(320 * 40, 16, 32767, -32768)});
-  c.push_back({"alternating extremes", Square(320 * 20, 2, -32768, 32767)});
-  c.push_back({"constant minimum", std::vector<std::int16_t>(320 * 10, -32768)});
-  c.push_back({"steps", [] {
-                 std::vector<std::int16_t> v;
-                 for (int k = 0; k < 30; ++k) {
-                   auto s =
-                       std::vector<std::int16_t>(320, static_cast<std::int16_t>(k * 2111 - 32000));
-                   Append(v, s);
-                 }
-                 return v;
-               }()});
-  c.push_back({"silence after speech", [] {
-                 auto v = SpeechLike(8000, 10000, 5);
-                 Append(v, Silence(8000));
-                 return v;
-               }()});
-  return c;
-}
+using test::GsmReferenceSignals;
+using test::Silence;
 
 TEST(GsmEncoder, MatchesLibgsmWav49OnLinearInput) {
-  for (const auto& c : ReferenceSignals()) {
+  for (const auto& c : GsmReferenceSignals()) {
     LibGsm ref;
     ExpectSameBlocks(EncodeLinear(c.s), ref.Encode(c.s), c.name);
   }
@@ -138,7 +89,7 @@ TEST(GsmEncoder, MatchesLibgsmWav49OnLinearInput) {
 TEST(GsmEncoder, PlainPathMatchesLibgsm) {
   const bool was = dsp::PlainPathForced().load();
   dsp::ForcePlainPath(true);
-  for (const auto& c : ReferenceSignals()) {
+  for (const auto& c : GsmReferenceSignals()) {
     LibGsm ref;
     ExpectSameBlocks(EncodeLinear(c.s), ref.Encode(c.s), c.name);
   }
@@ -147,7 +98,7 @@ TEST(GsmEncoder, PlainPathMatchesLibgsm) {
 
 // The same through the recording path: A-law frames in the state's input area, mode 1.
 TEST(GsmEncoder, ModeOneMatchesLibgsmOnALawInput) {
-  for (const auto& c : ReferenceSignals()) {
+  for (const auto& c : GsmReferenceSignals()) {
     std::vector<std::uint8_t> alaw(c.s.size());
     std::vector<std::int16_t> expanded(c.s.size());
     for (std::size_t i = 0; i < c.s.size(); ++i) {
@@ -392,18 +343,8 @@ class ReferenceNormaliser {
 // Modes 2 and 3 on the reference signals: mode 2's blocks are libgsm's encoding of the reference
 // normalisation, mode 3's bytes its A-law compression.
 TEST(GsmEncoder, NormalisingModesMatchTheReference) {
-  auto signals = ReferenceSignals();
-  // Quiet and middle-level material, where the normalisation does most.
-  signals.push_back({"quiet speech-like", orv::test::SpeechLike(8000 * 6, 400, 11)});
-  signals.push_back({"speech-like at 1,500", orv::test::SpeechLike(8000 * 6, 1500, 12)});
-  signals.push_back({"quiet 1 kHz tone", orv::test::Tone(8000 * 2, 1000, 700)});
-  signals.push_back({"quiet DTMF pair", orv::test::TwoTones(8000 * 2, 697, 900, 1209, 900)});
-  signals.push_back({"rising noise", [] {
-                       std::vector<std::int16_t> v;
-                       for (int k = 4; k < 14; ++k)
-                         orv::test::Append(v, orv::test::Noise(1600, 1 << k, 30 + k));
-                       return v;
-                     }()});
+  auto signals = GsmReferenceSignals();
+  for (auto& c : test::GsmNormalisingSignals()) signals.push_back(std::move(c));
   int scaledSignals = 0;
   for (const auto& c : signals) {
     std::vector<std::uint8_t> alaw(c.s.size());

@@ -3,6 +3,7 @@
 // low-frequency wave whose rectified envelope ripples at twice the ringing frequency. Each 40 ms
 // window is classed by its envelope crossings as 25 Hz ringing, 50 Hz ringing or neither; six
 // windows in a row of one kind are a detection.
+#include <cstddef>
 #include <cstdint>
 
 namespace orv {
@@ -28,10 +29,19 @@ struct TCadenceState {
   std::uint8_t MeanIndex;
   std::int32_t MagnitudeSum;  // sum of Magnitudes
   std::int32_t MeanSum;       // sum of Means
+  // Of the envelope written so far in this window (from Envelope[0] up to WriteIndex).
+  std::int32_t EnvelopeSum;
+  std::int16_t EnvelopeMin;
+  std::int16_t EnvelopeMax;
 };
 
-// Feeds one A-law byte; true when it completed a window that makes the last six windows all
-// 25 Hz or all 50 Hz ringing.
-[[nodiscard]] bool CadenceDetect(TCadenceState& state, std::uint8_t alaw);
+// Feeds n A-law bytes; returns how many of them completed a window that makes the last six
+// windows all 25 Hz or all 50 Hz ringing (one window is 319 bytes).
+[[nodiscard]] int CadenceDetectBlock(TCadenceState& state, const std::uint8_t* alaw, std::size_t n);
+
+// Feeds one A-law byte; true when it completed such a window.
+[[nodiscard]] inline bool CadenceDetect(TCadenceState& state, std::uint8_t alaw) {
+  return CadenceDetectBlock(state, &alaw, 1) != 0;
+}
 
 }  // namespace orv

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -135,6 +136,136 @@ TEST(RingCadence, SoxRingCadence) {
   }
   EXPECT_GT(inFirst, 10);
   EXPECT_GT(inSecond, 10);
+}
+
+// The detector as it was written first, one byte a call with two passes over the envelope at
+// each window's end: the block form must give the same detections and leave the same state.
+bool ReferenceCadenceDetect(TCadenceState& s, std::uint8_t alaw) {
+  const auto classify = [](const TCadenceState& st) -> std::uint8_t {
+    std::int32_t sum = 0;
+    int f = st.Envelope[0];
+    int g = st.Envelope[0];
+    for (int k = 0; k < kCadenceEnvelope; ++k) {
+      const int v = st.Envelope[k];
+      sum += v;
+      if (v > f) f = v;
+      if (v < g) g = v;
+    }
+    const int e = sum / kCadenceEnvelope;
+    int crossings = 0;
+    for (int k = 0; k < kCadenceEnvelope; ++k) {
+      const int a = st.Envelope[k];
+      const int b = k + 1 < kCadenceEnvelope ? st.Envelope[k + 1] : st.WriteIndex;
+      if ((a < e && b >= e) || (a > e && b <= e)) ++crossings;
+    }
+    const int swing = f - g;
+    if (crossings >= 3 && crossings <= 5 && swing >= 1000) return kCadenceCode25Hz;
+    if (crossings >= 7 && crossings <= 10 && swing >= 1200) return kCadenceCode50Hz;
+    return kCadenceCodeNone;
+  };
+  const int x = ALawToLinear(alaw);
+  const std::int16_t magnitude = static_cast<std::int16_t>(x < 0 ? -x : x);
+  s.MagnitudeIndex %= kCadenceMagnitudes;
+  s.MagnitudeSum += magnitude - s.Magnitudes[s.MagnitudeIndex];
+  s.Magnitudes[s.MagnitudeIndex] = magnitude;
+  s.MagnitudeIndex = static_cast<std::uint8_t>((s.MagnitudeIndex + 1) % kCadenceMagnitudes);
+  const std::int16_t mean = static_cast<std::int16_t>(s.MagnitudeSum / kCadenceMagnitudes);
+  s.MeanIndex %= kCadenceMeans;
+  s.MeanSum += mean - s.Means[s.MeanIndex];
+  s.Means[s.MeanIndex] = mean;
+  s.MeanIndex = static_cast<std::uint8_t>((s.MeanIndex + 1) % kCadenceMeans);
+  if (s.WriteIndex >= kCadenceWindowSamples) s.WriteIndex = 0;
+  s.Envelope[s.WriteIndex++] = static_cast<std::int16_t>(s.MeanSum / kCadenceMeans);
+  if (s.WriteIndex < kCadenceWindowSamples) return false;
+  std::memmove(s.Codes, s.Codes + 1, kCadenceWindowCount - 1);
+  s.Codes[kCadenceWindowCount - 1] = classify(s);
+  s.WriteIndex = 0;
+  const std::uint8_t first = s.Codes[0];
+  if (first == kCadenceCodeNone) return false;
+  for (std::uint8_t c : s.Codes)
+    if (c != first) return false;
+  return true;
+}
+
+// What both forms keep of the signal (the block form's running window figures aside).
+std::string History(const TCadenceState& s) {
+  std::string h(reinterpret_cast<const char*>(s.Magnitudes), sizeof s.Magnitudes);
+  h.append(reinterpret_cast<const char*>(s.Means), sizeof s.Means);
+  h.append(reinterpret_cast<const char*>(s.Envelope), sizeof s.Envelope);
+  h.append(reinterpret_cast<const char*>(s.Codes), sizeof s.Codes);
+  return h + std::to_string(s.WriteIndex) + "/" + std::to_string(s.MagnitudeIndex) + "/" +
+         std::to_string(s.MeanIndex) + "/" + std::to_string(s.MagnitudeSum) + "/" +
+         std::to_string(s.MeanSum);
+}
+
+TEST(RingCadence, BlocksDetectAsTheBytewiseReference) {
+  const Bytes cadence = [] {  // 1 s of 25 Hz ringing, 2 s off, twice, then 50 Hz with pauses
+    Bytes b;
+    for (int k = 0; k < 2; ++k) {
+      const Bytes on = Ring(8000, 25, 3000, 24000 * k);
+      b.insert(b.end(), on.begin(), on.end());
+      b.insert(b.end(), 16000, 0xD5);
+    }
+    for (int k = 0; k < 4; ++k) {
+      const Bytes on = Ring(4000 + 700 * k, 50, 2500, k);
+      b.insert(b.end(), on.begin(), on.end());
+      b.insert(b.end(), 1000, 0x55);
+    }
+    return b;
+  }();
+  const Bytes speech = [] {
+    Bytes b;
+    for (auto x : orv::test::SpeechLike(8000 * 4, 6000, 3)) b.push_back(LinearToALaw(x));
+    return b;
+  }();
+  const Bytes everyByte = [] {
+    Bytes b(319 * 9);
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i * 37 + i / 256);
+    return b;
+  }();
+  const struct {
+    const char* name;
+    const Bytes& signal;
+  } signals[] = {{"ring cadence", cadence}, {"speech-like", speech}, {"every byte value", everyByte}};
+  const struct {
+    const char* name;
+    std::vector<std::size_t> pieces;  // taken in turn
+    bool strayIndexes;                // the state's indexes out of range at the start
+  } feeds[] = {
+      {"a byte a call", {1}, false},
+      {"the link's pieces", {256}, false},
+      {"odd pieces across window ends", {3, 319, 1, 320, 97, 638, 0, 5, 1000}, false},
+      {"whole signal", {1u << 30}, false},
+      {"odd pieces, indexes out of range", {7, 318, 2, 641}, true},
+  };
+  for (const auto& sig : signals) {
+    for (const auto& f : feeds) {
+      TCadenceState ref{};
+      TCadenceState ours{};
+      for (TCadenceState* s : {&ref, &ours}) {
+        if (!f.strayIndexes) continue;
+        s->MagnitudeIndex = 203;
+        s->MeanIndex = 250;
+        s->WriteIndex = 60000;
+      }
+      int refTotal = 0;
+      std::size_t at = 0;
+      for (std::size_t k = 0; at < sig.signal.size(); ++k) {
+        const std::size_t n = std::min(f.pieces[k % f.pieces.size()], sig.signal.size() - at);
+        int refDetections = 0;
+        for (std::size_t i = at; i < at + n; ++i)
+          refDetections += ReferenceCadenceDetect(ref, sig.signal[i]);
+        const int detections = CadenceDetectBlock(ours, sig.signal.data() + at, n);
+        ASSERT_EQ(detections, refDetections) << sig.name << ", " << f.name << ", bytes from " << at;
+        ASSERT_EQ(History(ours), History(ref)) << sig.name << ", " << f.name << ", bytes from " << at;
+        refTotal += refDetections;
+        at += n;
+      }
+      if (&sig.signal == &cadence) {
+        EXPECT_GT(refTotal, 20) << f.name;  // the ringing was found
+      }
+    }
+  }
 }
 
 }  // namespace

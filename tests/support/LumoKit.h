@@ -10,12 +10,16 @@
 #include <filesystem>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "lumo/ULumoCnf.h"
+#include "lumo/ULumoEngine.h"
 #include "lumo/ULumoLog.h"
+#include "lumo/ULumoRing.h"
 #include "lumo/ULumoSources.h"
 #include "platform/Socket.h"
 #include "tests/support/TestSupport.h"
@@ -166,6 +170,36 @@ class FtpServer {
   TempDir dir_;
   int pid_ = 0;
   std::uint16_t port_ = 0;
+};
+
+// A Lumo service of this process on a folder of its own, with the quick timings: its record is
+// the defaults until a test changes it, and it listens on a port the system picks.
+class RunningLumo {
+ public:
+  RunningLumo() { LumoCnfDefaults(record_, dir_.path()); }
+  TLumoCnf& Record() { return record_; }
+  const std::string& Dir() const { return dir_.path(); }
+  // Saves the record and starts the service; whether it listens.
+  bool Start() {
+    record_.Port = 0;
+    if (!SaveLumoCnf(dir_.path() + "Lumo1.K5P", record_)) return false;
+    TLumoEngineOptions o;
+    o.programDir = dir_.path();
+    o.startupDir = dir_.path();
+    o.timings = FastTimings();
+    o.changeFolder = false;
+    engine_ = std::make_unique<TLumoEngine>(ring_, o);
+    if (engine_->Start() != 0) return false;
+    return WaitUntil([&] { return engine_->ListenPort() != 0; });
+  }
+  std::uint16_t Port() const { return engine_ != nullptr ? engine_->ListenPort() : 0; }
+  void Stop() { engine_.reset(); }
+
+ private:
+  TempDir dir_;
+  TLumoCnf record_{};
+  TLumoRing ring_;
+  std::unique_ptr<TLumoEngine> engine_;
 };
 
 }  // namespace orv::test

@@ -1,9 +1,12 @@
 """The field lists of the shared records, as the tests' Python readers load them.
 
-A record's header describes each struct as one table (core/RecordFields.h):
+A record's header describes each struct as one table (core/RecordFields.h), one row per field
+named by its kind, the accessors' name last when it is not the field's:
 
-    #define ORV_FIELDS_TStruct(X, ...) \\
-      X(__VA_ARGS__, Name, Type, Dims, Offset, Store, Form, Acc, Index) ...
+    #define ORV_FIELDS_TStruct(R) \\
+      ORV_GS(R, Name, Type, Dims, Offset, Index) \\
+      ORV_ATOMIC_GSI(R, Name, Type, Dims, Offset, Index, Acc) \\
+      ORV_RAW(R, Name, Type, Dims, Offset) ...
 
 and where its nested structs lie in it:
 
@@ -19,9 +22,10 @@ import re
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
 
-_TABLE = re.compile(r'#define ORV_FIELDS_(\w+)\(X, \.\.\.\)(.*?)(?=\n(?:\S|\s*\n))', re.S)
-_ROW = re.compile(r'X\(__VA_ARGS__,\s*(\w+),\s*([^,]+?),\s*((?:\[\d+\])*)\s*,\s*(\d+),\s*([LA]),'
-                  r'\s*(\w+),\s*(\w+),\s*(\w+)\)')
+_TABLE = re.compile(r'#define ORV_FIELDS_(\w+)\(R\)(.*?)(?=\n(?:\S|\s*\n))', re.S)
+# kind, name, type, bounds, offset, then the index (none for RAW) and the accessors' name
+_ROW = re.compile(r'\bORV_(ATOMIC_)?([A-Z]+)\(R,\s*(\w+),\s*([^,]+?),\s*((?:\[\d+\])*)\s*,\s*(\d+)'
+                  r'((?:,\s*\w+)*)\)')
 _RECORD = re.compile(r'#define ORV_RECORD_(\w+)\(T, B\)(.*?)(?=\n(?:\S|\s*\n))', re.S)
 _PLACE = re.compile(r'T\(ORV_FIELDS_(\w+),\s*\w+,\s*B,\s*((?:offsetof\(\w+, \w+\)\s*\+?\s*)+|0),')
 _OFFSETOF = re.compile(r'offsetof\((\w+), (\w+)\)')
@@ -54,6 +58,18 @@ class Field:
                                        self.offset)
 
 
+def _field(atomic, kind, name, type_, dims, offset, rest):
+    """A row as Field: store L or A, the kind's accessors (NONE for RAW), the accessors' name
+    (the field's unless the row names it; '_' for a row without accessors) and the index."""
+    extra = [x.strip() for x in rest.split(',') if x.strip()]
+    store = 'A' if atomic else 'L'
+    if kind == 'RAW':
+        return Field(name, type_, dims, offset, store, 'NONE', extra[0] if extra else '_', 'ONE')
+    index = extra[0]
+    acc = extra[1] if len(extra) > 1 else name
+    return Field(name, type_, dims, offset, store, kind, acc, index)
+
+
 class Layouts:
     """Every struct table of the given headers (paths relative to the source root)."""
 
@@ -64,7 +80,7 @@ class Layouts:
         for h in headers:
             text = open(os.path.join(ROOT, h), encoding='utf-8').read()
             for m in _TABLE.finditer(text):
-                rows = [Field(*r) for r in _ROW.findall(m.group(2))]
+                rows = [_field(*r) for r in _ROW.findall(m.group(2))]
                 if not rows:
                     raise ValueError('%s: table %s has no rows' % (h, m.group(1)))
                 self.tables[m.group(1)] = rows

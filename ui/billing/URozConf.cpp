@@ -20,6 +20,7 @@
 #include "ui/common/BusyCursor.h"
 #include "ui/common/FormLayout.h"
 #include "ui/common/PlText.h"
+#include "ui/common/TypedKey.h"
 
 namespace orv {
 
@@ -666,8 +667,8 @@ bool TRozConf::eventFilter(QObject* object, QEvent* event) {
     }
   }
   if (event->type() == QEvent::KeyPress && object == editor_ && object->property("digitsOnly").toBool()) {
-    const QString text = static_cast<QKeyEvent*>(event)->text();
-    if (!text.isEmpty() && !AcceptDigitsOnly(text.at(0))) return true;
+    const auto* k = static_cast<QKeyEvent*>(event);
+    if (TypesCharacter(*k) && !AcceptDigitsOnly(k->text().at(0))) return true;
   }
   return QDialog::eventFilter(object, event);
 }

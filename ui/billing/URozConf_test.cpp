@@ -349,6 +349,21 @@ TEST_F(RozConfTest, AnEditorStoresWhenTheFocusLeavesIt) {
   EXPECT_EQ(GetProfileOperatorPlan(3, 5), 6);
 }
 
+// Tab is no typed character: a digits-only editor lets it move the focus on, and what was typed
+// is stored as the focus leaves.
+TEST_F(RozConfTest, TabFromADigitsEditorStoresWhatWasTyped) {
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  auto* e = OpenAs<QLineEdit>(PlanRow(4, kLocalPrefix));
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(e->hasFocus());
+  QTest::keyClicks(e, QStringLiteral("47"));
+  QTest::keyClick(e, Qt::Key_Tab);
+  EXPECT_FALSE(e->hasFocus());
+  EXPECT_EQ(GetProfileLocalPrefix(3, 4), "47");
+  EXPECT_EQ(form->OpenEditor(), nullptr);
+}
+
 TEST_F(RozConfTest, CancelKeepsTheStoredValues) {
   TypeAndStore(PlanRow(0, kName), QStringLiteral("Zostaje"));
   form->BitBtn2->click();

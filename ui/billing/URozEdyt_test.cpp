@@ -461,6 +461,20 @@ TEST_F(PrefixEditorTest, KeysInTheDigitColumns) {
   EXPECT_TRUE(form->Timer1->isActive());
 }
 
+// Tab is no typed character: the digit columns' key rule lets it through, so the cell keeps what
+// was typed and its editor closes.
+TEST_F(PrefixEditorTest, TabLeavesADigitCellWithWhatWasTyped) {
+  NewTable("K");
+  form->StringGrid1->SetCurrent(5, 1);
+  form->StringGrid1->EditCurrent();
+  QWidget* ed = form->StringGrid1->InplaceEditor();
+  ASSERT_NE(ed, nullptr);
+  QTest::keyClicks(ed, QStringLiteral("7"));
+  QTest::keyClick(ed, Qt::Key_Tab);
+  EXPECT_EQ(form->StringGrid1->Cells(5, 1), QStringLiteral("7"));
+  EXPECT_NE(form->StringGrid1->InplaceEditor(), ed);
+}
+
 TEST_F(PrefixEditorTest, PickersFromKeysAndDoubleClicks) {
   NewTable("K");
   form->StringGrid1->SetCurrent(3, 1);

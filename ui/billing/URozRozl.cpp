@@ -13,6 +13,7 @@
 #include "ui/billing/UTableFiles.h"
 #include "ui/common/FormLayout.h"
 #include "ui/common/PlText.h"
+#include "ui/common/TypedKey.h"
 
 namespace orv {
 
@@ -400,12 +401,6 @@ void TRozRozl::BitBtn1Click() {
 
 void TRozRozl::BitBtn2Click() { reject(); }
 
-bool TRozRozl::TypedKey(const QKeyEvent& k) {
-  if (k.text().isEmpty() || (k.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0) return false;
-  const QChar key = k.text().at(0);
-  return key == QLatin1Char('\b') || key.isPrint();
-}
-
 bool TRozRozl::DigitKeyRule(QChar key) {
   return key == QLatin1Char('\b') || (key >= QLatin1Char('0') && key <= QLatin1Char('9'));
 }
@@ -438,7 +433,7 @@ bool TRozRozl::eventFilter(QObject* object, QEvent* event) {
     const QString text = k->text();
     // The rules are for what is typed into a field: Tab, Enter, Delete and the control chords
     // (Ctrl+A, the clipboard) move about and edit as in any field.
-    if (TypedKey(*k)) {
+    if (TypesCharacter(*k)) {
       const QChar key = text.at(0);
       if (object == Edit50) return !DigitKeyRule(key);
       if (object == Jedn || object == Edit54 || object == Edit51 || object == Edit52)

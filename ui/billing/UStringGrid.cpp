@@ -9,8 +9,18 @@
 #include <QPalette>
 
 #include "ui/common/PlText.h"
+#include "ui/common/TypedKey.h"
 
 namespace orv {
+
+namespace {
+// The keys the editor's key hook sees: those that type something, and Enter, which the hooks take
+// as a command (on to the next column). Tab, Escape and the control chords are the view's and the
+// cell editor's: a Tab commits what was typed and moves on.
+bool HookedKey(const QKeyEvent& k) {
+  return TypesCharacter(k) || k.key() == Qt::Key_Return || k.key() == Qt::Key_Enter;
+}
+}  // namespace
 
 // ---- model ----------------------------------------------------------------------------------
 
@@ -106,7 +116,7 @@ void TStringGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* mode
 bool TStringGridDelegate::eventFilter(QObject* object, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(event);
-    if (!k->text().isEmpty() && grid_->keyPress && grid_->keyPress(k->text().at(0))) return true;
+    if (grid_->keyPress && HookedKey(*k) && grid_->keyPress(k->text().at(0))) return true;
   } else if (event->type() == QEvent::KeyRelease) {
     if (grid_->keyUp) grid_->keyUp(static_cast<QKeyEvent*>(event)->key());
   }
@@ -234,7 +244,7 @@ QWidget* TStringGrid::InplaceEditor() const {
 void TStringGrid::keyPressEvent(QKeyEvent* event) {
   const QString text = event->text();
   if (!text.isEmpty()) {
-    if (keyPress && keyPress(text.at(0))) {
+    if (keyPress && HookedKey(*event) && keyPress(text.at(0))) {
       event->accept();
       return;
     }

@@ -3,8 +3,8 @@
 // the header row as the view's header and column 0 (the row numbers) drawn as a fixed column.
 // Addressed as the editors address it: Cells(col, row) with row 0 the header and rows 1..n the
 // entries. Cell editing is off at rest; the editor switches it on for one cell at a time. Every
-// key that carries a character (Enter and Backspace too) goes first to the editor's key hook,
-// whether the in-place editor is open or not.
+// key that types something (Backspace too) and Enter go first to the editor's key hook, whether
+// the in-place editor is open or not; Tab, Escape and the control chords do not.
 #include <QAbstractTableModel>
 #include <QPoint>
 #include <QStyledItemDelegate>

@@ -48,12 +48,6 @@ QWidget* UpDown(QWidget* parent, const char* name, QLineEdit* buddy, int min, in
   return w;
 }
 
-// A byte setting of a channel.
-struct ByteSetting {
-  std::uint8_t (*get)(std::uint16_t);
-  void (*set)(std::uint16_t, std::uint8_t);
-};
-
 }  // namespace
 
 TCopy1::TCopy1(QWidget* parent) : QDialog(parent, Qt::Tool) {
@@ -151,20 +145,20 @@ int TCopy1::CopyChannelSettings(std::uint16_t source) const {
   if (source < 1 || source > kChannels) return 0;
   const std::int64_t first = std::max<std::int64_t>(StrToInt64Val(Ss(Edit1->text())), 1);
   const std::int64_t last = std::min<std::int64_t>(StrToInt64Val(Ss(Edit2->text())), kChannels);
-  const std::pair<QCheckBox*, ByteSetting> bytes[] = {
-      {CheckBox1, {GetChannelControlMode, SetChannelControlMode}},
-      {CheckBox2, {GetChannelTriggerLevel, SetChannelTriggerLevel}},
-      {CheckBox3, {GetChannelHoldLevel, SetChannelHoldLevel}},
-      {CheckBox4, {GetChannelSilenceOff, SetChannelSilenceOff}},
-      {CheckBox5, {GetChannelPabxPairing, SetChannelPabxPairing}},
-      {CheckBox7, {GetChannelMinCallTime, SetChannelMinCallTime}},
-      {CheckBox8, {GetChannelDelayTime, SetChannelDelayTime}},
-      {CheckBox9, {GetChannelTransferTestTime, SetChannelTransferTestTime}},
-      {CheckBox11, {GetChannelIsdnVoipData, SetChannelIsdnVoipData}},
-      {CheckBox15, {GetChannelCompression, SetChannelCompression}},
-      {CheckBox16, {GetChannelDynamicCompression, SetChannelDynamicCompression}},
-      {CheckBox19, {GetChannelAnalogClip, SetChannelAnalogClip}},
-      {CheckBox20, {GetChannelDspFunctions, SetChannelDspFunctions}},
+  const std::pair<QCheckBox*, const record::Field*> bytes[] = {
+      {CheckBox1, &kChannelControlMode},
+      {CheckBox2, &kChannelTriggerLevel},
+      {CheckBox3, &kChannelHoldLevel},
+      {CheckBox4, &kChannelSilenceOff},
+      {CheckBox5, &kChannelPabxPairing},
+      {CheckBox7, &kChannelMinCallTime},
+      {CheckBox8, &kChannelDelayTime},
+      {CheckBox9, &kChannelTransferTestTime},
+      {CheckBox11, &kChannelIsdnVoipData},
+      {CheckBox15, &kChannelCompression},
+      {CheckBox16, &kChannelDynamicCompression},
+      {CheckBox19, &kChannelAnalogClip},
+      {CheckBox20, &kChannelDspFunctions},
   };
   const std::string number = GetChannelNumber(source);
   const std::string ctiLine = GetChannelCtiLine(source);
@@ -174,8 +168,8 @@ int TCopy1::CopyChannelSettings(std::uint16_t source) const {
     const auto channel = static_cast<std::uint16_t>(c);
     if (channel == source) continue;
     ++k;
-    for (const auto& [box, s] : bytes)
-      if (box->isChecked()) s.set(channel, s.get(source));
+    for (const auto& [box, field] : bytes)
+      if (box->isChecked()) (void)record::CopyElement(*field, {source}, {channel});
     if (CheckBox6->isChecked()) SetChannelNumber(channel, CheckBox22->isChecked() ? CountUp(number, k) : number);
     if (CheckBox12->isChecked()) SetChannelCtiLine(channel, CheckBox23->isChecked() ? CountUp(ctiLine, k) : ctiLine);
     if (CheckBox10->isChecked()) {

@@ -1,5 +1,7 @@
 #include "ui/k5setup/UK5Copy.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,8 +12,7 @@ namespace orv {
 TK5Copy::TK5Copy(QWidget* owner) : QDialog(owner, Qt::Tool | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("TK5Copy"));
   setWindowTitle(QStringLiteral("Kopiuj"));
-  setFixedSize(200, 96);
-  auto spin = [this](const char* name, const char* edit, int y) {
+  auto spin = [this](const char* name, const char* edit) {
     auto* s = new QSpinBox(this);
     s->setObjectName(QString::fromLatin1(name));
     if (auto* e = s->findChild<QLineEdit*>()) {
@@ -20,23 +21,33 @@ TK5Copy::TK5Copy(QWidget* owner) : QDialog(owner, Qt::Tool | Qt::WindowTitleHint
     }
     s->setRange(1, 256);
     s->setValue(1);
-    s->setGeometry(90, y, 70, 22);
     return s;
   };
   Label1 = new QLabel(QStringLiteral("Kopiuj Od"), this);
   Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setGeometry(12, 12, 74, 22);
-  UpDown1 = spin("UpDown1", "Edit1", 12);
+  UpDown1 = spin("UpDown1", "Edit1");
   Label2 = new QLabel(QStringLiteral("Do"), this);
   Label2->setObjectName(QStringLiteral("Label2"));
-  Label2->setGeometry(12, 38, 74, 22);
-  UpDown2 = spin("UpDown2", "Edit2", 38);
+  UpDown2 = spin("UpDown2", "Edit2");
   BitBtn1 = new QPushButton(QStringLiteral("&OK"), this);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setGeometry(12, 66, 84, 24);
   BitBtn2 = new QPushButton(QStringLiteral("&Anuluj"), this);
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  BitBtn2->setGeometry(104, 66, 84, 24);
+  Label1->setBuddy(UpDown1);
+  Label2->setBuddy(UpDown2);
+
+  auto* layout = new QGridLayout(this);
+  layout->setContentsMargins(12, 12, 12, 6);
+  layout->addWidget(Label1, 0, 0);
+  layout->addWidget(UpDown1, 0, 1);
+  layout->addWidget(Label2, 1, 0);
+  layout->addWidget(UpDown2, 1, 1);
+  layout->setColumnMinimumWidth(0, 74);
+  layout->setColumnMinimumWidth(1, 70);
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* b : {BitBtn1, BitBtn2}) buttons->addWidget(b);
+  layout->addLayout(buttons, 2, 0, 1, 2);
+  resize(200, 96);
   connect(BitBtn1, &QPushButton::clicked, this, [this] { done(kModalOk); });
   connect(BitBtn2, &QPushButton::clicked, this, [this] { done(kModalAbort); });
 }

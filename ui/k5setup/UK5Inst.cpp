@@ -10,7 +10,9 @@
 #include <QFileDialog>
 #include <QFile>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -161,11 +164,12 @@ TK5Inst::TK5Inst(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("TK5Inst"));
   setWindowTitle(QStringLiteral("Instalacja rejestratora"));
-  setFixedSize(kClientWidth, kClientHeight);
   KonfigRd = std::make_unique<TKonfig>();
   std::memset(KonfigRd.get(), 0, sizeof(TKonfig));
   InstallKeyStateTracker();
   BuildForm();
+  // The form's size to start with; a larger font makes it larger.
+  resize(kClientWidth, kClientHeight);
 }
 
 TK5Inst::~TK5Inst() {
@@ -180,41 +184,52 @@ TK5Inst::~TK5Inst() {
 }
 
 void TK5Inst::BuildForm() {
+  // Everything but the strip's button sits in Frame: the settings tree with its tool bar, or the
+  // installation (the diagram over the fields and the buttons), and the status bar.
+  Frame = new QWidget(this);
+  Frame->setObjectName(QStringLiteral("Frame"));
+  Installation = new QWidget(Frame);
+  Installation->setObjectName(QStringLiteral("Installation"));
+  Diagram = new TK5Diagram(Installation);
+  Diagram->setObjectName(QStringLiteral("Diagram"));
   BuildDiagram();
   BuildPanel();
   BuildSourceGroup();
 
-  auto button = [this](const char* name, const QString& text, QRect r) {
-    auto* b = new QPushButton(text, this);
+  auto button = [this](const char* name, const QString& text) {
+    auto* b = new QPushButton(text, Installation);
     b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(r);
     // Enter belongs to the inline editors: no button of the dialog is pressed by it.
     b->setAutoDefault(false);
     b->setDefault(false);
     return b;
   };
 
-  PabxTitle = new QLabel(QStringLiteral(">>> Typ centrali telefonicznej <<<"), this);
+  PabxTitle = new QLabel(QStringLiteral(">>> Typ centrali telefonicznej <<<"), Installation);
   PabxTitle->setObjectName(QStringLiteral("PabxTitle"));
-  PabxTitle->setGeometry(8, 150, 288, 16);
   PabxTitle->setAlignment(Qt::AlignCenter);
-  ComboBox1 = new QComboBox(this);
+  ComboBox1 = new QComboBox(Installation);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-  ComboBox1->setGeometry(8, 167, 288, 22);
+  // Definition names come from files: the list keeps its column and shows long ones in full
+  // when it opens.
+  ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   ComboBox1->setToolTip(QStringLiteral("Wybierz typ centrali telefonicznej"));
   connect(ComboBox1, &QComboBox::activated, this, [this] { K5PabxListChanged(*this); });
 
-  // Ports.
-  PortGroup = new QGroupBox(this);
+  // Ports: COM1-COM8 and USB in three rows, "Szukaj" beside them.
+  PortGroup = new QGroupBox(Installation);
   PortGroup->setObjectName(QStringLiteral("PortGroup"));
-  PortGroup->setGeometry(8, 194, 288, 84);
+  auto* ports = new QGridLayout(PortGroup);
+  ports->setContentsMargins(4, 4, 4, 4);
+  ports->setHorizontalSpacing(2);
+  ports->setVerticalSpacing(2);
   for (int i = 0; i < 9; ++i) {
     auto* b = new QRadioButton(i < 8 ? QStringLiteral("COM%1:").arg(i + 1) : QStringLiteral("USB:"),
                                PortGroup);
     b->setObjectName(QStringLiteral("Port%1").arg(i + 1));
     b->setAutoExclusive(true);
-    b->setGeometry(10 + (i % 3) * 60, 10 + (i / 3) * 22, 58, 20);
     if (i < 8) b->setToolTip(QStringLiteral("Port szeregowy %1").arg(i + 1));
+    ports->addWidget(b, i / 3, i % 3);
     Port[i] = b;
     connect(b, &QRadioButton::toggled, this, [this, i](bool on) {
       // The operator's click; a click inside an exchange (a box turned the event loop) is
@@ -227,52 +242,61 @@ void TK5Inst::BuildForm() {
       PortClick(i);
     });
   }
-  BitBtn1 = button("BitBtn1", QStringLiteral("Szukaj"), QRect(194, 30, 84, 26));
+  BitBtn1 = button("BitBtn1", QStringLiteral("Szukaj"));
   BitBtn1->setParent(PortGroup);
-  BitBtn1->setGeometry(196, 30, 84, 26);
+  for (int column = 0; column < 3; ++column) ports->setColumnMinimumWidth(column, 58);
+  ports->setColumnStretch(3, 1);
+  ports->addWidget(BitBtn1, 0, 4, 3, 1, Qt::AlignVCenter);
   connect(BitBtn1, &QPushButton::clicked, this, [this] {
     if (!ExchangeRunning()) BitBtn1Click();
   });
 
-  // Network.
-  NetAddressLabel = new QLabel(QStringLiteral("IP lub nazwa rejestratora"), this);
+  // Network: the recorder's address and port, the finder below the port.
+  NetAddressLabel = new QLabel(QStringLiteral("IP lub nazwa rejestratora"), Installation);
   NetAddressLabel->setObjectName(QStringLiteral("NetAddressLabel"));
-  NetAddressLabel->setGeometry(8, 198, 180, 16);
-  NetAddress = new QLineEdit(this);
+  NetAddress = new QLineEdit(Installation);
   NetAddress->setObjectName(QStringLiteral("NetAddress"));
-  NetAddress->setGeometry(8, 215, 180, 22);
+  NetAddress->setMinimumWidth(180);
   NetAddress->setMaxLength(kNetAddressTyped);
-  NetPortLabel = new QLabel(QStringLiteral("Port"), this);
+  NetPortLabel = new QLabel(QStringLiteral("Port"), Installation);
   NetPortLabel->setObjectName(QStringLiteral("NetPortLabel"));
-  NetPortLabel->setGeometry(196, 198, 60, 16);
-  NetPort = new QLineEdit(this);
+  NetPort = new QLineEdit(Installation);
   NetPort->setObjectName(QStringLiteral("NetPort"));
-  NetPort->setGeometry(196, 215, 56, 22);
+  NetPort->setMinimumWidth(56);
   NetPort->setMaxLength(kNetPortTyped);
+  NetAddressLabel->setBuddy(NetAddress);
+  NetPortLabel->setBuddy(NetPort);
   connect(NetAddress, &QLineEdit::textEdited, this, [this] { NetworkChanged(false, false); });
   connect(NetPort, &QLineEdit::textEdited, this, [this] { NetworkChanged(false, true); });
   NetAddress->installEventFilter(this);
   NetPort->installEventFilter(this);
-  BitBtn6 = button("BitBtn6", QStringLiteral("Szukaj"), QRect(196, 246, 84, 26));
+  BitBtn6 = button("BitBtn6", QStringLiteral("Szukaj"));
   connect(BitBtn6, &QPushButton::clicked, this, [this] {
     if (!ExchangeRunning()) K5FindIpModule(*this);
   });
 
-  // The connection.
-  LabelPolaczenie = new QLabel(QStringLiteral("Połączenie :"), this);
+  // The connection, under the computer of the diagram; a wider text grows it to the left.
+  auto* connection = new QWidget(Diagram);
+  connection->setObjectName(QStringLiteral("ConnectionRow"));
+  LabelPolaczenie = new QLabel(QStringLiteral("Połączenie :"), connection);
   LabelPolaczenie->setObjectName(QStringLiteral("LabelPolaczenie"));
-  LabelPolaczenie->setGeometry(430, 114, 66, 20);
-  Polaczenie = new QComboBox(this);
+  Polaczenie = new QComboBox(connection);
   Polaczenie->setObjectName(QStringLiteral("Polaczenie"));
-  Polaczenie->setGeometry(498, 112, 94, 22);
   for (const char* item : kConnectionItems) Polaczenie->addItem(Q(item));
+  LabelPolaczenie->setBuddy(Polaczenie);
+  auto* row = new QHBoxLayout(connection);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(2);
+  row->addWidget(LabelPolaczenie);
+  row->addWidget(Polaczenie);
+  Diagram->Pin(connection, QPoint(592, 124), Qt::AlignRight | Qt::AlignTop);
   connect(Polaczenie, &QComboBox::currentIndexChanged, this, [this] { PolaczenieChange(); });
 
   // The buttons along the bottom.
-  Zastosuj = button("Zastosuj", QStringLiteral("Zastosuj"), QRect(304, 318, 90, 26));
+  Zastosuj = button("Zastosuj", QStringLiteral("Zastosuj"));
   Zastosuj->setToolTip(QStringLiteral("Zastosuj"));
-  BitBtn2 = button("BitBtn2", QStringLiteral("OK"), QRect(400, 318, 90, 26));
-  BitBtn3 = button("BitBtn3", QStringLiteral("Anuluj"), QRect(496, 318, 90, 26));
+  BitBtn2 = button("BitBtn2", QStringLiteral("OK"));
+  BitBtn3 = button("BitBtn3", QStringLiteral("Anuluj"));
   connect(Zastosuj, &QPushButton::clicked, this, [this] {
     if (ExchangeRunning()) return;
     KeepLinkKind();
@@ -285,15 +309,67 @@ void TK5Inst::BuildForm() {
     if (!ExchangeRunning()) BitBtn3Click();
   });
 
-  BitBtn5 = button("BitBtn5", QStringLiteral(">>> Kliknij tutaj aby powrócić do instalatora <<<"),
-                   QRect(0, 0, kClientWidth, 25));
+  // The installation: the diagram, then the fields of the kind on the left, the status
+  // pictures and panel on the right (or the source group or the card help across), and the
+  // buttons.
+  // The form's widths are the least the columns get: 288 on the left, 252 for the panel.
+  auto* left = new QVBoxLayout;
+  left->addStrut(288);
+  left->setSpacing(1);
+  left->addWidget(PabxTitle);
+  left->addWidget(ComboBox1);
+  left->addSpacing(4);
+  left->addWidget(PortGroup);
+  auto* network = new QGridLayout;
+  network->setHorizontalSpacing(8);
+  network->setVerticalSpacing(1);
+  network->addWidget(NetAddressLabel, 0, 0);
+  network->addWidget(NetAddress, 1, 0);
+  network->addWidget(NetPortLabel, 0, 1);
+  network->addWidget(NetPort, 1, 1, Qt::AlignLeft);
+  network->addWidget(BitBtn6, 2, 1, Qt::AlignLeft | Qt::AlignTop);
+  network->setColumnStretch(2, 1);
+  left->addLayout(network);
+  left->addStretch(1);
+  auto* pictures = new QVBoxLayout;
+  pictures->setContentsMargins(0, 4, 0, 0);
+  pictures->setSpacing(6);
+  pictures->addWidget(ImgStatus);
+  pictures->addWidget(ImgOdczyt);
+  pictures->addStretch(1);
+  auto* fields = new QGridLayout;
+  fields->setContentsMargins(8, 0, 0, 0);
+  fields->setHorizontalSpacing(6);
+  fields->setVerticalSpacing(2);
+  fields->addLayout(left, 0, 0);
+  fields->addLayout(pictures, 0, 1);
+  fields->addWidget(Panel1, 0, 2, Qt::AlignTop);
+  fields->addWidget(Zrodlo, 1, 0, 1, 3);
+  fields->addWidget(CInfo, 2, 0, 1, 3);
+  fields->setColumnMinimumWidth(2, 252);
+  fields->setColumnStretch(0, 1);
+  fields->setRowStretch(3, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(0, 0, 6, 0);
+  buttons->setSpacing(6);
+  buttons->addStretch(1);
+  for (QPushButton* b : {Zastosuj, BitBtn2, BitBtn3}) buttons->addWidget(b);
+  auto* installation = new QVBoxLayout(Installation);
+  installation->setContentsMargins(0, 0, 6, 3);
+  installation->setSpacing(4);
+  installation->addWidget(Diagram, 0, Qt::AlignHCenter);
+  installation->addLayout(fields, 1);
+  installation->addLayout(buttons);
+
+  BitBtn5 = new QPushButton(QStringLiteral(">>> Kliknij tutaj aby powrócić do instalatora <<<"), this);
+  BitBtn5->setObjectName(QStringLiteral("BitBtn5"));
+  BitBtn5->setAutoDefault(false);
   BitBtn5->hide();
   connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
 
-  StatusBar1 = new QStatusBar(this);
+  StatusBar1 = new QStatusBar(Frame);
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
   StatusBar1->setSizeGripEnabled(false);
-  StatusBar1->setGeometry(0, kClientHeight - 20, kClientWidth, 20);
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -311,6 +387,19 @@ void TK5Inst::BuildForm() {
   connect(Timer3, &QTimer::timeout, this, [this] { Timer3Timer(); });
 
   BuildTree();
+  auto* frame = new QVBoxLayout(Frame);
+  frame->setContentsMargins(0, 0, 0, 0);
+  frame->setSpacing(0);
+  frame->addWidget(ToolBar1);
+  frame->addWidget(TreeView1, 1);
+  frame->addWidget(Installation, 1);
+  frame->addWidget(StatusBar1);
+  auto* dialog = new QVBoxLayout(this);
+  dialog->setContentsMargins(0, 0, 0, 0);
+  dialog->setSpacing(0);
+  dialog->addWidget(BitBtn5);
+  dialog->addWidget(Frame, 1);
+
   K5AttachPabxMenus(*this);
   ApplyHintStyle();
   HideDiagram();
@@ -339,9 +428,6 @@ void TK5Inst::BuildDiagram() {
       {&ImgTest, TK5Pic::CommTest, "ImgTest", "Test komunikacji", {8, 86, 30, 30}},
       {&ImgTerminal, TK5Pic::Terminal, "ImgTerminal", "Terminal", {42, 86, 30, 30}},
       {&ImgModulIp, TK5Pic::IpModule, "ImgModulIp", "Ustawienia modułu IP", {76, 86, 30, 30}},
-      {&ImgStatus, TK5Pic::Status, "ImgStatus", "Odczytuj status rejestratora", {304, 154, 30, 30}},
-      {&ImgOdczyt, TK5Pic::ConfigRead, "ImgOdczyt", "Odczyt konfiguracji rejestratora",
-       {304, 190, 30, 30}},
       {&ImgModemRej, TK5Pic::Modem, "ImgModemRej", "Modem rejestratora", {298, 96, 38, 26}},
       {&ImgLiniaTel, TK5Pic::PhoneWire, "ImgLiniaTel", nullptr, {336, 104, 52, 10}},
       {&ImgZdalny, TK5Pic::RemoteModem, "ImgZdalny", "Łącz ze zdalnym modemem", {346, 116, 32, 26}},
@@ -358,58 +444,60 @@ void TK5Inst::BuildDiagram() {
       {&ImgKomputer, TK5Pic::Computer, "ImgKomputer", nullptr, {556, 8, 36, 72}},
       {&ImgMysz, TK5Pic::Mouse, "ImgMysz", nullptr, {540, 74, 16, 24}},
   };
+  auto picture = [this](TK5Pic kind, const QString& name, const char* hint, QWidget* parent) {
+    auto* p = new TK5Picture(kind, parent);
+    p->setObjectName(name);
+    if (hint != nullptr) p->setToolTip(Q(hint));
+    return p;
+  };
   for (const Spec& s : specs) {
-    auto* p = new TK5Picture(s.kind, this);
-    p->setObjectName(QString::fromLatin1(s.name));
-    if (s.hint != nullptr) p->setToolTip(Q(s.hint));
-    p->setGeometry(s.r);
-    *s.slot = p;
+    *s.slot = picture(s.kind, QString::fromLatin1(s.name), s.hint, Diagram);
+    Diagram->Place(*s.slot, s.r);
   }
   for (int i = 0; i < 4; ++i) {
-    auto* p = new TK5Picture(TK5Pic::PhoneLine, this);
-    p->setObjectName(QStringLiteral("ImgLinia%1").arg(i + 1));
-    p->setGeometry(4, 14 + i * 16, 34, 10);
-    ImgLinia[i] = p;
-    auto* m = new TK5Picture(TK5Pic::ExtModule, this);
-    m->setObjectName(QStringLiteral("ImgRozsz%1").arg(i + 1));
-    m->setToolTip(QStringLiteral("Rozszerzenia rejestratora"));
-    m->setGeometry(236 + i * 26, 124, 24, 22);
-    ImgRozsz[i] = m;
+    ImgLinia[i] = picture(TK5Pic::PhoneLine, QStringLiteral("ImgLinia%1").arg(i + 1), nullptr, Diagram);
+    Diagram->Place(ImgLinia[i], QRect(4, 14 + i * 16, 34, 10));
+    ImgRozsz[i] = picture(TK5Pic::ExtModule, QStringLiteral("ImgRozsz%1").arg(i + 1),
+                          "Rozszerzenia rejestratora", Diagram);
+    Diagram->Place(ImgRozsz[i], QRect(236 + i * 26, 124, 24, 22));
   }
   for (int i = 0; i < 5; ++i) {
-    auto* p = new TK5Picture(TK5Pic::Ethernet, this);
-    p->setObjectName(QStringLiteral("ImgSiec%1").arg(i + 1));
-    p->setToolTip(QStringLiteral("Sieć Ethernet"));
-    p->setGeometry(300 + i * 34, 98, 32, 22);
-    ImgSiec[i] = p;
+    ImgSiec[i] = picture(TK5Pic::Ethernet, QStringLiteral("ImgSiec%1").arg(i + 1), "Sieć Ethernet", Diagram);
+    Diagram->Place(ImgSiec[i], QRect(300 + i * 34, 98, 32, 22));
   }
-  ImgKabel[0] = new TK5Picture(TK5Pic::CableDown, this);
-  ImgKabel[0]->setObjectName(QStringLiteral("ImgKabel1"));
-  ImgKabel[0]->setGeometry(178, 97, 124, 18);
-  ImgKabel[1] = new TK5Picture(TK5Pic::Cable, this);
-  ImgKabel[1]->setObjectName(QStringLiteral("ImgKabel2"));
-  ImgKabel[1]->setGeometry(300, 100, 172, 12);
+  ImgKabel[0] = picture(TK5Pic::CableDown, QStringLiteral("ImgKabel1"), nullptr, Diagram);
+  Diagram->Place(ImgKabel[0], QRect(178, 97, 124, 18));
+  ImgKabel[1] = picture(TK5Pic::Cable, QStringLiteral("ImgKabel2"), nullptr, Diagram);
+  Diagram->Place(ImgKabel[1], QRect(300, 100, 172, 12));
   for (TK5Picture* c : ImgKabel) c->lower();
+  // The status pictures stand beside the status panel, below the drawing.
+  ImgStatus = picture(TK5Pic::Status, QStringLiteral("ImgStatus"), "Odczytuj status rejestratora", Installation);
+  ImgOdczyt = picture(TK5Pic::ConfigRead, QStringLiteral("ImgOdczyt"), "Odczyt konfiguracji rejestratora",
+                      Installation);
+  for (TK5Picture* p : {ImgStatus, ImgOdczyt}) p->setFixedSize(30, 30);
 
-  auto label = [this](const char* name, const QString& text, QRect r) {
-    auto* l = new QLabel(text, this);
+  // The drawing's texts: each keeps its point and takes the room its text needs.
+  auto label = [this](const char* name, const QString& text, QPoint at, Qt::Alignment side) {
+    auto* l = new QLabel(text, Diagram);
     l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(r);
+    Diagram->Pin(l, at, side);
     return l;
   };
-  LSmdr[0] = label("LSmdr1", QStringLiteral("SMDR"), {116, 20, 50, 14});
+  LSmdr[0] = label("LSmdr1", QStringLiteral("SMDR"), {141, 34}, Qt::AlignHCenter | Qt::AlignBottom);
+  // The line's settings take three lines: they go under the ports, between the module's type and
+  // the extensions, where nothing of the drawing is.
+  LSmdr[1] = label("LSmdr2", QStringLiteral("RS232"), {126, 116}, Qt::AlignLeft | Qt::AlignTop);
   LSmdr[0]->setAlignment(Qt::AlignCenter);
-  LSmdr[1] = label("LSmdr2", QStringLiteral("RS232"), {116, 80, 50, 14});
-  LSmdr[1]->setAlignment(Qt::AlignCenter);
-  VRej = label("VRej", QString(), {176, 56, 112, 16});
+  LSmdr[1]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  VRej = label("VRej", QString(), {232, 64}, Qt::AlignHCenter | Qt::AlignVCenter);
   VRej->setAlignment(Qt::AlignCenter);
   VRej->setStyleSheet(QStringLiteral("color: white;"));
   VRej->setToolTip(QStringLiteral("Rejestrator"));
-  VKarta = label("VKarta", QString(), {330, 14, 130, 16});
-  LIpTyp = label("LIpTyp", QString(), {76, 118, 90, 14});
-  CInfo = label("CInfo", Q(kCardHelp), {8, 150, 584, 120});
+  VKarta = label("VKarta", QString(), {330, 14}, Qt::AlignLeft | Qt::AlignTop);
+  LIpTyp = label("LIpTyp", QString(), {76, 118}, Qt::AlignLeft | Qt::AlignTop);
+  CInfo = new QLabel(Q(kCardHelp), Installation);
+  CInfo->setObjectName(QStringLiteral("CInfo"));
   CInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  CInfo->setWordWrap(true);
 
   connect(ImgCentrala, &TK5Picture::clicked, this, [this] {
     if (ExchangeRunning()) return;
@@ -474,88 +562,111 @@ void TK5Inst::BuildDiagram() {
 }
 
 void TK5Inst::BuildPanel() {
-  Panel1 = new QFrame(this);
+  Panel1 = new QFrame(Installation);
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setFrameShape(QFrame::StyledPanel);
-  Panel1->setGeometry(340, 150, 252, 160);
   Panel1->setAutoFillBackground(true);
   Panel1->installEventFilter(this);
   static const char* const kCaptions[] = {"Pojemność :", "Wolne :",  "Zajęte :",
                                           "Alarm :",     "Data :",   "Godzina :",
                                           "Numer :",     "Wersja :", "Porty :"};
-  // Two columns: the buffer on the left, the clock and the recorder's identity on the right.
-  static const QPoint kAt[] = {{4, 6},    {4, 24},    {4, 42},    {4, 60},  {124, 6},
-                               {124, 24}, {124, 42}, {124, 60}, {4, 78}};
+  // Two columns: the buffer on the left, the clock and the recorder's identity on the right;
+  // the ports under the buffer. The values get the form's widths at least.
+  static const QPoint kCell[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 2},
+                                 {1, 2}, {2, 2}, {3, 2}, {4, 0}};
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(2);
+  grid->setVerticalSpacing(1);
   for (int i = 0; i < 9; ++i) {
     auto* caption = new QLabel(Q(kCaptions[i]), Panel1);
     caption->setObjectName(QStringLiteral("ParLabel%1").arg(i + 1));
-    caption->setGeometry(kAt[i].x(), kAt[i].y(), i < 4 || i == 8 ? 66 : 58, 16);
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     caption->installEventFilter(this);
     auto* value = new QLabel(Panel1);
     value->setObjectName(QStringLiteral("Par%1").arg(i + 1));
-    const int at = kAt[i].x() + (i < 4 || i == 8 ? 68 : 60);
-    value->setGeometry(at, kAt[i].y(), i < 4 || i == 8 ? 54 : 64, 16);
     value->installEventFilter(this);
+    grid->addWidget(caption, kCell[i].x(), kCell[i].y());
+    grid->addWidget(value, kCell[i].x(), kCell[i].y() + 1);
     Par[i] = value;
   }
+  // The form's widths as the least, within the panel's 252 pixels: captions 66 and 58, values 52
+  // and 62.
+  static const int kColumnWidths[] = {66, 52, 58, 62};
+  for (int column = 0; column < 4; ++column) grid->setColumnMinimumWidth(column, kColumnWidths[column]);
   auto* frame = new QGroupBox(QStringLiteral("Ostatnia"), Panel1);
   frame->setObjectName(QStringLiteral("LastFrame"));
-  frame->setGeometry(6, 98, 240, 56);
   frame->installEventFilter(this);
   auto* second = new QLabel(QStringLiteral("rejestracja"), frame);
   second->setObjectName(QStringLiteral("LastLabel"));
-  second->setGeometry(6, 18, 70, 16);
   second->installEventFilter(this);
-  static const QRect kLast[] = {{80, 18, 80, 16}, {80, 36, 76, 16}, {160, 36, 76, 16}};
+  auto* last = new QGridLayout(frame);
+  last->setContentsMargins(6, 2, 6, 2);
+  last->setHorizontalSpacing(4);
+  last->setVerticalSpacing(1);
+  last->addWidget(second, 0, 0);
+  static const QPoint kLast[] = {{0, 1}, {1, 1}, {1, 2}};
   for (int i = 0; i < 3; ++i) {
     auto* v = new QLabel(frame);
     v->setObjectName(QStringLiteral("Last%1").arg(i + 1));
-    v->setGeometry(kLast[i]);
     v->installEventFilter(this);
+    last->addWidget(v, kLast[i].x(), kLast[i].y());
     Last[i] = v;
   }
+  last->setColumnMinimumWidth(1, 76);
+  last->setColumnMinimumWidth(2, 76);
+  last->setColumnStretch(3, 1);
+  // The form's 160 pixels of height are the least the panel gets.
+  auto* panel = new QHBoxLayout(Panel1);
+  panel->setContentsMargins(2, 4, 2, 4);
+  panel->addStrut(160 - 8);
+  auto* rows = new QVBoxLayout;
+  rows->setSpacing(2);
+  rows->addLayout(grid);
+  rows->addWidget(frame);
+  rows->addStretch(1);
+  panel->addLayout(rows);
   QPalette pal = Panel1->palette();
   pal.setColor(QPalette::Window, pal.color(QPalette::Button));
   Panel1->setPalette(pal);
 }
 
 void TK5Inst::BuildSourceGroup() {
-  Zrodlo = new QGroupBox(QStringLiteral("Źródło danych"), this);
+  Zrodlo = new QGroupBox(QStringLiteral("Źródło danych"), Installation);
   Zrodlo->setObjectName(QStringLiteral("Zrodlo"));
-  Zrodlo->setGeometry(8, 194, 584, 122);
+  auto* grid = new QGridLayout(Zrodlo);
+  grid->setContentsMargins(8, 2, 8, 4);
+  grid->setHorizontalSpacing(6);
+  grid->setVerticalSpacing(1);
   for (int i = 0; i < 5; ++i) {
     auto* r = new QRadioButton(Q(kSourceChoices[i]), Zrodlo);
     r->setObjectName(QStringLiteral("Source%1").arg(i + 1));
-    r->setGeometry(8, 16 + i * 19, 328, 18);
+    grid->addWidget(r, i, 0);
     Source[i] = r;
     connect(r, &QRadioButton::clicked, this, [this] { StoreSourceGroup(); });
   }
-  auto edit = [this](const char* name, QRect r, int max) {
+  auto edit = [this](const char* name, int width, int max) {
     auto* e = new QLineEdit(Zrodlo);
     e->setObjectName(QString::fromLatin1(name));
-    e->setGeometry(r);
+    e->setMinimumWidth(width);
     e->setMaxLength(max);
     connect(e, &QLineEdit::textEdited, this, [this] { StoreSourceGroup(); });
     e->installEventFilter(this);
     return e;
   };
-  SourceFile = edit("SourceFile", {338, 16, 238, 20}, kSourceFileMax);
-  SourceDir = edit("SourceDir", {338, 38, 144, 20}, kSourceDirMax);
+  // The fields of each choice on its row: file, folder, what happens to the files, Lumo, decoder.
+  SourceFile = edit("SourceFile", 238, kSourceFileMax);
+  SourceDir = edit("SourceDir", 144, kSourceDirMax);
   ExcludeFile = new QCheckBox(QStringLiteral("Wyklucz plik"), Zrodlo);
   ExcludeFile->setObjectName(QStringLiteral("ExcludeFile"));
-  ExcludeFile->setGeometry(486, 39, 92, 18);
   DeleteAfter = new QCheckBox(QStringLiteral("Usuń plik(i) po zaimportowaniu"), Zrodlo);
   DeleteAfter->setObjectName(QStringLiteral("DeleteAfter"));
-  DeleteAfter->setGeometry(338, 60, 238, 18);
   for (QCheckBox* c : {DeleteAfter, ExcludeFile})
     connect(c, &QCheckBox::clicked, this, [this] { StoreSourceGroup(); });
-  LumoHost = edit("LumoHost", {338, 80, 120, 20}, kLumoHostMax);
-  LumoPort = edit("LumoPort", {462, 80, 52, 20}, kNetPortTyped);
+  LumoHost = edit("LumoHost", 120, kLumoHostMax);
+  LumoPort = edit("LumoPort", 52, kNetPortTyped);
   Button2 = new QPushButton(QStringLiteral("Ustaw"), Zrodlo);
   Button2->setObjectName(QStringLiteral("Button2"));
   Button2->setAutoDefault(false);
-  Button2->setGeometry(518, 79, 58, 22);
   connect(Button2, &QPushButton::clicked, this, [this] {
     const std::int64_t port = StrToInt64Val(Ss(LumoPort->text()));
     if (!InRangeOrBox(port, 0, kPortMax)) return;
@@ -563,14 +674,28 @@ void TK5Inst::BuildSourceGroup() {
   });
   Decoder = new QComboBox(Zrodlo);
   Decoder->setObjectName(QStringLiteral("Decoder"));
-  Decoder->setGeometry(338, 100, 238, 20);
+  // The chosen decoder's name is shown whole: the group widens to the longest one.
+  Decoder->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   connect(Decoder, &QComboBox::activated, this, [this] { StoreSourceGroup(); });
+  auto* folder = new QHBoxLayout;
+  folder->addWidget(SourceDir, 1);
+  folder->addWidget(ExcludeFile);
+  auto* lumo = new QHBoxLayout;
+  lumo->addWidget(LumoHost, 1);
+  lumo->addWidget(LumoPort);
+  lumo->addWidget(Button2);
+  grid->addWidget(SourceFile, 0, 1);
+  grid->addLayout(folder, 1, 1);
+  grid->addWidget(DeleteAfter, 2, 1);
+  grid->addLayout(lumo, 3, 1);
+  grid->addWidget(Decoder, 4, 1);
+  grid->setColumnMinimumWidth(1, 238);
+  grid->setColumnStretch(1, 1);
 }
 
 void TK5Inst::BuildTree() {
-  ToolBar1 = new QToolBar(this);
+  ToolBar1 = new QToolBar(Frame);
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-  ToolBar1->setGeometry(0, 0, kClientWidth, 28);
   ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
   ToolBar1->setAutoFillBackground(true);
   auto tool = [this](const char* name, const char* text, int icon) {
@@ -599,7 +724,7 @@ void TK5Inst::BuildTree() {
   connect(ToolButton4, &QToolButton::clicked, this, [this] { ToolButton4Click(); });
   ToolBar1->hide();
 
-  TreeView1 = new TK5TreeView(this);
+  TreeView1 = new TK5TreeView(Frame);
   TreeView1->setObjectName(QStringLiteral("TreeView1"));
   TreeNodes = new TK5TreeModel(TreeView1);
   TreeView1->setModel(TreeNodes);
@@ -613,7 +738,6 @@ void TK5Inst::BuildTree() {
   pal.setColor(QPalette::Text, Qt::blue);
   TreeView1->setPalette(pal);
   TreeView1->setContextMenuPolicy(Qt::NoContextMenu);
-  TreeView1->setGeometry(0, 28, kClientWidth, kClientHeight - 28 - 20);
   TreeView1->hide();
   connect(TreeView1, &QTreeView::doubleClicked, this,
           [this](const QModelIndex& i) { LaunchEditor(TreeNodes->NodeOf(i)); });
@@ -637,6 +761,7 @@ void TK5Inst::ApplyHintStyle() {
 
 int TK5Inst::ShowProfil(std::uint8_t Profil) {
   Prof = Profil;
+  layout()->activate();  // the size the contents need, before it is centred
   if (QWidget* main = parentWidget()) {
     move(main->geometry().center() - rect().center());
   } else if (QScreen* s = QGuiApplication::primaryScreen()) {
@@ -739,12 +864,13 @@ std::uint8_t TK5Inst::KindOfItem(int item) const {
 }
 
 void TK5Inst::HideDiagram() {
-  const QWidget* keep[] = {ImgKomputer, ImgMonitor, ImgMysz, Polaczenie, LabelPolaczenie,
-                           StatusBar1,  BitBtn2,    BitBtn3, BitBtn5,    ToolBar1,
-                           TreeView1};
-  for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    if (std::find(std::begin(keep), std::end(keep), w) != std::end(keep)) continue;
-    w->hide();
+  const QWidget* keep[] = {ImgKomputer, ImgMonitor, ImgMysz, Polaczenie->parentWidget(),
+                           Diagram,     BitBtn2,    BitBtn3};
+  for (QWidget* parent : {static_cast<QWidget*>(Diagram), Installation}) {
+    for (QWidget* w : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (std::find(std::begin(keep), std::end(keep), w) != std::end(keep)) continue;
+      w->hide();
+    }
   }
 }
 

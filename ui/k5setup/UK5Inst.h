@@ -110,6 +110,9 @@ class TK5Inst : public QDialog {
   TK5Copy* Copy = nullptr;            // the copy dialog, made on first use
 
   // ---- Controls (objectName = the name here)
+  QWidget* Frame = nullptr;         // all but the strip's button
+  QWidget* Installation = nullptr;  // the diagram, the fields and the buttons (under the tree)
+  TK5Diagram* Diagram = nullptr;    // the drawing of the installation
   QComboBox* Polaczenie = nullptr;
   QLabel* LabelPolaczenie = nullptr;
   QFrame* Panel1 = nullptr;
@@ -346,6 +349,7 @@ class TK5Inst : public QDialog {
   std::uint8_t editorKind_ = kK5CommitNone;
   QPointer<QWidget> editorWidget_;
   int overrideCursors_ = 0;
+  int fullHeight_ = 0;  // the height before the dialog shrank to the strip
 };
 
 }  // namespace orv

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -21,7 +22,6 @@ namespace orv {
 namespace {
 
 constexpr int kStripHeight = 25;
-constexpr int kFullHeight = 367;
 constexpr double kStripOpacity = 230.0 / 255.0;
 constexpr int kUsbButton = 8;
 
@@ -223,11 +223,12 @@ void TK5Inst::changeEvent(QEvent* e) {
 
 void TK5Inst::FormDeactivate() {
   if (!deactivateAttached_ || Smdr == nullptr || Shrunk()) return;
-  setFixedSize(width(), kStripHeight);
-  setWindowTitle(QString());
-  BitBtn5->setGeometry(0, 0, width(), kStripHeight);
+  fullHeight_ = height();
+  Frame->hide();
   BitBtn5->show();
-  BitBtn5->raise();
+  setFixedSize(width(), kStripHeight);
+  layout()->activate();
+  setWindowTitle(QString());
   setWindowOpacity(kStripOpacity);
   repaint();
   activateWindow();
@@ -236,7 +237,12 @@ void TK5Inst::FormDeactivate() {
 void TK5Inst::BitBtn5Click() {
   if (!Shrunk()) return;
   BitBtn5->hide();
-  setFixedSize(width(), kFullHeight);
+  Frame->show();
+  // The layout keeps the least room the contents need; the height is the one the dialog had.
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  resize(width(), fullHeight_);
+  layout()->activate();
   setWindowTitle(QStringLiteral("Instalacja rejestratora"));
   setWindowOpacity(1.0);
 }

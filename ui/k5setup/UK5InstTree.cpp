@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -76,13 +77,13 @@ void TK5Inst::OpenPage(std::uint8_t number, const QString& title) {
   const bool pabx = number == kK5PagePabx;
   for (QToolButton* b : {ToolButton5, ToolButton6})
     if (auto* a = qobject_cast<QAction*>(b->property("k5ToolAction").value<QObject*>())) a->setVisible(pabx);
+  // The tree with its tool bar takes the installation's room until the page closes.
+  Installation->hide();
   ToolBar1->show();
-  ToolBar1->raise();
-  ToolBar1->repaint();
   page_ = std::move(page);
-  TreeView1->setGeometry(0, ToolBar1->height(), width(), height() - ToolBar1->height() - StatusBar1->height());
   TreeView1->show();
-  TreeView1->raise();
+  Frame->layout()->activate();
+  ToolBar1->repaint();
   treeTag_ = number;
   SetStatusText(title);
   page_->Build(*TreeNodes);
@@ -97,6 +98,7 @@ void TK5Inst::ClosePage() {
   page_->BeforeClose();
   ToolBar1->hide();
   TreeView1->hide();
+  Installation->show();
   SetStatusText(QString());
   page_->AfterClose();
 }

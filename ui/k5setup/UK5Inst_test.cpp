@@ -44,7 +44,8 @@ TEST_F(K5SetupFrame, StoredKindsPickTheirItemAndUnknownKindsOpenOnKabel) {
   EXPECT_EQ(rec.LinkKind, 6);
   for (QRadioButton* b : d.Port) EXPECT_FALSE(b->isChecked()) << b->objectName().toStdString();
   EXPECT_EQ(d.windowTitle(), QStringLiteral("Instalacja rejestratora"));
-  EXPECT_EQ(d.size(), QSize(598, 367));
+  // The form's size is where the dialog starts; the desktop's font may need more.
+  EXPECT_EQ(d.size().expandedTo(QSize(598, 367)), d.size());
 }
 
 TEST_F(K5SetupFrame, EveryConnectionKindShowsItsDiagram) {

@@ -4,13 +4,18 @@
 #include <QCheckBox>
 #include <QMetaObject>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "core/Ansi.h"
 #include "core/UConvert.h"
@@ -32,47 +37,69 @@ constexpr int kTestTicks = 120;
 constexpr int kEscWatchMs = 50;
 const QString kCaption = QStringLiteral("Ustawienia wirtualnego rejestratora");
 
-// Widgets placed on a page in two columns: a label over its control.
+// A page's fields on a grid: each a caption over its control. The form's pixel widths are the
+// least a column gets; a longer caption or a larger font widens it.
 class TPlacer {
  public:
-  explicit TPlacer(QWidget* page) : page_(page) {}
+  explicit TPlacer(QWidget* page) : page_(page), grid_(new QGridLayout(page)) {}
   template <class W>
-  W* Add(const char* name, const char* label, int x, int y, int w) {
-    if (label != nullptr) {
-      auto* l = new QLabel(QString::fromUtf8(label), page_);
-      l->setGeometry(x, y, 420, 16);
-      y += 16;
-    }
+  W* Add(const char* name, const char* label, int row, int col, int w, int span = 1) {
+    auto* cell = new QVBoxLayout;
+    cell->setSpacing(2);
     auto* widget = new W(page_);
     widget->setObjectName(QString::fromUtf8(name));
-    widget->setGeometry(x, y, w, 22);
+    if (span == 1) Widen(col, w);
+    else if constexpr (std::is_same_v<W, QLineEdit>) widget->setMinimumWidth(w);
+    if (label != nullptr) {
+      auto* l = new QLabel(QString::fromUtf8(label), page_);
+      l->setBuddy(widget);
+      cell->addWidget(l);
+    }
+    cell->addWidget(widget);
+    grid_->addLayout(cell, row, col, 1, span);
     return widget;
   }
-  QLineEdit* Edit(const char* name, const char* label, int x, int y, int w, int max, bool password = false) {
-    QLineEdit* e = Add<QLineEdit>(name, label, x, y, w);
+  QLineEdit* Edit(const char* name, const char* label, int row, int col, int w, int max,
+                  bool password = false, int span = 1) {
+    QLineEdit* e = Add<QLineEdit>(name, label, row, col, w, span);
     e->setMaxLength(max);
     if (password) e->setEchoMode(QLineEdit::Password);
     return e;
   }
-  QComboBox* Combo(const char* name, const char* label, int x, int y, int w, std::initializer_list<const char*> items) {
-    QComboBox* c = Add<QComboBox>(name, label, x, y, w);
+  QComboBox* Combo(const char* name, const char* label, int row, int col, int w,
+                   std::initializer_list<const char*> items, int span = 1) {
+    QComboBox* c = Add<QComboBox>(name, label, row, col, w, span);
     for (const char* i : items) c->addItem(QString::fromUtf8(i));
     return c;
   }
-  QCheckBox* Check(const char* name, const char* text, int x, int y) {
-    QCheckBox* c = Add<QCheckBox>(name, nullptr, x, y, 180);
+  QCheckBox* Check(const char* name, const char* text, int row, int col) {
+    QCheckBox* c = Add<QCheckBox>(name, nullptr, row, col, 0);
     c->setText(QString::fromUtf8(text));
     return c;
   }
-  QPushButton* Button(const char* name, int x, int y) {
-    QPushButton* b = Add<QPushButton>(name, nullptr, x, y, 90);
-    b->setText(QStringLiteral("Sprawdź"));
+  // "Sprawdź" in the page's bottom right corner, below whatever the page holds.
+  QPushButton* Button(const char* name) {
+    auto* b = new QPushButton(QStringLiteral("Sprawdź"), page_);
+    b->setObjectName(QString::fromUtf8(name));
     b->setAutoDefault(false);
+    // The fields keep to the top left; what the page has to spare goes below and to the right.
+    const int below = grid_->rowCount();
+    const int right = grid_->columnCount();
+    grid_->setRowStretch(below, 1);
+    grid_->setColumnStretch(right, 1);
+    grid_->addWidget(b, below + 1, 0, 1, right + 1, Qt::AlignRight | Qt::AlignBottom);
     return b;
+  }
+  QGridLayout* Grid() const { return grid_; }
+  // Column col gets at least w pixels. A column the grid does not have yet has no width to read.
+  void Widen(int col, int w) {
+    const int now = col < grid_->columnCount() ? grid_->columnMinimumWidth(col) : 0;
+    grid_->setColumnMinimumWidth(col, std::max(w, now));
   }
 
  private:
   QWidget* page_;
+  QGridLayout* grid_;
 };
 
 template <std::size_t N>
@@ -107,10 +134,11 @@ TLumoConf::TLumoConf(QWidget* owner) : QDialog(owner) {
   InstallKeyStateTracker();  // Esc is looked at as the key state, whatever has the focus
   setObjectName(QStringLiteral("TLumoConf"));
   setWindowTitle(kCaption);
-  setFixedSize(470, 420);
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
-  PageControl1->setGeometry(6, 6, 458, 300);
+  // Every tab's caption whole: the row of tabs widens the dialog rather than scroll or shorten.
+  PageControl1->setUsesScrollButtons(false);
+  PageControl1->setElideMode(Qt::ElideNone);
   const char* const kPages[] = {"Port RS232", "Klient TCP/IP", "Serwer TCP/IP", "Klient FTP", "Serwer FTP"};
   QWidget* pages[5];
   for (int i = 0; i < 5; ++i) {
@@ -120,74 +148,106 @@ TLumoConf::TLumoConf(QWidget* owner) : QDialog(owner) {
   }
 
   TPlacer p0(pages[0]);
-  ComboBox1 = p0.Combo("ComboBox1", "Port", 8, 6, 100, {});
+  ComboBox1 = p0.Combo("ComboBox1", "Port", 0, 0, 100, {});
   for (int i = 1; i <= 32; ++i) ComboBox1->addItem(QStringLiteral("COM%1:").arg(i));
-  Edit2 = p0.Edit("Edit2", "Prędkość", 120, 6, 100, 10);
-  ComboBox2 = p0.Combo("ComboBox2", "Bity danych", 8, 50, 100, {"5 bitów", "6 bitów", "7 bitów", "8 bitów"});
-  ComboBox3 = p0.Combo("ComboBox3", "Bity stopu", 120, 50, 100, {"1 bit", "1.5 bitu", "2 bity"});
-  ComboBox4 = p0.Combo("ComboBox4", "Parzystość", 232, 50, 100, {"NONE", "ODD", "EVEN", "MARK", "SPACE"});
-  CheckBox2 = p0.Check("CheckBox2", " stan linii DTR", 8, 96);
-  CheckBox3 = p0.Check("CheckBox3", " stan linii RTS", 200, 96);
-  ComboBox9 = p0.Combo("ComboBox9", "Protokół", 8, 124, 260, {"Pobieraj surowe dane"});
-  BitBtn3 = p0.Button("BitBtn3", 352, 238);
+  Edit2 = p0.Edit("Edit2", "Prędkość", 0, 1, 100, 10);
+  ComboBox2 = p0.Combo("ComboBox2", "Bity danych", 1, 0, 100, {"5 bitów", "6 bitów", "7 bitów", "8 bitów"});
+  ComboBox3 = p0.Combo("ComboBox3", "Bity stopu", 1, 1, 100, {"1 bit", "1.5 bitu", "2 bity"});
+  ComboBox4 = p0.Combo("ComboBox4", "Parzystość", 1, 2, 100, {"NONE", "ODD", "EVEN", "MARK", "SPACE"});
+  CheckBox2 = p0.Check("CheckBox2", " stan linii DTR", 2, 0);
+  CheckBox3 = p0.Check("CheckBox3", " stan linii RTS", 2, 1);
+  ComboBox9 = p0.Combo("ComboBox9", "Protokół", 3, 0, 260, {"Pobieraj surowe dane"}, 3);
+  BitBtn3 = p0.Button("BitBtn3");
 
   TPlacer p1(pages[1]);
-  Edit3 = p1.Edit("Edit3", "Adres hosta", 8, 6, 300, 64);
-  Edit4 = p1.Edit("Edit4", "Port", 320, 6, 60, 5);
-  Edit17 = p1.Edit("Edit17", "Login", 8, 50, 180, 32);
-  Edit18 = p1.Edit("Edit18", "Hasło", 200, 50, 180, 32, true);
-  ComboBox5 = p1.Combo("ComboBox5", "Protokół", 8, 94, 260, {"Pobieraj surowe dane", "Panasonic KX-TD(A)(E) PCCNA"});
-  BitBtn4 = p1.Button("BitBtn4", 352, 238);
+  Edit3 = p1.Edit("Edit3", "Adres hosta", 0, 0, 300, 64, false, 2);
+  Edit4 = p1.Edit("Edit4", "Port", 0, 2, 60, 5);
+  Edit17 = p1.Edit("Edit17", "Login", 1, 0, 180, 32);
+  Edit18 = p1.Edit("Edit18", "Hasło", 1, 1, 180, 32, true);
+  ComboBox5 = p1.Combo("ComboBox5", "Protokół", 2, 0, 260, {"Pobieraj surowe dane", "Panasonic KX-TD(A)(E) PCCNA"}, 2);
+  BitBtn4 = p1.Button("BitBtn4");
 
   TPlacer p2(pages[2]);
-  Edit5 = p2.Edit("Edit5", "Port", 8, 6, 60, 5);
-  Edit19 = p2.Edit("Edit19", "Login", 8, 50, 180, 32);
-  Edit20 = p2.Edit("Edit20", "Hasło", 200, 50, 180, 32, true);
-  ComboBox6 = p2.Combo("ComboBox6", "Protokół", 8, 94, 260, {"Pobieraj surowe dane"});
-  BitBtn5 = p2.Button("BitBtn5", 352, 238);
+  Edit5 = p2.Edit("Edit5", "Port", 0, 0, 60, 5);
+  Edit19 = p2.Edit("Edit19", "Login", 1, 0, 180, 32);
+  Edit20 = p2.Edit("Edit20", "Hasło", 1, 1, 180, 32, true);
+  ComboBox6 = p2.Combo("ComboBox6", "Protokół", 2, 0, 260, {"Pobieraj surowe dane"}, 2);
+  BitBtn5 = p2.Button("BitBtn5");
 
   TPlacer p3(pages[3]);
-  Edit6 = p3.Edit("Edit6", "Adres hosta", 8, 6, 300, 64);
-  Edit7 = p3.Edit("Edit7", "Port", 320, 6, 60, 5);
-  Edit8 = p3.Edit("Edit8", "Login", 8, 50, 180, 32);
-  Edit9 = p3.Edit("Edit9", "Hasło", 200, 50, 180, 32, true);
-  CheckBox4 = p3.Check("CheckBox4", " Pasywny", 8, 94);
-  Edit13 = p3.Edit("Edit13", "Plik rejestracji ( ścieżka dostępu wg konwencji używanego serwera FTP )", 8, 120, 430, 128);
-  Edit21 = p3.Edit("Edit21", "Interwał kontroli", 8, 164, 60, 5);
-  (new QLabel(QStringLiteral("s"), pages[3]))->setGeometry(72, 184, 12, 16);
-  ComboBox7 = p3.Combo("ComboBox7", "Sposób pobierania danych", 120, 164, 200, {"Usuń plik po odczycie"});
-  BitBtn6 = p3.Button("BitBtn6", 352, 238);
+  Edit6 = p3.Edit("Edit6", "Adres hosta", 0, 0, 300, 64, false, 2);
+  Edit7 = p3.Edit("Edit7", "Port", 0, 2, 60, 5);
+  Edit8 = p3.Edit("Edit8", "Login", 1, 0, 180, 32);
+  Edit9 = p3.Edit("Edit9", "Hasło", 1, 1, 180, 32, true);
+  CheckBox4 = p3.Check("CheckBox4", " Pasywny", 2, 0);
+  Edit13 = p3.Edit("Edit13", "Plik rejestracji ( ścieżka dostępu wg konwencji używanego serwera FTP )", 3, 0,
+                   430, 128, false, 3);
+  {
+    // "Interwał kontroli" with its unit after the field.
+    auto* cell = new QVBoxLayout;
+    cell->setSpacing(2);
+    auto* caption = new QLabel(QStringLiteral("Interwał kontroli"), pages[3]);
+    Edit21 = new QLineEdit(pages[3]);
+    Edit21->setObjectName(QStringLiteral("Edit21"));
+    Edit21->setMaxLength(5);
+    caption->setBuddy(Edit21);
+    auto* field = new QHBoxLayout;
+    field->addWidget(Edit21, 1);
+    field->addWidget(new QLabel(QStringLiteral("s"), pages[3]));
+    cell->addWidget(caption);
+    cell->addLayout(field);
+    p3.Grid()->addLayout(cell, 4, 0);
+    p3.Widen(0, 60 + 16);
+  }
+  ComboBox7 = p3.Combo("ComboBox7", "Sposób pobierania danych", 4, 1, 200, {"Usuń plik po odczycie"}, 2);
+  BitBtn6 = p3.Button("BitBtn6");
 
   TPlacer p4(pages[4]);
-  Edit10 = p4.Edit("Edit10", "Port", 8, 6, 60, 5);
-  Edit16 = p4.Edit("Edit16", "Data port", 80, 6, 60, 5);
-  Edit11 = p4.Edit("Edit11", "Login", 8, 50, 180, 32);
-  Edit12 = p4.Edit("Edit12", "Hasło", 200, 50, 180, 32, true);
-  Edit15 = p4.Edit("Edit15", "Wirtualny katalog serwera", 8, 94, 430, 128);
-  Edit14 = p4.Edit("Edit14", "Plik rejestracji w wirtualnym katalogu serwera", 8, 138, 430, 128);
-  Edit22 = p4.Edit("Edit22", "Interwał kontroli", 8, 182, 60, 5);
-  ComboBox8 = p4.Combo("ComboBox8", "Sposób pobierania danych", 120, 182, 200,
-                       {"Usuń plik po odczycie", "Śledzenie zmian w pliku"});
-  BitBtn7 = p4.Button("BitBtn7", 352, 238);
+  Edit10 = p4.Edit("Edit10", "Port", 0, 0, 60, 5);
+  Edit16 = p4.Edit("Edit16", "Data port", 0, 1, 60, 5);
+  Edit11 = p4.Edit("Edit11", "Login", 1, 0, 180, 32);
+  Edit12 = p4.Edit("Edit12", "Hasło", 1, 1, 180, 32, true);
+  Edit15 = p4.Edit("Edit15", "Wirtualny katalog serwera", 2, 0, 430, 128, false, 3);
+  Edit14 = p4.Edit("Edit14", "Plik rejestracji w wirtualnym katalogu serwera", 3, 0, 430, 128, false, 3);
+  Edit22 = p4.Edit("Edit22", "Interwał kontroli", 4, 0, 60, 5);
+  ComboBox8 = p4.Combo("ComboBox8", "Sposób pobierania danych", 4, 1, 200,
+                       {"Usuń plik po odczycie", "Śledzenie zmian w pliku"}, 2);
+  BitBtn7 = p4.Button("BitBtn7");
   // The server pages are shown as the service has them and written back unchanged.
   for (QWidget* w : {pages[2], pages[4]})
     for (QWidget* c : w->findChildren<QWidget*>()) c->setEnabled(false);
 
-  auto* extra = new QLabel(QStringLiteral("Opcje dodatkowe :"), this);
-  extra->setGeometry(10, 312, 200, 16);
-  TPlacer below(this);
-  CheckBox1 = below.Check("CheckBox1", "Zapis rejestracji do pliku", 10, 330);
-  CheckBox1->setGeometry(10, 330, 220, 22);
-  Edit1 = below.Edit("Edit1", "Port Lumo", 240, 314, 60, 5);
+  auto* below = new QGridLayout;
+  below->addWidget(new QLabel(QStringLiteral("Opcje dodatkowe :"), this), 0, 0);
+  CheckBox1 = new QCheckBox(QStringLiteral("Zapis rejestracji do pliku"), this);
+  CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+  below->addWidget(CheckBox1, 1, 0);
+  auto* portCaption = new QLabel(QStringLiteral("Port Lumo"), this);
+  Edit1 = new QLineEdit(this);
+  Edit1->setObjectName(QStringLiteral("Edit1"));
+  Edit1->setMaxLength(5);
+  portCaption->setBuddy(Edit1);
+  below->addWidget(portCaption, 0, 1);
+  below->addWidget(Edit1, 1, 1);
+  below->setColumnMinimumWidth(1, 60);
+  below->setColumnStretch(2, 1);
   StaticText1 = new QLabel(this);
   StaticText1->setObjectName(QStringLiteral("StaticText1"));
-  StaticText1->setGeometry(10, 360, 300, 18);
   BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setGeometry(270, 388, 90, 26);
   BitBtn2 = new QPushButton(QStringLiteral("Anuluj"), this);
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  BitBtn2->setGeometry(370, 388, 90, 26);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  for (QPushButton* b : {BitBtn1, BitBtn2}) buttons->addWidget(b);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->addStrut(458);  // the pages' width in the form, the least they get
+  layout->addWidget(PageControl1, 1);
+  layout->addLayout(below);
+  layout->addWidget(StaticText1);
+  layout->addLayout(buttons);
+  resize(470, 420);
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   connect(BitBtn2, &QPushButton::clicked, this, [this] { reject(); });
   QPushButton* tests[] = {BitBtn3, BitBtn4, BitBtn5, BitBtn6, BitBtn7};

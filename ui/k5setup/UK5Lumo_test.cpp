@@ -19,8 +19,6 @@
 #include <unistd.h>
 
 #include "core/Ansi.h"
-#include "lumo/ULumoEngine.h"
-#include "lumo/ULumoRing.h"
 #include "platform/Socket.h"
 #include "tests/support/LumoKit.h"
 #include "tests/support/QtTestKit.h"
@@ -200,26 +198,15 @@ class LumoDialogTest : public LumoClientTest {
 };
 
 TEST_F(LumoDialogTest, TheRealLumoRecordIsReadEditedAndWritten) {
-  TempDir dir;
-  TLumoCnf start;
-  LumoCnfDefaults(start, dir.path());
+  RunningLumo lumo;
+  TLumoCnf& start = lumo.Record();
   start.Source = kSourceTcpServer;
-  start.Port = 0;
   start.CnfTcpClient.Host.Set("centrala.lan");
   start.CnfTcpClient.Port = 2300;
   start.CnfTcpClient.Pass.Set("tajne");
-  ASSERT_TRUE(SaveLumoCnf(dir.path() + "Lumo1.K5P", start));
-  TLumoRing ring;
-  TLumoEngineOptions o;
-  o.programDir = dir.path();
-  o.startupDir = dir.path();
-  o.timings = FastTimings();
-  o.changeFolder = false;
-  TLumoEngine engine(ring, o);
-  ASSERT_EQ(engine.Start(), 0);
-  ASSERT_TRUE(WaitUntil([&] { return engine.ListenPort() != 0; }));
+  ASSERT_TRUE(lumo.Start());
 
-  TLumoConf& d = Show(engine.ListenPort());
+  TLumoConf& d = Show(lumo.Port());
   EXPECT_TRUE(boxes->Shown().empty());
   EXPECT_EQ(d.Edit3->text(), QStringLiteral("centrala.lan"));
   EXPECT_EQ(d.Edit4->text(), QStringLiteral("2300"));
@@ -245,7 +232,7 @@ TEST_F(LumoDialogTest, TheRealLumoRecordIsReadEditedAndWritten) {
   EXPECT_EQ(back.CnfTcpClient.Port, 2300);
   EXPECT_EQ(back.Source, 0);
   TLumoCnf stored;
-  ASSERT_TRUE(LoadLumoCnf(dir.path() + "Lumo1.K5P", dir.path(), stored));
+  ASSERT_TRUE(LoadLumoCnf(lumo.Dir() + "Lumo1.K5P", lumo.Dir(), stored));
   EXPECT_EQ(stored.CnfTcpClient.Pass.Get(), "tajne");  // a blank password keeps the stored one
 }
 
@@ -253,23 +240,11 @@ TEST_F(LumoDialogTest, ASerialTestOnAPseudoTerminalOpensThePort) {
   int master = -1, slave = -1;
   char name[256];
   ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-  TempDir dir;
-  WriteText(dir.path() + "ports.map", std::string("3=") + name + "\n");
-  TLumoCnf start;
-  LumoCnfDefaults(start, dir.path());
-  start.Source = kSourceTcpServer;
-  start.Port = 0;
-  ASSERT_TRUE(SaveLumoCnf(dir.path() + "Lumo1.K5P", start));
-  TLumoRing ring;
-  TLumoEngineOptions o;
-  o.programDir = dir.path();
-  o.startupDir = dir.path();
-  o.timings = FastTimings();
-  o.changeFolder = false;
-  auto engine = std::make_unique<TLumoEngine>(ring, o);
-  ASSERT_EQ(engine->Start(), 0);
-  ASSERT_TRUE(WaitUntil([&] { return engine->ListenPort() != 0; }));
-  TLumoConf& d = Show(engine->ListenPort());
+  RunningLumo lumo;
+  WriteText(lumo.Dir() + "ports.map", std::string("3=") + name + "\n");
+  lumo.Record().Source = kSourceTcpServer;
+  ASSERT_TRUE(lumo.Start());
+  TLumoConf& d = Show(lumo.Port());
   d.PageControl1->setCurrentIndex(0);
   d.ComboBox1->setCurrentIndex(2);  // COM3
   d.TestClick(0);
@@ -287,7 +262,7 @@ TEST_F(LumoDialogTest, ASerialTestOnAPseudoTerminalOpensThePort) {
   EXPECT_EQ(boxes->Shown().back().caption, QStringLiteral("Informacja"));
   d.close();
   conf.reset();
-  engine.reset();
+  lumo.Stop();
   ::close(master);
   ::close(slave);
 }

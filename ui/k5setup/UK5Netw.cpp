@@ -2,13 +2,17 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/Ansi.h"
 #include "core/Paths.h"
@@ -68,10 +72,8 @@ std::string K5FinderCode() {
 TK5Netw::TK5Netw(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("TK5Netw"));
   setWindowTitle(QStringLiteral("Dostęp sieciowy"));
-  setFixedSize(540, 171);
   StringGrid1 = new QTableWidget(1, kNetwColumns, this);
   StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-  StringGrid1->setGeometry(0, 0, 540, 136);
   StringGrid1->verticalHeader()->hide();
   StringGrid1->verticalHeader()->setDefaultSectionSize(18);
   // The column widths are the form's: a small font keeps the addresses within them.
@@ -88,17 +90,25 @@ TK5Netw::TK5Netw(QWidget* owner) : QDialog(owner) {
     QPushButton** button;
     const char* name;
     const char* text;
-    int left;
-  } buttons[] = {{&BitBtn1, "BitBtn1", "Szukaj", 4},     {&Button1, "Button1", "Domyślna", 90},
-                 {&BitBtn4, "BitBtn4", "Zastosuj", 280}, {&BitBtn2, "BitBtn2", "OK", 366},
-                 {&BitBtn3, "BitBtn3", "Anuluj", 452}};
+  } buttons[] = {{&BitBtn1, "BitBtn1", "Szukaj"},     {&Button1, "Button1", "Domyślna"},
+                 {&BitBtn4, "BitBtn4", "Zastosuj"}, {&BitBtn2, "BitBtn2", "OK"},
+                 {&BitBtn3, "BitBtn3", "Anuluj"}};
+  // The search and the service's defaults on the left, the closing buttons on the right.
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(4, 0, 4, 4);
   for (const auto& b : buttons) {
     auto* w = new QPushButton(QString::fromUtf8(b.text), this);
     w->setObjectName(QString::fromUtf8(b.name));
-    w->setGeometry(b.left, 142, 82, 25);
     w->setAutoDefault(false);
+    if (b.button == &BitBtn4) row->addStretch(1);
+    row->addWidget(w);
     *b.button = w;
   }
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(StringGrid1, 1);
+  layout->addLayout(row);
+  resize(540, 171);
   BitBtn1->installEventFilter(this);
   BitBtn4->setEnabled(false);
   Button1->hide();
@@ -195,8 +205,13 @@ void TK5Netw::FormShow() {
   BitBtn4->setEnabled(false);
   for (int c = 0; c < kNetwColumns; ++c) {
     StringGrid1->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf8(kHeaders[c])));
-    StringGrid1->setColumnWidth(c, kWidths[c]);
+    // The form's width, or the caption's where a larger font needs more.
+    StringGrid1->setColumnWidth(c, std::max(kWidths[c], StringGrid1->horizontalHeader()->sectionSizeHint(c)));
   }
+  // Every column in view beside the scroll bar: the dialog widens rather than scroll sideways.
+  int total = 2 * StringGrid1->frameWidth() + StringGrid1->verticalScrollBar()->sizeHint().width();
+  for (int c = 0; c < kNetwColumns; ++c) total += StringGrid1->columnWidth(c);
+  StringGrid1->setMinimumWidth(total);
   for (auto& b : Bufor) b.fill(0);
   BCount = 0;
   static const std::uint8_t kSearch[2] = {'r', 'd'};

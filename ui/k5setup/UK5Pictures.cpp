@@ -1,10 +1,12 @@
 #include "ui/k5setup/UK5Pictures.h"
 
 #include <QLinearGradient>
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <algorithm>
 
 namespace orv {
 
@@ -373,6 +375,62 @@ void TK5Picture::mouseReleaseEvent(QMouseEvent* e) {
 void TK5Picture::resizeEvent(QResizeEvent* e) {
   QLabel::resizeEvent(e);
   setPixmap(K5DrawPicture(kind_, size(), state_));
+}
+
+// ---- The drawing --------------------------------------------------------------------------------
+
+TK5Diagram::TK5Diagram(QWidget* parent) : QWidget(parent) {}
+
+void TK5Diagram::Place(QWidget* part, const QRect& at) {
+  parts_.push_back({part, at, {}, {}});
+  Arrange();
+}
+
+void TK5Diagram::Pin(QWidget* part, QPoint anchor, Qt::Alignment side) {
+  parts_.push_back({part, QRect(), anchor, side});
+  Arrange();
+}
+
+QRect TK5Diagram::RectOf(const Part& p) const {
+  if (p.place.isValid()) return p.place;
+  const QWidget* w = p.widget;
+  const QSize size = w->sizeHint().expandedTo(w->minimumSize()).boundedTo(w->maximumSize());
+  QRect r(QPoint(0, 0), size);
+  if (p.side & Qt::AlignRight) r.moveRight(p.anchor.x() - 1);
+  else if (p.side & Qt::AlignHCenter) r.moveLeft(p.anchor.x() - size.width() / 2);
+  else r.moveLeft(p.anchor.x());
+  if (p.side & Qt::AlignBottom) r.moveBottom(p.anchor.y() - 1);
+  else if (p.side & Qt::AlignVCenter) r.moveTop(p.anchor.y() - size.height() / 2);
+  else r.moveTop(p.anchor.y());
+  // A part that would run past the left or top edge is moved in; the drawing grows to the right
+  // and down.
+  r.moveTo(std::max(r.left(), 0), std::max(r.top(), 0));
+  return r;
+}
+
+void TK5Diagram::Arrange() {
+  QRect all;
+  for (const Part& p : parts_) {
+    if (p.widget == nullptr) continue;
+    const QRect r = RectOf(p);
+    // The drawing is a picture: its parts sit where the form draws them, not in a layout.
+    if (p.widget->geometry() != r) p.widget->setGeometry(r);
+    all |= r;
+  }
+  const QSize extent(all.right() + 1, all.bottom() + 1);
+  if (extent != extent_) {
+    extent_ = extent;
+    updateGeometry();
+  }
+}
+
+QSize TK5Diagram::sizeHint() const { return extent_; }
+QSize TK5Diagram::minimumSizeHint() const { return extent_; }
+
+bool TK5Diagram::event(QEvent* e) {
+  // A pinned part whose text changed asks its parent for room again.
+  if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show) Arrange();
+  return QWidget::event(e);
 }
 
 }  // namespace orv

@@ -3,7 +3,9 @@
 // picture control that acts as a button. GUI thread only.
 #include <QIcon>
 #include <QLabel>
+#include <QPointer>
 #include <cstdint>
+#include <vector>
 
 namespace orv {
 
@@ -44,6 +46,42 @@ class TK5Picture final : public QLabel {
  private:
   TK5Pic kind_;
   int state_ = kK5ImageIdle;
+};
+
+// The drawing of the installation: pictures at their places, and the texts and controls that
+// belong to the drawing pinned to a point of it. The drawing is a picture, so its parts keep the
+// places the form gives them; a pinned part takes the room its text needs, growing from its
+// point in the direction its alignment says, and the drawing grows with it.
+class TK5Diagram final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TK5Diagram(QWidget* parent);
+  // A part of the drawing (made with the diagram as its parent) at its place.
+  void Place(QWidget* part, const QRect& at);
+  // A text or control on the drawing: the point it keeps, and which of its sides or corners lies
+  // on that point (Qt::AlignRight | Qt::AlignTop: its top right corner; a right or bottom side
+  // ends just before the point, as a rectangle's far edge does).
+  void Pin(QWidget* part, QPoint anchor, Qt::Alignment side);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  bool event(QEvent* e) override;
+
+ private:
+  // A part at its place (place valid) or pinned to a point.
+  struct Part {
+    QPointer<QWidget> widget;
+    QRect place;
+    QPoint anchor;
+    Qt::Alignment side;
+  };
+  void Arrange();
+  QRect RectOf(const Part& p) const;
+
+  std::vector<Part> parts_;
+  QSize extent_;  // from the origin to the far corner of every part
 };
 
 }  // namespace orv

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
@@ -237,8 +238,8 @@ TK5Smdr::~TK5Smdr() { Timer1->stop(); }
 void TK5Smdr::BuildPanel() {
   Panel1 = new QWidget(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
-  auto* row = new QHBoxLayout(Panel1);
-  row->setContentsMargins(4, 4, 4, 4);
+  auto* rows = new QVBoxLayout(Panel1);
+  rows->setContentsMargins(4, 4, 4, 4);
   auto group = [&](const char* title, int columns) {
     auto* g = new QGroupBox(QString::fromUtf8(title), Panel1);
     auto* grid = new QGridLayout(g);
@@ -246,7 +247,7 @@ void TK5Smdr::BuildPanel() {
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(0);
     g->setProperty("k5Columns", columns);
-    row->addWidget(g);
+    groups_.push_back(g);
     return g;
   };
   auto place = [](QGroupBox* g, QWidget* w, int i) {
@@ -280,7 +281,8 @@ void TK5Smdr::BuildPanel() {
   Edit1 = new QLineEdit(QStringLiteral("64000"), speeds);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setMaxLength(5);
-  Edit1->setFixedWidth(56);
+  // The form's 56 pixels, or six digits' room where the font needs more.
+  Edit1->setFixedWidth(std::max(56, Edit1->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 8));
   place(speeds, Edit1, 13);
 
   QGroupBox* bits = group(" Dane ", 1);
@@ -319,8 +321,47 @@ void TK5Smdr::BuildPanel() {
       c->setFocusPolicy(Qt::NoFocus);
     }
   }
-  row->addStretch(1);
+  ArrangePanel(QWIDGETSIZE_MAX);
   Panel1->hide();
+}
+
+void TK5Smdr::ArrangePanel(int width) {
+  auto* rows = static_cast<QVBoxLayout*>(Panel1->layout());
+  const int room = width - rows->contentsMargins().left() - rows->contentsMargins().right();
+  const int spacing = rows->spacing();
+  std::vector<int> rowOf;
+  int row = 0;
+  int used = 0;
+  for (const QGroupBox* g : groups_) {
+    const int w = g->minimumSizeHint().width();
+    if (used > 0 && used + spacing + w > room) {
+      ++row;
+      used = 0;
+    }
+    used += (used > 0 ? spacing : 0) + w;
+    rowOf.push_back(row);
+  }
+  if (rowOf == groupRows_) return;
+  groupRows_ = rowOf;
+  // The row layouts go; the groups stay the panel's and go into the new rows.
+  while (QLayoutItem* item = rows->takeAt(0)) delete item;
+  QHBoxLayout* line = nullptr;
+  for (std::size_t i = 0; i < groups_.size(); ++i) {
+    if (i == 0 || rowOf[i] != rowOf[i - 1]) {
+      if (line != nullptr) line->addStretch(1);
+      line = new QHBoxLayout;
+      rows->addLayout(line);
+    }
+    line->addWidget(groups_[i]);
+  }
+  if (line != nullptr) line->addStretch(1);
+}
+
+void TK5Smdr::resizeEvent(QResizeEvent* e) {
+  // A window narrower than the terminal's panel in one row (a small screen, a large font) takes
+  // its groups in two rows or more rather than cut them.
+  ArrangePanel(e->size().width());
+  QDialog::resizeEvent(e);
 }
 
 // ---- Showing ------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ui/k5setup/UK5SmdrDraw.h"
 
@@ -92,10 +93,13 @@ class TK5Smdr final : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void BuildPanel();
+  // The panel's groups in their order, as many to a row as the width holds.
+  void ArrangePanel(int width);
   void ResetDisplay();
   void PrepareTerminal(std::uint8_t Profil);
   void DrawRuler();
@@ -110,6 +114,8 @@ class TK5Smdr final : public QDialog {
 
   QImage image_;
   std::array<QImage, 256> glyphs_{};
+  std::vector<QGroupBox*> groups_;  // the panel's, in their order
+  std::vector<int> groupRows_;      // the row each one has now
   bool terminal_ = false;
   bool closed_ = false;
 };

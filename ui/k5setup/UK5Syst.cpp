@@ -1,7 +1,9 @@
 #include "ui/k5setup/UK5Syst.h"
 
+#include <QGridLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "core/UMessage.h"
 #include "k5/UK5Command.h"
@@ -25,7 +27,13 @@ TK5Syst::TK5Syst(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("TK5Syst"));
   setWindowTitle(QStringLiteral("K5Syst"));
   setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setFixedSize(160, 102);
+  // The buttons stacked in the middle; the memo, once shown, over all of them.
+  auto* layout = new QGridLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* stack = new QVBoxLayout;
+  stack->setContentsMargins(30, 3, 30, 3);
+  stack->setSpacing(1);
+  stack->addStrut(100);
   const struct {
     QPushButton** button;
     const char* name;
@@ -35,19 +43,18 @@ TK5Syst::TK5Syst(QWidget* owner) : QDialog(owner) {
                  {&Button2, "Button2", "Boot Loader", &TK5Syst::BootLoaderClick},
                  {&Button3, "Button3", "Flash Dump", &TK5Syst::FlashDumpClick},
                  {&Button4, "Button4", "Modem", &TK5Syst::ModemClick}};
-  int top = 3;
   for (const auto& b : buttons) {
     auto* w = new QPushButton(QString::fromUtf8(b.text), this);
     w->setObjectName(QString::fromUtf8(b.name));
-    w->setGeometry(30, top, 100, 23);
     w->setAutoDefault(false);
     connect(w, &QPushButton::clicked, this, [this, click = b.click] { (this->*click)(); });
+    stack->addWidget(w);
     *b.button = w;
-    top += 24;
   }
+  layout->addLayout(stack, 0, 0, Qt::AlignCenter);
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setGeometry(0, 0, 160, 102);
+  layout->addWidget(Memo1, 0, 0);
   Memo1->setReadOnly(true);
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -59,6 +66,7 @@ TK5Syst::TK5Syst(QWidget* owner) : QDialog(owner) {
   pal.setColor(QPalette::Text, Qt::blue);
   Memo1->setPalette(pal);
   Memo1->hide();
+  resize(160, 102);
 }
 
 int TK5Syst::ShowProfil(std::uint8_t Profil) {

@@ -22,143 +22,76 @@ constexpr std::int32_t kVlanMax = 4095;
 constexpr std::int32_t kPortMax = 65535;
 
 constexpr std::array<ChannelEditorRow, 32> kEditors = {{
-    {1, "Kryt", E::ComboBox, V::Number, 0, false, -1, C::ControlModes, R::ControlMode, false},
-    {2, "StLv", E::TrackBar, V::Number, 0, false, 127, C::None, R::AnalogNotice, false},
-    {3, "SpLv", E::TrackBar, V::Number, 0, false, 127, C::None, R::AnalogNotice, false},
-    {4, "SlTm", E::Edit, V::Number, 2, true, kSecondsMax, C::None, R::AnalogNotice, false},
-    {5, "Koja", E::ComboBox, V::Number, 0, false, -1, C::Pairings, R::None, false},
-    {6, "FNum", E::Edit, V::Text, 16, false, -1, C::None, R::None, false},
-    {7, "MiTm", E::Edit, V::Number, 2, true, kSecondsMax, C::None, R::None, false},
-    {8, "TpTm", E::Edit, V::Number, 2, true, kSecondsMax, C::None, R::None, false},
-    {16, "TrTm", E::Edit, V::Number, 2, true, kSecondsMax, C::None, R::TransferTest, false},
-    {9, "PK5", E::ComboBox, V::Number, 0, false, -1, C::PortNames, R::None, false},
-    {10, "Clip", E::CheckBox, V::Number, 0, false, -1, C::None, R::IsdnVoip, false},
-    {11, "CONam", E::Edit, V::Text, 8, false, -1, C::None, R::None, false},
-    {14, "KompA", E::CheckBox, V::Number, 0, false, -1, C::None, R::DspCompression, true},
-    {15, "KompM", E::CheckBox, V::Number, 0, false, -1, C::None, R::DspCompression, true},
-    {19, "AClip", E::CheckBox, V::Number, 0, false, -1, C::None, R::None, false},
-    {20, "FuDsp", E::ComboBox, V::Number, 0, false, -1, C::Dsp, R::None, false},
-    {21, "VoProt", E::ComboBox, V::Number, 0, false, -1, C::VoipProtocols, R::None, false},
-    {22, "VoPPVL", E::Edit, V::Number, 4, true, kVlanMax, C::None, R::None, false},
-    {23, "VoPMac", E::Edit, V::Mac, 17, false, -1, C::None, R::None, false},
-    {24, "VoPIP4", E::Edit, V::Ip4, 15, false, -1, C::None, R::None, false},
-    {25, "VoPIP6", E::Edit, V::Ip6, 39, false, -1, C::None, R::None, false},
-    {26, "VoPChk", E::CheckList, V::Number, 0, false, -1, C::StreamChecks, R::None, false},
-    {27, "VoPPr1", E::Edit, V::Number, 5, true, kPortMax, C::None, R::None, false},
-    {28, "VoPPr2", E::Edit, V::Number, 5, true, kPortMax, C::None, R::None, false},
-    {29, "VoPTra", E::CheckList, V::Number, 0, false, -1, C::StreamTransports, R::None, false},
-    {30, "VoPAVL", E::Edit, V::Number, 4, true, kVlanMax, C::None, R::None, false},
-    {31, "VoAMac", E::Edit, V::Mac, 17, false, -1, C::None, R::None, false},
-    {32, "VoAIP4", E::Edit, V::Ip4, 15, false, -1, C::None, R::None, false},
-    {33, "VoAIP6", E::Edit, V::Ip6, 39, false, -1, C::None, R::None, false},
-    {34, "VoAChk", E::CheckList, V::Number, 0, false, -1, C::StreamChecks, R::None, false},
-    {35, "VoATra", E::CheckList, V::Number, 0, false, -1, C::StreamTransports, R::None, false},
-    {36, "VoIPID", E::Edit, V::Text, 16, false, -1, C::None, R::None, false},
+    {1, &kChannelControlMode, "Kryt", E::ComboBox, V::Number, 0, false, -1, C::ControlModes, R::ControlMode, false},
+    {2, &kChannelTriggerLevel, "StLv", E::TrackBar, V::Number, 0, false, 127, C::None, R::AnalogNotice, false},
+    {3, &kChannelHoldLevel, "SpLv", E::TrackBar, V::Number, 0, false, 127, C::None, R::AnalogNotice, false},
+    {4, &kChannelSilenceOff, "SlTm", E::Edit, V::Number, 2, true, kSecondsMax, C::None, R::AnalogNotice, false},
+    {5, &kChannelPabxPairing, "Koja", E::ComboBox, V::Number, 0, false, -1, C::Pairings, R::None, false},
+    {6, &kChannelNumber, "FNum", E::Edit, V::Text, 16, false, -1, C::None, R::None, false},
+    {7, &kChannelMinCallTime, "MiTm", E::Edit, V::Number, 2, true, kSecondsMax, C::None, R::None, false},
+    {8, &kChannelDelayTime, "TpTm", E::Edit, V::Number, 2, true, kSecondsMax, C::None, R::None, false},
+    {16, &kChannelTransferTestTime, "TrTm", E::Edit, V::Number, 2, true, kSecondsMax, C::None, R::TransferTest, false},
+    {9, &kChannelK5Line, "PK5", E::ComboBox, V::Number, 0, false, -1, C::PortNames, R::None, false},
+    {10, &kChannelIsdnVoipData, "Clip", E::CheckBox, V::Number, 0, false, -1, C::None, R::IsdnVoip, false},
+    {11, &kChannelCtiLine, "CONam", E::Edit, V::Text, 8, false, -1, C::None, R::None, false},
+    {14, &kChannelCompression, "KompA", E::CheckBox, V::Number, 0, false, -1, C::None, R::DspCompression, true},
+    {15, &kChannelDynamicCompression, "KompM", E::CheckBox, V::Number, 0, false, -1, C::None, R::DspCompression, true},
+    {19, &kChannelAnalogClip, "AClip", E::CheckBox, V::Number, 0, false, -1, C::None, R::None, false},
+    {20, &kChannelDspFunctions, "FuDsp", E::ComboBox, V::Number, 0, false, -1, C::Dsp, R::None, false},
+    {21, &kChannelVoipProtocol, "VoProt", E::ComboBox, V::Number, 0, false, -1, C::VoipProtocols, R::None, false},
+    {22, &kChannelVoipCtlVlan, "VoPPVL", E::Edit, V::Number, 4, true, kVlanMax, C::None, R::None, false},
+    {23, &kChannelVoipCtlMac, "VoPMac", E::Edit, V::Mac, 17, false, -1, C::None, R::None, false},
+    {24, &kChannelVoipCtlIp4, "VoPIP4", E::Edit, V::Ip4, 15, false, -1, C::None, R::None, false},
+    {25, &kChannelVoipCtlIp6, "VoPIP6", E::Edit, V::Ip6, 39, false, -1, C::None, R::None, false},
+    {26, &kChannelVoipCtlCheck, "VoPChk", E::CheckList, V::Number, 0, false, -1, C::StreamChecks, R::None, false},
+    {27, &kChannelVoipCtlPort1, "VoPPr1", E::Edit, V::Number, 5, true, kPortMax, C::None, R::None, false},
+    {28, &kChannelVoipCtlPort2, "VoPPr2", E::Edit, V::Number, 5, true, kPortMax, C::None, R::None, false},
+    {29, &kChannelVoipCtlTransport, "VoPTra", E::CheckList, V::Number, 0, false, -1, C::StreamTransports, R::None, false},
+    {30, &kChannelVoipAudioVlan, "VoPAVL", E::Edit, V::Number, 4, true, kVlanMax, C::None, R::None, false},
+    {31, &kChannelVoipAudioMac, "VoAMac", E::Edit, V::Mac, 17, false, -1, C::None, R::None, false},
+    {32, &kChannelVoipAudioIp4, "VoAIP4", E::Edit, V::Ip4, 15, false, -1, C::None, R::None, false},
+    {33, &kChannelVoipAudioIp6, "VoAIP6", E::Edit, V::Ip6, 39, false, -1, C::None, R::None, false},
+    {34, &kChannelVoipAudioCheck, "VoAChk", E::CheckList, V::Number, 0, false, -1, C::StreamChecks, R::None, false},
+    {35, &kChannelVoipAudioTransport, "VoATra", E::CheckList, V::Number, 0, false, -1, C::StreamTransports, R::None, false},
+    {36, &kChannelVoipId, "VoIPID", E::Edit, V::Text, 16, false, -1, C::None, R::None, false},
 }};
 
 // The check list items as the editor shows them.
 constexpr std::array<const char*, 3> kStreamCheckItems = {"MAC", "IP V4", "IP V6"};
 constexpr std::array<const char*, 2> kStreamTransportItems = {"UDP", "TCP"};
 
-// ---- the accessors of the recording settings block, by key
-
-using U8Get = std::uint8_t (*)(std::uint16_t);
-using U8Set = void (*)(std::uint16_t, std::uint8_t);
-using U16Get = std::uint16_t (*)(std::uint16_t);
-using U16Set = void (*)(std::uint16_t, std::uint16_t);
-using TextGet = std::string (*)(std::uint16_t);
-using TextSet = void (*)(std::uint16_t, std::string_view);
-using BytesRead = bool (*)(std::uint16_t, std::uint8_t*);
-using BytesWrite = bool (*)(const std::uint8_t*, std::uint16_t);
-
-struct NumberAccess {
-  const char* key;
-  U8Get get8;
-  U8Set set8;
-  U16Get get16;
-  U16Set set16;
-};
-constexpr NumberAccess kNumbers[] = {
-    {"Kryt", &GetChannelControlMode, &SetChannelControlMode, nullptr, nullptr},
-    {"StLv", &GetChannelTriggerLevel, &SetChannelTriggerLevel, nullptr, nullptr},
-    {"SpLv", &GetChannelHoldLevel, &SetChannelHoldLevel, nullptr, nullptr},
-    {"SlTm", &GetChannelSilenceOff, &SetChannelSilenceOff, nullptr, nullptr},
-    {"Koja", &GetChannelPabxPairing, &SetChannelPabxPairing, nullptr, nullptr},
-    {"MiTm", &GetChannelMinCallTime, &SetChannelMinCallTime, nullptr, nullptr},
-    {"TpTm", &GetChannelDelayTime, &SetChannelDelayTime, nullptr, nullptr},
-    {"TrTm", &GetChannelTransferTestTime, &SetChannelTransferTestTime, nullptr, nullptr},
-    {"PK5", &GetChannelK5Line, &SetChannelK5Line, nullptr, nullptr},
-    {"Clip", &GetChannelIsdnVoipData, &SetChannelIsdnVoipData, nullptr, nullptr},
-    {"KompA", &GetChannelCompression, &SetChannelCompression, nullptr, nullptr},
-    {"KompM", &GetChannelDynamicCompression, &SetChannelDynamicCompression, nullptr, nullptr},
-    {"AClip", &GetChannelAnalogClip, &SetChannelAnalogClip, nullptr, nullptr},
-    {"FuDsp", &GetChannelDspFunctions, &SetChannelDspFunctions, nullptr, nullptr},
-    {"VoProt", &GetChannelVoipProtocol, &SetChannelVoipProtocol, nullptr, nullptr},
-    {"VoPChk", &GetChannelVoipCtlCheck, &SetChannelVoipCtlCheck, nullptr, nullptr},
-    {"VoPTra", &GetChannelVoipCtlTransport, &SetChannelVoipCtlTransport, nullptr, nullptr},
-    {"VoAChk", &GetChannelVoipAudioCheck, &SetChannelVoipAudioCheck, nullptr, nullptr},
-    {"VoATra", &GetChannelVoipAudioTransport, &SetChannelVoipAudioTransport, nullptr, nullptr},
-    {"VoPPVL", nullptr, nullptr, &GetChannelVoipCtlVlan, &SetChannelVoipCtlVlan},
-    {"VoPPr1", nullptr, nullptr, &GetChannelVoipCtlPort1, &SetChannelVoipCtlPort1},
-    {"VoPPr2", nullptr, nullptr, &GetChannelVoipCtlPort2, &SetChannelVoipCtlPort2},
-    {"VoPAVL", nullptr, nullptr, &GetChannelVoipAudioVlan, &SetChannelVoipAudioVlan},
-};
-
-struct TextAccess {
-  const char* key;
-  TextGet get;
-  TextSet set;
-};
-constexpr TextAccess kTexts[] = {{"FNum", &GetChannelNumber, &SetChannelNumber},
-                                 {"CONam", &GetChannelCtiLine, &SetChannelCtiLine},
-                                 {"VoIPID", &GetChannelVoipId, &SetChannelVoipId}};
-
-struct AddressAccess {
-  const char* key;
-  BytesRead read;
-  BytesWrite write;
-};
-constexpr AddressAccess kAddresses[] = {{"VoPMac", &ReadChannelVoipCtlMac, &WriteChannelVoipCtlMac},
-                                        {"VoPIP4", &ReadChannelVoipCtlIp4, &WriteChannelVoipCtlIp4},
-                                        {"VoPIP6", &ReadChannelVoipCtlIp6, &WriteChannelVoipCtlIp6},
-                                        {"VoAMac", &ReadChannelVoipAudioMac, &WriteChannelVoipAudioMac},
-                                        {"VoAIP4", &ReadChannelVoipAudioIp4, &WriteChannelVoipAudioIp4},
-                                        {"VoAIP6", &ReadChannelVoipAudioIp6, &WriteChannelVoipAudioIp6}};
-
-template <class T, std::size_t N>
-const T* FindKey(const T (&table)[N], std::string_view key) {
-  for (const T& t : table)
-    if (key == t.key) return &t;
-  return nullptr;
-}
-
+// The recording settings block through the descriptor of each item's row.
 class RecordingSettingsAccess final : public TChannelSettingsIo {
  public:
   std::string Type(std::uint16_t channel) override { return GetChannelType(channel); }
   std::int64_t Number(std::string_view key, std::uint16_t channel) override {
-    const NumberAccess* a = FindKey(kNumbers, key);
-    if (a == nullptr) return 0;
-    return a->get8 != nullptr ? a->get8(channel) : a->get16(channel);
+    const record::Field* f = FieldOf(key);
+    return f != nullptr ? record::GetNumber(*f, {channel}) : 0;
   }
   void SetNumber(std::string_view key, std::uint16_t channel, std::int64_t value) override {
-    const NumberAccess* a = FindKey(kNumbers, key);
-    if (a == nullptr) return;
-    if (a->set8 != nullptr) a->set8(channel, static_cast<std::uint8_t>(value));
-    else a->set16(channel, static_cast<std::uint16_t>(value));
+    if (const record::Field* f = FieldOf(key)) (void)record::SetNumber(*f, {channel}, value);
   }
   std::string Text(std::string_view key, std::uint16_t channel) override {
-    const TextAccess* a = FindKey(kTexts, key);
-    return a != nullptr ? a->get(channel) : std::string();
+    const record::Field* f = FieldOf(key);
+    return f != nullptr ? record::GetText(*f, {channel}) : std::string();
   }
   void SetText(std::string_view key, std::uint16_t channel, const std::string& text) override {
-    if (const TextAccess* a = FindKey(kTexts, key)) a->set(channel, text);
+    if (const record::Field* f = FieldOf(key)) (void)record::SetText(*f, {channel}, text);
   }
   void ReadAddress(std::string_view key, std::uint16_t channel, std::uint8_t (&bytes)[16]) override {
     std::fill(std::begin(bytes), std::end(bytes), std::uint8_t{0});
-    if (const AddressAccess* a = FindKey(kAddresses, key)) (void)a->read(channel, bytes);
+    const record::Field* f = FieldOf(key);
+    if (f != nullptr && f->AddressBytes() <= sizeof bytes) (void)record::ReadBytes(*f, {channel}, bytes);
   }
   void WriteAddress(std::string_view key, std::uint16_t channel, const std::uint8_t (&bytes)[16]) override {
-    if (const AddressAccess* a = FindKey(kAddresses, key)) (void)a->write(bytes, channel);
+    const record::Field* f = FieldOf(key);
+    if (f != nullptr && f->AddressBytes() <= sizeof bytes) (void)record::WriteBytes(*f, {channel}, bytes);
+  }
+
+ private:
+  static const record::Field* FieldOf(std::string_view key) {
+    const ChannelEditorRow* row = ChannelEditorByKey(key);
+    return row != nullptr ? row->field : nullptr;
   }
 };
 

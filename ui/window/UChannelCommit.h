@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/RecordFields.h"
 #include "ui/window/USysSetTexts.h"
 
 namespace orv {
@@ -50,8 +51,9 @@ enum class ChannelChoices : std::uint8_t { None, ControlModes, Pairings, PortNam
                                            StreamChecks, StreamTransports };
 
 struct ChannelEditorRow {
-  std::uint8_t code;      // the item code of the tree's node data
-  const char* key;        // the editor's name
+  std::uint8_t code;           // the item code of the tree's node data
+  const record::Field* field;  // the channel setting it edits (kChannelControlMode, ...)
+  const char* key;             // the editor's name
   InplaceKind editor;
   ChannelValueKind value;
   std::uint8_t maxLength;  // Edit: characters

@@ -1,12 +1,14 @@
 #pragma once
 // The channel settings tree (TreeView1): for each channel 1-256 a node "Kanał NN" at absolute
 // index 34(c - 1) and its 33 items at 34(c - 1) + 1 .. + 33. The items are one table of rows
-// (item code, label, icon, value, editor key); NodeInfo tells the editor which channel and item
+// (item code, label, icon, the setting and how it shows, editor key); NodeInfo tells the editor which channel and item
 // code an item stands for.
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
+
+#include "core/RecordFields.h"
 
 namespace orv {
 
@@ -25,13 +27,18 @@ static_assert(sizeof(TNodeInfo) == 2);
 using TNodeInfoTable = std::array<std::array<TNodeInfo, kNodeInfoCodes>, kTreeChannels>;
 void FillNodeInfo(TNodeInfoTable& info);
 
-using ChannelValueFn = std::string (*)(std::uint16_t channel);
+// How an item shows its setting's value.
+enum class ChannelShow : std::uint8_t {
+  Text, Decimal, Seconds, FlagOne, FlagNonZero, Checks, Transports, Mac, Ip4, Ip6,
+  ControlMode, Pairing, K5Line, Dsp, VoipProtocol,
+};
 
 struct ChannelItemRow {
   std::uint8_t code;
   const char* label;  // 22 characters and ": "
   std::uint8_t icon;
-  ChannelValueFn value;
+  const record::Field* field;  // the setting shown (kChannelType, kChannelControlMode, ...)
+  ChannelShow show;
   const char* key;    // the name the editor stores the setting under ("" for the type)
 };
 
@@ -44,5 +51,7 @@ constexpr int ChannelItemIndex(int c, int k) { return ChannelNodeIndex(c) + k; }
 std::string ChannelNodeText(int c);
 // Label + value of item k (1-33) of channel c.
 std::string ChannelItemText(int c, int k);
+// The value as the item shows it, for channel c.
+std::string ChannelItemValue(const ChannelItemRow& r, std::uint16_t c);
 
 }  // namespace orv

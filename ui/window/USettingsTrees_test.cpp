@@ -21,7 +21,7 @@ TEST(ChannelTreeTable, ThirtyThreeItemsWithTheirCodesLabelsAndKeys) {
   for (const ChannelItemRow& r : rows) {
     EXPECT_EQ(QString::fromUtf8(r.label).size(), 24) << r.label;  // 22 characters and ": "
     EXPECT_TRUE(QString::fromUtf8(r.label).endsWith(QStringLiteral(": "))) << r.label;
-    EXPECT_NE(r.value, nullptr);
+    EXPECT_NE(r.field, nullptr);  // the setting it shows
     codes.insert(r.code);
   }
   EXPECT_EQ(codes.size(), 33u);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/URecordingSettings.h"
+#include "core/UVoipAddresses.h"
 #include "ui/dialogs/UCopy1.h"
 #include "ui/window/USystemSet.h"
 
@@ -25,53 +26,22 @@ bool IsChannelNode(const QString& text) { return text.startsWith(QString::fromUt
 // The channel number of a node text "Kanał NN" (characters 7 to 9); 0 when none.
 int NodeChannel(const QString& text) { return text.mid(6, 3).trimmed().toInt(); }
 
-template <class T>
-void CopyValue(T (*get)(std::uint16_t), void (*set)(std::uint16_t, T), std::uint16_t from, std::uint16_t to) {
-  set(to, get(from));
-}
-void CopyText(std::string (*get)(std::uint16_t), void (*set)(std::uint16_t, std::string_view),
-              std::uint16_t from, std::uint16_t to) {
-  set(to, get(from));
-}
-void CopyBytes(bool (*read)(std::uint16_t, std::uint8_t*), bool (*write)(const std::uint8_t*, std::uint16_t),
-               std::uint16_t from, std::uint16_t to) {
-  std::uint8_t bytes[16] = {};  // the longest such field: an IPv6 address
-  if (read(from, bytes)) (void)write(bytes, to);
-}
-
 // Everything a channel's drag copies: the settings of the copy dialog and the VoIP addressing,
 // the two VLAN numbers excepted (they belong to the network the channel's port is on).
+constexpr const record::Field* kDragCopies[] = {
+    &kChannelControlMode,     &kChannelSilenceOff,         &kChannelTriggerLevel,
+    &kChannelHoldLevel,       &kChannelPabxPairing,        &kChannelNumber,
+    &kChannelMinCallTime,     &kChannelDelayTime,          &kChannelTransferTestTime,
+    &kChannelK5Line,          &kChannelIsdnVoipData,       &kChannelCompression,
+    &kChannelDynamicCompression, &kChannelCtiLine,         &kChannelAnalogClip,
+    &kChannelDspFunctions,    &kChannelVoipProtocol,       &kChannelVoipCtlCheck,
+    &kChannelVoipCtlPort1,    &kChannelVoipCtlPort2,       &kChannelVoipCtlTransport,
+    &kChannelVoipAudioCheck,  &kChannelVoipAudioTransport, &kChannelVoipId,
+};
+
 void CopyAllChannelSettings(std::uint16_t from, std::uint16_t to) {
-  CopyValue(GetChannelControlMode, SetChannelControlMode, from, to);
-  CopyValue(GetChannelSilenceOff, SetChannelSilenceOff, from, to);
-  CopyValue(GetChannelTriggerLevel, SetChannelTriggerLevel, from, to);
-  CopyValue(GetChannelHoldLevel, SetChannelHoldLevel, from, to);
-  CopyValue(GetChannelPabxPairing, SetChannelPabxPairing, from, to);
-  CopyText(GetChannelNumber, SetChannelNumber, from, to);
-  CopyValue(GetChannelMinCallTime, SetChannelMinCallTime, from, to);
-  CopyValue(GetChannelDelayTime, SetChannelDelayTime, from, to);
-  CopyValue(GetChannelTransferTestTime, SetChannelTransferTestTime, from, to);
-  CopyValue(GetChannelK5Line, SetChannelK5Line, from, to);
-  CopyValue(GetChannelIsdnVoipData, SetChannelIsdnVoipData, from, to);
-  CopyValue(GetChannelCompression, SetChannelCompression, from, to);
-  CopyValue(GetChannelDynamicCompression, SetChannelDynamicCompression, from, to);
-  CopyText(GetChannelCtiLine, SetChannelCtiLine, from, to);
-  CopyValue(GetChannelAnalogClip, SetChannelAnalogClip, from, to);
-  CopyValue(GetChannelDspFunctions, SetChannelDspFunctions, from, to);
-  CopyValue(GetChannelVoipProtocol, SetChannelVoipProtocol, from, to);
-  CopyBytes(ReadChannelVoipCtlMac, WriteChannelVoipCtlMac, from, to);
-  CopyBytes(ReadChannelVoipCtlIp4, WriteChannelVoipCtlIp4, from, to);
-  CopyBytes(ReadChannelVoipCtlIp6, WriteChannelVoipCtlIp6, from, to);
-  CopyValue(GetChannelVoipCtlCheck, SetChannelVoipCtlCheck, from, to);
-  CopyValue(GetChannelVoipCtlPort1, SetChannelVoipCtlPort1, from, to);
-  CopyValue(GetChannelVoipCtlPort2, SetChannelVoipCtlPort2, from, to);
-  CopyValue(GetChannelVoipCtlTransport, SetChannelVoipCtlTransport, from, to);
-  CopyBytes(ReadChannelVoipAudioMac, WriteChannelVoipAudioMac, from, to);
-  CopyBytes(ReadChannelVoipAudioIp4, WriteChannelVoipAudioIp4, from, to);
-  CopyBytes(ReadChannelVoipAudioIp6, WriteChannelVoipAudioIp6, from, to);
-  CopyValue(GetChannelVoipAudioCheck, SetChannelVoipAudioCheck, from, to);
-  CopyValue(GetChannelVoipAudioTransport, SetChannelVoipAudioTransport, from, to);
-  CopyText(GetChannelVoipId, SetChannelVoipId, from, to);
+  for (const record::Field* f : kDragCopies) (void)record::CopyElement(*f, {from}, {to});
+  for (const record::Field* f : kChannelVoipAddressFields) (void)record::CopyElement(*f, {from}, {to});
 }
 
 // The channel tree's drag and drop, on its viewport: a drag starts from a channel node pressed

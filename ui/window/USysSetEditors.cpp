@@ -27,6 +27,8 @@ constexpr int kCheckBoxPanelHeight = 18;
 constexpr int kTrackBarWidth = 259;
 constexpr int kTrackBarHeight = 20;
 constexpr int kCheckListHeight = 36;
+// The property holding the item a drop-down list opened with.
+constexpr char kOpenedWith[] = "openedWith";
 
 void InfoBackground(QWidget* w) {
   QPalette p = w->palette();
@@ -115,6 +117,9 @@ void TSysSet::ShowInplaceComboBox(QTreeView* tree, int top, int left, int width,
   const int n = std::min(count, static_cast<int>(items.size()));
   for (int i = 0; i < n; ++i) c->addItem(items[i]);
   c->setCurrentIndex(n == 0 ? -1 : selected >= 0 && selected < count ? selected : 0);
+  // The stored value it opened on: a list looked at and left on it changes nothing (one that
+  // shows its first item for a value beyond the list stores that item).
+  c->setProperty(kOpenedWith, selected);
 }
 
 void TSysSet::ShowInplaceTrackBar(QTreeView* tree, int top, int left, int tag, int position, const QString& name,
@@ -308,6 +313,11 @@ void TSysSet::CommitSystemItem(const TInplaceValue& value) {
 
 void TSysSet::CommitSetting(QWidget* editor) {
   if (committing_ || editor == nullptr || editor != OpenEditor()) return;
+  if (editor == ComboBox && ComboBox->currentIndex() == ComboBox->property(kOpenedWith).toInt()) {
+    // Nothing chosen: nothing to store, and nothing for "Zastosuj" to apply.
+    (void)DetachEditor();
+    return;
+  }
   committing_ = true;
   SettingsChanged();
   const TInplaceValue value = InplaceValue(editor);

@@ -288,9 +288,32 @@ TEST_F(SysSetEditorsTest, AFocusLossOfTheWindowOrOfAListOpeningCommitsNothing) {
   }
   EXPECT_NE(form->ComboBox, nullptr);
   EXPECT_FALSE(form->Zastosuj->isEnabled());
+  form->ComboBox->setCurrentIndex(form->ComboBox->currentIndex() == 7 ? 0 : 7);
   QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
   QApplication::sendEvent(form->ComboBox, &out);
   EXPECT_EQ(form->ComboBox, nullptr);
+  EXPECT_TRUE(form->Zastosuj->isEnabled());
+}
+
+// A drop-down list opened and left on its value stores nothing and leaves "Zastosuj" as it was;
+// one showing its first item for a stored value beyond the list stores that item.
+TEST_F(SysSetEditorsTest, ADropDownLeftUnchangedChangesNothing) {
+  const int c = 21;
+  SetChannelPabxPairing(c, 2);
+  DoubleClick(c, ItemOf(5));  // Koja
+  ASSERT_NE(form->ComboBox, nullptr);
+  EXPECT_EQ(form->ComboBox->currentIndex(), 2);
+  LeaveEditor();
+  EXPECT_EQ(form->OpenEditor(), nullptr);
+  EXPECT_EQ(GetChannelPabxPairing(c), 2);
+  EXPECT_FALSE(form->Zastosuj->isEnabled());
+
+  SetChannelPabxPairing(c, 200);
+  DoubleClick(c, ItemOf(5));
+  ASSERT_NE(form->ComboBox, nullptr);
+  EXPECT_EQ(form->ComboBox->currentIndex(), 0);
+  LeaveEditor();
+  EXPECT_EQ(GetChannelPabxPairing(c), 0);
   EXPECT_TRUE(form->Zastosuj->isEnabled());
 }
 

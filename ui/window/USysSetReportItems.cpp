@@ -28,39 +28,6 @@
 namespace orv {
 namespace {
 
-// ---- accessors in one shape: text or number of the item's k (ignored by single settings) ------
-
-using TextGet = std::string (*)(std::uint8_t k);
-using TextSet = void (*)(std::uint8_t k, std::string_view text);
-using NumberGet = std::int64_t (*)(std::uint8_t k);
-using NumberSet = void (*)(std::uint8_t k, std::int64_t value);
-
-template <auto Get>
-std::string OneText(std::uint8_t) { return Get(); }
-template <auto Set>
-void OneTextSet(std::uint8_t, std::string_view text) { Set(text); }
-template <auto Get>
-std::string KText(std::uint8_t k) { return Get(k); }
-template <auto Set>
-void KTextSet(std::uint8_t k, std::string_view text) { Set(k, text); }
-
-template <auto Get>
-std::int64_t OneNumber(std::uint8_t) { return Get(); }
-template <auto Get>
-std::int64_t KNumber(std::uint8_t k) { return Get(k); }
-// The value reaches the setter in the setting's own width; the rows' limits keep it in range.
-template <class T>
-void Store(void (*set)(T), std::uint8_t, std::int64_t v) { set(static_cast<T>(v)); }
-template <class T>
-void Store(void (*set)(std::uint8_t, T), std::uint8_t k, std::int64_t v) { set(k, static_cast<T>(v)); }
-template <auto Set>
-void NumberSetOf(std::uint8_t k, std::int64_t v) { Store(Set, k, v); }
-
-#define ORV_TEXT(Acc) &OneText<&Get##Acc>, &OneTextSet<&Set##Acc>, nullptr, nullptr
-#define ORV_KTEXT(Acc) &KText<&Get##Acc>, &KTextSet<&Set##Acc>, nullptr, nullptr
-#define ORV_NUMBER(Acc) nullptr, nullptr, &OneNumber<&Get##Acc>, &NumberSetOf<&Set##Acc>
-#define ORV_KNUMBER(Acc) nullptr, nullptr, &KNumber<&Get##Acc>, &NumberSetOf<&Set##Acc>
-
 // ---- what an item does beyond its editor ---------------------------------------------------------
 
 enum class ItemRule : std::uint8_t {
@@ -92,10 +59,7 @@ struct ItemRow {
   bool checkedIsOne;       // CheckBox: starts checked for the stored value 1 only, as the tree shows it
   Choices choices;
   ItemRule rule;
-  TextGet getText;
-  TextSet setText;
-  NumberGet getNumber;
-  NumberSet setNumber;
+  const record::Field* field;  // the setting, at the item's k (ignored by single settings)
 };
 
 constexpr int kNoLimit = -1;
@@ -112,82 +76,77 @@ constexpr InplaceKind kCheckList = InplaceKind::CheckList;
 
 constexpr ItemRow kItems[] = {
     // Monitoring
-    {88, 1, 1, kEdit, 4, true, kNoLimit, false, Choices::None, ItemRule::None, ORV_NUMBER(ReportInterval)},
-    {89, 1, 1, kEdit, 255, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_TEXT(ReportFile)},
-    {90, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_NUMBER(ReportEmailEnabled)},
-    {92, 1, 1, kEdit, 127, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_TEXT(ReportSender)},
-    {93, 1, 1, kEdit, 63, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_TEXT(ReportSmtpHost)},
-    {94, 1, 1, kEdit, 63, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_TEXT(ReportSmtpUser)},
-    {95, 1, 1, kEdit, 63, false, kNoLimit, false, Choices::None, ItemRule::Password, ORV_TEXT(ReportSmtpPassword)},
-    {96, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_NUMBER(ReportSmtpAuth)},
-    {97, 1, 1, kEdit, 127, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_TEXT(ReportRecipient)},
-    {98, 1, 1, kEdit, 127, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_TEXT(ReportSubject)},
+    {88, 1, 1, kEdit, 4, true, kNoLimit, false, Choices::None, ItemRule::None, &kReportInterval},
+    {89, 1, 1, kEdit, 255, false, kNoLimit, false, Choices::None, ItemRule::None, &kReportFile},
+    {90, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, &kReportEmailEnabled},
+    {92, 1, 1, kEdit, 127, false, kNoLimit, false, Choices::None, ItemRule::None, &kReportSender},
+    {93, 1, 1, kEdit, 63, false, kNoLimit, false, Choices::None, ItemRule::None, &kReportSmtpHost},
+    {94, 1, 1, kEdit, 63, false, kNoLimit, false, Choices::None, ItemRule::None, &kReportSmtpUser},
+    {95, 1, 1, kEdit, 63, false, kNoLimit, false, Choices::None, ItemRule::Password, &kReportSmtpPassword},
+    {96, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, &kReportSmtpAuth},
+    {97, 1, 1, kEdit, 127, false, kNoLimit, false, Choices::None, ItemRule::None, &kReportRecipient},
+    {98, 1, 1, kEdit, 127, false, kNoLimit, false, Choices::None, ItemRule::None, &kReportSubject},
     // Alarmy
-    {100, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_NUMBER(AlarmShowMessage)},
-    {101, 1, 1, kEdit, 255, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_TEXT(AlarmLogFile)},
-    {102, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_NUMBER(AlarmEmailEnabled)},
-    {104, 1, 1, kEdit, 127, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_TEXT(AlarmSender)},
-    {105, 1, 1, kEdit, 63, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_TEXT(AlarmSmtpHost)},
-    {106, 1, 1, kEdit, 63, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_TEXT(AlarmSmtpUser)},
-    {107, 1, 1, kEdit, 63, false, kNoLimit, false, Choices::None, ItemRule::Password, ORV_TEXT(AlarmSmtpPassword)},
-    {108, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_NUMBER(AlarmSmtpAuth)},
-    {109, 1, 1, kEdit, 127, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_TEXT(AlarmRecipient)},
-    {110, 1, 1, kEdit, 127, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_TEXT(AlarmSubject)},
-    {111, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_NUMBER(AlarmOnDiskFull)},
-    {112, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_NUMBER(AlarmOnK6Link)},
-    {113, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_NUMBER(AlarmOnK5Link)},
-    {114, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_NUMBER(AlarmOnP7Link)},
-    {115, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_NUMBER(AlarmOnW8Error)},
-    {116, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_NUMBER(AlarmOnPriSync)},
-    {117, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_NUMBER(AlarmOnBriSync)},
-    {118, 1, 1, kEdit, 5, false, kWord, false, Choices::None, ItemRule::None, ORV_NUMBER(AlarmNoRecordingMinutes)},
-    {119, 1, 1, kCheck, 0, false, kNoLimit, true, Choices::None, ItemRule::None, ORV_NUMBER(AlarmOnTapiLink)},
-    {120, 1, 1, kCheck, 0, false, kNoLimit, true, Choices::None, ItemRule::None, ORV_NUMBER(AlarmOnDatabaseLink)},
+    {100, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, &kAlarmShowMessage},
+    {101, 1, 1, kEdit, 255, false, kNoLimit, false, Choices::None, ItemRule::None, &kAlarmLogFile},
+    {102, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, &kAlarmEmailEnabled},
+    {104, 1, 1, kEdit, 127, false, kNoLimit, false, Choices::None, ItemRule::None, &kAlarmSender},
+    {105, 1, 1, kEdit, 63, false, kNoLimit, false, Choices::None, ItemRule::None, &kAlarmSmtpHost},
+    {106, 1, 1, kEdit, 63, false, kNoLimit, false, Choices::None, ItemRule::None, &kAlarmSmtpUser},
+    {107, 1, 1, kEdit, 63, false, kNoLimit, false, Choices::None, ItemRule::Password, &kAlarmSmtpPassword},
+    {108, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, &kAlarmSmtpAuth},
+    {109, 1, 1, kEdit, 127, false, kNoLimit, false, Choices::None, ItemRule::None, &kAlarmRecipient},
+    {110, 1, 1, kEdit, 127, false, kNoLimit, false, Choices::None, ItemRule::None, &kAlarmSubject},
+    {111, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, &kAlarmOnDiskFull},
+    {112, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, &kAlarmOnK6Link},
+    {113, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, &kAlarmOnK5Link},
+    {114, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, &kAlarmOnP7Link},
+    {115, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, &kAlarmOnW8Error},
+    {116, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, &kAlarmOnPriSync},
+    {117, 1, 1, kCheck, 0, false, kNoLimit, false, Choices::None, ItemRule::None, &kAlarmOnBriSync},
+    {118, 1, 1, kEdit, 5, false, kWord, false, Choices::None, ItemRule::None, &kAlarmNoRecordingMinutes},
+    {119, 1, 1, kCheck, 0, false, kNoLimit, true, Choices::None, ItemRule::None, &kAlarmOnTapiLink},
+    {120, 1, 1, kCheck, 0, false, kNoLimit, true, Choices::None, ItemRule::None, &kAlarmOnDatabaseLink},
     // TAPI/CTI
-    {139, 1, 1, kList, 0, false, kNoLimit, false, Choices::Drivers, ItemRule::CtiDriver, ORV_TEXT(CtiDriver)},
-    {140, 1, 1, kList, 0, false, kNoLimit, false, Choices::ComPorts, ItemRule::None, ORV_NUMBER(CtiComPort)},
-    {141, 1, 1, kEdit, 8, true, kNoLimit, false, Choices::None, ItemRule::None, ORV_NUMBER(CtiComSpeed)},
-    {142, 1, 1, kList, 0, false, kNoLimit, false, Choices::Parity, ItemRule::None, ORV_NUMBER(CtiComParity)},
-    {143, 1, 1, kList, 0, false, kNoLimit, false, Choices::DataBits, ItemRule::None, ORV_NUMBER(CtiComDataBits)},
-    {144, 1, 1, kList, 0, false, kNoLimit, false, Choices::StopBits, ItemRule::None, ORV_NUMBER(CtiComStopBits)},
-    {145, 1, 1, kEdit, 64, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_TEXT(CtiTcpHost)},
-    {146, 1, 1, kEdit, 5, false, kWord, false, Choices::None, ItemRule::None, ORV_NUMBER(CtiTcpPort)},
-    {147, 1, 1, kCheckList, 0, false, kNoLimit, false, Choices::SmdrKinds, ItemRule::SmdrKinds, ORV_NUMBER(CtiOptions1)},
-    {148, 1, 1, kList, 0, false, kNoLimit, false, Choices::DriverOptions, ItemRule::None, ORV_NUMBER(CtiOptions2)},
-    {149, 1, 1, kEdit, 128, false, kNoLimit, false, Choices::None, ItemRule::Extensions, ORV_TEXT(CtiExtensionsDef)},
-    {150, 1, 1, kEdit, 128, false, kNoLimit, false, Choices::None, ItemRule::Trunks, ORV_TEXT(CtiTrunksDef)},
-    {151, 1, 1, kList, 0, false, kNoLimit, false, Choices::DatabaseLink, ItemRule::None, ORV_NUMBER(CtiDatabaseLink)},
+    {139, 1, 1, kList, 0, false, kNoLimit, false, Choices::Drivers, ItemRule::CtiDriver, &kCtiDriver},
+    {140, 1, 1, kList, 0, false, kNoLimit, false, Choices::ComPorts, ItemRule::None, &kCtiComPort},
+    {141, 1, 1, kEdit, 8, true, kNoLimit, false, Choices::None, ItemRule::None, &kCtiComSpeed},
+    {142, 1, 1, kList, 0, false, kNoLimit, false, Choices::Parity, ItemRule::None, &kCtiComParity},
+    {143, 1, 1, kList, 0, false, kNoLimit, false, Choices::DataBits, ItemRule::None, &kCtiComDataBits},
+    {144, 1, 1, kList, 0, false, kNoLimit, false, Choices::StopBits, ItemRule::None, &kCtiComStopBits},
+    {145, 1, 1, kEdit, 64, false, kNoLimit, false, Choices::None, ItemRule::None, &kCtiTcpHost},
+    {146, 1, 1, kEdit, 5, false, kWord, false, Choices::None, ItemRule::None, &kCtiTcpPort},
+    {147, 1, 1, kCheckList, 0, false, kNoLimit, false, Choices::SmdrKinds, ItemRule::SmdrKinds, &kCtiOptions1},
+    {148, 1, 1, kList, 0, false, kNoLimit, false, Choices::DriverOptions, ItemRule::None, &kCtiOptions2},
+    {149, 1, 1, kEdit, 128, false, kNoLimit, false, Choices::None, ItemRule::Extensions, &kCtiExtensionsDef},
+    {150, 1, 1, kEdit, 128, false, kNoLimit, false, Choices::None, ItemRule::Trunks, &kCtiTrunksDef},
+    {151, 1, 1, kList, 0, false, kNoLimit, false, Choices::DatabaseLink, ItemRule::None, &kCtiDatabaseLink},
     // Filtrowanie nagrań
-    {153, 1, 1, kList, 0, false, kNoLimit, false, Choices::Filter1Modes, ItemRule::None, ORV_NUMBER(RecFilter1Mode)},
-    {154, 8, 1, kEdit, 255, false, kNoLimit, false, Choices::None, ItemRule::Mask, ORV_KTEXT(RecFilter1Mask)},
-    {162, 1, 1, kList, 0, false, kNoLimit, false, Choices::Filter2Modes, ItemRule::None, ORV_NUMBER(RecFilter2Mode)},
-    {163, 8, 1, kEdit, 255, false, kNoLimit, false, Choices::None, ItemRule::MaskOrFormula, ORV_KTEXT(RecFilter2Mask)},
+    {153, 1, 1, kList, 0, false, kNoLimit, false, Choices::Filter1Modes, ItemRule::None, &kRecFilter1Mode},
+    {154, 8, 1, kEdit, 255, false, kNoLimit, false, Choices::None, ItemRule::Mask, &kRecFilter1Mask},
+    {162, 1, 1, kList, 0, false, kNoLimit, false, Choices::Filter2Modes, ItemRule::None, &kRecFilter2Mode},
+    {163, 8, 1, kEdit, 255, false, kNoLimit, false, Choices::None, ItemRule::MaskOrFormula, &kRecFilter2Mask},
     // Baza MySQL
-    {172, 1, 1, kEdit, 32, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_TEXT(SqlHost)},
-    {173, 1, 1, kEdit, 5, true, kWord, false, Choices::None, ItemRule::None, ORV_NUMBER(SqlPort)},
-    {174, 1, 1, kEdit, 32, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_TEXT(SqlUser)},
-    {175, 1, 1, kEdit, 32, false, kNoLimit, false, Choices::None, ItemRule::Password, ORV_TEXT(SqlPassword)},
+    {172, 1, 1, kEdit, 32, false, kNoLimit, false, Choices::None, ItemRule::None, &kSqlHost},
+    {173, 1, 1, kEdit, 5, true, kWord, false, Choices::None, ItemRule::None, &kSqlPort},
+    {174, 1, 1, kEdit, 32, false, kNoLimit, false, Choices::None, ItemRule::None, &kSqlUser},
+    {175, 1, 1, kEdit, 32, false, kNoLimit, false, Choices::None, ItemRule::Password, &kSqlPassword},
     // Isdn i VoIP
-    {181, 1, 1, kEdit, 128, false, kNoLimit, false, Choices::None, ItemRule::Folder, ORV_TEXT(DChannelTraceDir)},
-    {182, 1, 1, kEdit, 2, true, kMostDigits, false, Choices::None, ItemRule::None, ORV_NUMBER(CallingNumberDigits)},
-    {183, 1, 1, kEdit, 16, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_TEXT(DefaultCallingNumber)},
-    {184, 8, 1, kEdit, 255, false, kNoLimit, false, Choices::None, ItemRule::NumberRule, ORV_KTEXT(OutgoingNumberRule)},
-    {192, 1, 1, kEdit, 2, true, kMostDigits, false, Choices::None, ItemRule::None, ORV_NUMBER(DdiDigits)},
-    {193, 1, 1, kEdit, 16, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_TEXT(DefaultDdiNumber)},
-    {194, 8, 1, kEdit, 255, false, kNoLimit, false, Choices::None, ItemRule::NumberRule, ORV_KTEXT(IncomingNumberRule)},
+    {181, 1, 1, kEdit, 128, false, kNoLimit, false, Choices::None, ItemRule::Folder, &kDChannelTraceDir},
+    {182, 1, 1, kEdit, 2, true, kMostDigits, false, Choices::None, ItemRule::None, &kCallingNumberDigits},
+    {183, 1, 1, kEdit, 16, false, kNoLimit, false, Choices::None, ItemRule::None, &kDefaultCallingNumber},
+    {184, 8, 1, kEdit, 255, false, kNoLimit, false, Choices::None, ItemRule::NumberRule, &kOutgoingNumberRule},
+    {192, 1, 1, kEdit, 2, true, kMostDigits, false, Choices::None, ItemRule::None, &kDdiDigits},
+    {193, 1, 1, kEdit, 16, false, kNoLimit, false, Choices::None, ItemRule::None, &kDefaultDdiNumber},
+    {194, 8, 1, kEdit, 255, false, kNoLimit, false, Choices::None, ItemRule::NumberRule, &kIncomingNumberRule},
     // VoIP
-    {206, 8, 3, kList, 0, false, kNoLimit, false, Choices::VoipLcdModes, ItemRule::None, ORV_KNUMBER(VoipModuleLcdMode)},
-    {207, 8, 3, kList, 0, false, kNoLimit, false, Choices::VoipLanModes, ItemRule::None, ORV_KNUMBER(VoipModuleLanRx)},
-    {208, 8, 3, kList, 0, false, kNoLimit, false, Choices::VoipLanModes, ItemRule::None, ORV_KNUMBER(VoipModuleLanTx)},
-    {230, 1, 1, kEdit, 128, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_TEXT(VoipSipLog)},
-    {231, 1, 1, kEdit, 128, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_TEXT(VoipRtpLog)},
-    {232, 1, 1, kEdit, 128, false, kNoLimit, false, Choices::None, ItemRule::None, ORV_TEXT(VoipLanLog)},
+    {206, 8, 3, kList, 0, false, kNoLimit, false, Choices::VoipLcdModes, ItemRule::None, &kVoipModuleLcdMode},
+    {207, 8, 3, kList, 0, false, kNoLimit, false, Choices::VoipLanModes, ItemRule::None, &kVoipModuleLanRx},
+    {208, 8, 3, kList, 0, false, kNoLimit, false, Choices::VoipLanModes, ItemRule::None, &kVoipModuleLanTx},
+    {230, 1, 1, kEdit, 128, false, kNoLimit, false, Choices::None, ItemRule::None, &kVoipSipLog},
+    {231, 1, 1, kEdit, 128, false, kNoLimit, false, Choices::None, ItemRule::None, &kVoipRtpLog},
+    {232, 1, 1, kEdit, 128, false, kNoLimit, false, Choices::None, ItemRule::None, &kVoipLanLog},
 };
-
-#undef ORV_TEXT
-#undef ORV_KTEXT
-#undef ORV_NUMBER
-#undef ORV_KNUMBER
 
 // The database items that only show ("Linux", pipes, SSL, compression).
 constexpr int kFirstDisplayOnly = 176;
@@ -345,7 +304,8 @@ bool TSysSet::OpenReportCtiFilterItem(int index) {
       const int wanted = metrics.horizontalAdvance(QLatin1Char('0')) * (row->maxLength + 2) + 8;
       const int least = metrics.horizontalAdvance(QLatin1Char('0')) * 8 + 8;
       const int width = std::max(std::min(wanted, room), std::min(wanted, least));
-      const QString text = row->getText != nullptr ? Qs(row->getText(k)) : QString::number(row->getNumber(k));
+      const QString text = row->field->IsText() ? Qs(record::GetText(*row->field, {k}))
+                                                : QString::number(record::GetNumber(*row->field, {k}));
       ShowInplaceEdit(TreeView2, at.y(), at.x(), width, row->maxLength, index, text, name, row->digits,
                       row->maxValue, QString());
       if (row->rule == ItemRule::Password) {
@@ -361,12 +321,13 @@ bool TSysSet::OpenReportCtiFilterItem(int index) {
       if (row->choices == Choices::Drivers) {
         items = DriverChoices();
         ctiDriverChoices_ = items;
-        const QString stored = Qs(row->getText(k));
+        const QString stored = Qs(record::GetText(*row->field, {k}));
         const int found = stored.isEmpty() ? -1 : static_cast<int>(items.indexOf(stored, 1));
-        selected = found > 0 ? found : 0;
+        // A driver no longer in the folder shows "( brak )" and stores it even left as it is.
+        selected = found > 0 ? found : stored.isEmpty() ? 0 : -1;
       } else {
         items = ChoiceTexts(row->choices);
-        selected = static_cast<int>(row->getNumber(k));
+        selected = static_cast<int>(record::GetNumber(*row->field, {k}));
       }
       int textWidth = 0;
       for (const QString& s : items) textWidth = std::max(textWidth, metrics.horizontalAdvance(s));
@@ -379,7 +340,7 @@ bool TSysSet::OpenReportCtiFilterItem(int index) {
       break;
     }
     case InplaceKind::CheckBox: {
-      const std::int64_t v = row->getNumber(k);
+      const std::int64_t v = record::GetNumber(*row->field, {k});
       ShowInplaceCheckBox(TreeView2, at.y(), at.x(), index, row->checkedIsOne ? v == 1 : v != 0, name, QString());
       break;
     }
@@ -392,7 +353,7 @@ bool TSysSet::OpenReportCtiFilterItem(int index) {
       const int wanted = textWidth + 60;
       const int left = listPlace(wanted, wanted, width);
       ShowInplaceCheckList(TreeView2, at.y(), left, width, index,
-                           static_cast<std::uint32_t>(row->getNumber(k)), static_cast<int>(items.size()), items,
+                           static_cast<std::uint32_t>(record::GetNumber(*row->field, {k})), static_cast<int>(items.size()), items,
                            name, QString());
       CheckList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       break;
@@ -415,14 +376,14 @@ bool TSysSet::CommitReportCtiFilterItem(const TInplaceValue& value) {
 
   switch (row->editor) {
     case InplaceKind::Edit: {
-      if (row->setText != nullptr) {
+      if (row->field->IsText()) {
         const std::string text = row->rule == ItemRule::Folder ? NormalizeFolderSetting(value.text) : value.text;
-        row->setText(k, text);
-        if (row->rule == ItemRule::NumberRule) CheckNumberRuleSyntax(row->getText(k));
+        (void)record::SetText(*row->field, {k}, text);
+        if (row->rule == ItemRule::NumberRule) CheckNumberRuleSyntax(record::GetText(*row->field, {k}));
       } else {
         const std::int64_t number = StrToInt64Val(value.text);
         if (row->maxValue != kNoLimit && !InRangeOrBox(number, 0, row->maxValue)) break;
-        row->setNumber(k, number);
+        (void)record::SetNumber(*row->field, {k}, number);
       }
       break;
     }
@@ -440,13 +401,13 @@ bool TSysSet::CommitReportCtiFilterItem(const TInplaceValue& value) {
         }
         ctiDriverChoices_.clear();
       } else if (value.index >= 0) {
-        row->setNumber(k, value.index);
+        (void)record::SetNumber(*row->field, {k}, value.index);
       }
       break;
-    case InplaceKind::CheckBox: row->setNumber(k, value.checked ? 1 : 0); break;
+    case InplaceKind::CheckBox: (void)record::SetNumber(*row->field, {k}, value.checked ? 1 : 0); break;
     case InplaceKind::CheckList: {
       const std::uint32_t kinds = value.bits & ((1u << kCtiOptions1BitTexts.size()) - 1);
-      row->setNumber(k, kinds);
+      (void)record::SetNumber(*row->field, {k}, kinds);
       // Calls taken from the exchange through the driver need the K5 collector; clearing every
       // kind leaves the service as it is.
       if (row->rule == ItemRule::SmdrKinds && kinds != 0) SetK5Enabled(1);

@@ -1,6 +1,7 @@
 // The tray icon: it brings the system window up (once accounts exist, to a supervisor only), and
 // while recording runs the server's timer animates it. Where the desktop has no tray, a small
 // window with one button stands in for it.
+#include <QGuiApplication>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -47,10 +48,7 @@ void TSysSet::BuildTray() {
   trayTimer_->setInterval(kTrayAnimationMs);
   connect(trayTimer_, &QTimer::timeout, this, [this] {
     trayFrame_ = trayFrame_ % (kImageList2Count - 1) + 1;
-    const QIcon icon = ImageList2Icon(trayFrame_);
-    if (TrayIcon1 != nullptr) TrayIcon1->setIcon(icon);
-    if (TrayStandIn != nullptr)
-      if (auto* b = TrayStandIn->findChild<QPushButton*>(QStringLiteral("TrayButton"))) b->setIcon(icon);
+    ShowTrayFrame();
   });
   // The server's first timer runs on this thread too.
   SetTrayAnimationHook([this](bool on) { SetTrayAnimation(on); });
@@ -64,9 +62,19 @@ void TSysSet::SetTrayAnimation(bool on) {
   }
   trayTimer_->stop();
   trayFrame_ = 0;
-  if (TrayIcon1 != nullptr) TrayIcon1->setIcon(ImageList2Icon(0));
-  if (TrayStandIn != nullptr)
-    if (auto* b = TrayStandIn->findChild<QPushButton*>(QStringLiteral("TrayButton"))) b->setIcon(ImageList2Icon(0));
+  ShowTrayFrame();
+}
+
+// The frame goes to the icon only where a display shows it: the stand-in of a server without a
+// display (the offscreen platform) would repaint its button twice a second for nobody, most of
+// what its main thread does while recording runs.
+void TSysSet::ShowTrayFrame() {
+  const QIcon icon = ImageList2Icon(trayFrame_);
+  if (TrayIcon1 != nullptr) TrayIcon1->setIcon(icon);
+  if (TrayStandIn == nullptr || !TrayStandIn->isVisible() ||
+      QGuiApplication::platformName() == QLatin1String("offscreen"))
+    return;
+  if (auto* b = TrayStandIn->findChild<QPushButton*>(QStringLiteral("TrayButton"))) b->setIcon(icon);
 }
 
 void TSysSet::TrayIcon1Click() {

@@ -20,41 +20,21 @@ using E = InplaceKind;
 using V = SystemValueKind;
 using C = SystemChoices;
 
-// ---- adapters from core's accessors to the row's (arg) signatures
-
-template <std::uint8_t (*Get)()>
-std::int64_t Byte(std::uint8_t) { return Get(); }
-template <void (*Set)(std::uint8_t)>
-void SetByte(std::uint8_t, std::int64_t v) { Set(static_cast<std::uint8_t>(v)); }
-template <std::uint8_t (*Get)(std::uint8_t)>
-std::int64_t ByteAt(std::uint8_t arg) { return Get(arg); }
-template <void (*Set)(std::uint8_t, std::uint8_t)>
-void SetByteAt(std::uint8_t arg, std::int64_t v) { Set(arg, static_cast<std::uint8_t>(v)); }
-template <std::string (*Get)()>
-std::string Text(std::uint8_t) { return Get(); }
-template <void (*Set)(std::string_view)>
-void SetText(std::uint8_t, std::string_view t) { Set(t); }
-template <std::string (*Get)(std::uint8_t)>
-std::string TextAt(std::uint8_t arg) { return Get(arg); }
-template <void (*Set)(std::uint8_t, std::string_view)>
-void SetTextAt(std::uint8_t arg, std::string_view t) { Set(arg, t); }
-
 // A row of one index.
-constexpr SystemEditorRow Switch(std::uint8_t i, SystemNumberGet get, SystemNumberSet set, bool checkedIsOne = true) {
-  return {i, i, 1, E::CheckBox, V::Switch, 0, 1, C::None, checkedIsOne, get, set, nullptr, nullptr};
+constexpr SystemEditorRow Switch(std::uint8_t i, const record::Field& f, bool checkedIsOne = true) {
+  return {i, i, 1, E::CheckBox, V::Switch, 0, 1, C::None, checkedIsOne, &f};
 }
-constexpr SystemEditorRow Priority(std::uint8_t i, std::int32_t max, SystemNumberGet get, SystemNumberSet set) {
-  return {i, i, 1, E::TrackBar, V::Inverted, 0, max, C::None, false, get, set, nullptr, nullptr};
+constexpr SystemEditorRow Priority(std::uint8_t i, std::int32_t max, const record::Field& f) {
+  return {i, i, 1, E::TrackBar, V::Inverted, 0, max, C::None, false, &f};
 }
-constexpr SystemEditorRow Folder(std::uint8_t i, SystemTextGet get, SystemTextSet set) {
-  return {i, i, 1, E::Edit, V::Folder, 255, -1, C::None, false, nullptr, nullptr, get, set};
+constexpr SystemEditorRow Folder(std::uint8_t i, const record::Field& f) {
+  return {i, i, 1, E::Edit, V::Folder, 255, -1, C::None, false, &f};
 }
-constexpr SystemEditorRow Choice(std::uint8_t i, SystemChoices choices, SystemNumberGet get, SystemNumberSet set) {
-  return {i, i, 1, E::ComboBox, V::Choice, 0, -1, choices, false, get, set, nullptr, nullptr};
+constexpr SystemEditorRow Choice(std::uint8_t i, SystemChoices choices, const record::Field& f) {
+  return {i, i, 1, E::ComboBox, V::Choice, 0, -1, choices, false, &f};
 }
-constexpr SystemEditorRow Number(std::uint8_t i, std::uint8_t length, std::int32_t max, SystemNumberGet get,
-                                 SystemNumberSet set) {
-  return {i, i, 1, E::Edit, V::Number, length, max, C::None, false, get, set, nullptr, nullptr};
+constexpr SystemEditorRow Number(std::uint8_t i, std::uint8_t length, std::int32_t max, const record::Field& f) {
+  return {i, i, 1, E::Edit, V::Number, length, max, C::None, false, &f};
 }
 
 // The K5 instance items of "Bilingi": four per instance from index 52 on.
@@ -68,45 +48,42 @@ constexpr std::int32_t kBillingDelayMax = 99;
 constexpr std::int32_t kBufferFullMax = 100;
 
 constexpr std::array<SystemEditorRow, 36> kRows = {{
-    Switch(1, &Byte<GetAutostart>, &SetByte<SetAutostart>),
-    Switch(2, &Byte<GetK6Enabled>, &SetByte<SetK6Enabled>),
-    Switch(3, &Byte<GetK5Enabled>, &SetByte<SetK5Enabled>),
-    Switch(4, &Byte<GetP7Enabled>, &SetByte<SetP7Enabled>),
-    Switch(5, &Byte<GetW8Enabled>, &SetByte<SetW8Enabled>),
-    Priority(6, 3, &Byte<GetK6ThreadPriority>, &SetByte<SetK6ThreadPriority>),
-    Priority(7, 3, &Byte<GetK5P7ThreadPriority>, &SetByte<SetK5P7ThreadPriority>),
-    Priority(8, 3, &Byte<GetW8ThreadPriority>, &SetByte<SetW8ThreadPriority>),
-    Priority(9, 1, &Byte<GetProcessPriority>, &SetByte<SetProcessPriority>),
-    Priority(10, 3, &Byte<GetMainThreadPriority>, &SetByte<SetMainThreadPriority>),
-    Folder(12, &Text<GetRecBufferDir>, &SetText<SetRecBufferDir>),
-    Folder(13, &Text<GetPlaybackDir>, &SetText<SetPlaybackDir>),
-    Folder(14, &Text<GetRecMainDir>, &SetText<SetRecMainDir>),
-    Folder(15, &Text<GetRecSpare1Dir>, &SetText<SetRecSpare1Dir>),
-    Folder(16, &Text<GetRecSpare2Dir>, &SetText<SetRecSpare2Dir>),
-    Folder(17, &Text<GetExportDir>, &SetText<SetExportDir>),
-    Folder(18, &Text<GetPromptsDir>, &SetText<SetPromptsDir>),
-    Folder(19, &Text<GetProgramsDir>, &SetText<SetProgramsDir>),
-    Folder(20, &Text<GetShareDir>, &SetText<SetShareDir>),
-    Folder(21, &Text<GetInfoDir>, &SetText<SetInfoDir>),
-    Folder(22, &Text<GetArchiveDir>, &SetText<SetArchiveDir>),
-    Switch(24, &Byte<GetDeleteExpiredCalls>, &SetByte<SetDeleteExpiredCalls>),
-    Switch(25, &Byte<GetDeleteExpiredRecordings>, &SetByte<SetDeleteExpiredRecordings>),
-    Switch(26, &Byte<GetJoinedCallsEnabled>, &SetByte<SetJoinedCallsEnabled>),
-    Number(27, 2, kBillingDelayMax, &Byte<GetBillingDelayTime>, &SetByte<SetBillingDelayTime>),
-    Choice(28, C::ExportModes, &Byte<GetAutoExportMode>, &SetByte<SetAutoExportMode>),
-    Switch(29, &Byte<GetAutoDeleteRegistrations>, &SetByte<SetAutoDeleteRegistrations>),
-    Choice(30, C::DeleteAges, &Byte<GetDeleteRegistrationsAge>, &SetByte<SetDeleteRegistrationsAge>),
-    Number(31, 3, kBufferFullMax, &Byte<GetDeleteWhenBufferFull>, &SetByte<SetDeleteWhenBufferFull>),
-    Switch(32, &Byte<GetAutoArchive>, &SetByte<SetAutoArchive>),
-    Switch(33, &Byte<GetCallerIdFromDatabase>, &SetByte<SetCallerIdFromDatabase>),
-    {kFirstCardPort, 50, 1, E::CheckBox, V::Switch, 0, 1, C::None, false, &ByteAt<GetMultiCardPortEnabled>,
-     &SetByteAt<SetMultiCardPortEnabled>, nullptr, nullptr},
-    {kFirstProfile, 80, kInstanceItems, E::ComboBox, V::Choice, 0, -1, C::RecorderProfiles, false,
-     &ByteAt<GetRecorderProfile>, &SetByteAt<SetRecorderProfile>, nullptr, nullptr},
-    {kFirstLocation, 83, kInstanceItems, E::Edit, V::Text, kLocationLength, -1, C::None, false, nullptr, nullptr,
-     &TextAt<GetRecorderLocation>, &SetTextAt<SetRecorderLocation>},
-    Switch(203, &Byte<GetRemoteAssistAllowed>, &SetByte<SetRemoteAssistAllowed>, false),
-    Choice(204, C::StartupLevels, &Byte<GetStartupLevel>, &SetByte<SetStartupLevel>),
+    Switch(1, kAutostart),
+    Switch(2, kK6Enabled),
+    Switch(3, kK5Enabled),
+    Switch(4, kP7Enabled),
+    Switch(5, kW8Enabled),
+    Priority(6, 3, kK6ThreadPriority),
+    Priority(7, 3, kK5P7ThreadPriority),
+    Priority(8, 3, kW8ThreadPriority),
+    Priority(9, 1, kProcessPriority),
+    Priority(10, 3, kMainThreadPriority),
+    Folder(12, kRecBufferDir),
+    Folder(13, kPlaybackDir),
+    Folder(14, kRecMainDir),
+    Folder(15, kRecSpare1Dir),
+    Folder(16, kRecSpare2Dir),
+    Folder(17, kExportDir),
+    Folder(18, kPromptsDir),
+    Folder(19, kProgramsDir),
+    Folder(20, kShareDir),
+    Folder(21, kInfoDir),
+    Folder(22, kArchiveDir),
+    Switch(24, kDeleteExpiredCalls),
+    Switch(25, kDeleteExpiredRecordings),
+    Switch(26, kJoinedCallsEnabled),
+    Number(27, 2, kBillingDelayMax, kBillingDelayTime),
+    Choice(28, C::ExportModes, kAutoExportMode),
+    Switch(29, kAutoDeleteRegistrations),
+    Choice(30, C::DeleteAges, kDeleteRegistrationsAge),
+    Number(31, 3, kBufferFullMax, kDeleteWhenBufferFull),
+    Switch(32, kAutoArchive),
+    Switch(33, kCallerIdFromDatabase),
+    {kFirstCardPort, 50, 1, E::CheckBox, V::Switch, 0, 1, C::None, false, &kMultiCardPortEnabled},
+    {kFirstProfile, 80, kInstanceItems, E::ComboBox, V::Choice, 0, -1, C::RecorderProfiles, false, &kRecorderProfile},
+    {kFirstLocation, 83, kInstanceItems, E::Edit, V::Text, kLocationLength, -1, C::None, false, &kRecorderLocation},
+    Switch(203, kRemoteAssistAllowed, false),
+    Choice(204, C::StartupLevels, kStartupLevel),
 }};
 
 static_assert(kRows.back().first == 204, "every row listed");
@@ -154,10 +131,10 @@ TInplaceValue SystemEditorStart(const SystemEditorRow& row, int index) {
   v.tag = index;
   const std::uint8_t arg = SystemEditorArg(row, index);
   if (row.value == V::Text || row.value == V::Folder) {
-    v.text = row.getText(arg);
+    v.text = record::GetText(*row.field, {arg});
     return v;
   }
-  const std::int64_t n = row.getNumber(arg);
+  const std::int64_t n = record::GetNumber(*row.field, {arg});
   switch (row.value) {
     case V::Switch: v.checked = row.checkedIsOne ? n == 1 : n != 0; break;
     // A stored value beyond the bar's range puts the thumb at the lowest priority's end.
@@ -176,14 +153,14 @@ TCommitOutcome CommitSystemValue(const TInplaceValue& value) {
   if (value.name != "Ust" || row == nullptr || row->editor != value.kind) return out;
   const std::uint8_t arg = SystemEditorArg(*row, value.tag);
   switch (row->value) {
-    case V::Switch: row->setNumber(arg, value.checked ? 1 : 0); break;
+    case V::Switch: (void)record::SetNumber(*row->field, {arg}, value.checked ? 1 : 0); break;
     case V::Inverted:
       if (value.position < 0 || value.position > row->maxValue) return out;
-      row->setNumber(arg, row->maxValue - value.position);
+      (void)record::SetNumber(*row->field, {arg}, row->maxValue - value.position);
       break;
     case V::Choice:
       if (value.index < 0) return out;
-      row->setNumber(arg, value.index);
+      (void)record::SetNumber(*row->field, {arg}, value.index);
       break;
     case V::Number: {
       const std::int64_t n = StrToInt64Val(value.text);
@@ -192,11 +169,11 @@ TCommitOutcome CommitSystemValue(const TInplaceValue& value) {
         out.rangeMax = row->maxValue;
         return out;
       }
-      row->setNumber(arg, n);
+      (void)record::SetNumber(*row->field, {arg}, n);
       break;
     }
-    case V::Text: row->setText(arg, value.text); break;
-    case V::Folder: row->setText(arg, NormalizeFolderSetting(value.text)); break;
+    case V::Text: (void)record::SetText(*row->field, {arg}, value.text); break;
+    case V::Folder: (void)record::SetText(*row->field, {arg}, NormalizeFolderSetting(value.text)); break;
   }
   out.stored = true;
   return out;

@@ -27,11 +27,6 @@ enum class SystemValueKind : std::uint8_t {
 // Where a drop-down list takes its items from.
 enum class SystemChoices : std::uint8_t { None, ExportModes, DeleteAges, StartupLevels, RecorderProfiles };
 
-using SystemNumberGet = std::int64_t (*)(std::uint8_t arg);
-using SystemNumberSet = void (*)(std::uint8_t arg, std::int64_t value);
-using SystemTextGet = std::string (*)(std::uint8_t arg);
-using SystemTextSet = void (*)(std::uint8_t arg, std::string_view text);
-
 struct SystemEditorRow {
   std::uint8_t first;  // the indexes first, first + step, ... last share the row
   std::uint8_t last;
@@ -42,10 +37,7 @@ struct SystemEditorRow {
   std::int32_t maxValue;   // Number: the largest value stored; TrackBar: the maximum
   SystemChoices choices;
   bool checkedIsOne;  // CheckBox: starts checked only for the stored value 1 (as the tree shows it)
-  SystemNumberGet getNumber;
-  SystemNumberSet setNumber;
-  SystemTextGet getText;
-  SystemTextSet setText;
+  const record::Field* field;  // the setting edited, at the row's argument
 };
 
 // The editable items of these groups, and the row of one index (nullptr: none of these rows).

@@ -483,6 +483,7 @@ class TSysSet : public QWidget, public SystemButtons {
   int popupRow_ = 0;
   int trayFrame_ = 0;
   QTimer* trayTimer_ = nullptr;
+  void ShowTrayFrame();
   std::atomic<bool> gone_{false};  // set when the window is being destroyed
   bool committing_ = false;        // CommitSetting is running (its boxes move the focus)
   bool editDigits_ = false;        // the open edit box takes digits only
