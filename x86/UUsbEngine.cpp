@@ -17,7 +17,7 @@
 #include "k6/UChannelRecording.h"
 #include "k6/UK6.h"
 #include "platform/ByteLink.h"
-#include "platform/x86/UUsbState.h"
+#include "x86/UUsbState.h"
 #include "server/UEngineControl.h"
 
 namespace orv::x86 {

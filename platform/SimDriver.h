@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/x86/UsbDriver.h"
+#include "platform/UsbDriver.h"
 
-namespace orv::x86 {
+namespace orv {
 
 class TSimDriver final : public TUsbDriver {
  public:
@@ -44,4 +44,4 @@ class TSimDriver final : public TUsbDriver {
   std::vector<std::pair<std::string, std::string>> devices_;  // description, serial
 };
 
-}  // namespace orv::x86
+}  // namespace orv

@@ -18,7 +18,7 @@
 #include "core/USystemStatus.h"
 #include "k6/UChannelLine.h"
 #include "k6/UChannelRecording.h"
-#include "platform/x86/UUsbModules.h"
+#include "x86/UUsbModules.h"
 #include "tests/support/UsbModuleKit.h"
 
 namespace orv::x86 {

@@ -1,4 +1,4 @@
-#include "platform/x86/SimDriver.h"
+#include "platform/SimDriver.h"
 
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-namespace orv::x86 {
+namespace orv {
 namespace {
 
 enum : std::uint8_t { kList = 1, kOpen = 2, kClose = 3, kWrite = 4, kStatus = 5, kRead = 6, kSetting = 7 };
@@ -169,4 +169,4 @@ bool TSimDriver::Read(std::int32_t handle, std::uint8_t* data, std::uint32_t len
   return true;
 }
 
-}  // namespace orv::x86
+}  // namespace orv

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/x86/UUsbModules.h"
+#include "x86/UUsbModules.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv::x86 {

@@ -10,7 +10,7 @@
 #include <istream>
 #include <string>
 
-#include "platform/x86/UUsbModules.h"
+#include "x86/UUsbModules.h"
 
 namespace orv::x86 {
 

@@ -1,4 +1,4 @@
-#include "platform/x86/UX86Variant.h"
+#include "x86/UX86Variant.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -8,8 +8,8 @@
 #include "core/Ansi.h"
 #include "core/UTypy.h"
 #include "k6/UK6UsbHooks.h"
-#include "platform/x86/FtdiDriver.h"
-#include "platform/x86/SimDriver.h"
+#include "platform/FtdiDriver.h"
+#include "platform/SimDriver.h"
 #include "core/URecordingSettings.h"
 #include "server/UEngineControl.h"
 #include "server/UUsbModuleRequests.h"
