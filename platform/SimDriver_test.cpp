@@ -1,8 +1,15 @@
 // The driver of the simulated modules against the simulated module program's server (the peer
-// tests/peers/K6UsbSim, written apart from it): the bus, opening, writes, what waits, reads.
+// tests/peers/K6UsbSim, written apart from it): the bus, opening, writes, what waits, reads; and
+// a program that answers beyond the limits.
 #include "platform/SimDriver.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
 
 #include "tests/peers/K6UsbSim.h"
 #include "tests/support/TestSupport.h"
@@ -46,6 +53,47 @@ TEST(UsbDrivers, SimulatedModulesOverTheirSocket) {
   driver.Close(h);
   EXPECT_FALSE(driver.Write(h, watchdog, 3, written));
   server.Stop();
+}
+
+// A socket path too long for a socket address is a missing library; an answer longer than the
+// program ever gives (over 1 MiB) is not read: the connection is dropped and the driver unbound.
+TEST(UsbDrivers, SimulatedModulesBeyondTheLimits) {
+  test::TempDir dir;
+  EXPECT_EQ(TSimDriver(dir.path() + std::string(120, 'x')).Bind(), TBindResult::Missing);
+  const std::string path = dir.path() + "k6.sock";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::memcpy(a.sun_path, path.data(), path.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  std::thread program([listener] {
+    const int fd = ::accept(listener, nullptr, nullptr);
+    std::uint8_t request[9];
+    std::size_t got = 0;
+    while (got < sizeof request) {
+      const ssize_t n = ::read(fd, request + got, sizeof request - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    // Status 0 and 2 MiB of body, all sent: only the limit keeps the driver from taking it.
+    std::vector<std::uint8_t> answer(8 + (2u << 20));
+    answer[6] = 0x20;
+    for (std::size_t at = 0; at < answer.size();) {
+      const ssize_t n = ::send(fd, answer.data() + at, answer.size() - at, MSG_NOSIGNAL);
+      if (n <= 0) break;  // the driver hung up
+      at += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+  TSimDriver driver(path);
+  ASSERT_EQ(driver.Bind(), TBindResult::Bound);
+  std::uint32_t waiting = 0;
+  EXPECT_FALSE(driver.Status(1, waiting));
+  EXPECT_FALSE(driver.Bound());
+  program.join();
+  ::close(listener);
 }
 
 }  // namespace
