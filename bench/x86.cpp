@@ -24,10 +24,10 @@
 #include "core/USystemStatus.h"
 #include "k6/UChannelRecording.h"
 #include "k6/UK6.h"
-#include "x86/UUsbModules.h"
 #include "tests/peers/K6UsbSim.h"
 #include "tests/support/RecordingBlocks.h"
 #include "tests/support/TestSupport.h"
+#include "x86/UUsbModules.h"
 
 namespace {
 

@@ -141,7 +141,9 @@ void PrepareK6Instances() {
   K6UsbModules().PrepareInstances();
 }
 
-void TK6Module::PrepareInstances() {
+void TK6Module::PrepareInstances() { PrepareK6Slots(); }
+
+void PrepareK6Slots() {
   for (std::uint8_t n = 1; n <= kRecK6Modules; ++n) SetModuleState(n, kModuleNotInUse);
   for (std::uint8_t n = 1; n <= kRecK6Modules; ++n) {
     const std::string id = GetModuleIdentity(n);

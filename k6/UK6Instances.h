@@ -14,6 +14,8 @@ namespace orv {
 // PrepareInstances, k6/UK6Module.h); and the units' record commands handed to the recording
 // layer. Run once when the server is created.
 void PrepareK6Instances();
+// The slots alone, as the default preparation sets them (the x86 variant's too).
+void PrepareK6Slots();
 
 // Blocks 1 and 2 read from the unit and copied into the settings; false without a link, for a
 // unit without VoIP channels, or when the read failed (the settings then stay as they were).

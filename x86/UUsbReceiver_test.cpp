@@ -11,8 +11,8 @@
 #include <random>
 #include <sstream>
 
-#include "x86/UUsbModules.h"
 #include "tests/support/TestSupport.h"
+#include "x86/UUsbModules.h"
 
 namespace orv::x86 {
 namespace {

@@ -16,13 +16,13 @@
 #include "k6/UK6Instances.h"
 #include "platform/FtdiDriver.h"
 #include "platform/SimDriver.h"
-#include "x86/UX86Variant.h"
 #include "server/UChannelOperations.h"
 #include "server/UEngineControl.h"
 #include "server/UK6Registration.h"
 #include "server/USaveSettings.h"
 #include "tests/support/FtdiStandIn.h"
 #include "tests/support/UsbModuleKit.h"
+#include "x86/UX86Variant.h"
 
 namespace orv::x86 {
 namespace {

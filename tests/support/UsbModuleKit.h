@@ -19,11 +19,11 @@
 #include "core/USystemStatus.h"
 #include "k6/UChannelRecording.h"
 #include "platform/ByteLink.h"
-#include "x86/UUsbModules.h"
-#include "x86/UX86Variant.h"
 #include "tests/peers/K6UsbSim.h"
 #include "tests/support/RecordingBlocks.h"
 #include "tests/support/TestSupport.h"
+#include "x86/UUsbModules.h"
+#include "x86/UX86Variant.h"
 
 namespace orv::test {
 
