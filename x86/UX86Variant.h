@@ -28,7 +28,7 @@ std::unique_ptr<TUsbDriver> MakeUsbDriver(const TUsbSettings& settings);
 void RegisterX86Variant();
 // Installs them over a given engine (tests); nullptr removes them all.
 void RegisterUsbEngine(TUsbEngine* engine);
-// The engine the bodies use, nullptr before one is made.
+// The engine they use, nullptr before one is made.
 TUsbEngine* UsbEngine();
 
 }  // namespace orv::x86
