@@ -12,7 +12,9 @@
 #include <string>
 
 #include "core/UCommandLine.h"
+#include "core/UKeyReader.h"
 #include "core/UTypy.h"
+#include "platform/FolderLock.h"
 #include "server/UServer.h"
 #include "server/UForcedReboot.h"
 #include "server/UServerAlarms.h"
@@ -61,6 +63,8 @@ int main(int argc, char** argv) {
   // Before the server exists: its creation prepares the K6 slots through these bodies.
   orv::x86::RegisterX86Variant();
 #endif
+  // The key reader is the kernel's 1-Wire bus: touch keys on an adapter the kernel drives.
+  orv::UseOneWireKeyReader();
   orv::QuietOffscreenWarnings();
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
@@ -101,6 +105,12 @@ int main(int argc, char** argv) {
   });
 
   service.show();  // runs the start-up, which finds the data folder
+  if (service.FolderInUse()) {
+    // Another server works this data folder; the start-up said so and wrote nothing else.
+    orv::UninstallMessageBox();
+    ::close(sfd);
+    return orv::kExitFolderInUse;
+  }
   std::printf("Orvanta_Prg is running (process %d); data folder: %s; stop it with Ctrl-C or "
               "kill %d.\n",
               static_cast<int>(::getpid()), orv::GetDataFolder().c_str(),

@@ -8,7 +8,8 @@
 // runs the disk kept full with them:
 //   ORV_CRASH_KILLS=42 ORV_CRASH_CHANNELS=16 build/normal/apps/orv_crash_tests
 //     --gtest_filter=CallsSurvive.SeededKills:CallsSurvive.DiskKeptFull
-// (scripts/crash-soak.sh runs it). ORV_CRASH_SEED picks another sequence of kill moments.
+// (scripts/crash-soak.sh runs it, and ClientCrawlingThroughAnUpload with a five-minute crawl).
+// ORV_CRASH_SEED picks another sequence of kill moments.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -311,6 +313,50 @@ TEST(CallsSurvive, UnitUnpluggedAndBack) {
   ASSERT_TRUE(kit.ReplaceUnit(3000));
   Wait(20000);
   Finish(kit, {});
+}
+
+// A client crawls through an upload, a byte every 3 s (the server waits 5 s for each), while 16
+// busy channels make calls: the calls are registered while it crawls, every one once and whole,
+// and the upload lands whole when it ends. Had registration waited for the client, the tables
+// would have filled within about four minutes and recordings been dropped or cut; the ordinary
+// run crawls for a minute, the soak (ORV_CRASH_CRAWL_SECONDS=300) for longer than that.
+TEST(CallsSurvive, ClientCrawlingThroughAnUpload) {
+  const int crawlMs = EnvInt("ORV_CRASH_CRAWL_SECONDS", 60) * 1000;
+  const std::string key = "00C0FFEE00C0FFEE";
+  CrashKitOptions options;
+  options.channels = kMaxCrashChannels;
+  CrashKit kit(options);
+  std::string error;
+  ASSERT_TRUE(kit.Prepare(&error)) << error;
+  const std::uint16_t port = OpenClientServer(kit.DataFolder(), key);
+  ASSERT_NE(port, 0);
+  ASSERT_TRUE(kit.StartServer());
+  Wait(3000);
+  CrawlingUpload upload(port, key, "20010101", 100000, 3000);
+  ASSERT_TRUE(upload.Start(&error)) << error;
+  Wait(crawlMs / 2);
+  const std::vector<std::string> halfway = kit.LoggedCalls();
+  Wait(crawlMs - crawlMs / 2);
+  // Every call logged by the crawl's midpoint is registered before the crawl ends.
+  std::set<std::string> registered;
+  for (const RegisteredCall& r : kit.Registered()) registered.insert(r.dialled);
+  int waiting = 0;
+  for (const std::string& n : halfway) waiting += registered.count(n) == 0;
+  EXPECT_EQ(waiting, 0) << "of " << halfway.size() << " calls waited for the client";
+  EXPECT_FALSE(upload.Broken());
+  EXPECT_GT(upload.Sent(), 0u);
+  EXPECT_EQ(upload.Finish(), "OK");
+  EXPECT_TRUE(ReadText(kit.DataFolder() + "rec/Rec_2001_01_01.K6Q") == upload.Bytes())
+      << "the upload did not land whole";
+  CrashCheck check;
+  check.uploadedDays = {"rec/Rec_2001_01_01.K6Q"};
+  Finish(kit, check);
+  EXPECT_THAT(kit.SystemLogLines("Pełna tablica"), IsEmpty());
+  // None cut: every call's image holds at least its sound (8,000 bytes a second).
+  std::vector<std::string> cut;
+  for (const RegisteredCall& r : kit.Registered())
+    if (!r.HasAudio() || r.recSize < kCallSeconds * 8000) cut.push_back(r.dialled);
+  EXPECT_THAT(cut, IsEmpty()) << "calls registered without their whole sound";
 }
 
 }  // namespace

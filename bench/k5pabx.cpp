@@ -143,6 +143,9 @@ void TerminalTickAt115200(benchmark::State& state) {
   std::ofstream(w.dir / "ports.map") << "3=" << path << "\n";
   (void)K5SetSmdrSynch(kInst, 0, '\r');
   (void)K5SetSmdrSynch(kInst, 1, '\n');
+  // A second descriptor of the port's device, never read: the count of bytes waiting on it is
+  // the port's. Opened before the terminal takes the port for itself.
+  const int watch = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   TK5Smdr t(nullptr);
   t.OpenTerminal(kInst);
   t.Timer1->stop();
@@ -151,9 +154,6 @@ void TerminalTickAt115200(benchmark::State& state) {
   t.Parity[0]->setChecked(true);
   t.RadioButton[2]->setChecked(true);
   t.FormPaint();
-  // A second descriptor of the port's device, never read: the count of bytes waiting on it is
-  // the port's.
-  const int watch = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (!t.RadioButton[2]->isChecked()) {
     state.SkipWithError(t.RadioButton[2]->isEnabled() ? "the port did not open" : "no port");
     ::close(watch);

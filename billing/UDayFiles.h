@@ -7,7 +7,8 @@
 //
 // The store runs on the main thread (register housekeeping) and holds CallRegisterLock itself.
 // The client procedures below it take no lock: the client command server holds CallRegisterLock
-// around a size query, a delete and a whole slice download.
+// around a size query, a delete and the opening of a slice (whose bytes it sends without it: day
+// files are only appended to).
 //
 // Day and slice names come from clients and are checked before anything is built from them: a
 // day name is exactly the folder digit 0-2 and a valid date as eight digits yyyymmdd; a slice

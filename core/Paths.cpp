@@ -18,6 +18,16 @@ std::string IncludeTrailingSlash(std::string_view folder) {
   return s;
 }
 
+std::string FinalSystemPath(const std::string& root, const std::string& path) {
+  std::string r = root;
+  while (!r.empty() && r.back() == '/') r.pop_back();
+  if (r.empty()) return path;
+  if (path == r) return "/";
+  if (path.size() > r.size() && path.compare(0, r.size(), r) == 0 && path[r.size()] == '/')
+    return path.substr(r.size());
+  return path;
+}
+
 bool SameNameNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

@@ -9,6 +9,11 @@ namespace orv {
 // The folder with exactly one '/' at its end ("" stays "").
 std::string IncludeTrailingSlash(std::string_view folder);
 
+// A path of a system prepared under the folder root (an image), as that system will see it once
+// it runs from "/": path without the root's own part ("" root, or a path outside it: path itself).
+// What is written into installed files is this; only the files' own places carry the root.
+std::string FinalSystemPath(const std::string& root, const std::string& path);
+
 // Case-insensitive ASCII comparison of names, as on the original's file system.
 bool SameNameNoCase(std::string_view a, std::string_view b);
 bool LessNoCase(std::string_view a, std::string_view b);

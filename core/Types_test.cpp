@@ -171,5 +171,24 @@ TEST(Paths, TrailingSlashAndNames) {
   EXPECT_TRUE(LessNoCase("_a2020", "_A2021"));
 }
 
+TEST(Paths, FinalSystemPathTakesOffOnlyTheRoot) {
+  struct Case {
+    const char* root;
+    const char* path;
+    const char* final;
+  };
+  const Case cases[] = {
+      {"", "/opt/QD/Parvo/", "/opt/QD/Parvo/"},
+      {"/img", "/img/opt/QD/Parvo/", "/opt/QD/Parvo/"},
+      {"/img/", "/img/opt/QD/Parvo", "/opt/QD/Parvo"},
+      {"/img", "/img", "/"},
+      {"/img", "/img/", "/"},
+      {"/img", "/image/opt", "/image/opt"},  // a folder that only begins like the root
+      {"/img", "/srv/nagrania/", "/srv/nagrania/"},  // outside the root
+      {"/img", "nagrania", "nagrania"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FinalSystemPath(c.root, c.path), c.final) << c.root << " " << c.path;
+}
+
 }  // namespace
 }  // namespace orv

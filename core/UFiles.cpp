@@ -94,11 +94,19 @@ void ApplyTemplate(TKontoD& k, bool installer) {
 
 }  // namespace
 
-void DeleteFileRetry(const std::string& FileName, int attempts, std::uint32_t waitMs) {
-  for (int i = 0; i < attempts; ++i) {
+void DeleteFileRetry(const std::string& FileName, int attempts, std::uint32_t waitMs, Mutex* lock) {
+  auto gone = [&FileName] {
     std::error_code ec;
     std::filesystem::remove(FileName, ec);
-    if (!std::filesystem::exists(std::filesystem::symlink_status(FileName, ec))) return;
+    return !std::filesystem::exists(std::filesystem::symlink_status(FileName, ec));
+  };
+  for (int i = 0; i < attempts; ++i) {
+    if (lock != nullptr) {
+      MutexLock held(*lock);
+      if (gone()) return;
+    } else if (gone()) {
+      return;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
   }
 }

@@ -7,6 +7,7 @@
 
 #include "core/DateTime.h"
 #include "core/UKontoD.h"
+#include "platform/Mutex.h"
 
 namespace orv {
 
@@ -14,8 +15,12 @@ inline constexpr char kOvlJournalName[] = "Parvo32.OVL";
 inline constexpr char kLogSysJournalName[] = "LogSys.Log";
 inline constexpr char kChangeMarkerName[] = "Change.set";
 
-// Deletes the file, retrying up to `attempts` times `waitMs` apart while it still exists.
-void DeleteFileRetry(const std::string& FileName, int attempts = 100, std::uint32_t waitMs = 100);
+// Deletes the file, retrying up to `attempts` times `waitMs` apart while it still exists. With a
+// lock, each try is made holding it and the pauses between tries are not.
+inline constexpr int kDeleteFileTries = 100;
+inline constexpr std::uint32_t kDeleteFileRetryMs = 100;
+void DeleteFileRetry(const std::string& FileName, int attempts = kDeleteFileTries,
+                     std::uint32_t waitMs = kDeleteFileRetryMs, Mutex* lock = nullptr);
 
 // Zeroes count bytes of Buf, then reads exactly count bytes from the start of the file. False
 // when fewer were read; unless Silent, the failure is shown in a message box.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -10,6 +13,7 @@
 
 #include "core/UConvert.h"
 #include "core/UMessage.h"
+#include "core/USettingsStore.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {
@@ -83,6 +87,21 @@ TEST(Files, DeleteAndMarker) {
   test::WriteText(dir / "d/y", "1");
   DeleteFileRetry(dir / "d", 3, 1);
   EXPECT_TRUE(std::filesystem::exists(dir / "d/y"));
+  // With a lock, the pauses between the tries leave it free for others.
+  std::atomic<bool> done{false};
+  std::thread retrying([&] {
+    DeleteFileRetry(dir / "d", 5, 100, &CallRegisterLock());
+    done = true;
+  });
+  // Well into the tries (a slow start only lets the check pass, never fail).
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  bool freeMeanwhile = false;
+  while (!done && !freeMeanwhile) {
+    std::unique_lock held(CallRegisterLock(), std::try_to_lock);
+    freeMeanwhile = held.owns_lock() && !done;
+  }
+  retrying.join();
+  EXPECT_TRUE(freeMeanwhile) << "the lock was held across the pauses";
 
   test::WriteText(dir / "Change.set", "old");
   TouchChangeMarkerIn(dir.path());

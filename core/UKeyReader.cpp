@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "core/UCrc32.h"
+#include "core/UKeyIdFile.h"
+#include "core/UTypy.h"
 #include "platform/DeviceIo.h"
 #include "platform/Mutex.h"
 
@@ -36,6 +38,10 @@ std::string Hex(const std::uint8_t* b, std::size_t n) {
     s += buf;
   }
   return s;
+}
+
+bool HexDigits(const std::string& s) {
+  return s.size() == 16 && s.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
 }
 
 }  // namespace
@@ -120,6 +126,34 @@ void CloseKeyReaderSession() {
   std::uint8_t reply[5];
   std::size_t got = 0;
   (void)Request(*dev, KeyReaderRequest::Close, 0, reply, sizeof reply, got);
+}
+
+bool KeyReaderPresent() { return OpenDevice(kKeyReaderDevice) != nullptr; }
+
+std::optional<std::array<std::uint8_t, kReaderMemorySize>> InstallerKeysMemoryImage(
+    const std::vector<std::string>& ids) {
+  std::array<std::uint8_t, kReaderMemorySize> image{};
+  bool any = false;
+  for (std::size_t slot = 0; slot < 4 && slot < ids.size(); ++slot) {
+    if (!HexDigits(ids[slot])) continue;
+    for (std::size_t i = 0; i < 8; ++i)
+      image[kReaderInstallerIdsOffset + 8 * slot + i] =
+          static_cast<std::uint8_t>(std::stoul(ids[slot].substr(2 * i, 2), nullptr, 16));
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  image[kReaderMarkerAddress + 7] = 'C';
+  const std::uint32_t check = ReaderMemoryCheck(image.data());
+  for (int i = 0; i < 4; ++i)
+    image[kReaderCheckOffset + i] = static_cast<std::uint8_t>(check >> (24 - 8 * i));
+  return image;
+}
+
+void UseOneWireKeyReader(const std::string& sysfsRoot) {
+  RegisterOneWireKeyReader(sysfsRoot, [] {
+    return InstallerKeysMemoryImage(
+        SplitKeyIdList(ReadKeyIdList(GetDataFolder() + kInstallerKeysFile, kInstallerKeysName), 4));
+  });
 }
 
 }  // namespace orv

@@ -3,21 +3,15 @@
 // the ids of the installer keys this installation accepts.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/OneWireKeyReader.h"
 
 namespace orv {
 
-inline constexpr char kKeyReaderDevice[] = "\\\\.\\Quelda_0";
 inline constexpr char kNoKeyId[] = "0000000000000000";
-
-// Request codes of the reader.
-enum class KeyReaderRequest : std::uint8_t {
-  Open = 1,
-  Close = 2,
-  QueryStart = 3,
-  QueryId = 4,
-  ReadMemory = 10,
-};
 
 // Results of one key query.
 inline constexpr int kKeyConfirmed = 1;
@@ -27,7 +21,7 @@ inline constexpr int kKeyAllZeros = -3;
 inline constexpr int kKeyAllOnes = -8;
 
 // Size of the reader's memory image, and where the installer ids and the check value lie.
-inline constexpr std::size_t kReaderMemorySize = 256;
+inline constexpr std::size_t kReaderMemorySize = kKeyReaderMemorySize;
 inline constexpr std::size_t kReaderInstallerIdsOffset = 48;
 inline constexpr std::size_t kReaderCheckOffset = 252;
 inline constexpr std::uint32_t kReaderMemorySeed = 0x5A17C3E9;
@@ -55,5 +49,25 @@ void SetReaderInstallerKeyIds(const std::array<std::string, 4>& ids);
 
 // Tells the reader the dialog closed (request 2); the result is ignored.
 void CloseKeyReaderSession();
+
+// Whether a key reader can be opened now (a simulated one, or a 1-Wire bus master).
+bool KeyReaderPresent();
+
+// The installer key ids of the reader memory where the reader keeps none (a plain 1-Wire
+// adapter): the data folder's key-id file kInstallerKeysFile (core/UKeyIdFile.h), mode 0600, one
+// line of up to four ids
+//   InstallerKeyIds=0123456789ABCDEF,FEDCBA9876543210
+// each 16 hexadecimal digits. The file is empty by default (no installer keys); its ids are
+// never logged.
+inline constexpr char kInstallerKeysFile[] = "KluczeInstalatora.cfg";
+inline constexpr char kInstallerKeysName[] = "InstallerKeyIds";
+// The memory image that holds the ids (slots 1-4 in their order; an entry that is not 16
+// hexadecimal digits leaves its slot zero), with the marker and the check value the login dialog
+// looks for. nullopt when no entry is valid.
+std::optional<std::array<std::uint8_t, kReaderMemorySize>> InstallerKeysMemoryImage(
+    const std::vector<std::string>& ids);
+// Makes the key reader the 1-Wire bus of sysfsRoot (platform/OneWireKeyReader.h), its memory the
+// installer key ids of the data folder's file, read at each showing of the login dialog.
+void UseOneWireKeyReader(const std::string& sysfsRoot = kOneWireSysfsRoot);
 
 }  // namespace orv

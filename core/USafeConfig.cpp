@@ -15,6 +15,7 @@
 #include "core/Paths.h"
 #include "core/UCrc32.h"
 #include "core/UFiles.h"
+#include "core/UTextSetting.h"
 
 namespace orv {
 namespace {
@@ -302,24 +303,76 @@ int RemoveStaleTempFiles(const std::string& folder) {
   return removed;
 }
 
+namespace {
+
+enum class TAside { kDone, kTaken, kFailed };
+
+// Tries name, name-1, name-2, ... until one is done or one fails; the name that was done, or empty.
+template <typename Try>
+std::string FirstFreeAside(const std::string& name, Try attempt) {
+  for (int n = 0; n < 100; ++n) {
+    const std::string candidate = n == 0 ? name : name + "-" + std::to_string(n);
+    switch (attempt(candidate)) {
+      case TAside::kDone: return candidate;
+      case TAside::kTaken: continue;
+      case TAside::kFailed: return {};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string KeepDamagedFile(const std::string& fileName) {
   struct stat st {};
   if (::lstat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   const StoreName sn = SplitStoreName(fileName);
-  const std::string base = fileName + ".damaged-" + Stamp(Now());
-  for (int n = 0; n < 100; ++n) {
-    const std::string kept = n == 0 ? base : base + "-" + std::to_string(n);
+  const std::string kept = FirstFreeAside(fileName + ".damaged-" + Stamp(Now()), [&](const std::string& name) {
     struct stat taken {};
-    if (::lstat(kept.c_str(), &taken) == 0) continue;
-    if (::rename(fileName.c_str(), kept.c_str()) != 0) break;
-    // Settings files may hold passwords: what is kept is for the owner's eyes only.
-    (void)::chmod(kept.c_str(), 0600);
-    (void)SyncFolder(FolderOf(fileName));
-    LogStoreEvent(sn, fileName + " DamagedFileKeptAs " + kept);
-    return kept;
+    if (::lstat(name.c_str(), &taken) == 0) return TAside::kTaken;
+    return ::rename(fileName.c_str(), name.c_str()) == 0 ? TAside::kDone : TAside::kFailed;
+  });
+  if (kept.empty()) {
+    LogStoreEvent(sn, fileName + " DamagedFileNotKept");
+    return {};
   }
-  LogStoreEvent(sn, fileName + " DamagedFileNotKept");
-  return {};
+  // Settings files may hold passwords: what is kept is for the owner's eyes only.
+  (void)::chmod(kept.c_str(), 0600);
+  (void)SyncFolder(FolderOf(fileName));
+  LogStoreEvent(sn, fileName + " DamagedFileKeptAs " + kept);
+  return kept;
+}
+
+std::string CopyFileAside(const std::string& fileName) {
+  struct stat st {};
+  std::string data;
+  if (::lstat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !ReadWholeFile(fileName, data)) return {};
+  const StoreName sn = SplitStoreName(fileName);
+  const std::string copy = FirstFreeAside(fileName + ".old-" + Stamp(Now()), [&](const std::string& name) {
+    // Created anew, never through a link or over a file that is there.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno == EEXIST ? TAside::kTaken : TAside::kFailed;
+    bool ok = WriteFully(fd, data.data(), data.size()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) return TAside::kDone;
+    ::unlink(name.c_str());
+    return TAside::kFailed;
+  });
+  if (copy.empty()) {
+    LogStoreEvent(sn, fileName + " NotCopiedAside");
+    return {};
+  }
+  (void)SyncFolder(FolderOf(fileName));
+  LogStoreEvent(sn, fileName + " CopiedAsideAs " + copy);
+  return copy;
+}
+
+bool IsPrivateFileName(std::string_view name) {
+  auto endsWith = [&](std::string_view tail) {
+    return name.size() >= tail.size() && SameNameNoCase(name.substr(name.size() - tail.size()), tail);
+  };
+  return endsWith(".K5P") || endsWith(".K5AA") || SameNameNoCase(name, kTextSettingsFileName) ||
+         SameNameNoCase(name, kClientServerFile);
 }
 
 bool SafeConfigLoadOrKeep(const std::string& fileName, void* dest, std::int32_t len) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/DateTime.h"
@@ -27,6 +28,14 @@ static_assert(offsetof(TSafeConfigHeader, SavedAt) == 20);
 
 inline constexpr char kSafeConfigMagic[8] = {'Q', 'u', 'e', 'l', 'd', 'a', 'M', 'g'};
 
+// The client server's own settings file in the data folder (server/UClientSession.h).
+inline constexpr char kClientServerFile[] = "KlientSerwer.cfg";
+
+// Names the programs write 0600 because they may hold passwords or key ids: the settings records
+// (".K5P"), their backup archives (".K5AA"), "quelda.inf" and the client server's settings file.
+// Case-insensitive, as the names were on the original's file system.
+bool IsPrivateFileName(std::string_view name);
+
 // Writes the record to fileName, adding a copy in _Store when the newest copy differs.
 // False when the file, or the copy that protects it, could not be written whole; the journal
 // says which.
@@ -48,6 +57,11 @@ bool SafeConfigLoadExact(const std::string& fileName, void* dest, std::int32_t l
 // left of the file. Empty when there was no file or it could not be moved (then it was not
 // overwritten either: the folder is read-only).
 std::string KeepDamagedFile(const std::string& fileName);
+// Copies a file that is about to be changed by someone other than its program (an installation)
+// aside as FILE + ".old-" + the 14-digit local date and time (a suffix when that name is taken),
+// mode 0600, and journals the new name in Files.log. Returns it; empty when the file is not a
+// regular file or could not be copied whole (then no copy is left).
+std::string CopyFileAside(const std::string& fileName);
 // SafeConfigLoad for a record whose caller falls back to defaults when it fails: a file that is
 // there but cannot be loaded is kept aside first.
 bool SafeConfigLoadOrKeep(const std::string& fileName, void* dest, std::int32_t len);

@@ -388,6 +388,31 @@ TEST_F(SafeConfigTest, ADamagedFileWithNoIntactCopyIsKeptAside) {
   EXPECT_EQ(ReadFile(kept).size(), 10u);
 }
 
+TEST_F(SafeConfigTest, AFileCopiedAsideStaysWhereItWasAndEachCopyGetsItsOwnName) {
+  EXPECT_EQ(CopyFileAside(file), "");  // nothing to copy
+  test::WriteFile(file, b.data(), b.size());
+  ::chmod(file.c_str(), 0644);
+  const std::string copy = dir / "Nagrywanie.K5P.old-20201231235959";
+  for (const std::string& name : {copy, copy + "-1"}) {
+    EXPECT_EQ(CopyFileAside(file), name);
+    EXPECT_EQ(ReadFile(name), b);
+    EXPECT_EQ(fs::status(name).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(JournalMessages(dir.path()).back(), file + " CopiedAsideAs " + name);
+  }
+  EXPECT_EQ(ReadFile(file), b);
+  // A link is no settings file of this folder: it is not followed.
+  fs::remove(file);
+  fs::create_symlink(copy, file);
+  EXPECT_EQ(CopyFileAside(file), "");
+}
+
+TEST(SafeConfigNames, PrivateNamesAreSettingsRecordsAndSecretFiles) {
+  for (const char* n : {"Nagrywanie.K5P", "nagrywanie.k5p", "rera_2024.k5aa", "quelda.inf", "KlientSerwer.cfg"})
+    EXPECT_TRUE(IsPrivateFileName(n)) << n;
+  for (const char* n : {"Tabela.PRX", "Nagrywanie.K5P.new", "K5.K5XX", "Cennik.txt", "K5P"})
+    EXPECT_FALSE(IsPrivateFileName(n)) << n;
+}
+
 TEST_F(SafeConfigTest, AJournalledSaveThatFailsReachesTheOperatorsJournal) {
   test::WriteText(dir / "_Store", "not a folder");
   EXPECT_FALSE(SafeConfigSaveJournalled(file, a.data(), static_cast<std::int32_t>(a.size())));

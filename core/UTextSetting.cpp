@@ -259,7 +259,7 @@ bool ParseTextSettingsLines(TTextSettings& s, std::istream& in,
   return holdsSecret;
 }
 
-void ParseTextSettings(TTextSettings& s, const std::string& dataFolder) {
+void ParseTextSettings(TTextSettings& s, const std::string& dataFolder, bool journal) {
   const std::string folder = IncludeTrailingSlash(dataFolder);
   const std::string path = folder + kTextSettingsFileName;
   std::ifstream file(path, std::ios::binary);
@@ -282,7 +282,8 @@ void ParseTextSettings(TTextSettings& s, const std::string& dataFolder) {
   const TDateTime now = Now();
   log(std::string("File Open \"") + kTextSettingsFileName + "\" " + FormatShortDate(now) + "  " +
       FormatLongTime(now));
-  const bool holdsSecret = ParseTextSettingsLines(s, in, log, true);
+  const bool holdsSecret = ParseTextSettingsLines(s, in, log, journal);
+  if (!journal) return;
   if (skipped) {
     log(std::string("Err: \"") + kTextSettingsFileName + "\" is longer than " +
         std::to_string(kTextSettingsMaxBytes) + " bytes, the rest was skipped.");
@@ -298,10 +299,10 @@ void ParseTextSettings(TTextSettings& s, const std::string& dataFolder) {
     (void)::chmod(path.c_str(), 0600);
 }
 
-void LoadTextSettingsFrom(const std::string& folder) {
+void LoadTextSettingsFrom(const std::string& folder, bool journal) {
   TTextSettings& s = Settings();
   SetTextSettingDefaults(s, folder);
-  ParseTextSettings(s, folder);
+  ParseTextSettings(s, folder, journal);
 }
 
 void LoadTextSettings() { LoadTextSettingsFrom(GetDataFolder()); }

@@ -76,8 +76,10 @@ struct TTextSettings {
 
 // Sets the defaults and reads quelda.inf of the data folder. Called once by the start-up.
 void LoadTextSettings();
-// The same with another folder in place of the data folder.
-void LoadTextSettingsFrom(const std::string& folder);
+// The same with another folder in place of the data folder. Without journal the reading leaves
+// no trace in the folder: no lines in quelda.txt, no file that a setting names is made (for a
+// program that only reads where its event log is before it stops).
+void LoadTextSettingsFrom(const std::string& folder, bool journal = true);
 
 // The settings as loaded.
 const TTextSettings& TextSettings();
@@ -96,7 +98,7 @@ inline std::uint16_t SqlSpoolMax() { return TextSettings().SqlSpoolMax; }
 
 // Internal steps, open for tests.
 void SetTextSettingDefaults(TTextSettings& s, const std::string& folder);
-void ParseTextSettings(TTextSettings& s, const std::string& folder);
+void ParseTextSettings(TTextSettings& s, const std::string& folder, bool journal = true);
 // The reading loop over lines, each result line handed to log. Without createFiles a file
 // setting is taken as named, without creating it. Returns true when a password was set.
 bool ParseTextSettingsLines(TTextSettings& s, std::istream& in,

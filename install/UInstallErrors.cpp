@@ -40,6 +40,7 @@ constexpr const char* kKindTexts[kInstallKindCount] = {
     "Oprogramowanie do zdalnego stanowiska K6ST",
     "Ostrel - program do konfiguracji systemu K6",
     "Lumo - wirtualny rejestrator",
+    "Oprogramowanie do nagrywarki K6 ( moduły USB, wersja x86 )",
 };
 
 }  // namespace

@@ -41,9 +41,15 @@ inline constexpr int kInstallErrorCount = 27;
 // The text of codes 0..26; "" for kNone.
 const char* InstallErrorText(TInstallError e);
 
-inline constexpr int kInstallKindCount = 6;
+inline constexpr int kInstallKindCount = 7;
 inline constexpr int kKindServer = 2;  // the recording server: folder page, recording folders
 inline constexpr int kKindLumo = 5;
+// The recording server's USB variant (its files are the "_x86" builds): installed as kind 2 is,
+// with the variant's builds whatever the machine. Its catalogue lines carry the digit 6.
+inline constexpr int kKindServerUsb = 6;
+
+// Kinds 2 and 6: the folder page, the recording folders and the server's unit.
+constexpr bool IsServerKind(int kind) { return kind == kKindServer || kind == kKindServerUsb; }
 
 // The kind list's texts, in kind order.
 const char* InstallKindText(int kind);

@@ -69,7 +69,7 @@ std::uint32_t BufCrc32(const void* data, std::size_t count);
 
 TInstallCatalogEntry ParseCatalogLine(std::string_view line);
 
-// Whether install kind 0..5 takes the line: its digit anywhere in the Kinds field.
+// Whether install kind 0..9 takes the line: its digit anywhere in the Kinds field.
 bool EntryHasKind(const TInstallCatalogEntry& entry, int kind);
 
 // A decompressed file, held in pieces so that no piece is sized by a catalogue number.

@@ -4,8 +4,15 @@
 // folders and their slots in the server's recording settings, the folder-info files, and
 // registers the services. The first failure ends it with one error code; nothing is rolled back.
 //
+// Run again over an installation (a re-install, an update), it replaces the program-folder files
+// but keeps every data-folder file that is there: a shipped file that differs is written beside it
+// as NAME.new and journalled in the data folder's Files.log. The one data file it changes, the
+// recording settings' six folders, is first copied aside and then saved through the settings
+// writer, as the server saves it.
+//
 // The progress page sees the run, and answers its questions, through TInstallRunUi.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,10 +32,13 @@ struct TInstallRequest {
   int Kind = 0;
   TInstallFolders Folders;
   std::string InstallerPath;  // the installer file that carries the payload
-  TArch Arch = TArch::kNone;
+  TArch Arch = TArch::kNone;  // the machine's; kind 6 takes the "_x86" builds on any machine
+  // An installation into a system prepared under this folder ("" for the machine itself): the
+  // folders lie under it, but what is written into files names them as that system will.
+  std::string Root;
   // Where the services' systemd units go ("<root>/etc/systemd/system/").
   std::string UnitDir = "/etc/systemd/system/";
-  // How long a service program's "-install -silent" may take.
+  // How long a service program's "-install -silent", or the account's creation, may take.
   std::uint32_t ServiceWaitMs = 30000;
 };
 
@@ -50,6 +60,14 @@ struct TInstallResult {
 };
 
 TInstallResult RunInstall(const TInstallRequest& request, TInstallRunUi& ui);
+
+// The name a shipped data file is written under beside the operator's file it does not replace.
+inline constexpr char kShippedCopySuffix[] = ".new";
+
+// The six recording folders that the recording settings in the data folder hold, as paths of the
+// machine the installer runs on (under root): what a re-install's folder page shows. Nothing when
+// there is no readable file; a slot that names no absolute folder comes empty.
+std::optional<TInstallFolders> CurrentRecordingFolders(const std::string& dataDir, const std::string& root);
 
 // The question for a folder that does not exist: what, the folder as typed.
 std::string FolderQuestion(const std::string& what, const std::string& folder);

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <deque>
 #include <filesystem>
 
+#include "core/Ansi.h"
+#include "core/Paths.h"
 #include "core/UFolderInfo.h"
 #include "core/UMessage.h"
+#include "core/USafeConfig.h"
 #include "install/UInstallPayload.h"
 #include "install/UPayloadPack.h"
 #include "tests/support/InstallKit.h"
@@ -80,21 +84,22 @@ class InstallRun : public ::testing::Test {
     test::WriteText(src_ + "cennik", "Cennik\r\n");
     test::WriteText(src_ + "empty", "");
     lumo_ = std::string(ORV_BINARY_DIR) + "/apps/Lumo";
+    // Kind 6, the server's USB variant, takes what kind 2 takes.
     list_ = {
-        {"0123______", "Parvo32_x86", "", "P", src_ + "Parvo32_x86"},
-        {"0123______", "Parvo32_x64", "", "P", src_ + "Parvo32_x64"},
-        {"0123______", "K5.inf", "Sterowniki\\amd64", "P", src_ + "driver.inf"},
-        {"0123______", "K5_x86.sys", "Sterowniki\\x86", "P", src_ + "driver.sys"},
-        {"0123______", "K5_x64.sys", "Sterowniki\\amd64", "P", src_ + "driver.sys"},
-        {"0123______", "Cennik Łódź.txt", "", "D", src_ + "cennik"},
-        {"0123______", "pusty.txt", "", "D", src_ + "empty"},
+        {"0123__6___", "Parvo32_x86", "", "P", src_ + "Parvo32_x86"},
+        {"0123__6___", "Parvo32_x64", "", "P", src_ + "Parvo32_x64"},
+        {"0123__6___", "K5.inf", "Sterowniki\\amd64", "P", src_ + "driver.inf"},
+        {"0123__6___", "K5_x86.sys", "Sterowniki\\x86", "P", src_ + "driver.sys"},
+        {"0123__6___", "K5_x64.sys", "Sterowniki\\amd64", "P", src_ + "driver.sys"},
+        {"0123__6___", "Cennik Łódź.txt", "", "D", src_ + "cennik"},
+        {"0123__6___", "pusty.txt", "", "D", src_ + "empty"},
         {"0123456789", "pominięty.txt", "", "X", src_ + "cennik"},
         {"01_3______", "Nagrywanie.K5P", "", "D", src_ + "Nagrywanie0"},
-        {"__2_______", "Nagrywanie.K5P", "", "D", src_ + "Nagrywanie2"},
-        {"__2_4_____", "Ostrel_x86", "", "P", src_ + "Ostrel_x86"},
-        {"__2_4_____", "Ostrel_x64", "", "P", src_ + "Ostrel_x64"},
-        {"__2_______", "Orvanta_Prg_x86", "", "P", src_ + "Orvanta_Prg_x86"},
-        {"__2_______", "Orvanta_Prg_x64", "", "P", src_ + "Orvanta_Prg_x64"},
+        {"__2___6___", "Nagrywanie.K5P", "", "D", src_ + "Nagrywanie2"},
+        {"__2_4_6___", "Ostrel_x86", "", "P", src_ + "Ostrel_x86"},
+        {"__2_4_6___", "Ostrel_x64", "", "P", src_ + "Ostrel_x64"},
+        {"__2___6___", "Orvanta_Prg_x86", "", "P", src_ + "Orvanta_Prg_x86"},
+        {"__2___6___", "Orvanta_Prg_x64", "", "P", src_ + "Orvanta_Prg_x64"},
         {"_____5____", "Lumo_x86", "", "P", src_ + "Lumo_x86"},
         {"_____5____", "Lumo_x64", "", "P", lumo_},
     };
@@ -117,6 +122,8 @@ class InstallRun : public ::testing::Test {
     r.Kind = kind;
     r.Arch = arch;
     r.InstallerPath = Installer();
+    // Always into the test's root: the run never touches this machine's own system folders.
+    r.Root = root_;
     r.UnitDir = root_ + "/etc/systemd/system/";
     TInstallFolders& f = r.Folders;
     f.DirProg = root_ + "/opt/QD/Parvo";
@@ -132,6 +139,9 @@ class InstallRun : public ::testing::Test {
   }
 
   std::string Prog() const { return root_ + "/opt/QD/Parvo/"; }
+  // The same folders as the installed system names them.
+  static std::string FinalProg() { return "/opt/QD/Parvo/"; }
+  static std::string FinalData() { return "/var/lib/QD/Parvo/"; }
   std::string Data() const { return root_ + "/var/lib/QD/Parvo/"; }
   std::string Links() const { return root_ + "/usr/local/share/applications/Parvo/"; }
 
@@ -141,6 +151,14 @@ class InstallRun : public ::testing::Test {
     for (const auto& e : fs::recursive_directory_iterator(root_))
       out.push_back(fs::relative(e.path(), root_).string());
     std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  // What a re-install leaves beside the files it keeps or changes.
+  std::vector<std::string> Beside() const {
+    std::vector<std::string> out;
+    for (const std::string& p : Tree())
+      if (p.size() > 4 && (p.substr(p.size() - 4) == ".new" || p.find(".old-") != std::string::npos)) out.push_back(p);
     return out;
   }
 
@@ -181,6 +199,8 @@ TEST_F(InstallRun, ServerKindInstallsFilesEntriesFoldersSettingsAndUnit) {
   // Programs are executable, other files not; no temporary file is left behind.
   EXPECT_EQ(fs::status(Prog() + "Parvo32_x64").permissions() & fs::perms::all, fs::perms(0755));
   EXPECT_EQ(fs::status(Data() + "Cennik Łódź.txt").permissions() & fs::perms::all, fs::perms(0644));
+  // The recording settings may hold passwords: the owner's alone, as the server writes them.
+  EXPECT_EQ(fs::status(Data() + "Nagrywanie.K5P").permissions() & fs::perms::all, fs::perms(0600));
   for (const std::string& p : Tree()) EXPECT_EQ(fs::path(p).filename().string()[0] == '.', false) << p;
 
   // The progress page listed each file and entry, and the bar moved by the file sizes.
@@ -200,8 +220,8 @@ TEST_F(InstallRun, ServerKindInstallsFilesEntriesFoldersSettingsAndUnit) {
     EXPECT_TRUE(out.empty()) << out;
   }
   const std::string entry = test::ReadText(Links() + "Parvo32.desktop");
-  EXPECT_NE(entry.find("Exec=\"" + Prog() + "Parvo32_x64\"\n"), std::string::npos) << entry;
-  EXPECT_NE(entry.find("Path=" + Prog() + "\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("Exec=\"" + FinalProg() + "Parvo32_x64\"\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("Path=" + FinalProg() + "\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("Comment=Skrót do Parvo\n"), std::string::npos) << entry;
 
   // The recording folders exist and stand in the recording settings; everything else of the
@@ -210,9 +230,11 @@ TEST_F(InstallRun, ServerKindInstallsFilesEntriesFoldersSettingsAndUnit) {
                                req.Folders.DirPrg, req.Folders.DirCom, req.Folders.DirRec})
     EXPECT_TRUE(fs::is_directory(d)) << d;
   const TInstallFolders& f = req.Folders;
+  auto final = [&](const std::string& d) { return FinalSystemPath(root_, d); };
   EXPECT_EQ(test::RunPythonFile(test::SourceDir() + "install/testdata/check_slots.py",
-                                {src_ + "Nagrywanie2", Data() + "Nagrywanie.K5P", f.DirBuf, f.DirPly,
-                                 f.DirRec, f.DirArc, f.DirCom, f.DirPrg},
+                                std::vector<std::string>{src_ + "Nagrywanie2", Data() + "Nagrywanie.K5P",
+                                                         final(f.DirBuf), final(f.DirPly), final(f.DirRec),
+                                                         final(f.DirArc), final(f.DirCom), final(f.DirPrg)},
                                 &out),
             0)
       << out;
@@ -220,16 +242,19 @@ TEST_F(InstallRun, ServerKindInstallsFilesEntriesFoldersSettingsAndUnit) {
   // Folder-info files of the server, the client and the configuration tool.
   for (const char* name : {kServerFolderInfoFile, kClientFolderInfoFile, kOstrelFolderInfoFile}) {
     ASSERT_EQ(fs::file_size(Prog() + name), 515u) << name;
-    EXPECT_EQ(ReadFolderInfoDataDir(Prog() + name).value_or(""), Data()) << name;
+    EXPECT_EQ(ReadFolderInfoDataDir(Prog() + name).value_or(""), FinalData()) << name;
   }
   EXPECT_FALSE(fs::exists(Prog() + kLumoFolderInfoFile));
 
   // The server's unit, in the root's unit folder, passes systemd's own check.
   const std::string unit = req.UnitDir + kServerUnitName;
   ASSERT_TRUE(fs::exists(unit));
-  EXPECT_NE(test::ReadText(unit).find("ExecStart=\"" + Prog() + "Orvanta_Prg_x64\"\n"), std::string::npos);
-  EXPECT_EQ(test::RunCommand("systemd-analyze verify " + test::ShellQuote(unit) + " 2>&1", &out), 0) << out;
+  EXPECT_NE(test::ReadText(unit).find("ExecStart=\"" + FinalProg() + "Orvanta_Prg_x64\"\n"), std::string::npos);
+  EXPECT_EQ(test::VerifyUnitInRoot(unit, root_, &out), 0) << out;
   EXPECT_FALSE(fs::exists(req.UnitDir + "multi-user.target.wants"));  // enabling is a separate step
+
+  // The root is where the files went, never what they say.
+  EXPECT_EQ(test::FilesNamingTheRoot(root_), std::vector<std::string>{});
 }
 
 TEST_F(InstallRun, LumoKindRegistersTheRealLumoIntoTheRoot) {
@@ -243,12 +268,51 @@ TEST_F(InstallRun, LumoKindRegistersTheRealLumoIntoTheRoot) {
   EXPECT_FALSE(fs::exists(Prog() + "Lumo_x86"));
   EXPECT_FALSE(fs::exists(Links() + "Parvo32.desktop"));  // no entry for Lumo
   EXPECT_TRUE(fs::is_empty(Links()));
-  EXPECT_EQ(ReadFolderInfoDataDir(Prog() + kLumoFolderInfoFile).value_or(""), Data());
+  EXPECT_EQ(ReadFolderInfoDataDir(Prog() + kLumoFolderInfoFile).value_or(""), FinalData());
   const std::string unit = req.UnitDir + "Lumo1.service";
   ASSERT_TRUE(fs::exists(unit));
-  EXPECT_NE(test::ReadText(unit).find("WorkingDirectory=" + Data() + "\n"), std::string::npos);
+  const std::string text = test::ReadText(unit);
+  EXPECT_NE(text.find("ExecStart=\"" + FinalProg() + "Lumo_x64\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("WorkingDirectory=" + FinalData() + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("User=lumo\n"), std::string::npos) << text;
   std::string out;
-  EXPECT_EQ(test::RunCommand("systemd-analyze verify " + test::ShellQuote(unit) + " 2>&1", &out), 0) << out;
+  EXPECT_EQ(test::VerifyUnitInRoot(unit, root_, &out), 0) << out;
+
+  // The unit's account exists in the root's system, made as packages make theirs and made again
+  // at boot from its entry, and owns the data folder Lumo writes its settings into.
+  EXPECT_TRUE(fs::exists(root_ + "/etc/sysusers.d/lumo.conf"));
+  const auto ids = AccountIds(root_, "lumo");
+  ASSERT_TRUE(ids.has_value());
+  struct stat st {};
+  ASSERT_EQ(::stat(Data().c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, ids->first);
+  EXPECT_EQ(st.st_gid, ids->second);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  const std::string passwd = test::ReadText(root_ + "/etc/passwd");
+  EXPECT_NE(passwd.find("lumo:x:" + std::to_string(ids->first) + ":" + std::to_string(ids->second) + ":"),
+            std::string::npos)
+      << passwd;
+  EXPECT_NE(passwd.find(":/usr/sbin/nologin\n"), std::string::npos) << passwd;
+  EXPECT_EQ(test::FilesNamingTheRoot(root_), std::vector<std::string>{});
+
+  // Installed again, the account is the same one and keeps its folder.
+  RecordingUi again;
+  const TInstallResult r2 = RunInstall(req, again);
+  ASSERT_EQ(r2.Error, TInstallError::kNone);
+  EXPECT_TRUE(r2.UnregisteredServices.empty());
+  EXPECT_EQ(AccountIds(root_, "lumo"), ids);
+
+  // A data folder that was there before, someone else's (the server's, say), is not given away:
+  // the service is not registered and says so.
+  fs::remove_all(root_);
+  fs::create_directories(Data());
+  RecordingUi shared;
+  const TInstallResult r3 = RunInstall(req, shared);
+  ASSERT_EQ(r3.Error, TInstallError::kNone);
+  EXPECT_EQ(r3.UnregisteredServices, std::vector<std::string>{"Lumo_x64"});
+  ASSERT_EQ(::stat(Data().c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  EXPECT_FALSE(fs::exists(unit));
 }
 
 TEST_F(InstallRun, AServiceThatFailsOrHangsIsReportedByName) {
@@ -257,8 +321,9 @@ TEST_F(InstallRun, AServiceThatFailsOrHangsIsReportedByName) {
   TInstallResult r = RunInstall(req, ui);
   ASSERT_EQ(r.Error, TInstallError::kNone);
   EXPECT_TRUE(r.UnregisteredServices.empty());
-  // The stand-in was started with the registration switches and the root's unit folder.
-  EXPECT_EQ(test::ReadText(Prog() + "Lumo_x86.args"), "-install\n-silent\n-unitdir=" + req.UnitDir + "\n");
+  // The stand-in was started with the registration switches, the root's unit folder and the root.
+  EXPECT_EQ(test::ReadText(Prog() + "Lumo_x86.args"),
+            "-install\n-silent\n-unitdir=" + req.UnitDir + "\n-root=" + root_ + "\n");
 
   test::WriteStandIn(src_ + "Lumo_x86", 3);
   SourcesChanged();
@@ -302,7 +367,7 @@ TEST_F(InstallRun, EachKindWritesItsOwnFolderInfoAndEntries) {
     EXPECT_EQ(entries, c.entries) << c.kind;
     // The 32-bit machine gets the 32-bit builds.
     const std::string target = c.kind == 4 ? "Ostrel_x86" : "Parvo32_x86";
-    EXPECT_NE(test::ReadText(Links() + entries[0]).find("Exec=\"" + Prog() + target + "\""), std::string::npos);
+    EXPECT_NE(test::ReadText(Links() + entries[0]).find("Exec=\"" + FinalProg() + target + "\""), std::string::npos);
     EXPECT_EQ(fs::exists(Data() + "Nagrywanie.K5P"), c.kind != 4) << c.kind;
     if (c.kind != 4) {
       EXPECT_EQ(fs::file_size(Data() + "Nagrywanie.K5P"), 123435u) << c.kind;
@@ -362,6 +427,134 @@ TEST_F(InstallRun, FoldersThatCannotBeMadeGiveTheirCodes) {
     TInstallRequest req = Request(kKindServer);
     req.Folders.*c.field = root_ + "/plik/katalog";
     EXPECT_EQ(RunInstall(req, ui).Error, c.expected) << req.Folders.*c.field;
+  }
+}
+
+TEST_F(InstallRun, ReinstallOfTheSameInstallerLeavesEverythingAsItWas) {
+  RecordingUi ui;
+  const TInstallRequest req = Request(kKindServer);
+  ASSERT_EQ(RunInstall(req, ui).Error, TInstallError::kNone);
+  const std::string settingsFile = Data() + "Nagrywanie.K5P";
+  const std::string settings = test::ReadText(settingsFile);
+  // Saved through the settings writer: the copy that lets the server check it is there.
+  const std::vector<std::string> copies = ListStoreBackups(settingsFile);
+  ASSERT_EQ(copies.size(), 1u);
+
+  RecordingUi again;
+  ASSERT_EQ(RunInstall(req, again).Error, TInstallError::kNone);
+  EXPECT_TRUE(again.shown.empty());  // the folders are there
+  EXPECT_EQ(test::ReadText(settingsFile), settings);
+  EXPECT_EQ(ListStoreBackups(settingsFile), copies);
+  EXPECT_EQ(Beside(), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(Data() + "Files.log"));
+}
+
+// An update over an installation the operator has worked with: programs are the new ones, the
+// operator's data files stay with the shipped ones beside them, and the recording settings keep
+// everything the operator set, with only the folder the operator moved on the folder page changed.
+TEST_F(InstallRun, ReinstallOfAnUpdateKeepsTheOperatorsSettingsAndReplacesPrograms) {
+  test::WriteText(src_ + "centrala", "[Centrala]\r\nTyp=1\r\n");
+  list_.push_back({"__2_______", "Centrala.K5XX", "Definicje", "D", src_ + "centrala"});
+  RecordingUi ui;
+  TInstallRequest req = Request(kKindServer);
+  ASSERT_EQ(RunInstall(req, ui).Error, TInstallError::kNone);
+
+  // The server saves the operator's settings through its settings writer; a definition and the
+  // tariff are edited by hand.
+  const std::string settingsFile = Data() + "Nagrywanie.K5P";
+  std::string settings = test::ReadText(settingsFile);
+  settings[100] = static_cast<char>(settings[100] ^ 0x5A);
+  ASSERT_TRUE(SafeConfigSave(settingsFile, settings.data(), static_cast<std::int32_t>(settings.size())));
+  test::WriteText(Data() + "Definicje/Centrala.K5XX", "[Centrala]\r\nTyp=7\r\n");
+  test::WriteText(Data() + "Cennik Łódź.txt", "Cennik operatora\r\n");
+
+  test::WriteText(src_ + "Orvanta_Prg_x64", "#!/bin/sh\n# V11.6.01\n");
+  test::WriteText(src_ + "Nagrywanie2", Pattern(kServerSettingsSize, 4));
+  test::WriteText(src_ + "centrala", "[Centrala]\r\nTyp=2\r\n");
+  test::WriteText(src_ + "cennik", "Cennik 2\r\n");
+  SourcesChanged();
+  req = Request(kKindServer);
+  req.Folders.DirRec = root_ + "/srv/nagrania";
+  RecordingUi update;
+  ASSERT_EQ(RunInstall(req, update).Error, TInstallError::kNone);
+
+  EXPECT_EQ(test::ReadText(Prog() + "Orvanta_Prg_x64"), "#!/bin/sh\n# V11.6.01\n");
+  struct Kept {
+    std::string file, operators, shipped;
+  };
+  const Kept kept[] = {
+      {"Definicje/Centrala.K5XX", "[Centrala]\r\nTyp=7\r\n", "[Centrala]\r\nTyp=2\r\n"},
+      {"Cennik Łódź.txt", "Cennik operatora\r\n", "Cennik 2\r\n"},
+      {"Nagrywanie.K5P", "", ""},  // the operator's, and the shipped one with these folders: below
+  };
+  const std::string journal = FromAnsi(test::ReadText(Data() + "Files.log"));
+  for (const Kept& k : kept) {
+    const std::string path = Data() + k.file;
+    if (!k.operators.empty()) {
+      EXPECT_EQ(test::ReadText(path), k.operators) << k.file;
+    }
+    if (!k.shipped.empty()) {
+      EXPECT_EQ(test::ReadText(path + ".new"), k.shipped) << k.file;
+    }
+    EXPECT_NE(journal.find(path + " KeptShippedCopyAs " + path + ".new"), std::string::npos) << journal;
+    EXPECT_NE(std::find(update.lines.begin(), update.lines.end(), path + ".new"), update.lines.end()) << k.file;
+  }
+  EXPECT_EQ(fs::status(settingsFile + ".new").permissions() & fs::perms::all, fs::perms(0600));
+  std::string out;
+  const TInstallFolders& f = req.Folders;
+  auto final = [&](const std::string& d) { return FinalSystemPath(root_, d); };
+  EXPECT_EQ(test::RunPythonFile(test::SourceDir() + "install/testdata/check_slots.py",
+                                std::vector<std::string>{src_ + "Nagrywanie2", settingsFile + ".new", final(f.DirBuf),
+                                                         final(f.DirPly), final(f.DirRec), final(f.DirArc),
+                                                         final(f.DirCom), final(f.DirPrg)},
+                                &out),
+            0)
+      << out;
+  EXPECT_FALSE(fs::exists(Data() + "pusty.txt.new"));  // shipped as it is there
+
+  // The settings file before the change is aside, and the server loads the changed one as it
+  // is, with no roll-back to an older copy.
+  std::vector<std::string> before;
+  for (const std::string& p : Beside())
+    if (p.find("Nagrywanie.K5P.old-") != std::string::npos) before.push_back(root_ + "/" + p);
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(test::ReadText(before[0]), settings);
+  EXPECT_EQ(fs::status(before[0]).permissions() & fs::perms::all, fs::perms(0600));
+  std::string loaded(kServerSettingsSize, '\0');
+  EXPECT_TRUE(SafeConfigLoad(settingsFile, loaded.data(), static_cast<std::int32_t>(loaded.size())));
+  EXPECT_EQ(loaded, test::ReadText(settingsFile));
+  EXPECT_EQ(test::RunPythonFile(test::SourceDir() + "install/testdata/check_slots.py",
+                                std::vector<std::string>{before[0], settingsFile, final(f.DirBuf), final(f.DirPly),
+                                                         final(f.DirRec), final(f.DirArc), final(f.DirCom),
+                                                         final(f.DirPrg)},
+                                &out),
+            0)
+      << out;
+  // What the next folder page shows: the folders the settings now hold, as seen from here.
+  const std::optional<TInstallFolders> current = CurrentRecordingFolders(Data(), root_);
+  ASSERT_TRUE(current.has_value());
+  EXPECT_EQ(current->DirRec, root_ + "/srv/nagrania/");
+  EXPECT_EQ(current->DirBuf, req.Folders.DirBuf);
+}
+
+// The USB variant is the "_x86" builds, whichever machine it is installed on.
+TEST_F(InstallRun, UsbVariantKindInstallsTheX86BuildsOnAnyMachine) {
+  for (TArch machine : {TArch::kX64, TArch::kX86, TArch::kNone}) {
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    RecordingUi ui;
+    const TInstallRequest req = Request(kKindServerUsb, machine);
+    ASSERT_EQ(RunInstall(req, ui).Error, TInstallError::kNone);
+    for (const char* p : {"Orvanta_Prg_x86", "Ostrel_x86", "Parvo32_x86", "Sterowniki/x86/K5_x86.sys"})
+      EXPECT_TRUE(fs::exists(Prog() + p)) << p;
+    for (const char* p : {"Orvanta_Prg_x64", "Ostrel_x64", "Parvo32_x64"}) EXPECT_FALSE(fs::exists(Prog() + p)) << p;
+    EXPECT_NE(test::ReadText(req.UnitDir + kServerUnitName).find("ExecStart=\"" + FinalProg() + "Orvanta_Prg_x86\"\n"),
+              std::string::npos);
+    EXPECT_NE(test::ReadText(Links() + "Ostrel.desktop").find("Exec=\"" + FinalProg() + "Ostrel_x86\"\n"),
+              std::string::npos);
+    EXPECT_EQ(fs::file_size(Data() + "Nagrywanie.K5P"), kServerSettingsSize);
+    EXPECT_EQ(CurrentRecordingFolders(Data(), root_).value_or(TInstallFolders{}).DirCom, req.Folders.DirCom);
+    EXPECT_EQ(ReadFolderInfoDataDir(Prog() + kServerFolderInfoFile).value_or(""), FinalData());
   }
 }
 

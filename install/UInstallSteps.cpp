@@ -17,6 +17,7 @@
 
 #include "core/DateTime.h"
 #include "core/Paths.h"
+#include "core/USafeConfig.h"
 
 extern char** environ;
 
@@ -209,6 +210,27 @@ int ModeForContent(const std::vector<std::vector<std::uint8_t>>& pieces) {
   return elf || script ? 0755 : 0644;
 }
 
+int ModeForFile(const std::string& name, const std::vector<std::vector<std::uint8_t>>& pieces) {
+  return IsPrivateFileName(name) ? 0600 : ModeForContent(pieces);
+}
+
+bool SameContent(const std::string& path, const std::vector<std::vector<std::uint8_t>>& pieces) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  std::size_t total = 0;
+  for (const auto& p : pieces) total += p.size();
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == total;
+  std::vector<std::uint8_t> buf;
+  for (const auto& p : pieces) {
+    if (!same) break;
+    buf.resize(p.size());
+    same = ReadFully(fd, buf.data(), buf.size()) == buf.size() && buf == p;
+  }
+  ::close(fd);
+  return same;
+}
+
 std::string BuildDesktopEntry(const std::string& name, const std::string& description,
                               const std::string& target, const std::string& workDir) {
   std::string e = "[Desktop Entry]\n";
@@ -243,6 +265,62 @@ std::string BuildServerUnit(const std::string& programPath) {
   u += "\n[Install]\n";
   u += "WantedBy=multi-user.target\n";
   return u;
+}
+
+std::optional<std::pair<unsigned, unsigned>> AccountIds(const std::string& root, const std::string& name) {
+  std::string r = root;
+  while (!r.empty() && r.back() == '/') r.pop_back();
+  std::string text;
+  if (!ReadWholeFile(r + "/etc/passwd", text)) return std::nullopt;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    // name:password:uid:gid:...
+    std::vector<std::string> f;
+    std::size_t a = start;
+    while (f.size() < 4) {
+      std::size_t c = text.find(':', a);
+      if (c == std::string::npos || c > end) break;
+      f.push_back(text.substr(a, c - a));
+      a = c + 1;
+    }
+    start = end + 1;
+    if (f.size() < 4 || f[0] != name) continue;
+    char* e1 = nullptr;
+    char* e2 = nullptr;
+    const unsigned long uid = std::strtoul(f[2].c_str(), &e1, 10);
+    const unsigned long gid = std::strtoul(f[3].c_str(), &e2, 10);
+    if (f[2].empty() || f[3].empty() || *e1 != '\0' || *e2 != '\0') return std::nullopt;
+    return std::make_pair(static_cast<unsigned>(uid), static_cast<unsigned>(gid));
+  }
+  return std::nullopt;
+}
+
+bool CreateServiceAccount(const std::string& root, const std::string& name, const std::string& description,
+                          const std::string& folder, bool newFolder, const std::string& sysusers,
+                          std::uint32_t waitMs) {
+  std::string r = root;
+  while (!r.empty() && r.back() == '/') r.pop_back();
+  const std::string dir = r + "/etc/sysusers.d/";
+  const std::string entryPath = dir + name + ".conf";
+  // A system user with its own group, no home ("/") and no login shell.
+  const std::string entry = "u " + name + " - \"" + description + "\" - -\n";
+  if (!CreateFolderPath(dir) || !SaveBufferFile(entry.data(), entry.size(), entryPath)) return false;
+  std::vector<std::string> args;
+  if (!r.empty()) args.push_back("--root=" + r);
+  args.push_back(entryPath);
+  if (sysusers.empty() || !RunAndWait(sysusers, args, waitMs)) return false;
+  const auto ids = AccountIds(r, name);
+  if (!ids) return false;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool given = ::fstat(fd, &st) == 0;
+  if (given && st.st_uid != ids->first)
+    given = newFolder && ::fchown(fd, static_cast<uid_t>(ids->first), static_cast<gid_t>(ids->second)) == 0;
+  ::close(fd);
+  return given;
 }
 
 bool RunAndWait(const std::string& program, const std::vector<std::string>& args,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orv {
@@ -46,6 +47,11 @@ TPlaceResult PlaceFile(const std::string& folder, const std::string& name,
                        const std::vector<std::vector<std::uint8_t>>& pieces, int mode);
 // Programs (an ELF image or a "#!" script) are installed executable, other files not.
 int ModeForContent(const std::vector<std::vector<std::uint8_t>>& pieces);
+// The mode of a shipped file: the names the programs write 0600 (they may hold passwords) get
+// that, programs 0755, the rest 0644.
+int ModeForFile(const std::string& name, const std::vector<std::vector<std::uint8_t>>& pieces);
+// Whether the regular file at path (not followed when it is a link) holds exactly these bytes.
+bool SameContent(const std::string& path, const std::vector<std::vector<std::uint8_t>>& pieces);
 
 // The start-menu entry that stands for a shell link: Exec runs target, Path is its working folder.
 std::string BuildDesktopEntry(const std::string& name, const std::string& description,
@@ -55,6 +61,18 @@ std::string BuildDesktopEntry(const std::string& name, const std::string& descri
 // working folder, restarted after a failure, stopped by SIGTERM.
 inline constexpr char kServerUnitName[] = "Orvanta_Prg.service";
 std::string BuildServerUnit(const std::string& programPath);
+
+// A system account for a service, made as Debian packages make theirs: an entry in the root's
+// etc/sysusers.d/<name>.conf ("" root: the machine's /etc), applied at once by the program
+// sysusers (systemd-sysusers, given the root) and at every boot after; then the account gets the
+// folder it writes in (owner and group; its mode stays). Only a folder that is new (newFolder) or
+// the account's already: one that other programs use stays theirs, since the account could then
+// replace their files. False when a step fails or the folder is not the account's to have.
+bool CreateServiceAccount(const std::string& root, const std::string& name, const std::string& description,
+                          const std::string& folder, bool newFolder, const std::string& sysusers,
+                          std::uint32_t waitMs);
+// The user and group id of an account in the root's etc/passwd.
+std::optional<std::pair<unsigned, unsigned>> AccountIds(const std::string& root, const std::string& name);
 
 // Runs a program with its arguments (no shell), waits up to waitMs for its end and reports
 // whether it ended with status 0. One that runs longer is killed and counts as failed.

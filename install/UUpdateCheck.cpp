@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,10 +65,12 @@ std::string Lower(std::string s) {
 }
 
 // One GET. Body bytes go to the sink (false stops the transfer as a failure); progress follows
-// the announced length unless the response comes chunked.
+// the announced length unless the response comes chunked. A response that announces more than
+// maxLength is refused before its body.
 struct TTransfer {
   std::function<bool(const char*, std::size_t)> sink;
   TUpdateProgress progress;
+  std::uint64_t maxLength = UINT64_MAX;
   bool chunked = false;
   long long contentLength = -1;
   int lastPercent = -1;
@@ -92,6 +95,7 @@ std::size_t OnHeader(char* p, std::size_t size, std::size_t n, void* user) {
       char* end = nullptr;
       const long long v = std::strtoll(value.c_str(), &end, 10);
       if (end != value.c_str() && *end == '\0') t->contentLength = v;
+      if (t->contentLength > 0 && static_cast<std::uint64_t>(t->contentLength) > t->maxLength) return 0;
     }
   }
   return size * n;
@@ -178,6 +182,12 @@ std::optional<TMinisignKey> KeyOf(const TUpdateSettings& s) {
 }
 
 }  // namespace
+
+std::uint64_t UpdateSizeLimit(const std::string& ownPath) {
+  struct stat st {};
+  if (::stat(ownPath.c_str(), &st) != 0 || st.st_size <= 0) return TUpdateSettings{}.MaxDownloadBytes;
+  return static_cast<std::uint64_t>(st.st_size) * kUpdateSizeFactor;
+}
 
 TUpdateSettings UpdateSettingsOfBuild() {
   TUpdateSettings s;
@@ -296,7 +306,13 @@ std::optional<TDownloadedUpdate> DownloadUpdate(const TUpdateSettings& s, const 
   }
   TTransfer file;
   file.progress = progress;
-  file.sink = [&](const char* p, std::size_t n) { return WriteFully(fd, p, n); };
+  file.maxLength = s.MaxDownloadBytes;
+  std::uint64_t received = 0;
+  file.sink = [&](const char* p, std::size_t n) {
+    // A server that sends more than it announced, or sends chunked without end, stops here.
+    received += n;
+    return received <= s.MaxDownloadBytes && WriteFully(fd, p, n);
+  };
   bool ok = HttpGet(s, kSetupPath, file);
   if (::close(fd) != 0) ok = false;
 

@@ -23,9 +23,17 @@ struct TUpdateSettings {
   std::string PublicKey;
   std::uint32_t ConnectTimeoutMs = 2000;
   std::uint32_t ReadTimeoutMs = 2000;
+  // A download that announces or brings more bytes is stopped and deleted: a server (or anyone
+  // between) cannot fill the disk. The installer sets it from its own size (UpdateSizeLimit).
+  std::uint64_t MaxDownloadBytes = 256ull << 20;
 };
 
 TUpdateSettings UpdateSettingsOfBuild();
+
+// The largest update the installer takes: a few times its own file, which carries the whole
+// product; the default when its size cannot be read.
+inline constexpr std::uint64_t kUpdateSizeFactor = 4;
+std::uint64_t UpdateSizeLimit(const std::string& ownPath);
 
 struct TMinisignKey {
   std::array<std::uint8_t, 8> KeyId{};
@@ -61,8 +69,9 @@ struct TDownloadedUpdate {
 // Progress in per cent, when the server announces the length and does not send it chunked.
 using TUpdateProgress = std::function<void(int percent)>;
 
-// Downloads setup.exe and its signature; nothing when the transfer fails or the file is not
-// signed by the build's key (the file and its folder are then deleted).
+// Downloads setup.exe and its signature; nothing when the transfer fails, the file is larger
+// than MaxDownloadBytes or not signed by the build's key (the file and its folder are then
+// deleted).
 std::optional<TDownloadedUpdate> DownloadUpdate(const TUpdateSettings& s, const std::string& version,
                                                 const TUpdateProgress& progress);
 

@@ -107,6 +107,12 @@ class UpdateDownload : public ::testing::Test {
   void PublishVersion(const std::string& text) { test::WriteText(web_ / "pub/parvo11/Version.txt", text); }
   void PublishSetup(const std::string& text) { test::WriteText(web_ / "pub/parvo11/setup.exe", text); }
   std::string SetupPath() const { return web_ / "pub/parvo11/setup.exe"; }
+  // No download folder is left in TMPDIR (the local server keeps its own folder there).
+  bool NoLeftovers() const {
+    for (const auto& e : fs::directory_iterator(tmp_.path()))
+      if (e.path().filename().string().rfind("parvo-update-", 0) == 0) return false;
+    return true;
+  }
 
   TempDir dir_, web_, tmp_;
   std::string oldTmp_;
@@ -176,24 +182,19 @@ TEST_F(UpdateDownload, ASignedInstallerIsSavedPrivatelyAndRuns) {
 TEST_F(UpdateDownload, UnsignedOrForeignOrChangedInstallersAreDeletedAndNeverRun) {
   test::UpdateServer server(web_.path());
   settings_.UpdateHost = server.Host();
-  auto noLeftovers = [&] {
-    for (const auto& e : fs::directory_iterator(tmp_.path()))
-      if (e.path().filename().string().rfind("parvo-update-", 0) == 0) return false;
-    return true;
-  };
-  ASSERT_TRUE(noLeftovers());
+  ASSERT_TRUE(NoLeftovers());
   // No signature on the server.
   EXPECT_FALSE(DownloadUpdate(settings_, "V11.6.01", nullptr));
-  EXPECT_TRUE(noLeftovers());
+  EXPECT_TRUE(NoLeftovers());
   // Signed by another key.
   stranger_.Sign(SetupPath());
   EXPECT_FALSE(DownloadUpdate(settings_, "V11.6.01", nullptr));
-  EXPECT_TRUE(noLeftovers());
+  EXPECT_TRUE(NoLeftovers());
   // Signed, then changed on the server.
   key_.Sign(SetupPath());
   PublishSetup(setupText_ + "#");
   EXPECT_FALSE(DownloadUpdate(settings_, "V11.6.01", nullptr));
-  EXPECT_TRUE(noLeftovers());
+  EXPECT_TRUE(NoLeftovers());
   // No key in the build: nothing is downloaded.
   PublishSetup(setupText_);
   key_.Sign(SetupPath());
@@ -221,6 +222,33 @@ TEST_F(UpdateDownload, AChunkedTransferMovesNoBar) {
   EXPECT_EQ(test::ReadText(u->Path), setupText_);
   EXPECT_TRUE(progress.empty());
   DiscardUpdate(*u);
+}
+
+// The server announces the length, or sends chunked without one: either way a signed installer
+// over the limit is stopped and nothing of it stays; one of exactly the limit passes.
+TEST_F(UpdateDownload, AnInstallerOverTheSizeLimitIsStoppedAndDeleted) {
+  key_.Sign(SetupPath());
+  const std::uint64_t size = setupText_.size();
+  struct Case {
+    bool chunked;
+    std::uint64_t limit;
+    bool kept;
+  };
+  const Case cases[] = {{false, size - 1, false}, {true, size - 1, false}, {true, 1000, false},
+                        {false, size, true}, {true, size, true}};
+  for (const Case& c : cases) {
+    test::UpdateServer server(web_.path(), c.chunked);
+    settings_.UpdateHost = server.Host();
+    settings_.MaxDownloadBytes = c.limit;
+    const auto u = DownloadUpdate(settings_, "V11.6.01", nullptr);
+    EXPECT_EQ(u.has_value(), c.kept) << c.chunked << " " << c.limit;
+    if (u) DiscardUpdate(*u);
+    EXPECT_TRUE(NoLeftovers()) << c.chunked << " " << c.limit;
+  }
+  // The installer's own limit: a few times its file.
+  test::WriteText(dir_ / "Setup", std::string(1000, 'i'));
+  EXPECT_EQ(UpdateSizeLimit(dir_ / "Setup"), 1000 * kUpdateSizeFactor);
+  EXPECT_EQ(UpdateSizeLimit(dir_ / "missing"), TUpdateSettings{}.MaxDownloadBytes);
 }
 
 TEST(UpdateCheck, SavedNamesHoldOnlySafeCharacters) {

@@ -17,7 +17,10 @@
 #include "k5/UK5Config.h"
 #include "k5/UTCPConnect.h"
 #include "platform/DeviceIo.h"
+#include "k6/UK6Util.h"
+#include "platform/SerialPort.h"
 #include "platform/Socket.h"
+#include "tests/support/PseudoTerminal.h"
 
 namespace orv::test {
 namespace {
@@ -60,29 +63,49 @@ INSTANTIATE_TEST_SUITE_P(Wires, K5LinkImage, ::testing::Values(kLinkSerial, kLin
 // ---- Serial cable
 
 // The line settings the port was opened with, as the terminal reports them.
-termios LineOf(const std::string& path) {
+termios LineOf(const peers::K5Sim& sim) {
   termios t{};
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(::tcgetattr(fd, &t), 0);
-  ::close(fd);
+  EXPECT_TRUE(sim.LineSettings(t));
   return t;
 }
 
 TEST_F(K5Link, CableAndModemLineSettings) {
   UseSerial(kInst);
   ASSERT_TRUE(K5Connect(kInst, false, nullptr));
-  termios t = LineOf(sim_.DevicePath());
+  termios t = LineOf(sim_);
   EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B57600));
   EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
   EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
   ASSERT_TRUE(K5OpenComTerminal(kInst, kComNr));
-  t = LineOf(sim_.DevicePath());
+  t = LineOf(sim_);
   EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B1200));
   ASSERT_TRUE(K5OpenCom(kInst, kComNr, 57600, true, true, true, 8, kK5ParityNone));
-  t = LineOf(sim_.DevicePath());
+  t = LineOf(sim_);
   EXPECT_NE(t.c_cflag & CRTSCTS, 0u);  // the modem's CTS flow control
   // (A pseudo-terminal keeps 8 bits without parity whatever is asked, so framing is not seen.)
+}
+
+// The K6 unit's port, open at its speed, is the COM number the K5 setup dialog tries (its port
+// test, "Szukaj", the SMDR terminal): the recorder's side finds it held, as if it were not there,
+// and the unit's line keeps its speed and gets no byte.
+TEST_F(K5Link, ExclusiveTheRecorderCannotTakeTheUnitsPort) {
+  PseudoTerminal unitLine;
+  ASSERT_FALSE(unitLine.path.empty());
+  SetSerialKind(kInst, unitLine.path, false);
+  const std::unique_ptr<TByteLink> unit = MakeK6SerialLink(unitLine.path);
+  ASSERT_TRUE(unit->Open());
+  EXPECT_FALSE(K5OpenCom(kInst, kComNr, 57600, false, false, false, 8, kK5ParityNone));
+  EXPECT_FALSE(K5OpenComTerminal(kInst, kComNr));
+  std::uint8_t buf[32];
+  EXPECT_FALSE(K5SendCommand(kInst, 0x22, 0, 0, 32, nullptr, buf, 32, false, false));
+  EXPECT_EQ(K5GetLinkStatus(kInst), kK5ErrOpen);
+  std::uint32_t baud = 0;
+  ASSERT_EQ(SerialSpeedOf(unitLine.master, baud), 0);  // the master side reports its slave's line
+  EXPECT_EQ(baud, 921600u);
+  pollfd p{unitLine.master, POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, 0), 0) << "a byte reached the unit";
+  unit->Close();
+  EXPECT_TRUE(K5OpenCom(kInst, kComNr, 57600, false, false, false, 8, kK5ParityNone));
 }
 
 TEST_F(K5Link, SerialFrameOnTheWireAndPortByNumber) {

@@ -161,11 +161,13 @@ TEST_F(K6HandlerTest, LocalListeningOpensItsOutputAndPlaysWholeSeconds) {
   ASSERT_EQ(out->Writes().size(), 1u);
   EXPECT_EQ(out->Writes()[0], second);
   EXPECT_EQ(k6.ListenBufferCount(), 100u);
-  // The default output exists on any machine (silent without a card).
-  TK6 plain;
-  EXPECT_TRUE(plain.StartLiveListen(256));
-  plain.StopLiveListen();
-  EXPECT_EQ(plain.ListenChannel(), 0);
+  // Without a card the default output does not open: listening is refused and nothing is
+  // listened to.
+  if (!SoundCardPresent()) {
+    TK6 plain;
+    EXPECT_FALSE(plain.StartLiveListen(256));
+    EXPECT_EQ(plain.ListenChannel(), 0);
+  }
 }
 
 // A link that is not started: the test runs its loop by hand over a loop byte link, and reads

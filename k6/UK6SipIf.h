@@ -11,6 +11,8 @@ inline constexpr std::uint8_t kSipDispRtpPort1 = 1;
 inline constexpr std::uint8_t kSipDispRtpPort2 = 2;
 inline constexpr std::uint8_t kSipDispCallEnd = 4;
 inline constexpr std::uint8_t kSipDispCallStart = 8;
+// The VoIP lines a decoder keeps calls on (0 to kSipLines - 1).
+inline constexpr std::uint8_t kSipLines = 32;
 inline constexpr std::uint16_t kSipMaxPacket = 2047;
 inline constexpr std::uint32_t kSipAudioBlock = 4096;
 

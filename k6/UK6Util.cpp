@@ -379,7 +379,10 @@ bool TK6CommCore::Pass() {
 
   if (!Conn) {
     Stage(kStageNotConnected);
-    if (LinkTerminated()) return false;
+    if (LinkTerminated()) {
+      SipFlushAll();
+      return false;
+    }
     (void)LinkSleep(100);
     if (WatchDog && Since(WDogSystTmOut) > failCount_ * kK6ReconnectStepMs && !Reconnect()) {
       if (failCount_ < kK6MaxFailCount) ++failCount_;
@@ -535,7 +538,10 @@ bool TK6CommCore::Pass() {
       for (std::uint8_t s = 0; s < kCardSlots; ++s) SendCommand(s, kK6CmdStop, 0, 0, nullptr);
       SendCommand(kSystemStream, kK6CmdStop, 0, 0, nullptr);
     }
-    if (--countdown_ == 0) return false;
+    if (--countdown_ == 0) {
+      SipFlushAll();
+      return false;
+    }
   }
   return true;
 }
@@ -652,6 +658,12 @@ void TK6CommCore::SipFlush(std::uint8_t line) {
   // The audio still in the line's window goes into the recording before the call is cleared.
   SIPDecod->RTPFlush(line);
   while (const std::uint16_t n = SIPDecod->RTPNextBlock(line)) SipBlock(line, n);
+}
+
+void TK6CommCore::SipFlushAll() {
+  if (!SIPDecod) return;
+  for (std::uint8_t line = 0; line < kSipLines; ++line)
+    if (SIPDecod->GetCallActivity(line)) SipFlush(line);
 }
 
 void TK6CommCore::RtpStep(const TRoDec& d, bool tx) {

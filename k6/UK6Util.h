@@ -389,6 +389,8 @@ class TK6CommCore : public TK6ReplySink {
   // A mixed block of n bytes of SIP line `line` into its channel's audio queue.
   void SipBlock(std::uint8_t line, std::uint16_t n);
   void SipFlush(std::uint8_t line);
+  // As the link ends: every call in progress hands over what its RTP window still holds.
+  void SipFlushAll();
   // The reply families of the dispatch.
   void LineReply(const TRoDec& d, const TK6Origin& o);
   void CaptureReply(const TRoDec& d);

@@ -63,6 +63,15 @@ int TLumoEngine::Start() {
     LumoLog("Nie można przejść do folderu roboczego " + workDir_ + ".");
     return -EIO;
   }
+  // One service of a name per work folder: a second one stops before it touches the folder.
+  if (folderLock_.Take(IncludeTrailingSlash(workDir_), opt_.serviceName + ".lock") ==
+      TFolderLock::Result::Held) {
+    const pid_t holder = folderLock_.Holder();
+    LumoLog("Folder roboczy " + workDir_ + " jest już używany przez usługę " + opt_.serviceName +
+            (holder > 0 ? " (proces " + std::to_string(holder) + ")" : std::string()) +
+            ": druga usługa nie zostanie uruchomiona.");
+    return -EBUSY;
+  }
   // A save killed half-way (here, or by the server sharing the folder) left its temporary file.
   (void)RemoveStaleTempFiles(IncludeTrailingSlash(workDir_));
   TLumoCnf c;
@@ -115,6 +124,7 @@ void TLumoEngine::Stop() {
   if (serviceThread_.joinable()) serviceThread_.join();
   (void)refusals_.Flush(true);
   (void)sessionFaults_.Flush(true);
+  folderLock_.Release();
   started_ = false;
 }
 
@@ -180,13 +190,25 @@ void TLumoEngine::Admit(TcpSocket s) {
   SessionSlot* p = slot.get();
   sessions_.push_back(std::move(slot));
   p->thread = std::thread([this, p, peer] {
+    SessionEnd end = SessionEnd::Abandoned;
     try {
       TLumoSocketConn conn(p->sock, opt_.timings.sendTimeoutMs);
-      RunSession(conn, peer);
+      end = RunSession(conn, peer);
     } catch (const std::exception& e) {
       LumoLog(std::string("Sesja zakończona błędem: ") + e.what());
     }
-    p->sock.Shutdown();
+    // The connection goes with its session, not when the slot is reaped later. A client that
+    // went silent may well be gone (a machine switched off, a cable pulled): it gets a reset,
+    // so nothing is left queued and retried for nobody.
+    TcpSocket sock;
+    {
+      MutexLock l(sessionsLock_);
+      sock = std::move(p->sock);
+    }
+    if (end == SessionEnd::Abandoned)
+      sock.Abort();
+    else
+      sock.Close();
     {
       MutexLock l(sessionsLock_);
       if (--sessionsPerAddress_[p->address] <= 0) sessionsPerAddress_.erase(p->address);
@@ -214,17 +236,18 @@ void TLumoEngine::ReapSessions(bool all) {
     if (s->thread.joinable()) s->thread.join();
 }
 
-void TLumoEngine::RunSession(ILumoConn& c, const std::string& peer) {
+TLumoEngine::SessionEnd TLumoEngine::RunSession(ILumoConn& c, const std::string& peer) {
   const TLumoTimings& t = opt_.timings;
   auto send = [&](const std::string& s) { return c.Send(s.data(), s.size()); };
   while (!stopping_.load()) {
-    if (c.WaitReadable(t.sessionIdleMs) != 1) return;
-    bool tooLong = false;
-    const std::string line = LumoRecvLine(c, t.lineWaitMs, &tooLong);
-    if (tooLong)
+    if (c.WaitReadable(t.sessionIdleMs) != 1) return SessionEnd::Abandoned;
+    TLumoLineEnd how = TLumoLineEnd::Closed;
+    const std::string line = LumoRecvLine(c, t.lineWaitMs, &how);
+    if (how == TLumoLineEnd::TooLong)
       LogEpisode(sessionFaults_, LumoPeerKey(peer),
                  "Sesja " + peer + ": zbyt długie żądanie, połączenie zamknięte.");
-    if (line.empty()) return;
+    if (how == TLumoLineEnd::Empty || how == TLumoLineEnd::Closed) return SessionEnd::Closed;
+    if (how != TLumoLineEnd::Line) return SessionEnd::Abandoned;
     bool ok = true;
     switch (ParseLumoCommand(line)) {
       case TLumoCmd::None:
@@ -249,9 +272,11 @@ void TLumoEngine::RunSession(ILumoConn& c, const std::string& peer) {
         (void)send(reply);  // a broken connection shows at the next wait
         break;
       }
-      case TLumoCmd::CnfWrite:
-        if (!ConfigWrite(c, peer)) return;
+      case TLumoCmd::CnfWrite: {
+        SessionEnd end = SessionEnd::Closed;
+        if (!ConfigWrite(c, peer, end)) return end;
         break;
+      }
       case TLumoCmd::TestSer:
         ok = send("OK\r\n");
         if (ok) StartTest(kTestSerial);
@@ -278,8 +303,9 @@ void TLumoEngine::RunSession(ILumoConn& c, const std::string& peer) {
         ok = send("\r\n");
         break;
     }
-    if (!ok) return;
+    if (!ok) return SessionEnd::Abandoned;
   }
+  return SessionEnd::Closed;
 }
 
 bool TLumoEngine::DataGet(ILumoConn& c, std::int64_t n, const std::string& peer) {
@@ -310,11 +336,17 @@ bool TLumoEngine::DataGet(ILumoConn& c, std::int64_t n, const std::string& peer)
   return true;
 }
 
-bool TLumoEngine::ConfigWrite(ILumoConn& c, const std::string& peer) {
+bool TLumoEngine::ConfigWrite(ILumoConn& c, const std::string& peer, SessionEnd& end) {
   const TLumoTimings& t = opt_.timings;
+  // A reply that does not go out means a client that stopped taking them.
+  end = SessionEnd::Abandoned;
   auto send = [&](const std::string& s) { return c.Send(s.data(), s.size()); };
-  const std::string lenLine = LumoRecvLine(c, t.lineWaitMs);
-  if (lenLine.empty()) return false;
+  TLumoLineEnd how = TLumoLineEnd::Closed;
+  const std::string lenLine = LumoRecvLine(c, t.lineWaitMs, &how);
+  if (lenLine.empty()) {
+    if (how == TLumoLineEnd::Empty || how == TLumoLineEnd::Closed) end = SessionEnd::Closed;
+    return false;
+  }
   if (LumoNumber(lenLine) != kLumoCnfSize) return send("ERROR\r\n");
   unsigned char rec[kLumoCnfSize];
   TLumoCnf cnf;

@@ -20,6 +20,7 @@
 #include "lumo/ULumoProtocol.h"
 #include "lumo/ULumoRing.h"
 #include "lumo/ULumoSources.h"
+#include "platform/FolderLock.h"
 #include "platform/Mutex.h"
 #include "platform/Socket.h"
 
@@ -43,8 +44,10 @@ class TLumoEngine {
   TLumoEngine& operator=(const TLumoEngine&) = delete;
 
   // Work folder, configuration, listener, and the first acquisition start a moment later.
-  // 0, or -EIO when the work folder cannot be made the current folder. A taken port is
-  // reported in the log and the engine runs on without a listener.
+  // 0, or -EIO when the work folder cannot be made the current folder, or -EBUSY when another
+  // service of the same name holds the work folder (its lock file "<serviceName>.lock", held
+  // until Stop; the log says so and nothing in the folder is touched). A taken port is reported
+  // in the log and the engine runs on without a listener.
   [[nodiscard]] int Start();
   // Ends the sessions, the listener, the timers and the acquisition source, and joins them.
   void Stop();
@@ -62,9 +65,13 @@ class TLumoEngine {
   std::uint32_t Restarts() const { return restarts_.load(); }
   int OpenSessions() const { return sessionsOpen_.load(); }
 
+  // How a session ended: by the client (an empty line, the end of its stream) or the engine's
+  // stop; or because the client went silent (no request within the idle time, a request or
+  // record not completed within its wait) or stopped taking a reply within the send wait.
+  enum class SessionEnd : std::uint8_t { Closed, Abandoned };
   // One session over a connection: requests until an empty line, the idle time-out or a failed
   // reply. Public so the fuzz target can drive it over bytes in memory.
-  void RunSession(ILumoConn& conn, const std::string& peer);
+  SessionEnd RunSession(ILumoConn& conn, const std::string& peer);
 
  private:
   struct SessionSlot {
@@ -98,12 +105,13 @@ class TLumoEngine {
 
   // Commands with more to them than a fixed reply; false when the session must end.
   bool DataGet(ILumoConn& c, std::int64_t n, const std::string& peer);
-  bool ConfigWrite(ILumoConn& c, const std::string& peer);
+  bool ConfigWrite(ILumoConn& c, const std::string& peer, SessionEnd& end);
   void AcceptCnf(TLumoCnf cnf, const std::string& peer);
 
   TLumoRing& ring_;
   TLumoEngineOptions opt_;
   std::string workDir_;
+  TFolderLock folderLock_;
   TLumoCnfStore cnf_;
   TLumoAccess access_;
   TLumoFeed feed_;

@@ -12,12 +12,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "core/Ansi.h"
 #include "core/UFolderInfo.h"
 #include "core/USafeConfig.h"
 #include "tests/support/LumoExchange.h"
 #include "tests/support/LumoKit.h"
+#include "tests/support/PrivateNetwork.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {
@@ -158,6 +160,46 @@ TEST_F(LumoEngineTest, EmptyLineAndIdleTimeEndTheSession) {
   LumoClient b(engine->ListenPort());
   EXPECT_TRUE(b.Closed(2000));
   EXPECT_TRUE(WaitUntil([&] { return engine->OpenSessions() == 0; }));
+}
+
+// Whether the calling thread's network namespace holds a TCP connection from local port `from`
+// to remote port `to` (IPv4; /proc gives the ports in hexadecimal after the colon).
+bool TcpConnectionExists(std::uint16_t from, std::uint16_t to) {
+  std::istringstream in(test::ReadText("/proc/thread-self/net/tcp"));
+  std::string line;
+  std::getline(in, line);  // the heading
+  auto port = [](const std::string& a) {
+    return static_cast<std::uint16_t>(std::stoul(a.substr(a.find(':') + 1), nullptr, 16));
+  };
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote;
+    if (fields >> slot >> local >> remote && port(local) == from && port(remote) == to) return true;
+  }
+  return false;
+}
+
+// A client that vanishes without closing (its machine switched off; here the loopback of a
+// network namespace of the test's own goes down, so neither a FIN nor a reset gets through): the
+// idle rule ends its session, and its connection goes with it at once, not left retrying a close
+// to nobody.
+TEST_F(LumoEngineTest, AVanishedClientsConnectionEndsWithItsSession) {
+  test::PrivateNetwork net;
+  if (!net.ok()) GTEST_SKIP() << "needs root: a network namespace of the test's own";
+  timings.sessionIdleMs = 300;
+  Start(BaseCnf());
+  LumoClient c(engine->ListenPort());
+  c.Line("DATACNT");
+  ASSERT_EQ(c.Reply(), "0");
+  const std::uint16_t server = engine->ListenPort(), client = c.socket().LocalPort();
+  ASSERT_TRUE(TcpConnectionExists(server, client));
+  ASSERT_TRUE(net.SetLoopback(false));
+  EXPECT_TRUE(WaitUntil([&] { return engine->OpenSessions() == 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return !TcpConnectionExists(server, client); }))
+      << "the connection outlived its session";
+  // The stop wakes the accept loop through the loopback.
+  ASSERT_TRUE(net.SetLoopback(true));
+  engine.reset();
 }
 
 TEST_F(LumoEngineTest, ConfigurationReadGivesTheRecord) {

@@ -58,12 +58,18 @@ std::int64_t LumoNumber(std::string_view text) {
   return v;
 }
 
-std::string LumoRecvLine(ILumoConn& c, std::uint32_t waitMs, bool* tooLong) {
+std::string LumoRecvLine(ILumoConn& c, std::uint32_t waitMs, TLumoLineEnd* end) {
+  TLumoLineEnd ignored;
+  TLumoLineEnd& how = end != nullptr ? *end : ignored;
   std::string text;
-  if (tooLong) *tooLong = false;
   char buf[511];
   for (;;) {
-    if (c.WaitReadable(waitMs) != 1) return {};
+    const int ready = c.WaitReadable(waitMs);
+    if (ready != 1) {
+      how = ready == 0 ? TLumoLineEnd::TimedOut : TLumoLineEnd::Closed;
+      return {};
+    }
+    how = TLumoLineEnd::Closed;
     const ssize_t n = c.PeekNow(buf, sizeof(buf));
     if (n <= 0) return {};
     const auto len = static_cast<std::size_t>(n);
@@ -71,21 +77,25 @@ std::string LumoRecvLine(ILumoConn& c, std::uint32_t waitMs, bool* tooLong) {
     if (!text.empty() && text.back() == '\r' && buf[0] == '\n') {
       if (c.RecvNow(buf, 1) != 1) return {};
       text.pop_back();
+      how = text.empty() ? TLumoLineEnd::Empty : TLumoLineEnd::Line;
       return text;
     }
-    std::size_t end = len;
+    std::size_t stop = len;
     for (std::size_t i = 0; i + 1 < len; ++i) {
       if (buf[i] == '\r' && buf[i + 1] == '\n') {
-        end = i;
+        stop = i;
         break;
       }
     }
-    const std::size_t take = end == len ? len : end + 2;
+    const std::size_t take = stop == len ? len : stop + 2;
     if (c.RecvNow(buf, take) != static_cast<ssize_t>(take)) return {};
-    text.append(buf, end);
-    if (end != len) return text;
+    text.append(buf, stop);
+    if (stop != len) {
+      how = text.empty() ? TLumoLineEnd::Empty : TLumoLineEnd::Line;
+      return text;
+    }
     if (text.size() > kLumoMaxLine) {
-      if (tooLong) *tooLong = true;
+      how = TLumoLineEnd::TooLong;
       return {};
     }
   }

@@ -55,9 +55,18 @@ class ILumoConn {
   virtual bool Send(const void* data, std::size_t len) = 0;
 };
 
-// Reads one request line, waiting up to waitMs for each piece. Empty when none came in time,
-// the stream ended, the line was empty, or it grew past kLumoMaxLine (then *tooLong is set).
-std::string LumoRecvLine(ILumoConn& c, std::uint32_t waitMs, bool* tooLong = nullptr);
+// How a request line ended.
+enum class TLumoLineEnd : std::uint8_t {
+  Line,      // a line with text
+  Empty,     // CR LF alone
+  Closed,    // the stream ended or failed first
+  TimedOut,  // a wait for more ran out first
+  TooLong,   // it grew past kLumoMaxLine
+};
+
+// Reads one request line, waiting up to waitMs for each piece. Empty unless *end (when given)
+// is Line.
+std::string LumoRecvLine(ILumoConn& c, std::uint32_t waitMs, TLumoLineEnd* end = nullptr);
 
 // Takes exactly len bytes, waiting up to waitMs for each piece; returns how many came.
 std::size_t LumoRecvExact(ILumoConn& c, void* buf, std::size_t len, std::uint32_t waitMs);

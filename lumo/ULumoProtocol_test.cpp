@@ -90,27 +90,33 @@ TEST(LumoProtocol, LinesAcrossPieces) {
     const char* name;
     std::vector<std::string> pieces;
     std::vector<std::string> lines;
+    TLumoLineEnd last;  // how the last line ended
   };
   const Case cases[] = {
-      {"one piece", {"DATACNT\r\n"}, {"DATACNT"}},
-      {"terminator later", {"DATA", "CNT", "\r\n"}, {"DATACNT"}},
-      {"CR and LF apart", {"DATACNT\r", "\nDATAGET5\r\n"}, {"DATACNT", "DATAGET5"}},
-      {"two lines at once", {"A\r\nB\r\n"}, {"A", "B"}},
-      {"empty line", {"\r\n"}, {""}},
-      {"never completed", {"DATACNT"}, {""}},
-      {"lone LF is data", {"A\nB\r\n"}, {"A\nB"}},
+      {"one piece", {"DATACNT\r\n"}, {"DATACNT"}, TLumoLineEnd::Line},
+      {"terminator later", {"DATA", "CNT", "\r\n"}, {"DATACNT"}, TLumoLineEnd::Line},
+      {"CR and LF apart", {"DATACNT\r", "\nDATAGET5\r\n"}, {"DATACNT", "DATAGET5"},
+       TLumoLineEnd::Line},
+      {"CR and LF apart, empty", {"\r", "\n"}, {""}, TLumoLineEnd::Empty},
+      {"two lines at once", {"A\r\nB\r\n"}, {"A", "B"}, TLumoLineEnd::Line},
+      {"empty line", {"\r\n"}, {""}, TLumoLineEnd::Empty},
+      {"never completed", {"DATACNT"}, {""}, TLumoLineEnd::TimedOut},
+      {"nothing at all", {}, {""}, TLumoLineEnd::TimedOut},
+      {"lone LF is data", {"A\nB\r\n"}, {"A\nB"}, TLumoLineEnd::Line},
   };
   for (const Case& c : cases) {
     PieceConn conn(c.pieces);
-    for (const std::string& want : c.lines) EXPECT_EQ(LumoRecvLine(conn, 0), want) << c.name;
+    TLumoLineEnd end = TLumoLineEnd::Closed;
+    for (const std::string& want : c.lines) EXPECT_EQ(LumoRecvLine(conn, 0, &end), want) << c.name;
+    EXPECT_EQ(end, c.last) << c.name;
   }
 }
 
 TEST(LumoProtocol, OverlongLineIsRefused) {
   PieceConn conn({std::string(kLumoMaxLine + 600, 'A') + "\r\n"});
-  bool tooLong = false;
-  EXPECT_EQ(LumoRecvLine(conn, 0, &tooLong), "");
-  EXPECT_TRUE(tooLong);
+  TLumoLineEnd end = TLumoLineEnd::Line;
+  EXPECT_EQ(LumoRecvLine(conn, 0, &end), "");
+  EXPECT_EQ(end, TLumoLineEnd::TooLong);
 }
 
 TEST(LumoProtocol, ExactCountStopsWhenBytesRunOut) {

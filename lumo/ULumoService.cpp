@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "core/USyncBuf.h"
 #include "lumo/ULumoEngine.h"
 #include "lumo/ULumoLog.h"
+#include "platform/FolderLock.h"
 
 namespace orv {
 namespace {
@@ -42,16 +44,19 @@ std::string Dequote(const std::string& v) {
 // the others with "-" in any letter case; words without a dash are start arguments.
 constexpr TCommandOption kLumoOptions[] = {
     {"-instance=", 0, true}, {"-install", 0, true}, {"-uninstall", 0, true},
-    {"-silent", 0, true},    {"-unitdir=", 0, true}, {"-user=", 0, true}};
+    {"-silent", 0, true},    {"-unitdir=", 0, true}, {"-user=", 0, true},
+    {"-root=", 0, true}};
 
 constexpr char kLumoUsage[] =
     "Usage: Lumo [-instance=NAME] [PORT]\n"
-    "       Lumo [-instance=NAME] -install [-silent] [-unitdir=DIR] [-user=USER]\n"
+    "       Lumo [-instance=NAME] -install [-silent] [-unitdir=DIR] [-user=USER] [-root=ROOT]\n"
     "       Lumo [-instance=NAME] -uninstall [-silent] [-unitdir=DIR]\n"
     "The virtual recorder service. Without -install or -uninstall it runs as the service in the\n"
     "foreground until SIGTERM or Ctrl-C; a PORT (a whole number) becomes its listening port.\n"
     "-install writes the systemd unit Lumo1.service (Lumo1_NAME.service for an instance) into\n"
-    "DIR (/etc/systemd/system/ by default), run as USER (lumo); -uninstall removes it.\n"
+    "DIR (/etc/systemd/system/ by default, under ROOT when given: an image prepared for another\n"
+    "system, whose unit names the paths as they will be there), run as USER (lumo);\n"
+    "-uninstall removes it.\n"
     "-install, -uninstall and -silent may also be written with \"/\", every option in any\n"
     "letter case.\n";
 
@@ -86,6 +91,7 @@ std::string WantsLink(const std::string& unitDir, const std::string& name) {
 TLumoArgs ParseLumoArgs(const std::vector<std::string>& args) {
   TLumoArgs a;
   bool haveInstance = false;
+  bool haveUnitDir = false;
   for (const std::string& s : args) {
     if (s.size() >= 10 && SameNameNoCase(s.substr(0, 10), "-instance=")) {
       if (!haveInstance) a.instance = Dequote(s.substr(10));
@@ -98,11 +104,19 @@ TLumoArgs ParseLumoArgs(const std::vector<std::string>& args) {
       a.silent = true;
     } else if (s.size() > 9 && SameNameNoCase(s.substr(0, 9), "-unitdir=")) {
       a.unitDir = IncludeTrailingSlash(s.substr(9));
+      haveUnitDir = true;
+    } else if (s.size() > 6 && SameNameNoCase(s.substr(0, 6), "-root=")) {
+      a.root = s.substr(6);
     } else if (s.size() > 6 && SameNameNoCase(s.substr(0, 6), "-user=")) {
       a.user = s.substr(6);
     } else if (!s.empty() && s[0] != '-') {
       a.startArgs.push_back(s);
     }
+  }
+  if (!a.root.empty() && !haveUnitDir) {
+    std::string r = a.root;
+    while (!r.empty() && r.back() == '/') r.pop_back();
+    a.unitDir = r + "/etc/systemd/system/";
   }
   return a;
 }
@@ -161,8 +175,12 @@ int InstallLumoService(const TLumoArgs& a, const std::string& programPath, std::
       return 2;
     }
   }
-  const std::string workDir = FindLumoWorkFolder(std::filesystem::path(programPath).parent_path().string());
-  const std::string unit = BuildLumoUnit(programPath, a.instance, a.user.empty() ? "lumo" : a.user, workDir);
+  // The folder-info file names the work folder as the final system sees it; without one the
+  // program's own folder, which lies under the root.
+  const std::string workDir = FinalSystemPath(
+      a.root, FindLumoWorkFolder(std::filesystem::path(programPath).parent_path().string()));
+  const std::string unit = BuildLumoUnit(FinalSystemPath(a.root, programPath), a.instance,
+                                         a.user.empty() ? kLumoAccount : a.user, workDir);
   std::error_code ec;
   std::filesystem::create_directories(a.unitDir, ec);
   if (!WriteFileAtomic(UnitFileName(a.unitDir, name), unit.data(), unit.size(), 0644)) {
@@ -234,7 +252,9 @@ int LumoMain(int argc, char** argv) {
   o.serviceName = LumoServiceName(a.instance);
   o.startArgs = a.startArgs;
   auto engine = std::make_unique<TLumoEngine>(*ring, o);
-  if (engine->Start() != 0) return 5;  // input/output error: no work folder
+  const int started = engine->Start();
+  if (started == -EBUSY) return kExitFolderInUse;  // another one of this name works the folder
+  if (started != 0) return 5;                       // input/output error: no work folder
   LumoLog(o.serviceName + " uruchomiona.");
   int sig = 0;
   while (sigwait(&set, &sig) == 0 && sig == SIGHUP) {

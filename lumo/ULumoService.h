@@ -4,15 +4,20 @@
 //
 //   Lumo [-instance=NAME] [START-ARGUMENT]    run as the service (in the foreground, as systemd
 //                                             expects); SIGTERM or SIGINT stops it
-//   Lumo [-instance=NAME] -install [-silent] [-unitdir=DIR] [-user=USER]
+//   Lumo [-instance=NAME] -install [-silent] [-unitdir=DIR] [-user=USER] [-root=DIR]
 //   Lumo [-instance=NAME] -uninstall [-silent] [-unitdir=DIR]
 //
 // Installing writes the unit file "<Name>.service" (and its link in multi-user.target.wants, so
-// the unit starts with the next boot); starting it now is left to "systemctl start".
+// the unit starts with the next boot); starting it now is left to "systemctl start". With -root
+// the program lies in a system prepared under DIR (an image): the unit goes to DIR's unit folder
+// unless -unitdir says otherwise, and names the program and work folder as that system sees them.
 #include <string>
 #include <vector>
 
 namespace orv {
+
+// The unprivileged account the unit runs as unless -user names another; the installer creates it.
+inline constexpr char kLumoAccount[] = "lumo";
 
 struct TLumoArgs {
   std::string instance;  // empty: the unnamed instance "Lumo1"
@@ -20,7 +25,8 @@ struct TLumoArgs {
   bool uninstall = false;
   bool silent = false;
   std::string unitDir = "/etc/systemd/system/";
-  std::string user = "lumo";           // the unprivileged account the unit runs as
+  std::string root;                    // -root: the prepared system's folder ("" for "/")
+  std::string user = kLumoAccount;     // the unprivileged account the unit runs as
   std::vector<std::string> startArgs;  // arguments that are no switch
 };
 

@@ -1,10 +1,18 @@
 #include "lumo/ULumoService.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "core/UFolderInfo.h"
+#include "platform/FolderLock.h"
+#include "platform/Socket.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
 namespace orv {
@@ -43,6 +51,9 @@ TEST(LumoService, CommandLine) {
   }
   EXPECT_EQ(ParseLumoArgs({"-unitdir=/tmp/u"}).unitDir, "/tmp/u/");
   EXPECT_EQ(ParseLumoArgs({}).unitDir, "/etc/systemd/system/");
+  // A prepared system's root moves the unit folder under it, unless the unit folder is named.
+  EXPECT_EQ(ParseLumoArgs({"-root=/img/"}).unitDir, "/img/etc/systemd/system/");
+  EXPECT_EQ(ParseLumoArgs({"-unitdir=/tmp/u", "-root=/img"}).unitDir, "/tmp/u/");
 }
 
 TEST(LumoService, InstanceNamesAreIdentifiers) {
@@ -97,6 +108,25 @@ TEST(LumoService, InstallWritesAVerifiableUnitAndUninstallRemovesIt) {
   EXPECT_NE(UninstallLumoService(a, &msg), 0);
 }
 
+// Installed into a prepared system, the unit names the program and its work folder as that system
+// sees them: the folder-info file's work folder as it is, the program's own folder without the root.
+TEST(LumoService, InstallIntoARootNamesTheFinalSystemsPaths) {
+  TempDir root;
+  const std::string prog = root / "opt/q/";
+  std::filesystem::create_directories(prog);
+  const TLumoArgs a = ParseLumoArgs({"-install", "-silent", "-root=" + root.path()});
+  std::string msg;
+  ASSERT_EQ(InstallLumoService(a, prog + "Lumo", &msg), 0) << msg;
+  const std::string unit = root / "etc/systemd/system/Lumo1.service";
+  EXPECT_NE(test::ReadText(unit).find("ExecStart=\"/opt/q/Lumo\"\n"), std::string::npos);
+  EXPECT_NE(test::ReadText(unit).find("WorkingDirectory=/opt/q/\n"), std::string::npos);
+  const TFolderInfo info = MakeFolderInfo("/opt/q/", "/var/lib/q/");
+  ASSERT_TRUE(WriteFolderInfo(prog + kLumoFolderInfoFile, info));
+  ASSERT_EQ(InstallLumoService(a, prog + "Lumo", &msg), 0) << msg;
+  EXPECT_NE(test::ReadText(unit).find("WorkingDirectory=/var/lib/q/\n"), std::string::npos);
+  EXPECT_EQ(test::ReadText(unit).find(root.path()), std::string::npos);
+}
+
 TEST(LumoService, ProgramInstallsItselfAndRefusesBadNames) {
   const std::string lumo = std::string(ORV_BINARY_DIR) + "/apps/Lumo";
   if (!std::filesystem::exists(lumo)) GTEST_SKIP() << "the Lumo program is not built";
@@ -109,6 +139,62 @@ TEST(LumoService, ProgramInstallsItselfAndRefusesBadNames) {
   EXPECT_FALSE(std::filesystem::exists(d.path() + "Lumo1_north.service"));
   EXPECT_NE(test::RunCommand(lumo + " -install '-instance=../../x' -unitdir=" + d.path() + " 2>/dev/null"), 0);
   EXPECT_TRUE(std::filesystem::is_empty(d.path() + "multi-user.target.wants"));
+}
+
+// Two services of one name on one work folder: the second says why and exits at once, non-zero;
+// the first runs on, and a service of another name shares the folder with it.
+TEST(LumoService, ASecondServiceOfANameOnItsFolderExitsAndTheFirstRunsOn) {
+  const std::string built = std::string(ORV_BINARY_DIR) + "/apps/Lumo";
+  if (!std::filesystem::exists(built)) GTEST_SKIP() << "the Lumo program is not built";
+  TempDir d;
+  const std::string lumo = d / "Lumo";
+  std::filesystem::copy_file(built, lumo);  // its own folder is its work folder
+  auto freePort = [] {
+    TcpListener probe;
+    return probe.Listen("127.0.0.1", 0) == 0 ? std::to_string(probe.LocalPort()) : std::string("0");
+  };
+  auto startAndWait = [&](const std::vector<std::string>& args, const std::string& output,
+                          const std::string& started) {
+    const pid_t pid = test::SpawnProgram(lumo, {}, args, output);
+    for (int i = 0; i < 1000 && test::ReadText(output).find(started) == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(test::ReadText(output).find(started), std::string::npos) << test::ReadText(output);
+    return pid;
+  };
+  auto stop = [](pid_t pid) {
+    kill(pid, SIGTERM);
+    const int status = test::WaitChild(pid, 10000);
+    if (status == -1) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    return status;
+  };
+  test::WriteText(d / "Lumo1.net", "ListenAddress=127.0.0.1\n");
+  test::WriteText(d / "Lumo1_east.net", "ListenAddress=127.0.0.1\n");
+  const pid_t first = startAndWait({freePort()}, d / "first.txt", "Lumo1 uruchomiona.");
+  ASSERT_GT(first, 0);
+
+  const pid_t second = test::SpawnProgram(lumo, {}, {freePort()}, d / "second.txt");
+  ASSERT_GT(second, 0);
+  const int status = test::WaitChild(second, 10000);
+  if (status == -1) stop(second);
+  ASSERT_NE(status, -1) << "the second service did not stop";
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), kExitFolderInUse);
+  EXPECT_NE(test::ReadText(d / "second.txt")
+                .find("jest już używany przez usługę Lumo1 (proces " + std::to_string(first) + ")"),
+            std::string::npos)
+      << test::ReadText(d / "second.txt");
+
+  const pid_t east = startAndWait({"-instance=east", freePort()}, d / "east.txt", "Lumo1_east uruchomiona.");
+  ASSERT_GT(east, 0);
+  for (const pid_t pid : {first, east}) {
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "it runs on";
+    const int s = stop(pid);
+    ASSERT_TRUE(WIFEXITED(s)) << s;
+    EXPECT_EQ(WEXITSTATUS(s), 0);
+  }
 }
 
 }  // namespace

@@ -44,12 +44,6 @@ class TAlsaOutput final : public TAudioOutput {
   snd_pcm_t* pcm_;
 };
 
-class TSilentOutput final : public TAudioOutput {
- public:
-  bool Write(const std::uint8_t*, std::uint32_t) override { return true; }
-  bool Busy() const override { return false; }
-};
-
 }  // namespace
 
 std::unique_ptr<TAudioOutput> OpenAlsaOutput(const std::string& device) {
@@ -64,17 +58,15 @@ std::unique_ptr<TAudioOutput> OpenAlsaOutput(const std::string& device) {
   return std::make_unique<TAlsaOutput>(pcm);
 }
 
-std::unique_ptr<TAudioOutput> MakeSilentAudioOutput() { return std::make_unique<TSilentOutput>(); }
-
 bool SoundCardPresent() {
   int card = -1;
   return snd_card_next(&card) == 0 && card >= 0;
 }
 
 std::unique_ptr<TAudioOutput> OpenAudioOutput() {
-  if (SoundCardPresent())
-    if (auto out = OpenAlsaOutput("default")) return out;
-  return MakeSilentAudioOutput();
+  // Without a card ALSA's "default" cannot open either; asking it would only fill stderr.
+  if (!SoundCardPresent()) return nullptr;
+  return OpenAlsaOutput("default");
 }
 
 }  // namespace orv

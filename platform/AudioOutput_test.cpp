@@ -7,17 +7,15 @@
 namespace orv {
 namespace {
 
-TEST(AudioOutput, DefaultIsNeverMissing) {
-  // On a machine without a sound card (a server, this CI) the output is the silent sink: it takes
-  // every second and is never busy, so listening runs as it would with a card.
+TEST(AudioOutput, NoCardIsNoOutput) {
+  // On a machine without a sound card (a server, this CI) there is no output to listen through:
+  // the caller is told so and can refuse listening, rather than play into nothing.
   auto out = OpenAudioOutput();
-  ASSERT_NE(out, nullptr);
   if (!SoundCardPresent()) {
+    EXPECT_EQ(out, nullptr);
+  } else if (out != nullptr) {
     const std::vector<std::uint8_t> second(kAudioOutputRate, 0xD5);
-    for (int i = 0; i < 3; ++i) {
-      EXPECT_TRUE(out->Write(second.data(), kAudioOutputRate));
-      EXPECT_FALSE(out->Busy());
-    }
+    EXPECT_TRUE(out->Write(second.data(), kAudioOutputRate));
   }
 }
 

@@ -64,6 +64,7 @@ struct LockRank {
   X(kLumoCnf, "LumoCnfLock")                                                    \
   X(kLumoLog, "LumoLogLock")                                                    \
   X(kLumoLogGlobal, "LumoLogGlobalLock")                                        \
+  X(kLumoClientJobs, "LumoClientJobsLock")                                      \
   /* recordings, calls and registers */                                         \
   X(kChannelOps, "ChannelOpsLock")                                              \
   X(kCallRegister, "CallRegisterLock")                                          \
@@ -119,7 +120,9 @@ struct LockRank {
   X(kPower, "PowerLock")                                                        \
   X(kPortDevice, "PortDeviceLock")                                              \
   X(kDeviceRegistry, "DeviceRegistryLock")                                      \
+  X(kOneWireKeys, "OneWireKeysLock")                                            \
   X(kSimulatedSerialLines, "SimulatedSerialLinesLock")                          \
+  X(kSerialLockFolder, "SerialLockFolderLock")                                  \
   X(kLinkWaitHook, "LinkWaitHookLock")                                          \
   X(kThreadWake, "ThreadWakeLock")
 

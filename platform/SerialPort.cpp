@@ -2,13 +2,18 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -81,7 +86,98 @@ std::map<std::string, std::function<std::uint32_t()>>& SimLines() {
   return lines;
 }
 
+constinit Mutex g_lockFolderMutex{lock_ranks::kSerialLockFolder};
+std::string& LockFolderSetting() {
+  static std::string folder;
+  return folder;
+}
+
+// What a lock file says of its holder: its process id, or 0 when the contents are no process id.
+pid_t LockHolder(const std::string& lockFile) {
+  const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return 0;
+  char text[32] = {};
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  long pid = 0;
+  std::size_t i = 0;
+  while (i < static_cast<std::size_t>(n) && text[i] == ' ') ++i;
+  const std::size_t digits = i;
+  for (; i < static_cast<std::size_t>(n) && text[i] >= '0' && text[i] <= '9' && pid < 4194304 * 10L; ++i)
+    pid = pid * 10 + (text[i] - '0');
+  if (i == digits || (i < static_cast<std::size_t>(n) && text[i] != '\n')) return 0;
+  return static_cast<pid_t>(pid);
+}
+
+bool ProcessExists(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// Says once per run that the ports go without lock files, and why.
+void ReportNoLockFolder(const std::string& folder, int err) {
+  static std::atomic<bool> said{false};
+  if (said.exchange(true)) return;
+  std::fprintf(stderr,
+               "Orvanta: w katalogu blokad %s nie można utworzyć pliku blokady portu (%s); porty "
+               "szeregowe są otwierane na wyłączność bez niego.\n",
+               folder.c_str(), std::strerror(err));
+}
+
+enum class LockResult { Taken, Held, NoFolder };
+
+// Makes the lock file of the device (see the header): written whole under a name of its own,
+// then linked to the lock's name, so nobody ever reads half a lock. A lock of a process that is
+// gone is removed and the link tried once more.
+LockResult TakeLockFile(const std::string& folder, const std::string& lockFile, int& err) {
+  static std::atomic<unsigned> serial{0};
+  const std::string own = folder + "LTMP." + std::to_string(::getpid()) + "." +
+                          std::to_string(serial.fetch_add(1));
+  char text[16];
+  const int len = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(::getpid()));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int fd = ::open(own.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+      err = errno;
+      // A folder we may not write: still no port another program has locked.
+      const pid_t holder = LockHolder(lockFile);
+      return holder > 0 && ProcessExists(holder) ? LockResult::Held : LockResult::NoFolder;
+    }
+    const bool written = ::write(fd, text, static_cast<std::size_t>(len)) == len;
+    ::close(fd);
+    const int linked = written ? ::link(own.c_str(), lockFile.c_str()) : -1;
+    err = errno;
+    ::unlink(own.c_str());
+    if (linked == 0) return LockResult::Taken;
+    if (!written || err != EEXIST) return LockResult::NoFolder;
+    const pid_t holder = LockHolder(lockFile);
+    if (holder <= 0 || ProcessExists(holder)) return LockResult::Held;
+    ::unlink(lockFile.c_str());  // its process is gone
+  }
+  return LockResult::Held;
+}
+
 }  // namespace
+
+void SetSerialLockFolder(const std::string& folder) {
+  MutexLock l(g_lockFolderMutex);
+  LockFolderSetting() = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+std::string SerialLockFolder() {
+  MutexLock l(g_lockFolderMutex);
+  return LockFolderSetting().empty() ? std::string(kSerialLockFolder) : LockFolderSetting();
+}
+
+std::string SerialLockFileName(const std::string& devicePath) {
+  std::error_code ec;
+  std::string device = std::filesystem::canonical(devicePath, ec).string();
+  if (ec) device = devicePath;
+  constexpr std::string_view kDev = "/dev/";
+  std::string name = device.rfind(kDev, 0) == 0 ? device.substr(kDev.size())
+                                                 : std::filesystem::path(device).filename().string();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return "LCK.." + name;
+}
 
 void SetSimulatedModemLines(const std::string& path, std::function<std::uint32_t()> lines) {
   MutexLock l(g_simLinesMutex);
@@ -100,10 +196,30 @@ SerialPort::~SerialPort() { Close(); }
 
 int SerialPort::Open(const std::string& path, const SerialSettings& settings) {
   Close();
+  if (::access(path.c_str(), F_OK) != 0) return -errno;  // no lock for a device that is not there
+  // The lock file comes first: a held port is never opened, so its lines are never touched.
+  const std::string folder = SerialLockFolder();
+  const std::string lockFile = folder + SerialLockFileName(path);
+  int err = 0;
+  switch (TakeLockFile(folder, lockFile, err)) {
+    case LockResult::Held: return -EBUSY;
+    case LockResult::NoFolder: ReportNoLockFolder(folder, err); break;
+    case LockResult::Taken: lockFile_ = lockFile; break;
+  }
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -errno;
+  if (fd < 0) {
+    const int r = -errno;
+    Close();
+    return r;
+  }
   fd_ = fd;
   path_ = path;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    Close();
+    return -EBUSY;
+  }
+  // Not every device is a tty that knows it; the lock file and flock still hold.
+  (void)::ioctl(fd, TIOCEXCL);
   const int r = Configure(settings);
   if (r < 0) {
     Close();
@@ -123,10 +239,17 @@ int SerialPort::Adopt(int fd) {
 
 void SerialPort::Close() {
   if (fd_ >= 0) {
+    // The kernel keeps TIOCEXCL on the tty until its last descriptor closes; another descriptor
+    // (a simulated peer's hold on its pseudo-terminal) would keep the port from everybody else.
+    if (!path_.empty()) (void)::ioctl(fd_, TIOCNXCL);
     ::close(fd_);
     fd_ = -1;
   }
   path_.clear();
+  if (!lockFile_.empty()) {
+    ::unlink(lockFile_.c_str());
+    lockFile_.clear();
+  }
 }
 
 int SerialPort::Configure(const SerialSettings& s) {

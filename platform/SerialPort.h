@@ -2,6 +2,20 @@
 // A serial port on a tty (termios): raw bytes, any standard speed up to 921,600 baud, reads and
 // writes that wait at most a given time (poll, never a spinning loop), and the modem lines.
 // Pseudo-terminals work the same way, which is how the tests and the simulated devices use it.
+//
+// A port is opened for this port object alone, as a Windows COM port is: while it is open, no
+// other program and no other port object of this program can open the same device; the second
+// opener gets -EBUSY, which its caller treats like a port that is not there. Three marks, all
+// taken by Open and given back by Close (the kernel drops the last two at any exit):
+//   - the usual lock file "LCK..<device>" in the lock folder (/var/lock/), holding the process id
+//     as ten ASCII digits and a newline (the device named after its links are resolved, the part
+//     below /dev/ with '/' as '_': LCK..ttyS0, LCK..pts_3). It stops every program that honours
+//     it, root included; a lock whose process no longer exists is taken over, one whose contents
+//     cannot be read is left alone (the port stays held);
+//   - TIOCEXCL, so that the kernel refuses any further open() but root's;
+//   - an exclusive flock on the device, which programs that lock that way look for.
+// Where the lock folder cannot be written the port is still opened, with the other two marks;
+// standard error says so once per run.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -38,7 +52,8 @@ class SerialPort {
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
 
-  // Opens an existing device for reading and writing and sets it up (raw mode, the settings).
+  // Opens an existing device for reading and writing, for this object alone (above), and sets it
+  // up (raw mode, the settings). -EBUSY while the device is held.
   [[nodiscard]] int Open(const std::string& path, const SerialSettings& settings);
   // Takes over an already open descriptor (e.g. the master side of a pseudo-terminal); the port
   // owns it from then on. It is put into non-blocking mode; its line settings are left alone.
@@ -72,8 +87,17 @@ class SerialPort {
 
  private:
   int fd_ = -1;
-  std::string path_;  // as opened; empty for an adopted descriptor
+  std::string path_;      // as opened; empty for an adopted descriptor
+  std::string lockFile_;  // the lock file this port made; empty when it made none
 };
+
+// The folder of the serial ports' lock files (ending in '/'); kSerialLockFolder unless a test
+// points it elsewhere (an empty folder goes back to the default).
+inline constexpr char kSerialLockFolder[] = "/var/lock/";
+void SetSerialLockFolder(const std::string& folder);
+std::string SerialLockFolder();
+// The lock file's name for a device path ("LCK..ttyS0").
+std::string SerialLockFileName(const std::string& devicePath);
 
 // A pseudo-terminal carries no modem lines, so a simulated modem behind one answers the line
 // query itself: while a function is registered for a device path, ModemLines() of every port

@@ -1,6 +1,9 @@
 #include "platform/SerialPort.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/SerialLink.h"
 #include "tests/support/PseudoTerminal.h"
 #include "tests/support/TestSupport.h"
 
@@ -167,6 +171,122 @@ TEST(SerialPort, ModemLinesOnADeviceWithoutThemIsAnErrorNotACrash) {
   }
   port.Close();
   EXPECT_EQ(port.ModemLines(lines), -EBADF);
+}
+
+// Two openers of one pseudo-terminal, the lock files in a folder of the test's own. The tests
+// run as root, whom TIOCEXCL does not stop: the lock file and the flock must.
+class ExclusiveSerialPort : public ::testing::Test {
+ protected:
+  ExclusiveSerialPort() { SetSerialLockFolder(locks.path()); }
+  ~ExclusiveSerialPort() override { SetSerialLockFolder(""); }
+  std::string LockFile() const { return locks / SerialLockFileName(pty.path); }
+  static std::string OwnLock() {
+    char text[16];
+    std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(::getpid()));
+    return text;
+  }
+  static bool Exclusive(int fd) {
+    int excl = 0;
+    return ::ioctl(fd, TIOCGEXCL, &excl) == 0 && excl != 0;
+  }
+
+  test::TempDir locks;
+  Pty pty;
+};
+
+TEST_F(ExclusiveSerialPort, ASecondOpenerIsRefusedUntilTheFirstCloses) {
+  ASSERT_FALSE(pty.path.empty());
+  const std::string name = pty.path.substr(std::string("/dev/").size());
+  EXPECT_EQ(SerialLockFileName(pty.path), "LCK.." + std::string(name).replace(name.find('/'), 1, "_"));
+  SerialPort first;
+  ASSERT_EQ(first.Open(pty.path, {}), 0);
+  EXPECT_EQ(test::ReadText(LockFile()), OwnLock());
+  EXPECT_TRUE(Exclusive(first.Fd()));
+
+  // The same device by another name (a link, as /dev/serial/by-id/ gives) is the same port.
+  const std::string link = locks / "by-id-port";
+  ASSERT_EQ(::symlink(pty.path.c_str(), link.c_str()), 0);
+  for (const std::string& path : {pty.path, link}) {
+    SCOPED_TRACE(path);
+    SerialPort second;
+    EXPECT_EQ(second.Open(path, {}), -EBUSY);
+    EXPECT_FALSE(second.IsOpen());
+    TSerialLink held({path, {}});
+    EXPECT_FALSE(held.Open());  // a held port is one that cannot be opened
+  }
+  EXPECT_EQ(test::ReadText(LockFile()), OwnLock());  // the refused ones left the lock alone
+
+  first.Close();
+  EXPECT_FALSE(std::filesystem::exists(LockFile()));
+  SerialPort second;
+  ASSERT_EQ(second.Open(link, {}), 0);
+  EXPECT_EQ(test::ReadText(LockFile()), OwnLock());
+}
+
+TEST_F(ExclusiveSerialPort, LockFilesOfOtherProgramsAreHonouredUnlessTheirProcessIsGone) {
+  // A process that is alive, and the id of one that has ended.
+  const pid_t alive = ::fork();
+  if (alive == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_GT(alive, 0);
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  auto lock = [](pid_t pid) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(pid));
+    return std::string(text);
+  };
+  struct Case {
+    const char* name;
+    std::string contents;
+    bool opens;
+  } const cases[] = {
+      {"a program that runs", lock(alive), false},
+      {"another port of this program", lock(::getpid()), false},
+      {"a program that has ended", lock(ended), true},
+      {"a lock without a newline", std::to_string(ended), true},
+      {"a lock that is no process id", "minicom\n", false},
+      {"an empty lock (its writer not done yet)", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteText(LockFile(), c.contents);
+    SerialPort port;
+    EXPECT_EQ(port.Open(pty.path, {}), c.opens ? 0 : -EBUSY);
+    EXPECT_EQ(test::ReadText(LockFile()), c.opens ? OwnLock() : c.contents);
+    port.Close();
+    std::filesystem::remove(LockFile());
+  }
+  ::kill(alive, SIGKILL);
+  ::waitpid(alive, nullptr, 0);
+}
+
+TEST_F(ExclusiveSerialPort, WithoutAWritableLockFolderThePortIsStillHeldWhileOpen) {
+  SetSerialLockFolder(locks / "missing/");
+  SerialPort first;
+  ASSERT_EQ(first.Open(pty.path, {}), 0);
+  EXPECT_TRUE(Exclusive(first.Fd()));
+  SerialPort second;
+  EXPECT_EQ(second.Open(pty.path, {}), -EBUSY);
+  first.Close();
+  EXPECT_EQ(second.Open(pty.path, {}), 0);
+}
+
+TEST_F(ExclusiveSerialPort, ClosingLeavesThePortFreeForItsPeer) {
+  // A simulated device keeps the slave side open all along; closing the port must not leave the
+  // kernel's exclusive mark behind on it.
+  const int peer = ::open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(peer, 0);
+  {
+    SerialPort port;
+    ASSERT_EQ(port.Open(pty.path, {}), 0);
+  }
+  EXPECT_FALSE(Exclusive(peer));
+  ::close(peer);
 }
 
 TEST(SerialPortPath, MapsPortNumbersThroughThePortMap) {

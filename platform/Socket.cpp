@@ -98,6 +98,13 @@ void TcpSocket::Close() {
   fd_ = -1;
 }
 
+void TcpSocket::Abort() {
+  if (fd_ < 0) return;
+  const linger reset{1, 0};
+  (void)::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  Close();
+}
+
 void TcpSocket::Shutdown() {
   if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
 }

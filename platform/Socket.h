@@ -38,6 +38,9 @@ class TcpSocket {
   // queue of connections is full).
   int ConnectLocal(const std::string& path);
   void Close();
+  // Closes with a reset: nothing still queued for the peer is sent or retried, and the
+  // connection is gone at once (for a peer that has gone silent).
+  void Abort();
   // Ends both directions; safe from another thread to wake a wait on this socket.
   void Shutdown();
 

@@ -217,7 +217,7 @@ TEST_F(RemoteCommandsTest, WriteFileStoresAWholeUploadInMegabytePieces) {
   EXPECT_EQ(c->Line(), "OK");
   ExpectServing(*c);
   EXPECT_EQ(test::ReadText(Dir() + "Duzy.bin"), body);
-  EXPECT_FALSE(std::filesystem::exists(Dir() + "Duzy.bin.tmp~"));
+  EXPECT_TRUE(test::NamesEndingIn(Dir(), ".tmp~").empty()) << "a temporary file is left";
 }
 
 TEST_F(RemoteCommandsTest, WriteFileRefusalsReadNoBytes) {
@@ -246,7 +246,8 @@ TEST_F(RemoteCommandsTest, AHalfUploadKeepsTheOldFileAndEndsTheSession) {
     c->Send(Pattern(1500000, 3));  // more than one piece arrives, the rest never does
     c->Close();
   }
-  ASSERT_TRUE(WaitFor([&] { return !std::filesystem::exists(Dir() + "Stary.cfg.tmp~"); }));
+  ASSERT_TRUE(WaitFor([&] { return ClientSessionCount() == 0; }));
+  EXPECT_TRUE(test::NamesEndingIn(Dir(), ".tmp~").empty()) << "a temporary file is left";
   EXPECT_EQ(test::ReadText(Dir() + "Stary.cfg"), "old content");
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/UKontoD.h"
+#include "core/USafeConfig.h"
 #include "platform/Mutex.h"
 #include "platform/Socket.h"
 
@@ -62,8 +63,8 @@ inline constexpr std::uint8_t kEventRegisterRead = 32;
 //   LoginFailuresPerMinute=20                       failed logins of one client address a minute
 // The secrets are empty by default: no service login, and the local register is not handed over.
 // The limits are read when the client server starts; a value that is missing or out of range
-// keeps its default.
-inline constexpr char kClientServerFile[] = "KlientSerwer.cfg";
+// keeps its default. Its name, kClientServerFile, is in core/USafeConfig.h with the other names
+// that are written 0600.
 
 // What a command's request carries after its line, so that a refused command can drain it.
 enum class RequestShape : std::uint8_t {

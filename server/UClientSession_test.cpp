@@ -493,7 +493,7 @@ TEST_F(ClientSessionTest, UploadsBeyondTheFreeRoomAreReceivedAndDropped) {
   c->Send("ADDARCH20240204\r\n7\r\n1234567");
   EXPECT_EQ(c->Line(), "ERROR");
   EXPECT_EQ(test::ReadText(day), "keep");
-  EXPECT_FALSE(std::filesystem::exists(day + ".upload"));
+  EXPECT_TRUE(test::NamesEndingIn(Dir() + "rec0/", ".tmp~").empty()) << "a temporary file is left";
   c->Send("ADDREC20240204\r\n6\r\n123456");
   EXPECT_EQ(c->Line(), "4");
   EXPECT_EQ(test::ReadText(day), "keep123456");

@@ -30,6 +30,7 @@
 #include "server/UClientSession.h"
 #include "server/UEngineControl.h"
 #include "server/UServer.h"
+#include "tests/support/AudioOutputRecorder.h"
 #include "tests/support/ClientPeer.h"
 #include "tests/support/EngineRun.h"
 #include "tests/support/SessionServer.h"
@@ -166,7 +167,7 @@ TEST_F(ScriptCommandsTest, DtmfPlaybackAndListening) {
   SetListenOutputFactory([] { return std::shared_ptr<TListenSink>(); });
   EXPECT_EQ(Word(*c, "TAPSTR007"), "ERROR");
   EXPECT_EQ(LiveListenChannel(), 0);
-  SetListenOutputFactory({});
+  SetListenOutputFactory([] { return std::make_shared<test::AudioOutputRecorder>(); });
   EXPECT_EQ(Word(*c, "TAPSTR007"), "OK");
   EXPECT_EQ(LiveListenChannel(), 7);
   EXPECT_EQ(Word(*c, "TAPSTP"), "OK");

@@ -1,12 +1,6 @@
 // The server's first and second timers: the listener kept as the settings say, the deferred
 // saves, the alarm and message mails against a real SMTP server on port 25 inside a network
 // namespace the test makes, the alarm ring and the status report read by an independent parser.
-#include <fcntl.h>
-#include <net/if.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +28,7 @@
 #include "server/UStartup.h"
 #include "tests/support/ClientServerKit.h"
 #include "tests/support/EngineRun.h"
+#include "tests/support/PrivateNetwork.h"
 #include "tests/support/SmtpSink.h"
 #include "tests/support/TestSupport.h"
 
@@ -190,45 +185,6 @@ TEST(AlarmTexts, CompositionFromTheTables) {
   for (std::uint8_t none : {0, 17, 27, 28, 30}) EXPECT_EQ(MessageCodeText(none, 0, 0, "t"), "") << int(none);
 }
 
-// Moves the calling thread into a network namespace of its own with its loopback up, and back
-// at the end, so a mail server can listen on port 25 without touching the machine's.
-class PrivateNetwork {
- public:
-  PrivateNetwork() {
-    saved_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-    if (saved_ < 0 || ::unshare(CLONE_NEWNET) != 0) return;
-    entered_ = true;
-    ok_ = LoopbackUp();
-  }
-  ~PrivateNetwork() {
-    if (entered_) {
-      EXPECT_EQ(::setns(saved_, CLONE_NEWNET), 0);
-    }
-    if (saved_ >= 0) ::close(saved_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  // A new namespace's loopback starts down; raised here rather than through iproute2's "ip".
-  static bool LoopbackUp() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    ifreq ifr{};
-    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-    bool up = ::ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
-    if (up) {
-      ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP);
-      up = ::ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
-    }
-    ::close(fd);
-    return up;
-  }
-
-  int saved_ = -1;
-  bool entered_ = false;
-  bool ok_ = false;
-};
-
 // The alarm settings pointed at the sink; the status block's alarm fields and the ring fresh.
 class AlarmScope {
  public:
@@ -283,7 +239,7 @@ std::string Subjectless(const std::map<std::string, std::string>& info) {
 }
 
 TEST_F(ServerTimersTest, AlarmsAndMessagesReachPort25OfAPrivateNetwork) {
-  PrivateNetwork net;
+  test::PrivateNetwork net;
   if (!net.ok()) GTEST_SKIP() << "no network namespace here (needs CAP_SYS_ADMIN)";
   test::SmtpSink sink("", "", test::SmtpSink::Tls::None, 25);
   ASSERT_EQ(sink.port(), 25);
@@ -351,7 +307,7 @@ TEST_F(ServerTimersTest, AlarmsAndMessagesReachPort25OfAPrivateNetwork) {
 }
 
 TEST_F(ServerTimersTest, AlarmMailLogsInWhereTheServerWantsIt) {
-  PrivateNetwork net;
+  test::PrivateNetwork net;
   if (!net.ok()) GTEST_SKIP() << "no network namespace here (needs CAP_SYS_ADMIN)";
   test::SmtpSink sink("alarm", "haslo", test::SmtpSink::Tls::None, 25);
   ASSERT_EQ(sink.port(), 25);

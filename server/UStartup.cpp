@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "billing/UBlobStream.h"
 #include "billing/UFinishedCalls.h"
@@ -29,6 +31,7 @@
 #include "k5/UCallQueue.h"
 #include "k5/URejInst.h"
 #include "k6/URecordingSlots.h"
+#include "platform/FolderLock.h"
 #include "server/UCallJournal.h"
 #include "server/UEngineControl.h"
 #include "server/URegisterHousekeeping.h"
@@ -53,6 +56,7 @@ std::atomic<bool> g_stop{false};
 std::atomic<TServer*> g_server{nullptr};
 EngineFrontEnd* g_frontEnd = nullptr;  // start-up and shut-down thread only
 bool g_tablesReady = false;             // the first step ran; same thread
+TFolderLock* g_folderLock = nullptr;    // the data folder's lock while it is held; same thread
 
 // Event 96 "no free space on the disk" names its area: 3 is the data folder.
 constexpr std::uint32_t kAreaDataFolder = 3;
@@ -61,6 +65,25 @@ constexpr std::uint8_t kEventServiceStart = 1;
 constexpr std::uint8_t kEventServiceStop = 2;
 
 bool NoSpace(int err) { return err == ENOSPC || err == EDQUOT; }
+
+// Takes the data folder for this server; false when another one holds it, which is then said on
+// standard error and in the folder's event log. A folder that can hold no lock file (read-only)
+// is left unlocked: the start-up reports it anyway, and nothing is written there.
+bool LockDataFolder() {
+  const std::string folder = GetDataFolder();
+  auto lock = std::make_unique<TFolderLock>();
+  const TFolderLock::Result r = lock->Take(folder, kServerFolderLockFile);
+  if (r == TFolderLock::Result::Taken) g_folderLock = lock.release();
+  if (r != TFolderLock::Result::Held) return true;
+  const std::string holder = lock->Holder() > 0 ? " (proces " + std::to_string(lock->Holder()) + ")" : "";
+  const std::string text = "Katalog danych programu " + folder + " jest już używany przez inny serwer" +
+                           holder + ": drugi serwer nie zostanie uruchomiony.";
+  std::fprintf(stderr, "Orvanta: %s\n", text.c_str());
+  // Read for the log's own settings only: nothing is journalled and no file is made.
+  LoadTextSettingsFrom(folder, false);
+  (void)WriteSystemLogLine(text);
+  return false;
+}
 
 }  // namespace
 
@@ -160,12 +183,23 @@ EngineStart EngineStartup(const EngineOptions& options) {
     TraceStep(name);
     run();
   };
+  bool folderInUse = false;
   step("InitGlobalState", [&] {
     InitGlobalState(options.programFolder);
+    // One server per data folder: a second one stops here, before it writes anything.
+    if (!LockDataFolder()) {
+      folderInUse = true;
+      return;
+    }
     g_tablesReady = true;
     // A save killed half-way left its temporary file behind; nothing else removes it.
     (void)RemoveStaleTempFiles(GetDataFolder());
   });
+  if (folderInUse) {
+    g_frontEnd = nullptr;
+    g_phase.store(Phase::Idle);
+    return EngineStart::FolderInUse;
+  }
   step("CreateSyncSections", [] { CreateSyncSections(); });
   step("BuildPortNames", [] { BuildPortNames(); });
   step("CreateRecordingBlobStream", [] {
@@ -237,6 +271,8 @@ void EngineShutdown() {
   ReportSystemEvent(kEventServiceStop, 0, 0, std::string());
   TraceStep("StopSystemLog");
   StopSystemLog();
+  // The last write is done: another server may have the folder now.
+  delete std::exchange(g_folderLock, nullptr);
 
   g_frontEnd = nullptr;
   g_tablesReady = false;

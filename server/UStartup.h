@@ -43,7 +43,11 @@ enum class EngineStart {
   Started,
   Stopped,         // a stop was asked for: the start-up ended early; run EngineShutdown
   AlreadyStarted,  // nothing was done
+  FolderInUse,     // another server holds the data folder: nothing was written but the refusal
 };
+
+// The lock file by which a server holds its data folder for its whole run (platform/FolderLock.h).
+inline constexpr char kServerFolderLockFile[] = "Orvanta.lock";
 
 // The start-up, in order: InitGlobalState, CreateSyncSections, BuildPortNames,
 // CreateRecordingBlobStream (with the database connection objects), LumoNetPolInit, MorvelInit,
@@ -52,6 +56,10 @@ enum class EngineStart {
 // On the way it removes the temporary files that an earlier run killed during a save left in
 // the data folder, and says once (standard error, event log) when the data folder is read-only
 // or its disk is full; the start-up goes on all the same.
+// Right after the first step finds the data folder, the server takes its lock
+// (kServerFolderLockFile). When another server holds it, the start-up says so on standard error
+// and in the event log and ends there with FolderInUse: no other step runs, nothing else is
+// written, and there is nothing to shut down. The lock is given back at the end of the shut-down.
 [[nodiscard]] EngineStart EngineStartup(const EngineOptions& options = {});
 
 // The shut-down, in order: FreeServer, FreeSysSet (after which recording is stopped, window or

@@ -17,6 +17,7 @@
 #include "core/USettingsUpgrade.h"
 #include "core/USystemStatus.h"
 #include "core/UTypy.h"
+#include "platform/FolderLock.h"
 #include "server/UServer.h"
 #include "tests/support/EngineStepTrace.h"
 #include "tests/support/TestSupport.h"
@@ -94,6 +95,42 @@ TEST_F(Engine, StartsAndStopsInOrderWithoutTheWindows) {
   const std::string log = FromAnsi(test::ReadText(program_ + "System.log"));
   EXPECT_NE(log.find("Uruchomienie usługi systemowej"), std::string::npos) << log;
   EXPECT_NE(log.find("Zatrzymanie usługi systemowej"), std::string::npos) << log;
+}
+
+// Another server (here a lock of this process, which flock tells apart all the same) holds the
+// data folder: the start-up ends after its first step, says why on standard error and in the
+// event log, writes nothing else and leaves nothing to shut down. Once the other one has gone,
+// the folder starts as usual and its lock is held until the shut-down.
+TEST_F(Engine, AServerOnADataFolderInUseStopsBeforeWritingAnything) {
+  TFolderLock other;
+  ASSERT_EQ(other.Take(program_, kServerFolderLockFile), TFolderLock::Result::Taken);
+  test::WriteText(program_ + "Profil.K5P.tmp~", "the other server is saving");
+  test::WriteText(program_ + "quelda.inf", "log_sys_enable=true\r\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(EngineStartup({program_, nullptr}), EngineStart::FolderInUse);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Trace(), std::vector<std::string>{"InitGlobalState"});
+  EXPECT_EQ(Server(), nullptr);
+  EXPECT_FALSE(EngineStarting());
+  const std::string text = "Katalog danych programu " + program_ + " jest już używany przez inny serwer (proces " +
+                           std::to_string(::getpid()) + "): drugi serwer nie zostanie uruchomiony.";
+  EXPECT_EQ(said, "Orvanta: " + text + "\n");
+  const std::vector<std::string> log = test::TraceLines(FromAnsi(test::ReadText(program_ + "System.log")));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find(text), std::string::npos) << log[0];
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(program_)) files.push_back(e.path().filename());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{kServerFolderLockFile, "Profil.K5P.tmp~", "System.log", "quelda.inf"}));
+  EngineShutdown();
+  EXPECT_EQ(Trace(), std::vector<std::string>{"InitGlobalState"}) << "nothing to shut down";
+
+  other.Release();
+  ASSERT_EQ(EngineStartup({program_, nullptr}), EngineStart::Started);
+  EXPECT_EQ(other.Take(program_, kServerFolderLockFile), TFolderLock::Result::Held);
+  EXPECT_EQ(other.Holder(), ::getpid());
+  EngineShutdown();
+  EXPECT_EQ(other.Take(program_, kServerFolderLockFile), TFolderLock::Result::Taken);
 }
 
 // What the window did before: the whole shut-down from a handler inside a start-up box (SIGTERM

@@ -3,17 +3,32 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
+#include <QGridLayout>
 #include <QShowEvent>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/UFiles.h"
 #include "core/UKeyReader.h"
 #include "core/UTypy.h"
 
 namespace orv {
+namespace {
+
+// The status line's texts.
+constexpr char kPrompt[] = "Przytknij klucz do czytnika.";
+constexpr char kPromptOrPassword[] = "Przytknij klucz do czytnika lub podaj hasło.";
+constexpr char kKeyReadText[] = "Klucz odczytany !";
+constexpr char kNoReaderAccess[] = "Brak dostępu do czytnika !";
+constexpr char kNoReaderAccessPassword[] = "Brak dostępu do czytnika ! Podaj hasło.";
+constexpr char kTimedOutText[] = "Przekroczony czas autoryzacji !";
+constexpr const char* kStatusTexts[] = {kPrompt,         kPromptOrPassword,       kKeyReadText,
+                                        kNoReaderAccess, kNoReaderAccessPassword, kTimedOutText};
+
+}  // namespace
 
 TAuto::TAuto(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setWindowTitle(QStringLiteral("Autoryzacja"));
-  setFixedSize(229, 156);
   Timer1 = new QTimer(this);
   Timer1->setInterval(50);
   Timer2 = new QTimer(this);
@@ -25,28 +40,43 @@ TAuto::TAuto(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHi
   f.setItalic(true);
   Label1->setFont(f);
   Label1->setStyleSheet(QStringLiteral("color: blue;"));
-  Label1->setGeometry(8, 24, 213, 16);
-  StaticText1 = new QLabel(QStringLiteral("Przytknij klucz do czytnika."), this);
+  StaticText1 = new QLabel(QString::fromUtf8(kPrompt), this);
   StaticText1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  StaticText1->setGeometry(8, 132, 213, 18);
   Label2 = new QLabel(QStringLiteral("Użytkownik :"), this);
-  Label2->setGeometry(8, 52, 80, 16);
   Label3 = new QLabel(QStringLiteral("Hasło :"), this);
-  Label3->setGeometry(8, 80, 80, 16);
   Edit1 = new QLineEdit(this);
   Edit1->setMaxLength(16);
-  Edit1->setGeometry(92, 48, 129, 21);
   Edit2 = new QLineEdit(this);
   Edit2->setMaxLength(16);
   Edit2->setEchoMode(QLineEdit::Password);
-  Edit2->setGeometry(92, 76, 129, 21);
   Button1 = new QPushButton(QStringLiteral("OK"), this);
   Button1->setDefault(true);
-  Button1->setGeometry(92, 104, 75, 23);
   Label4 = new QLabel(this);
   Label4->setAlignment(Qt::AlignCenter);
   Label4->setStyleSheet(QStringLiteral("color: blue;"));
-  Label4->setGeometry(8, 4, 213, 16);
+
+  auto* fields = new QGridLayout;
+  fields->setColumnMinimumWidth(0, 80);
+  fields->addWidget(Label2, 0, 0);
+  fields->addWidget(Edit1, 0, 1);
+  fields->addWidget(Label3, 1, 0);
+  fields->addWidget(Edit2, 1, 1);
+  fields->addWidget(Button1, 2, 1, Qt::AlignLeft);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(8, 4, 8, 6);
+  layout->setSpacing(4);
+  layout->addWidget(Label4);
+  layout->addWidget(Label1);
+  layout->addLayout(fields);
+  layout->addWidget(StaticText1);
+  // The status line holds the longest of its texts from the start, so the window neither cuts one
+  // nor changes its size while it is open; the client area of 229 x 156 is the least it takes.
+  int widest = 0;
+  for (const char* t : kStatusTexts)
+    widest = std::max(widest, StaticText1->fontMetrics().horizontalAdvance(QString::fromUtf8(t)));
+  StaticText1->setMinimumWidth(widest + 2 * StaticText1->frameWidth() + 2 * StaticText1->margin() + 4);
+  setFixedSize(layout->sizeHint().expandedTo(QSize(229, 156)));
+
   connect(Timer1, &QTimer::timeout, this, &TAuto::Timer1Timer);
   connect(Timer2, &QTimer::timeout, this, &TAuto::Timer2Timer);
   connect(Button1, &QPushButton::clicked, this, &TAuto::Button1Click);
@@ -84,8 +114,7 @@ void TAuto::FormShow() {
   Edit1->setEnabled(AutoMode);
   Edit2->setEnabled(AutoMode);
   // A second showing starts from the same status line as the first.
-  StaticText1->setText(AutoMode ? QStringLiteral("Przytknij klucz do czytnika lub podaj hasło.")
-                                : QStringLiteral("Przytknij klucz do czytnika."));
+  StaticText1->setText(QString::fromUtf8(AutoMode ? kPromptOrPassword : kPrompt));
 }
 
 void TAuto::Timer1Timer() {
@@ -98,21 +127,20 @@ void TAuto::Timer1Timer() {
   if (AutoResult == kKeyConfirmed) {
     Timer2->stop();
     QApplication::beep();
-    StaticText1->setText(QStringLiteral("Klucz odczytany !"));
+    StaticText1->setText(QString::fromUtf8(kKeyReadText));
     closing_ = true;
     QTimer::singleShot(KeyReadPauseMs, this, [this] { accept(); });
     return;
   }
   if (AutoResult == kKeyReaderError)
-    StaticText1->setText(AutoMode ? QStringLiteral("Brak dostępu do czytnika ! Podaj hasło.")
-                                  : QStringLiteral("Brak dostępu do czytnika !"));
+    StaticText1->setText(QString::fromUtf8(AutoMode ? kNoReaderAccessPassword : kNoReaderAccess));
   Timer1->start();
 }
 
 void TAuto::Timer2Timer() {
   Timer1->stop();
   Timer2->stop();
-  StaticText1->setText(QStringLiteral("Przekroczony czas autoryzacji !"));
+  StaticText1->setText(QString::fromUtf8(kTimedOutText));
   closing_ = true;
   QTimer::singleShot(TimeoutPauseMs, this, [this] {
     AutoResult = kTimedOut;

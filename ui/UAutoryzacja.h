@@ -9,6 +9,10 @@
 
 namespace orv {
 
+// The service user: where no key is at hand, a key id typed as the password of this user stands
+// for the key (the tray login's supervisor keys, the access accounts' master keys).
+inline constexpr char kServiceUser[] = "instalator";
+
 class TAuto : public QDialog {
   Q_OBJECT
  public:

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -10,21 +10,12 @@
 #include "core/UTypy.h"
 #include "platform/DeviceIo.h"
 #include "tests/peers/KeyReaderSim.h"
+#include "tests/support/QtTestKit.h"
 
 namespace orv {
 namespace {
 
 constexpr char kKey[] = "0123456789ABCDEF";
-
-// Runs the event loop until the condition holds or the limit passes (a loaded machine may be slow
-// to fire the 50 ms poll).
-template <typename Pred>
-bool WaitUntil(Pred pred, int limitMs = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred() && t.elapsed() < limitMs) QTest::qWait(5);
-  return pred();
-}
 
 // Shows the dialog modelessly (the callers use exec(); the behaviour is the same) with short
 // pauses, and waits until it closes or the limit passes.
@@ -126,6 +117,36 @@ TEST_F(AutoDialogTest, OkDoesNothingWhenTypedLoginIsNotAllowed) {
   EXPECT_TRUE(dlg.isVisible());
   ShowAndWait();
   EXPECT_EQ(dlg.AutoResult, TAuto::kTimedOut);
+}
+
+// Every status line the dialog can show fits it whole, at the desktop's font and one a quarter
+// larger, and so do the other texts.
+TEST_F(AutoDialogTest, EveryTextFitsAtTheDefaultFontAndALargerOne) {
+  const char* const statuses[] = {
+      "Przytknij klucz do czytnika.", "Przytknij klucz do czytnika lub podaj hasło.", "Klucz odczytany !",
+      "Brak dostępu do czytnika !",   "Brak dostępu do czytnika ! Podaj hasło.",      "Przekroczony czas autoryzacji !"};
+  const QFont normal = QApplication::font();
+  for (const double scale : {1.0, 1.25}) {
+    SCOPED_TRACE(scale);
+    QFont font = normal;
+    font.setPointSizeF(normal.pointSizeF() * scale);
+    QApplication::setFont(font);
+    {
+      TAuto d;
+      d.AutoLabel = QStringLiteral("Wczytaj nowy klucz");
+      d.show();
+      EXPECT_GE(d.width(), 229);
+      EXPECT_GE(d.height(), 156);
+      for (const char* status : statuses) {
+        d.StaticText1->setText(QString::fromUtf8(status));
+        for (const QLabel* label : d.findChildren<QLabel*>())
+          EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+              << label->text().toStdString();
+      }
+      d.close();
+    }
+  }
+  QApplication::setFont(normal);
 }
 
 TEST_F(AutoDialogTest, InstallerKeysComeFromACheckedReaderMemory) {

@@ -1,12 +1,16 @@
 #include "ui/ULumoNetPol.h"
 
 #include <array>
-#include <functional>
-#include <memory>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <exception>
 #include <optional>
 
 #include "core/UConvert.h"
 #include "k5/UTCPConnect.h"
+#include "platform/Mutex.h"
+#include "platform/TThread.h"
 
 namespace orv {
 namespace {
@@ -14,6 +18,8 @@ namespace {
 constexpr int kTries = 5;
 constexpr std::uint8_t kBudget = 10;
 constexpr std::uint32_t kPieceWaitMs = 5000;
+// A wait for a reply piece looks at the job's cancel flag this often.
+constexpr std::uint32_t kSliceMs = 50;
 constexpr std::size_t kLookMax = 511;
 constexpr std::size_t kStatusMax = 255;
 
@@ -21,8 +27,9 @@ struct TLumoClient {
   TTCPConnect link;
   bool allowed = true;
   std::uint8_t budget = kBudget;
-  std::int32_t readStatus = -1;
-  std::uint32_t attempts = 0;
+  // Read from other threads (the dialog's tests): atomics.
+  std::atomic<std::int32_t> readStatus{-1};
+  std::atomic<std::uint32_t> attempts{0};
 };
 std::unique_ptr<TLumoClient> g_client;
 
@@ -30,6 +37,83 @@ TLumoClient& Client() {
   if (!g_client) g_client = std::make_unique<TLumoClient>();
   return *g_client;
 }
+
+// The cancel flag of the job the calling thread runs (none outside the worker's jobs).
+thread_local const std::atomic<bool>* t_cancel = nullptr;
+bool Cancelled() { return t_cancel != nullptr && t_cancel->load(std::memory_order_acquire); }
+
+// The wait for one reply piece (5 s), given up at once when the job is cancelled: 1 bytes wait,
+// 0 none came, negative the link's error.
+int WaitPiece(TLumoClient& c) {
+  for (std::uint32_t waited = 0; waited < kPieceWaitMs; waited += kSliceMs) {
+    if (Cancelled()) return 0;
+    if (const int r = c.link.WaitReadable(kSliceMs); r != 0) return r;
+  }
+  return 0;
+}
+
+// The worker: jobs in the order posted, one at a time.
+class TLumoWorker final : public TThread {
+ public:
+  ~TLumoWorker() override { Shutdown(); }
+
+  void Post(std::function<void()> job, TLumoCancel cancel) {
+    MutexLock l(lock_);
+    jobs_.push_back(Job{std::move(job), std::move(cancel)});
+    wake_.NotifyOne();
+  }
+  // Gives up every job, the running one too, and joins the thread.
+  void Shutdown() {
+    Terminate();
+    {
+      MutexLock l(lock_);
+      for (Job& j : jobs_)
+        if (j.cancel) j.cancel->store(true);
+      jobs_.clear();
+      if (running_) running_->store(true);
+      wake_.NotifyAll();
+    }
+    Stop();
+  }
+
+ protected:
+  void Execute() override {
+    while (!Terminated()) {
+      Job job;
+      {
+        MutexLock l(lock_);
+        wake_.WaitFor(lock_, std::chrono::milliseconds(200),
+                      [this]() REQUIRES(lock_) { return !jobs_.empty() || Terminated(); });
+        if (jobs_.empty()) continue;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+        running_ = job.cancel;
+      }
+      t_cancel = job.cancel.get();
+      try {
+        job.run();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "Lumo client: a job ended by an exception: %s\n", e.what());
+      } catch (...) {
+        std::fprintf(stderr, "Lumo client: a job ended by an unknown exception\n");
+      }
+      t_cancel = nullptr;
+      MutexLock l(lock_);
+      running_.reset();
+    }
+  }
+
+ private:
+  struct Job {
+    std::function<void()> run;
+    TLumoCancel cancel;
+  };
+  Mutex lock_{lock_ranks::kLumoClientJobs};
+  CondVar wake_;
+  std::deque<Job> jobs_ GUARDED_BY(lock_);
+  TLumoCancel running_ GUARDED_BY(lock_);
+};
+std::unique_ptr<TLumoWorker> g_worker;
 
 bool SendLine(TLumoClient& c, const std::string& line) {
   const std::string out = line + "\r\n";
@@ -46,7 +130,7 @@ std::optional<std::string> ReadLn(TLumoClient& c) {
   c.readStatus = -2;
   std::string text;
   for (;;) {
-    if (c.link.WaitReadable(kPieceWaitMs) <= 0) return std::nullopt;
+    if (WaitPiece(c) <= 0) return std::nullopt;
     std::array<std::uint8_t, kLookMax> buf{};
     const long n = c.link.Peek(buf.data(), buf.size());
     if (n <= 0) return std::nullopt;
@@ -82,7 +166,7 @@ std::size_t ReadBuf(TLumoClient& c, std::uint8_t* out, std::size_t count) {
   }
   std::size_t got = 0;
   while (got < count) {
-    if (c.link.WaitReadable(kPieceWaitMs) <= 0) break;
+    if (WaitPiece(c) <= 0) break;
     const long n = c.link.Read(out + got, count - got);
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
@@ -94,7 +178,7 @@ std::size_t ReadBuf(TLumoClient& c, std::uint8_t* out, std::size_t count) {
 // The tries of one operation behind the connect gate.
 bool Run(const std::function<bool(TLumoClient&)>& exchange) {
   TLumoClient& c = Client();
-  for (int t = 0; t < kTries; ++t) {
+  for (int t = 0; t < kTries && !Cancelled(); ++t) {
     if (!c.link.Connected() && c.allowed) {
       ++c.attempts;
       (void)c.link.Connect();
@@ -117,11 +201,28 @@ const char* const kTestCodes[] = {"SC", "TC", "TS", "FC", "FS"};
 
 }  // namespace
 
-void LumoNetPolInit() { g_client = std::make_unique<TLumoClient>(); }
+void LumoNetPolInit() {
+  if (g_worker) g_worker->Shutdown();
+  g_worker.reset();
+  g_client = std::make_unique<TLumoClient>();
+  g_worker = std::make_unique<TLumoWorker>();
+  (void)g_worker->Start();
+}
 
 void LumoNetPolDone() {
+  if (g_worker) g_worker->Shutdown();
+  g_worker.reset();
   if (g_client) g_client->link.Disconnect();
   g_client.reset();
+}
+
+void LumoPost(std::function<void()> job, TLumoCancel cancel) {
+  (void)Client();  // made here, before the worker can reach it
+  if (!g_worker) {
+    g_worker = std::make_unique<TLumoWorker>();
+    (void)g_worker->Start();
+  }
+  g_worker->Post(std::move(job), std::move(cancel));
 }
 
 void LumoSetTarget(const std::string& host, std::uint16_t port) {

@@ -6,15 +6,32 @@
 //
 // The connect gate: connecting is allowed until 11 connection attempts in a row have failed;
 // from then on every operation fails at once, without network traffic, until the dialog sets
-// the target again. Main thread only.
+// the target again.
+//
+// The waits add up to minutes against a host that does not answer, and the window's thread also
+// runs call registration: the dialog runs its operations on the client's worker thread
+// (LumoPost), never on its own. The connection and the gate belong to one thread at a time: the
+// worker while it runs jobs (a test may call the operations directly while it is idle).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace orv {
 
+// The start-up makes the client and starts its worker; the shut-down gives up the jobs not yet
+// done, ends the one running (at its next wait) and joins the worker, then closes the connection.
 void LumoNetPolInit();
 void LumoNetPolDone();
+
+// Set to give a job up: its operations then fail at their next wait (at once, or after a connect
+// under way, at most 5 s), and nothing more goes out.
+using TLumoCancel = std::shared_ptr<std::atomic<bool>>;
+// Runs job on the worker after the jobs posted before it. GUI thread; the job reports back to it
+// by a queued call of its own.
+void LumoPost(std::function<void()> job, TLumoCancel cancel);
 
 // The dialog's opening: connecting is allowed again, and the next connection goes there.
 void LumoSetTarget(const std::string& host, std::uint16_t port);

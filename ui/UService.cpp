@@ -72,7 +72,7 @@ void TService1::closeEvent(QCloseEvent* e) {
 void TService1::FormShow() {
   started_ = true;
   Timer1->start();
-  (void)EngineStartup({std::string(), this});
+  folderInUse_ = EngineStartup({std::string(), this}) == EngineStart::FolderInUse;
   // A stop asked for during the start-up: shut down as soon as the event loop runs.
   if (EngineStopRequested()) QTimer::singleShot(0, this, &QWidget::close);
 }

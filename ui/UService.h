@@ -25,6 +25,9 @@ class TService1 : public QWidget, private EngineFrontEnd {
   // The shut-down sequence; runs once, from close, SIGTERM or SIGINT, never from inside the
   // start-up or a message box (it is then put off until they have returned).
   void FormClose();
+  // True when the start-up found another server on the data folder and ended at once; the
+  // program then stops with kExitFolderInUse (platform/FolderLock.h).
+  bool FolderInUse() const { return folderInUse_; }
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -44,6 +47,7 @@ class TService1 : public QWidget, private EngineFrontEnd {
   QTimer* Timer1;
   bool started_ = false;
   bool closed_ = false;
+  bool folderInUse_ = false;
 };
 
 // The process-wide reference to the system window that the start-up fills and the shut-down

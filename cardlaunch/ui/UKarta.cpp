@@ -108,6 +108,15 @@ void TKarta::Button2Click() { close(); }
 
 void TKarta::Label2Click() { actions_.OpenWebAddress(config_.WebAddress); }
 
+int RunKarta(TKarta& form) {
+  // A tool window does not count for quit-on-last-window-closed, so the loop would outlive it and
+  // keep the card busy (the launcher's working folder is the card root). Every way of closing the
+  // dialog ends in done(), which emits finished; queued, so a close before the loop runs counts.
+  QObject::connect(&form, &QDialog::finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  form.show();
+  return QApplication::exec();
+}
+
 int MebrinMain(int argc, char** argv) {
   std::string usage =
       "Usage: Mebrin [Qt options]\n"
@@ -125,8 +134,7 @@ int MebrinMain(int argc, char** argv) {
   QuietOffscreenWarnings();
   QApplication app(argc, argv);
   TKarta form(ReadLauncherConfig(ResolveNameNoCase(own, kLauncherConfigFile)), "", DesktopActions());
-  form.show();
-  return app.exec();
+  return RunKarta(form);
 }
 
 }  // namespace orv

@@ -66,6 +66,10 @@ class TKarta : public QDialog {
   TSD_MMC_K5AT header_{};
 };
 
+// Shows the window and runs the event loop until the window closes, however it closes ("Zamknij",
+// a started client, the window manager); the loop's exit code.
+int RunKarta(TKarta& form);
+
 // The program: the card root is its own folder; the client's path and the web address come from
 // Mebrin.ini beside it.
 int MebrinMain(int argc, char** argv);

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QTimer>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/QtTestKit.h"
+#include "tests/support/XvfbDisplay.h"
 #include "ui/testing/Screenshots.h"
 
 namespace orv {
@@ -88,6 +94,65 @@ TEST(Karta, WindowTextsLinkAndClose) {
   EXPECT_FALSE(form.isVisible());
   EXPECT_TRUE(actions.started.empty());
   EXPECT_EQ(actions.beeps, 0);
+}
+
+// The program's loop ends with its window, however the window closes; a loop that outlived it would
+// keep the launcher running in the card's folder.
+TEST(Karta, ProgramLoopEndsWhenTheWindowCloses) {
+  struct Case {
+    const char* how;
+    std::function<void(TKarta&)> close;
+  };
+  const Case cases[] = {
+      {"Zamknij", [](TKarta& f) { QTest::mouseClick(f.Button2, Qt::LeftButton); }},
+      {"client started", [](TKarta& f) { QTest::mouseClick(f.Button1, Qt::LeftButton); }},
+      {"window manager", [](TKarta& f) { f.close(); }},
+      {"Escape", [](TKarta& f) { QTest::keyClick(&f, Qt::Key_Escape); }},
+  };
+  TempDir d;
+  const std::string card = MakeCard(d, "recordings");
+  for (const Case& c : cases) {
+    RecordedActions actions;
+    TKarta form(TCardLauncherConfig{}, card, actions);
+    QTimer::singleShot(0, &form, [&] { c.close(form); });
+    // Only so that a loop that never ends fails this test instead of hanging the program.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(60000);
+    EXPECT_EQ(RunKarta(form), 0) << c.how;
+    EXPECT_FALSE(form.isVisible()) << c.how;
+    EXPECT_EQ(actions.started.size(), std::string(c.how) == "client started" ? 1u : 0u) << c.how;
+  }
+}
+
+// The program itself on an X display, started from the card as a person starts it: "Zamknij" ends
+// the process, so nothing stays behind in the card's folder.
+TEST(Karta, ProgramEndsWhenZamknijIsPressedOnADisplay) {
+  test::XvfbDisplay display;
+  ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+  TempDir card;
+  const std::string program = card / "Mebrin";
+  std::filesystem::copy_file(std::string(ORV_BINARY_DIR) + "/apps/Mebrin", program);
+  const pid_t pid = test::SpawnProgram(program, {"DISPLAY=" + display.Name(), "QT_QPA_PLATFORM=xcb"});
+  ASSERT_GT(pid, 0);
+  const std::string x = "DISPLAY=" + display.Name() + " xdotool ";
+  std::string window;
+  for (int i = 0; i < 3000 && window.empty(); ++i) {
+    test::RunCommand(x + "search --onlyvisible --name 'Karta pami' 2>/dev/null | head -1", &window);
+    window = window.substr(0, window.find('\n'));
+    if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(window.empty()) << "no launcher window";
+  // The middle of "Zamknij" (its place in the window).
+  EXPECT_EQ(test::RunCommand(x + "mousemove --window " + window + " 368 144 click 1"), 0);
+  int status = test::WaitChild(pid, 30000);
+  if (status == -1) {
+    ::kill(pid, SIGKILL);
+    status = test::WaitChild(pid, 30000);
+    ADD_FAILURE() << "the launcher went on after its window closed";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ TInstallerSetup MachineSetup(const std::string& root) {
   s.Drives = root.empty() ? std::shared_ptr<const TDriveInfo>(SystemDrives())
                           : std::shared_ptr<const TDriveInfo>(RootedDrives(SystemDrives(), root));
   s.Update = UpdateSettingsOfBuild();
+  s.Update.MaxDownloadBytes = UpdateSizeLimit(s.InstallerPath);
   return s;
 }
 
@@ -170,9 +171,10 @@ void TfmInstall::BitBtn1Click() {
     BitBtn1->setText(QStringLiteral("Dalej"));
     return;
   }
-  if (frDirSelect == nullptr && frInstallType->ComboBox1->currentIndex() == kKindServer) {
+  if (frDirSelect == nullptr && IsServerKind(frInstallType->ComboBox1->currentIndex())) {
     frDirSelect = Place(new TfrDirSelect(this, setup_.Drives));
-    frDirSelect->Show(frInstallType->DirProg->text());
+    frDirSelect->Show(frInstallType->DirProg->text(),
+                      CurrentRecordingFolders(Ss(frInstallType->DirData->text()), setup_.Root));
     return;
   }
   if (frInstallProgress == nullptr) {
@@ -193,6 +195,7 @@ void TfmInstall::RunInstall() {
   req.Kind = frInstallType->ComboBox1->currentIndex();
   req.InstallerPath = setup_.InstallerPath;
   req.Arch = setup_.Arch;
+  req.Root = setup_.Root;
   req.UnitDir = setup_.UnitDir;
   req.ServiceWaitMs = setup_.ServiceWaitMs;
   TInstallFolders& f = req.Folders;

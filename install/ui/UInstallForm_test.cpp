@@ -115,10 +115,11 @@ TEST_F(InstallWizard, RecorderServerKindThroughEveryPageIntoTheRoot) {
   EXPECT_EQ(form.frInstallType->geometry(), QRect(151, 95, 482, 210));
   EXPECT_EQ(form.frInstallType->GroupBox1->title(), " Rodzaj i katalogi instalacji oprogramowania : ");
   QComboBox* kinds = form.frInstallType->ComboBox1;
-  ASSERT_EQ(kinds->count(), 6);
+  ASSERT_EQ(kinds->count(), 7);
   EXPECT_EQ(kinds->currentIndex(), 0);
   EXPECT_EQ(kinds->itemText(2), "Oprogramowanie do nagrywarki K6");
   EXPECT_EQ(kinds->itemText(5), "Lumo - wirtualny rejestrator");
+  EXPECT_EQ(kinds->itemText(6), "Oprogramowanie do nagrywarki K6 ( moduły USB, wersja x86 )");
   EXPECT_EQ(form.frInstallType->DirProg->text(), Qs(root_ + "/opt/QD/Parvo"));
   EXPECT_EQ(form.frInstallType->DirLink->text(), Qs(root_ + "/usr/local/share/applications/Parvo"));
   EXPECT_EQ(form.frInstallType->DirData->text(), Qs(root_ + "/var/lib/QD/Parvo"));
@@ -182,7 +183,7 @@ TEST_F(InstallWizard, RecorderServerKindThroughEveryPageIntoTheRoot) {
   EXPECT_TRUE(fs::exists(prog + "Orvanta_Prg_x64"));
   EXPECT_TRUE(fs::exists(root_ + "/usr/local/share/applications/Parvo/Ostrel.desktop"));
   EXPECT_TRUE(fs::is_directory(root_ + "/srv/nagrania"));
-  EXPECT_EQ(ReadFolderInfoDataDir(prog + kServerFolderInfoFile).value_or(""), root_ + "/var/lib/QD/Parvo/");
+  EXPECT_EQ(ReadFolderInfoDataDir(prog + kServerFolderInfoFile).value_or(""), "/var/lib/QD/Parvo/");
   EXPECT_TRUE(fs::exists(root_ + "/etc/systemd/system/Orvanta_Prg.service"));
 
   QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
@@ -203,7 +204,71 @@ TEST_F(InstallWizard, OtherKindsGoStraightToTheRunAndNameAServiceNotRegistered) 
   EXPECT_EQ(form.frInstallEnd->Label2->text(), "Nie zarejestrowano usługi: Lumo_x64");
   SaveScreenshot(&form, "TfmInstall", "done-service-not-registered");
   EXPECT_EQ(test::ReadText(root_ + "/opt/QD/Parvo/Lumo_x64.args"),
-            "-install\n-silent\n-unitdir=" + root_ + "/etc/systemd/system/\n");
+            "-install\n-silent\n-unitdir=" + root_ + "/etc/systemd/system/\n-root=" + root_ + "\n");
+}
+
+// Over an installation the folder page shows the folders the recording settings hold, for both
+// server kinds; going on without a change leaves the settings as they are.
+TEST_F(InstallWizard, ReinstallFolderPageShowsTheFoldersTheSettingsHold) {
+  ScriptedMessageBox boxes;
+  for (int i = 0; i < 3; ++i) boxes.Answer(kIdYes);
+  auto throughKindPage = [&](TfmInstall& form, int kind) {
+    form.show();
+    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    form.frInstallType->ComboBox1->setCurrentIndex(kind);
+    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+  };
+  {
+    TfmInstall form(MakeSetup());
+    throughKindPage(form, kKindServer);
+    form.frDirSelect->DirRec->setText(Qs(root_ + "/srv/nagrania"));
+    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    ASSERT_NE(form.frInstallEnd, nullptr);
+  }
+  const std::string settingsFile = root_ + "/var/lib/QD/Parvo/Nagrywanie.K5P";
+  const std::string settings = test::ReadText(settingsFile);
+  for (int kind : {kKindServerUsb, kKindServer}) {
+    TfmInstall form(MakeSetup());
+    throughKindPage(form, kind);
+    ASSERT_NE(form.frDirSelect, nullptr) << kind;
+    EXPECT_EQ(form.frDirSelect->DirRec->text(), Qs(root_ + "/srv/nagrania/")) << kind;
+    EXPECT_EQ(form.frDirSelect->DirBuf->text(), Qs(root_ + "/Quelda/K6_BUF/")) << kind;
+    EXPECT_EQ(form.frDirSelect->Label9->text(), "0m 01d 10g") << kind;  // the estimate of its drive
+    if (kind == kKindServerUsb) {
+      SaveScreenshot(form.frDirSelect, "TfrDirSelect", "reinstall");
+      continue;
+    }
+    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    ASSERT_NE(form.frInstallEnd, nullptr);
+  }
+  EXPECT_EQ(boxes.Shown().size(), 3u);  // the folders were asked about the first time only
+  EXPECT_EQ(test::ReadText(settingsFile), settings);
+  for (const auto& e : fs::directory_iterator(root_ + "/var/lib/QD/Parvo/"))
+    EXPECT_EQ(e.path().filename().string().rfind("Nagrywanie.K5P.", 0), std::string::npos) << e.path();
+}
+
+// Every text of the folder page is shown whole: the folder labels, the capacity captions and
+// values (as long as a petabyte of free space makes them), and each line of the warning.
+TEST_F(InstallWizard, FolderPageLabelsFitTheirText) {
+  TfmInstall form(MakeSetup());
+  form.show();
+  QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+  form.frInstallType->ComboBox1->setCurrentIndex(kKindServer);
+  QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+  TfrDirSelect* page = form.frDirSelect;
+  ASSERT_NE(page, nullptr);
+  page->Label9->setText(Qs(CapacityText(1000000000000000, kBytesPerHourCompressed)));
+  page->Label10->setText(Qs(CapacityText(1000000000000000, kBytesPerHourCompressed)));
+  const char* const mustFit[] = {"LabelBuf", "LabelPly", "LabelArc", "LabelPrg", "LabelCom", "LabelRec",
+                                 "Label7",   "Label8",   "Label9",   "Label10",  "Info"};
+  for (const char* name : mustFit) {
+    const QLabel* l = page->findChild<QLabel*>(QString::fromLatin1(name));
+    ASSERT_NE(l, nullptr) << name;
+    const QStringList lines = l->text().split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+      EXPECT_LE(l->fontMetrics().horizontalAdvance(line), l->contentsRect().width()) << name << ": " << Ss(line);
+    EXPECT_LE(lines.size() * l->fontMetrics().lineSpacing(), l->contentsRect().height()) << name;
+  }
 }
 
 TEST_F(InstallWizard, NoToTheProgramFolderShowsTheErrorPage) {

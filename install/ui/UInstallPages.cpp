@@ -129,7 +129,7 @@ TfrDirSelect::TfrDirSelect(QWidget* parent, std::shared_ptr<const TDriveInfo> dr
                    QStringLiteral("Ważna informacja !\r\nDobrym rozwiązaniem\r\njest składowanie\r\nnagrań na "
                                   "osobnej\r\npartycji. Najlepiej\r\nprzeznaczonej tylko\r\ndo tego celu.")
                        .replace(QLatin1String("\r\n"), QLatin1String("\n")),
-                   342, 20, 136, 120);
+                   340, 20, 140, 120);
   Info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   QFont bold = Info->font();
   bold.setBold(true);
@@ -145,7 +145,7 @@ TfrDirSelect::TfrDirSelect(QWidget* parent, std::shared_ptr<const TDriveInfo> dr
   connect(DirRec, &QLineEdit::textChanged, this, [this] { UpdateCapacity(); });
 }
 
-void TfrDirSelect::Show(const QString& programFolder) {
+void TfrDirSelect::Show(const QString& programFolder, const std::optional<TInstallFolders>& current) {
   const std::string drive = drives_->DriveOf(Ss(programFolder));
   DirBuf->setText(Qs(DefaultRecordingFolder(drive, "K6_BUF")));
   DirPly->setText(Qs(DefaultRecordingFolder(drive, "K6_PLY")));
@@ -153,6 +153,14 @@ void TfrDirSelect::Show(const QString& programFolder) {
   DirPrg->setText(Qs(DefaultRecordingFolder(drive, "K6_PRG")));
   DirCom->setText(Qs(DefaultRecordingFolder(drive, "K6_COM")));
   SetRecordDrive();
+  if (current) {
+    const std::pair<QLineEdit*, std::string> kept[] = {
+        {DirBuf, current->DirBuf}, {DirPly, current->DirPly}, {DirArc, current->DirArc},
+        {DirPrg, current->DirPrg}, {DirCom, current->DirCom}, {DirRec, current->DirRec},
+    };
+    for (const auto& [field, folder] : kept)
+      if (!folder.empty()) field->setText(Qs(folder));
+  }
   UpdateCapacity();
 }
 

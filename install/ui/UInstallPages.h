@@ -10,9 +10,11 @@
 #include <QProgressBar>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "install/UInstallDrives.h"
+#include "install/UInstallRun.h"
 
 namespace orv {
 
@@ -61,8 +63,10 @@ class TfrDirSelect : public TInstallPage {
   Q_OBJECT
  public:
   TfrDirSelect(QWidget* parent, std::shared_ptr<const TDriveInfo> drives);
-  // The six default folders for the program folder, the recordings drive and its estimate.
-  void Show(const QString& programFolder);
+  // The six default folders for the program folder, the recordings drive and its estimate. Over
+  // an installation, the folders its recording settings hold stand in for the defaults, so
+  // going on without a change keeps them.
+  void Show(const QString& programFolder, const std::optional<TInstallFolders>& current = std::nullopt);
   // The drive with the most free space takes the recordings.
   void SetRecordDrive();
   // The estimate of the recordings drive; the warning when it also holds the buffer.

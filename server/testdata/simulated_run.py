@@ -18,7 +18,7 @@
 #
 #   simulated_run.py --prog ORVANTA_PRG --k6sim K6SIM --k5sim K5SIM --tariff SAMPLETARIFF
 #                    --setup SIMULATEDSETUP [--folder DIR | --scratch-parent DIR] [--check N]
-#                    [--timeout S] [--again] [--wakeups S [--idle]]
+#                    [--timeout S] [--again] [--cut] [--wakeups S [--idle]]
 #
 # The program is linked into the folder (its folder is its data folder), copied only where the
 # folder lies on another file system than the program; a fresh folder is made under
@@ -29,6 +29,9 @@
 # the Rozmowy.txt lines. Exit status 0 when all holds. With --again it then does what an operator
 # does between two runs on one folder (raises the pulse price in the tariff table, changes a setting
 # through the settings store), runs and checks again, and checks that both changes held.
+# With --cut the (last) run ends with a stop of the server alone 2 s into a period, while all three
+# calls talk: the stop must register the SIP and ISDN calls with their numbers and the audio they
+# had, and keep the analogue call's recording in the buffer folder for the next start.
 # With --wakeups S it measures instead: the unit plays no call and no recorder is set up (with
 # --idle there is no unit either and recording stays stopped); after 3 s of settling it counts the server
 # process's wake-ups (voluntary context switches of all its threads, from /proc) and CPU time over S
@@ -62,6 +65,8 @@ TARIFF = 'Warszawa'     # its direction in the sample tariff: a local call
 CYCLE_S = 10
 RECORD_AT_S = 6
 QUIET_S = (7.0, 8.5)
+# Where a stop cuts every call of the period (--cut).
+CUT_S = (2.0, 2.5)
 # The unit is silent this long after its start, so the server is ready for the first period's calls.
 LEAD_S = 6
 PULSE = 2900         # the sample tariff's pulse, in ten-thousandths of a złoty
@@ -196,6 +201,38 @@ def tally(regs, indexes):
     return {k: sum(1 for i in indexes if kind(regs[i]) == k) for k in KINDS}
 
 
+def signalled_numbers(what, r):
+    """What is wrong with the numbers a SIP or ISDN call took from its signalling."""
+    if kind(r) == 'voip':
+        if r['dialled'] != VOIP_DIALLED or r['ext'] != VOIP_USER:
+            return ['%s: %r to %r, wanted %s to %s' % (what, r['ext'], r['dialled'], VOIP_USER,
+                                                        VOIP_DIALLED)]
+    elif r['dialled'] != ISDN_CALLER or ISDN_NUMBER not in (r['ext'], r['ddi']):
+        return ['%s: %r from %r (number %r), wanted %s from %s'
+                % (what, r['ext'], r['dialled'], r['ddi'], ISDN_NUMBER, ISDN_CALLER)]
+    return []
+
+
+def sox_audio(days, r):
+    """The sample rate (text), seconds and sox's complaint of the call's WAV image; None when
+    the call names no image."""
+    image = wav_image(days, r)
+    if image is None:
+        return None
+    with tempfile.NamedTemporaryFile(suffix='.wav') as w:
+        w.write(image)
+        w.flush()
+        rate = subprocess.run(['soxi', '-r', w.name], capture_output=True, text=True)
+        secs = subprocess.run(['soxi', '-D', w.name], capture_output=True, text=True)
+    if rate.returncode != 0 or secs.returncode != 0:
+        return '', 0.0, (rate.stderr + secs.stderr).strip()
+    return rate.stdout.strip(), float(secs.stdout), ''
+
+
+def day_files(folder):
+    return glob.glob(os.path.join(folder, 'rec', '**', 'Rec_*.K6Q'), recursive=True)
+
+
 def wav_image(days, r):
     """The call's WAV image cut from its day file, or None."""
     for d in days:
@@ -222,7 +259,7 @@ def check(folder, want, runs):
     local = os.path.join(folder, 'Local.XR6')
     if not os.path.exists(local) or len(records(local)) != len(every):
         problems.append('Local.XR6 does not hold every call')
-    days = glob.glob(os.path.join(folder, 'rec', '**', 'Rec_*.K6Q'), recursive=True)
+    days = day_files(folder)
     if not days:
         problems.append('no day recording file')
     for i, r in zip(indexes, regs):
@@ -230,19 +267,15 @@ def check(folder, want, runs):
         if r['size'] == 0 or r['size'] == 0xFFFFFFFF:
             problems.append(what + ': no recording')
             continue
-        image = wav_image(days, r)
-        if image is None:
+        audio = sox_audio(days, r)
+        if audio is None:
             problems.append('%s: no WAV image at %d' % (what, r['at']))
             continue
-        with tempfile.NamedTemporaryFile(suffix='.wav') as w:
-            w.write(image)
-            w.flush()
-            rate = subprocess.run(['soxi', '-r', w.name], capture_output=True, text=True)
-            secs = subprocess.run(['soxi', '-D', w.name], capture_output=True, text=True)
-            if rate.returncode != 0 or rate.stdout.strip() != '8000':
-                problems.append('%s: sox reads no 8 kHz audio: %s' % (what, rate.stderr.strip()))
-            elif not 2.0 <= float(secs.stdout) <= 9.0:
-                problems.append('%s: %s s of audio' % (what, secs.stdout.strip()))
+        rate, secs, why = audio
+        if rate != '8000':
+            problems.append('%s: sox reads no 8 kHz audio: %s' % (what, why))
+        elif not 2.0 <= secs <= 9.0:
+            problems.append('%s: %s s of audio' % (what, secs))
         if kind(r) == 'analogue':
             # The recorder's call record found its recording well within the waits, and is priced
             # by the sample tariff: a local call of a few seconds is one pulse.
@@ -253,13 +286,8 @@ def check(folder, want, runs):
             if r['tariff'] != TARIFF or r['pulses'] < 1 or r['cost'] != r['pulses'] * pulse:
                 problems.append('%s: priced as %r, %d pulse(s), %d/10000 zł'
                                 % (what, r['tariff'], r['pulses'], r['cost']))
-        elif kind(r) == 'voip':
-            if r['dialled'] != VOIP_DIALLED or r['ext'] != VOIP_USER:
-                problems.append('%s: %r to %r, wanted %s to %s' % (what, r['ext'], r['dialled'],
-                                                                   VOIP_USER, VOIP_DIALLED))
-        elif r['dialled'] != ISDN_CALLER or ISDN_NUMBER not in (r['ext'], r['ddi']):
-            problems.append('%s: %r from %r (number %r), wanted %s from %s'
-                            % (what, r['ext'], r['dialled'], r['ddi'], ISDN_NUMBER, ISDN_CALLER))
+        else:
+            problems += signalled_numbers(what, r)
     text = os.path.join(folder, 'info', 'Rozmowy.txt')
     lines = open(text, 'rb').read().decode('cp1250').splitlines() if os.path.exists(text) else []
     if len(lines) != len(every):
@@ -272,6 +300,37 @@ def check(folder, want, runs):
                 problems.append('Rozmowy.txt line without its price: %r' % line)
         elif VOIP_USER not in fields and ISDN_NUMBER not in fields:
             problems.append('Rozmowy.txt line without the channel\'s number: %r' % line)
+    return problems
+
+
+def check_cut(folder, cut):
+    """The calls a stop cut cut['phase'] seconds into their period: the SIP and ISDN calls
+    registered by the stop, once each, with their numbers and the audio they had talked (less what
+    the call set-up and a busy machine take), the analogue call's recording left in the buffer
+    folder, where the next start takes it in."""
+    problems = []
+    regs = records(os.path.join(folder, 'Rejestracja.XR6'))
+    got = [regs[i] for i in cut['indexes']]
+    kinds = sorted(kind(r) for r in got)
+    if kinds != ['isdn', 'voip']:
+        problems.append('the stop %.2f s into the period registered %s, not the SIP and the ISDN '
+                        'call' % (cut['phase'], kinds))
+    talk_from = {'voip': SIP_AT_S, 'isdn': ISDN_AT_S}
+    days = day_files(folder)
+    for r in got:
+        k = kind(r)
+        if k not in talk_from:
+            continue
+        what = 'the cut %s call' % k
+        problems += signalled_numbers(what, r)
+        talked = cut['phase'] - talk_from[k]
+        audio = sox_audio(days, r) if r['size'] not in (0, 0xFFFFFFFF) else None
+        secs = audio[1] if audio else None
+        if secs is None or not talked - 0.7 <= secs <= talked + 0.5:
+            problems.append('%s: %s s of audio after %.2f s of talk' % (what, secs, talked))
+    kept = [n for n in cut['buffer'] if n.endswith('.tk6')]
+    if len(kept) != 1 or not kept[0].startswith('Ch%02d_' % CHANNEL):
+        problems.append('the buffer folder after the stop: %s, not the analogue call' % kept)
     return problems
 
 
@@ -390,11 +449,13 @@ def start_unit(a, folder, wav=None):
     return sim
 
 
-def run(a, folder, want, picked, quiet_stop=False):
+def run(a, folder, want, picked, quiet_stop=False, cut=None):
     """One run of the server on the folder: until Ctrl-C, or with want until that many calls of
     each kind are registered (picked then lists their register indexes). With quiet_stop the
     server is stopped in a period's quiet stretch, so the next run on the folder finds no call
-    cut short. True when the run went as it should."""
+    cut short. With a cut dictionary it is stopped while the period's calls talk, and the dictionary
+    gets where in the period that was, the register indexes of what the stop registered and the
+    buffer folder's files after it. True when the run went as it should."""
     prog = link_program(a, folder)
     wav = make_calls_wav(folder)
     first = len(records(os.path.join(folder, 'Rejestracja.XR6')))
@@ -439,12 +500,21 @@ def run(a, folder, want, picked, quiet_stop=False):
                 seen = n
                 log('registered: %s' % ', '.join('%d %s' % (v, k) for k, v in n.items()))
             phase = (time.monotonic() - unit_start) % CYCLE_S
-            if want and min(n.values()) >= want and (not quiet_stop or QUIET_S[0] <= phase < QUIET_S[1]):
+            ready = (not quiet_stop or QUIET_S[0] <= phase < QUIET_S[1]) and \
+                (cut is None or CUT_S[0] <= phase < CUT_S[1])
+            if want and min(n.values()) >= want and ready:
                 picked[:] = indexes
                 if quiet_stop:
                     # No call can begin while the server stops.
                     stop(sim, 'the simulated unit', 5)
                     stop(k5, 'the simulated recorder', 5)
+                if cut is not None:
+                    # The server alone: the devices go on with the calls while it stops.
+                    cut['phase'] = (time.monotonic() - unit_start) % CYCLE_S
+                    if stop(server, 'the server') != 0:
+                        ok = False
+                    cut['indexes'] = list(range(len(regs), len(records(os.path.join(folder, 'Rejestracja.XR6')))))
+                    cut['buffer'] = sorted(os.listdir(os.path.join(folder, 'buffer')))
                 break
             if want and time.monotonic() > deadline:
                 log('not all in %.0f s' % a.timeout)
@@ -475,6 +545,7 @@ def main():
     ap.add_argument('--check', type=int, default=0)
     ap.add_argument('--timeout', type=float, default=60)
     ap.add_argument('--again', action='store_true')
+    ap.add_argument('--cut', action='store_true')
     ap.add_argument('--wakeups', type=float, default=0)
     ap.add_argument('--idle', action='store_true')
     a = ap.parse_args()
@@ -487,7 +558,8 @@ def main():
     os.makedirs(folder, exist_ok=True)
     folder = folder.rstrip('/') + '/'
     runs = [[]]
-    ok = run(a, folder, a.check, runs[0], quiet_stop=a.again)
+    cut = {} if a.cut and a.check else None
+    ok = run(a, folder, a.check, runs[0], quiet_stop=a.again, cut=None if a.again else cut)
     if not a.check:
         return 0
     problems = check(folder, a.check, runs)
@@ -495,13 +567,16 @@ def main():
         edits = OperatorEdits(folder)
         log('the operator raised the pulse price and changed a setting; the same folder again')
         runs.append([])
-        ok = run(a, folder, a.check, runs[1])
+        ok = run(a, folder, a.check, runs[1], cut=cut)
         problems = check(folder, a.check, runs) + edits.held(folder)
+    if cut and ok:
+        problems += check_cut(folder, cut)
     for p in problems:
         log(p)
     if ok and not problems:
-        log('%d calls of each kind registered, stored and written as expected%s'
-            % (a.check, ', twice, with the operator\'s changes kept' if a.again else ''))
+        log('%d calls of each kind registered, stored and written as expected%s%s'
+            % (a.check, ', twice, with the operator\'s changes kept' if a.again else '',
+               '; a stop during the calls kept them' if cut else ''))
         if not a.folder:
             shutil.rmtree(folder, ignore_errors=True)
         return 0

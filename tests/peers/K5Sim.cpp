@@ -688,6 +688,8 @@ void K5Sim::Send(int fd, const std::vector<std::uint8_t>& bytes) {
   }
 }
 
+bool K5Sim::LineSettings(termios& t) const { return slaveHold_ >= 0 && ::tcgetattr(slaveHold_, &t) == 0; }
+
 bool K5Sim::StartSerial(bool modem, K5SimModemOptions options) {
   if (master_ >= 0) return false;
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+struct termios;
+
 namespace orv::peers {
 
 inline constexpr std::size_t kK5SimImageSize = 4608;
@@ -215,6 +217,9 @@ class K5Sim {
   // Serves on a pseudo-terminal; with modem, AT commands first, frames after CONNECT.
   bool StartSerial(bool modem = false, K5SimModemOptions options = {});
   std::string DevicePath() const { return path_; }
+  // The line settings the server's port gave the pseudo-terminal, read through the simulated
+  // recorder's own descriptor (the server's port is opened exclusively). False when not serving.
+  bool LineSettings(termios& t) const;
   // The serial line without a pseudo-terminal, for a loop link in the test's own process.
   std::shared_ptr<K5SimLine> StartLine(bool modem = false, K5SimModemOptions options = {});
   // The carrier-detect line of the simulated modem.

@@ -21,11 +21,15 @@ class ClientPeer {
   // Connects to the loopback port; Connected() says whether it worked.
   explicit ClientPeer(std::uint16_t port) { ok_ = sock_.Connect("127.0.0.1", port, 2000) == 0; }
   // The same from another loopback address (127.0.0.2, ...), as a second client machine would.
-  ClientPeer(std::uint16_t port, const std::string& fromAddress) {
+  // A receiveBuffer above 0 fixes the socket's receive buffer at about that many bytes, so a
+  // client that stops reading holds the server's send back after little more than that.
+  ClientPeer(std::uint16_t port, const std::string& fromAddress, int receiveBuffer = 0) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in from{}, to{};
     from.sin_family = to.sin_family = AF_INET;
     to.sin_port = htons(port);
+    if (fd >= 0 && receiveBuffer > 0)
+      (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     ok_ = fd >= 0 && ::inet_pton(AF_INET, fromAddress.c_str(), &from.sin_addr) == 1 &&
           ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr) == 1 &&
           ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&

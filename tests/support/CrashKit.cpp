@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -798,7 +799,8 @@ std::vector<std::string> CrashKit::Check(const CrashCheck& what) const {
     const std::string name = "rec/" + file;
     struct stat st {};
     if (file.size() < 4 || file.compare(file.size() - 4, 4, ".K6Q") != 0 ||
-        ::stat((data_ + name).c_str(), &st) != 0)
+        ::stat((data_ + name).c_str(), &st) != 0 ||
+        std::find(what.uploadedDays.begin(), what.uploadedDays.end(), name) != what.uploadedDays.end())
       continue;
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
     if (size != named[name])
@@ -888,6 +890,153 @@ std::vector<std::string> CrashKit::Check(const CrashCheck& what) const {
   if (withAudio > seen)
     problem(std::to_string(withAudio) + " images registered for " + std::to_string(seen) + " recordings");
   return problems;
+}
+
+}  // namespace orv::test
+
+// ---- a client at a crawl ------------------------------------------------------------------------
+
+namespace orv::test {
+namespace {
+
+// The network users record: its size, the server switch and the port (little-endian).
+constexpr std::size_t kNetUsersBytes = 33928;
+constexpr std::size_t kServerSwitchAt = 5;
+constexpr std::size_t kServerPortAt = 6;
+// A key record on the wire: 16 bytes, each id byte XORed with a filler byte kept beside it; where
+// the id bytes and their fillers lie.
+constexpr int kKeyIdAt[8] = {3, 10, 5, 14, 0, 9, 12, 7};
+constexpr int kKeyFillerAt[8] = {8, 1, 15, 6, 11, 2, 4, 13};
+
+std::string KeyWire(const std::string& keyId) {
+  std::uint8_t record[16] = {};
+  for (int k = 0; k < 8; ++k) {
+    const auto id = static_cast<std::uint8_t>(std::stoul(keyId.substr(2 * k, 2), nullptr, 16));
+    const auto filler = static_cast<std::uint8_t>(0x35 + 17 * k);
+    record[kKeyFillerAt[k]] = filler;
+    record[kKeyIdAt[k]] = static_cast<std::uint8_t>(id ^ filler);
+  }
+  static const char* hex = "0123456789ABCDEF";
+  std::string wire;
+  for (std::uint8_t b : record) {
+    wire += hex[b >> 4];
+    wire += hex[b & 15];
+  }
+  return wire;
+}
+
+}  // namespace
+
+std::uint16_t OpenClientServer(const std::string& dataFolder, const std::string& keyId) {
+  const std::uint16_t port = FreePort();
+  std::string users(kNetUsersBytes, '\0');
+  users[kServerSwitchAt] = 1;
+  users[kServerPortAt] = static_cast<char>(port & 0xFF);
+  users[kServerPortAt + 1] = static_cast<char>(port >> 8);
+  WriteFile(dataFolder + "NetUsers.K5P", users.data(), users.size());
+  const std::string secrets = dataFolder + "KlientSerwer.cfg";
+  WriteText(secrets, "ServiceKeys=" + keyId + "\n");
+  const bool ok = ::chmod(secrets.c_str(), 0600) == 0 && ReadText(dataFolder + "NetUsers.K5P") == users;
+  return ok ? port : 0;
+}
+
+CrawlingUpload::CrawlingUpload(std::uint16_t port, std::string keyId, std::string day,
+                               std::uint32_t total, int pauseMs)
+    : port_(port), keyId_(std::move(keyId)), day_(std::move(day)), total_(total), pauseMs_(pauseMs) {}
+
+CrawlingUpload::~CrawlingUpload() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string CrawlingUpload::Bytes() const {
+  std::string b(total_, '\0');
+  for (std::uint32_t i = 0; i < total_; ++i) b[i] = static_cast<char>((i * 13 + 7) & 0xFF);
+  return b;
+}
+
+bool CrawlingUpload::SendAll(const void* data, std::size_t len) {
+  const auto* p = static_cast<const char*>(data);
+  while (len > 0) {
+    const ssize_t n = ::send(fd_, p, len, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    p += n;
+    len -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string CrawlingUpload::Line(int timeoutMs) {
+  const auto start = Clock::now();
+  for (;;) {
+    const std::size_t end = received_.find("\r\n");
+    if (end != std::string::npos) {
+      std::string line = received_.substr(0, end);
+      received_.erase(0, end + 2);
+      return line;
+    }
+    const int left = timeoutMs - MsSince(start);
+    pollfd p{fd_, POLLIN, 0};
+    if (left <= 0 || ::poll(&p, 1, left) <= 0) return "<closed>";
+    char buf[512];
+    const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n <= 0) return "<closed>";
+    received_.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+bool CrawlingUpload::Start(std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port_);
+  // The server opens its listener a moment after it says it runs.
+  bool connected = false;
+  for (int i = 0; i < 100 && !connected; ++i) {
+    connected = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (!connected) {
+      ::close(fd_);
+      fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      Sleep(100);
+    }
+  }
+  if (!connected) return fail("the client command server does not answer");
+  const std::string login = "USER" + KeyWire(keyId_) + "\r\n";
+  if (!SendAll(login.data(), login.size())) return fail("the login could not be sent");
+  const std::string answer = Line(5000);
+  if (answer != "OK") return fail("the login was answered " + answer);
+  const std::string head = "ADDARCH" + day_ + "\r\n" + std::to_string(total_) + "\r\n";
+  if (!SendAll(head.data(), head.size())) return fail("the upload could not be announced");
+  thread_ = std::thread([this] { Crawl(); });
+  return true;
+}
+
+void CrawlingUpload::Crawl() {
+  const std::string bytes = Bytes();
+  while (!stop_ && sent_ + 1 < total_) {
+    if (!SendAll(bytes.data() + sent_.load(), 1)) {
+      broken_ = true;
+      return;
+    }
+    ++sent_;
+    for (int waited = 0; waited < pauseMs_ && !stop_; waited += 20) Sleep(20);
+  }
+}
+
+std::string CrawlingUpload::Finish() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (fd_ < 0 || broken_) return "<closed>";
+  const std::string bytes = Bytes();
+  if (!SendAll(bytes.data() + sent_.load(), total_ - sent_.load())) return "<closed>";
+  sent_ = total_;
+  return Line(30000);
 }
 
 }  // namespace orv::test

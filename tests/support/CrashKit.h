@@ -173,6 +173,8 @@ struct CrashCheck {
   bool text = true;          // Rozmowy.txt holds one whole line per registered call
   bool database = false;     // the database rows match the registers
   bool setAsideAllowed = false;  // part-recordings kept aside (a full disk) are allowed
+  // Day files a client uploaded whole ("rec/Rec_2001_01_01.K6Q"): their bytes are no calls'.
+  std::vector<std::string> uploadedDays;
 };
 
 class CrashKit {
@@ -247,6 +249,58 @@ class CrashKit {
   bool quiet_ = false;                       // under lock_
   int sequence_ = 0;                         // under lock_
   std::map<std::string, std::uint64_t> seen_;  // recording files and their largest size; under lock_
+};
+
+}  // namespace orv::test
+
+// ---- a client at a crawl ------------------------------------------------------------------------
+
+namespace orv::test {
+
+// Switches the server's client command server on at a free port in a prepared data folder
+// (before the server starts), with keyId (16 hexadecimal digits) as a service key, which logs in
+// with every right. The port, or 0 when the files cannot be written.
+[[nodiscard]] std::uint16_t OpenClientServer(const std::string& dataFolder, const std::string& keyId);
+
+// A client of the command protocol, written from the protocol's description, that uploads a day
+// file with "ADDARCH" at a crawl: it logs in with a service key, announces `total` bytes and then
+// sends one byte every pauseMs (below the server's 5 s wait for more), for as long as it crawls.
+// Finish sends the rest at once and reads the answer.
+class CrawlingUpload {
+ public:
+  CrawlingUpload(std::uint16_t port, std::string keyId, std::string day, std::uint32_t total,
+                 int pauseMs);
+  ~CrawlingUpload();
+  CrawlingUpload(const CrawlingUpload&) = delete;
+  CrawlingUpload& operator=(const CrawlingUpload&) = delete;
+
+  // Connects, logs in and starts crawling; false (with the reason) when it cannot.
+  [[nodiscard]] bool Start(std::string* error);
+  // The bytes sent so far, and whether the connection broke (the server closed it or a send
+  // failed) while crawling.
+  std::uint32_t Sent() const { return sent_.load(); }
+  bool Broken() const { return broken_.load(); }
+  // Stops crawling, sends the rest and returns the server's answer line ("<closed>" when none).
+  std::string Finish();
+  // The bytes it uploads: byte i is (i * 13 + 7) mod 256.
+  std::string Bytes() const;
+
+ private:
+  void Crawl();
+  bool SendAll(const void* data, std::size_t len);
+  std::string Line(int timeoutMs);
+
+  const std::uint16_t port_;
+  const std::string keyId_;
+  const std::string day_;  // yyyymmdd
+  const std::uint32_t total_;
+  const int pauseMs_;
+  int fd_ = -1;
+  std::string received_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> broken_{false};
+  std::atomic<std::uint32_t> sent_{0};
 };
 
 }  // namespace orv::test

@@ -52,6 +52,36 @@ inline void WriteStandIn(const std::string& path, int status = 0) {
   ::chmod(path.c_str(), 0755);
 }
 
+// systemd's own check of a unit written into a prepared root. The unit names the final system's
+// files, which exist here only under the root, so a copy of it that names them under the root is
+// checked (ExecStart's program must exist).
+inline int VerifyUnitInRoot(const std::string& unit, const std::string& root, std::string* out) {
+  std::string r = root;
+  while (!r.empty() && r.back() == '/') r.pop_back();
+  std::string text = ReadText(unit);
+  for (const std::string key : {"ExecStart=\"", "WorkingDirectory="}) {
+    const std::size_t at = text.find(key);
+    if (at != std::string::npos) text.insert(at + key.size(), r);
+  }
+  TempDir d;
+  const std::string copy = d.path() + std::filesystem::path(unit).filename().string();
+  WriteText(copy, text);
+  return RunCommand("systemd-analyze verify " + ShellQuote(copy) + " 2>&1", out);
+}
+
+// The files under root whose bytes name the root itself: an installation into a root writes the
+// final system's paths into what it installs.
+inline std::vector<std::string> FilesNamingTheRoot(const std::string& root) {
+  std::string r = root;
+  while (!r.empty() && r.back() == '/') r.pop_back();
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(r)) {
+    if (!e.is_regular_file() || e.is_symlink()) continue;
+    if (ReadText(e.path().string()).find(r) != std::string::npos) out.push_back(e.path().string());
+  }
+  return out;
+}
+
 // The update server of the tests: python's file server (install/testdata/update_server.py) on a
 // free loopback port, serving a folder; with chunked, files go out in chunked encoding.
 class UpdateServer {

@@ -1,8 +1,10 @@
 #include "tests/support/QtTestKit.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFont>
 #include <QFontDatabase>
+#include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +41,13 @@ void SpinEvents(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
+}
+
+bool WaitUntil(const std::function<bool()>& done, int limitMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < limitMs) QTest::qWait(5);
+  return done();
 }
 
 }  // namespace orv

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <functional>
 #include <memory>
 
 namespace orv {
@@ -25,5 +26,10 @@ class QtTestEnvironment : public ::testing::Environment {
 // Runs the event loop for about ms milliseconds (queued calls, timers of the forms). Only for
 // letting queued work run; never to wait for a time to pass.
 void SpinEvents(int ms = 0);
+
+// Runs the event loop until done() holds or limitMs passes (a loaded machine may be slow to fire
+// a form's timers); whether it holds. The limit only bounds the wait, it is never what a test
+// checks.
+bool WaitUntil(const std::function<bool()>& done, int limitMs = 5000);
 
 }  // namespace orv

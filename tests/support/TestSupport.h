@@ -30,6 +30,8 @@ std::vector<unsigned char> ReadFile(const std::string& path);
 std::string ReadText(const std::string& path);
 void WriteFile(const std::string& path, const void* data, std::size_t len);
 void WriteText(const std::string& path, const std::string& text);
+// The names of the folder's entries that end in tail (sorted); for temporary files left behind.
+std::vector<std::string> NamesEndingIn(const std::string& folder, const std::string& tail);
 
 // The text as one single-quoted word of /bin/sh.
 std::string ShellQuote(const std::string& s);

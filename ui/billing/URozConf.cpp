@@ -290,7 +290,18 @@ void TRozConf::Prepare(std::uint8_t Prof) {
   setWindowTitle(Profil == 0
                      ? QString::fromUtf8("Konfiguracja rozliczania : Profil domyślny")
                      : QStringLiteral("Konfiguracja rozliczania : Profil %1").arg(Profil));
+  tablesAtStart_ = AllTableNames();
+  tableFilesChanged_ = false;
 }
+
+std::vector<std::string> TRozConf::AllTableNames() const {
+  std::vector<std::string> names;
+  for (std::uint8_t plan = 0; plan < 16; ++plan)
+    for (std::uint8_t kind = 1; kind <= 4; ++kind) names.push_back(TableName(plan, kind));
+  return names;
+}
+
+bool TRozConf::TablesChanged() const { return tableFilesChanged_ || AllTableNames() != tablesAtStart_; }
 
 int TRozConf::EdycjaNastaw(std::uint8_t Prof) {
   Prepare(Prof);
@@ -653,11 +664,13 @@ namespace {
 TRozConf* RozConf = nullptr;
 }
 
-void ShowBillingConfig(QWidget* owner, std::uint8_t profile) {
+bool ShowBillingConfig(QWidget* owner, std::uint8_t profile) {
   if (!RozConf) RozConf = new TRozConf(owner);
   RozConf->EdycjaNastaw(profile);
+  const bool changed = RozConf->TablesChanged();
   delete RozConf;
   RozConf = nullptr;
+  return changed;
 }
 
 }  // namespace orv

@@ -27,7 +27,13 @@
 
 namespace orv {
 
-void ShowBillingConfig(QWidget* owner, std::uint8_t profile);
+// True when the dialog changed billing tables: a plan's table of a kind, or a table file it
+// created, edited or deleted. The billing engine loads its tables when recording starts, so such
+// a change waits for the next start.
+bool ShowBillingConfig(QWidget* owner, std::uint8_t profile);
+// The note the windows show after such a change.
+inline constexpr char kBillingTablesNote[] =
+    "Zmiany tablic billingowych zaczną obowiązywać od następnego startu rejestracji.";
 
 inline constexpr int kRozConfRows = 581;
 inline constexpr int kRozConfFirstOperatorRow = 417;
@@ -98,6 +104,8 @@ class TRozConf : public QDialog {
   int EdycjaNastaw(std::uint8_t Prof);
   // Profil and caption as EdycjaNastaw sets them, without the modal show.
   void Prepare(std::uint8_t Prof);
+  // Whether billing tables changed since Prepare (see ShowBillingConfig).
+  bool TablesChanged() const;
 
   void BuildSettingsTree();
   void ShowSettingValues();
@@ -161,6 +169,10 @@ class TRozConf : public QDialog {
 
   QWidget* editor_ = nullptr;
   std::uint8_t editorEntry_ = 0;
+  // The plans' table names at Prepare, and whether a table file was written or deleted since.
+  std::vector<std::string> tablesAtStart_;
+  bool tableFilesChanged_ = false;
+  std::vector<std::string> AllTableNames() const;
   QMetaObject::Connection focusWatch_;
 };
 

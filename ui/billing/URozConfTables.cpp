@@ -76,22 +76,22 @@ void TRozConf::Nowa1Click() {
   switch (POpcja) {
     case 1: {
       auto ed = std::make_unique<TRozEdyt>(this);
-      ed->NowaTablica();
+      tableFilesChanged_ |= ed->NowaTablica() == QDialog::Accepted;
       break;
     }
     case 2: {
       auto ed = std::make_unique<TRozRozl>(this);
-      ed->NowaTablica();
+      tableFilesChanged_ |= ed->NowaTablica() == QDialog::Accepted;
       break;
     }
     case 3: {
       auto ed = std::make_unique<TRozSwie>(this);
-      ed->NowaTablica();
+      tableFilesChanged_ |= ed->NowaTablica() == QDialog::Accepted;
       break;
     }
     case 4: {
       auto ed = std::make_unique<TRozClip>(this);
-      ed->NowaTablica();
+      tableFilesChanged_ |= ed->NowaTablica() == QDialog::Accepted;
       break;
     }
     default: break;
@@ -103,22 +103,22 @@ void TRozConf::Edytuj1Click() {
   switch (POpcja) {
     case 1: {
       auto ed = std::make_unique<TRozEdyt>(this);
-      ed->EdycjaTablicy(name);
+      tableFilesChanged_ |= ed->EdycjaTablicy(name) == QDialog::Accepted;
       break;
     }
     case 2: {
       auto ed = std::make_unique<TRozRozl>(this);
-      ed->EdycjaTablicy(name);
+      tableFilesChanged_ |= ed->EdycjaTablicy(name) == QDialog::Accepted;
       break;
     }
     case 3: {
       auto ed = std::make_unique<TRozSwie>(this);
-      ed->EdycjaTablicy(name);
+      tableFilesChanged_ |= ed->EdycjaTablicy(name) == QDialog::Accepted;
       break;
     }
     case 4: {
       auto ed = std::make_unique<TRozClip>(this);
-      ed->EdycjaTablicy(name);
+      tableFilesChanged_ |= ed->EdycjaTablicy(name) == QDialog::Accepted;
       break;
     }
     default: break;
@@ -136,6 +136,7 @@ void TRozConf::Usun1Click() {
   if (ShowTimedBox(question, QStringLiteral("Pytanie"), kMbYesNo | kMbIconQuestion, 0, kIdNo) != kIdYes)
     return;
   DeleteTableFile(name, Extension(POpcja));
+  tableFilesChanged_ = true;
   SetTableName(PPozycja, POpcja, kNoTableName);
   ShowSettingValues();
 }

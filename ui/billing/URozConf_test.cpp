@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "billing/UBillingTables.h"
@@ -461,6 +463,63 @@ TEST_F(RozConfTest, NewAndEditOpenTheEditorOfTheKind) {
   form->Edytuj1Click();
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text, QString::fromUtf8("Błąd odczytu pliku : ../../etc/x.SWX"));
+}
+
+TEST_F(RozConfTest, WhatCountsAsAChangeOfTheBillingTables) {
+  TPrefiksRec r{};
+  (void)r.Prefiks.Set("0");
+  PrefixTableFile t;
+  std::memset(&t.Header, 0, sizeof t.Header);
+  t.Entries = {r};
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    bool changed;
+  } cases[] = {
+      {"a plan's name", [&] { TypeAndStore(PlanRow(0, kName), QStringLiteral("Biuro")); }, false},
+      {"another prefix table chosen for a plan",
+       [&] {
+         auto* c = OpenAs<QComboBox>(PlanRow(0, kPrefixTable));
+         c->setCurrentIndex(0);  // "( brak )"
+         form->StoreEditorValue();
+       },
+       true},
+      {"the same table chosen again",
+       [&] {
+         OpenAs<QComboBox>(PlanRow(0, kPrefixTable));
+         form->StoreEditorValue();
+       },
+       false},
+      {"a table's editor cancelled",
+       [&] {
+         RightClick(PlanRow(0, kPrefixTable));
+         OnNextModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+         form->Edytuj1->trigger();
+       },
+       false},
+      {"a table edited and saved",
+       [&] {
+         RightClick(PlanRow(0, kPrefixTable));
+         OnNextModal([](QWidget* w) { static_cast<TRozEdyt*>(w)->BitBtn1->click(); });
+         form->Edytuj1->trigger();
+       },
+       true},
+      {"a table deleted",
+       [&] {
+         RightClick(PlanRow(0, kPrefixTable));
+         boxes.Answer(kIdYes);
+         form->Usun1->trigger();
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    data.Write("Cennik.PRX", EncodePrefixTable(t));
+    SetProfilePrefixTable(3, 0, "Cennik");
+    form->Prepare(3);
+    form->ShowSettingValues();
+    c.act();
+    EXPECT_EQ(form->TablesChanged(), c.changed) << c.name;
+  }
 }
 
 TEST(BillingConfigEntry, ShowBillingConfigOpensTheProfileModally) {

@@ -195,10 +195,15 @@ std::vector<std::uint8_t> TRozEdyt::Image(const std::string& tableName) {
   PrefixTableFile t;
   std::memset(&t.Header, 0, sizeof t.Header);
   (void)t.Header.NazwaPliku.Set(tableName);
-  const int n = StringGrid1->Data().EntryRows();
-  t.Entries.resize(static_cast<std::size_t>(n));
-  for (int r = 1; r <= n; ++r)
-    if (!RowToEntry(r, t.Entries[static_cast<std::size_t>(r - 1)])) return {};
+  const TGridCells& c = StringGrid1->Data();
+  for (int r = 1; r <= c.EntryRows(); ++r) {
+    // A row without a prefix is no entry: saved, its empty prefix would take every number that
+    // no other prefix takes (the empty row the grid always keeps last among them).
+    if (c.Cell(kColPrefix, r).empty()) continue;
+    TPrefiksRec e;
+    if (!RowToEntry(r, e)) return {};
+    t.Entries.push_back(e);
+  }
   return EncodePrefixTable(t);
 }
 

@@ -128,16 +128,36 @@ TEST_F(PrefixEditorTest, ANewTableSavedAtOnce) {
   form->Edit1->setText(QStringLiteral("Nowa"));
   form->BitBtn1->click();
   EXPECT_EQ(form->result(), QDialog::Accepted);
-  EXPECT_EQ(data.Read("Nowa.PRX").size(), 76u + 38u);
+  // Its one row has no prefix: the table holds no entry (an empty prefix would take every number).
+  EXPECT_EQ(data.Read("Nowa.PRX").size(), 76u);
   const PrefixTableFile t = Saved("Nowa.PRX");
   EXPECT_EQ(t.Header.NazwaPliku.Get(), "Nowa");
-  ASSERT_EQ(t.Entries.size(), 1u);
-  EXPECT_EQ(t.Entries[0].Prefiks.Length(), 0u);
-  EXPECT_EQ(t.Entries[0].Taryfa, 0);
-  EXPECT_EQ(t.Entries[0].Atrybut, 0);
-  EXPECT_EQ(t.Entries[0].MinCyfr, 0);
-  EXPECT_EQ(t.Entries[0].MaxCyfr, 0);
-  EXPECT_EQ(billingforms::PythonRead("prx", data / "Nowa.PRX"), "H|K5PPrx|Nowa|1\nE||0||0|0|0\n");
+  EXPECT_TRUE(t.Entries.empty());
+  EXPECT_EQ(billingforms::PythonRead("prx", data / "Nowa.PRX"), "H|K5PPrx|Nowa|0\n");
+}
+
+TEST_F(PrefixEditorTest, RowsWithoutAPrefixAreNotSaved) {
+  NewTable("Puste");
+  // One row typed as the operator types it; Enter in "Max Cyfr" leaves a new empty row last.
+  form->StringGrid1->SetCurrent(1, 1);
+  form->StringGrid1DblClick();
+  QTest::keyClicks(form->StringGrid1->InplaceEditor(), QStringLiteral("022"));
+  QTest::keyClick(form->StringGrid1->InplaceEditor(), Qt::Key_Return);
+  form->Timer1Timer();
+  QTest::keyClicks(form->StringGrid1->InplaceEditor(), QStringLiteral("Warszawa"));
+  QTest::keyClick(form->StringGrid1->InplaceEditor(), Qt::Key_Return);
+  form->StringGrid1->SetCurrent(6, 1);
+  QTest::keyClick(form->StringGrid1, Qt::Key_Return);
+  form->Timer1Timer();
+  ASSERT_EQ(form->StringGrid1->Data().EntryRows(), 2);
+  EXPECT_TRUE(form->StringGrid1->Editing());
+  // A direction named without a prefix is no entry either.
+  SetRows({Grid()[0], {"", "Reszta", "Taryfa  03", "", "", ""}, {"", "", "", "", "", ""}});
+  QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+  EXPECT_EQ(form->result(), QDialog::Accepted);
+  EXPECT_EQ(billingforms::PythonRead("prx", data / "Puste.PRX"), "H|K5PPrx|Puste|1\nE|022|0|Warszawa|0|0|0\n");
+  // The window keeps its rows: only the file leaves them out.
+  EXPECT_EQ(form->StringGrid1->Data().EntryRows(), 3);
 }
 
 TEST_F(PrefixEditorTest, OkWithoutANameOrAFailedSaveStaysOpen) {
@@ -493,7 +513,9 @@ TEST_F(PrefixEditorTest, TheEngineReadsWhatTheEditorSaves) {
   const auto& prx = PlanTables(0, 0).Prx;
   EXPECT_EQ(FindPrefixEntry(0, 0, "022123456"), 0);
   EXPECT_EQ(prx.Wpisy[FindPrefixEntry(0, 0, "0123")].Kierunek.Get(), "Krajowe");
-  EXPECT_EQ(prx.Wpisy[FindPrefixEntry(0, 0, "123")].Taryfa, 3);
+  // The row without a prefix was not saved: a number no prefix takes stays without one.
+  EXPECT_EQ(prx.Header.IleWpisow, 2);
+  EXPECT_EQ(FindPrefixEntry(0, 0, "123"), -1);
   ClearBillingTables();
 }
 

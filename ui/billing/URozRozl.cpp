@@ -361,6 +361,12 @@ void TRozRozl::BitBtn1Click() {
 
 void TRozRozl::BitBtn2Click() { reject(); }
 
+bool TRozRozl::TypedKey(const QKeyEvent& k) {
+  if (k.text().isEmpty() || (k.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0) return false;
+  const QChar key = k.text().at(0);
+  return key == QLatin1Char('\b') || key.isPrint();
+}
+
 bool TRozRozl::DigitKeyRule(QChar key) {
   return key == QLatin1Char('\b') || (key >= QLatin1Char('0') && key <= QLatin1Char('9'));
 }
@@ -391,7 +397,9 @@ bool TRozRozl::eventFilter(QObject* object, QEvent* event) {
   } else if (type == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(event);
     const QString text = k->text();
-    if (!text.isEmpty()) {
+    // The rules are for what is typed into a field: Tab, Enter, Delete and the control chords
+    // (Ctrl+A, the clipboard) move about and edit as in any field.
+    if (TypedKey(*k)) {
       const QChar key = text.at(0);
       if (object == Edit50) return !DigitKeyRule(key);
       if (object == Jedn || object == Edit54 || object == Edit51 || object == Edit52)

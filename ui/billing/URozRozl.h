@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -80,6 +81,9 @@ class TRozRozl : public QDialog {
   void BitBtn2Click();
   // Backspace and digits only (free time, counts, the plan digits).
   static bool DigitKeyRule(QChar key);
+  // Whether a key is typed into a field (and so goes to the field's rule): a printable character
+  // or Backspace, without Ctrl (Ctrl+A and the clipboard chords are the field's own).
+  static bool TypedKey(const QKeyEvent& k);
 
   // ---- the period rows (URozRozlPeriods.cpp)
   void StartTimeEnter(int row);

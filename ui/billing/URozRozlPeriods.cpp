@@ -344,7 +344,14 @@ void TRozRozl::RefreshTariffFields() {
 // ---- amounts and counts ----------------------------------------------------------------------
 
 bool TRozRozl::AmountKeyPress(QLineEdit* field, QChar key) {
-  const QString text = field->text();
+  // A typed key replaces the selection: the rules look at the text without it, with the caret
+  // where the selection began.
+  QString text = field->text();
+  int caret = field->cursorPosition();
+  if (field->hasSelectedText()) {
+    caret = field->selectionStart();
+    text.remove(caret, field->selectedText().size());
+  }
   if (key == QLatin1Char('.') || key == QLatin1Char(',')) {
     if (text.contains(QLatin1Char(','))) return true;
     if (key == QLatin1Char('.')) {
@@ -357,7 +364,7 @@ bool TRozRozl::AmountKeyPress(QLineEdit* field, QChar key) {
   if (key == QLatin1Char('\b') || key == QLatin1Char('+') || key == QLatin1Char('-')) return false;
   if (IsDigit(key)) {
     const int q = static_cast<int>(text.indexOf(QLatin1Char(','))) + 1;  // 1-based, 0: none
-    return q > 0 && field->cursorPosition() > q && text.size() > q + 3;
+    return q > 0 && caret > q && text.size() > q + 3;
   }
   return true;
 }

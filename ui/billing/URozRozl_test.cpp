@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 #include <cstring>
+#include <functional>
 
 #include "billing/UBillingCost.h"
 #include "billing/UBillingStore.h"
@@ -69,6 +71,21 @@ class TariffEditorTest : public ::testing::Test {
     QTest::keyClicks(g, QString::fromLatin1(keys));
   }
   void Leave(int row) { form->StartTimeExit(row); }
+  // The saved table is, byte for byte, the one the independent Python builder makes of the values
+  // typed (written to Python.TRF).
+  void ExpectThePythonBuild(const char* saved, const char* typedValues) {
+    std::string out;
+    ASSERT_EQ(test::RunPythonFile(test::SourceDir() + "ui/billing/testdata/tariff_builder.py",
+                                  {data / "Python.TRF", typedValues}, &out),
+              0)
+        << out;
+    const auto typed = data.Read(saved);
+    const auto built = data.Read("Python.TRF");
+    ASSERT_EQ(typed.size(), kTariffFileSize);
+    ASSERT_EQ(built.size(), kTariffFileSize);
+    for (std::size_t i = 0; i < typed.size(); ++i)
+      ASSERT_EQ(typed[i], built[i]) << "first difference at offset " << i;
+  }
   QString Start(int row) const { return form->GStart[static_cast<std::size_t>(row)]->text(); }
   QString Stop(int row) const { return form->GStop[static_cast<std::size_t>(row)]->text(); }
   static bool Open(const QLineEdit* f) { return f->isEnabled(); }
@@ -438,6 +455,141 @@ TEST_F(TariffEditorTest, OkWithoutANameOrAFailedSaveStaysOpen) {
   EXPECT_EQ(boxes.Shown()[0].text, QString::fromUtf8("Błąd zapisu pliku."));
 }
 
+TEST_F(TariffEditorTest, TypedKeysReplaceTheSelectionAndControlKeysPassTheRules) {
+  NewTable("T");
+  form->Rozliczanie->setCurrentIndex(1);  // "Typ 2": the count field open
+  struct Case {
+    const char* name;
+    QLineEdit* field;
+    const char* before;
+    int selStart, selLength;  // -1: no selection, the caret at selLength
+    std::function<void(QLineEdit*)> keys;
+    const char* after;
+  };
+  const auto typed = [](const char* text) {
+    return [text](QLineEdit* f) { QTest::keyClicks(f, QString::fromLatin1(text)); };
+  };
+  const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    return [k, m](QLineEdit* f) { QTest::keyClick(f, k, m); };
+  };
+  const Case cases[] = {
+      {"digits over a selected amount", form->OkresP[0], "0,0000", 0, 6, typed("60"), "60"},
+      {"digits over the selected decimals", form->CenaOP[0], "12,5678", 3, 4, typed("9"), "12,9"},
+      {"a fifth decimal is still refused", form->CenaOP[0], "12,5678", -1, 7, typed("9"), "12,5678"},
+      {"a comma over a selected comma", form->Edit52, "12,5", 2, 2, typed(","), "12,"},
+      {"a point over a selection is the comma", form->Edit54, "23,0000", 0, 7, typed("8.5"), "8,5"},
+      {"free time over its selection", form->Edit50, "0", 0, 1, typed("15"), "15"},
+      {"a count over its selection", form->IleOkD[0], "0", 0, 1, typed("7"), "7"},
+      {"Ctrl+A selects, then digits", form->Edit51, "0,0000", -1, 0,
+       [](QLineEdit* f) {
+         QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+         QTest::keyClicks(f, QStringLiteral("3"));
+       },
+       "3"},
+      {"Delete in an amount", form->OplatS[0], "12,5", -1, 0, key(Qt::Key_Delete), "2,5"},
+      {"Delete in the free time", form->Edit50, "120", -1, 0, key(Qt::Key_Delete), "20"},
+      {"Delete in a count", form->IleOkD[0], "12", -1, 1, key(Qt::Key_Delete), "1"},
+  };
+  for (const Case& c : cases) {
+    c.field->setText(QString::fromLatin1(c.before));
+    if (c.selStart >= 0)
+      c.field->setSelection(c.selStart, c.selLength);
+    else
+      c.field->setCursorPosition(c.selLength);
+    c.keys(c.field);
+    EXPECT_EQ(c.field->text(), QString::fromLatin1(c.after)) << c.name;
+  }
+}
+
+// An operator who moves with Tab and types over what Tab selected: the table saved is the one
+// the values typed describe, byte for byte.
+const char kTabbedTable[] = R"({"name": "Klik", "count": 0, "local": 0, "last": 1, "tariffs": [
+ {"t": 0, "alg": 0, "free": 15, "pz": 0.1, "pp": 10, "vat": 23, "jed": 0.25, "name": "", "tele": 0,
+  "days": {"all": [[0, 60, 0, 0, 0, 0, 0.5, 0], [480, 30, 0, 0, 0, 0, 0.7, 0]]}},
+ {"t": 1, "alg": 1, "free": 0, "pz": 0, "pp": 0, "vat": 8, "jed": 0, "name": "Druga", "tele": 0,
+  "days": {"all": [[0, 60, 0.2, 1, 30, 0.1, 0, 0]]}}]})";
+
+TEST_F(TariffEditorTest, AnOperatorWhoTabsAndTypesSavesWhatWasTyped) {
+  NewTable("Klik");
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  // The first amount by a click and Ctrl+A, every other one as Tab selects it.
+  QTest::mouseClick(form->Edit50, Qt::LeftButton);
+  ASSERT_EQ(QApplication::focusWidget(), form->Edit50);
+  QTest::keyClick(form->Edit50, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(form->Edit50->selectedText(), QStringLiteral("0"));
+
+  enum Move { Tab, BackTab, Down };
+  struct Step {
+    QWidget* at;       // where the focus must be
+    const char* keys;  // typed there (nullptr: nothing)
+    Move then;
+  };
+  const auto walk = [](const std::vector<Step>& steps) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const Step& s = steps[i];
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_EQ(focus, s.at) << "step " << i << ": the focus is on "
+                             << (focus ? focus->objectName().toStdString() : "nothing");
+      if (s.keys) QTest::keyClicks(focus, QString::fromLatin1(s.keys));
+      if (s.then == Down)
+        QTest::keyClick(focus, Qt::Key_Down);
+      else
+        QTest::keyClick(focus, Qt::Key_Tab, s.then == BackTab ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+  };
+  // Tariff 0, "Typ 1": a pulse price, VAT, both commissions, free time, a second period at 08:00.
+  walk({{form->Edit50, "15", Tab},
+        {form->Edit51, "0.1", Tab},
+        {form->Edit52, "10", Tab},
+        {form->Jedn, "0.25", Tab},
+        {form->Edit54, "23", Tab},
+        {form->GStart[0], nullptr, Tab},
+        {form->OkresP[0], "60", Tab},
+        {form->OplatS[0], "0.5", Tab},
+        {form->GStart[1], "0800", Tab},
+        {form->OkresP[1], "30", Tab},
+        {form->OplatS[1], "0.7", Tab},
+        {form->GStart[2], nullptr, Tab},
+        {form->BitBtn1, nullptr, Tab},
+        {form->BitBtn2, nullptr, Tab},
+        {form->Edit1, nullptr, Tab},
+        // Entering the list stores tariff 0; Down shows tariff 1.
+        {form->ComboBox1, nullptr, Down}});
+  EXPECT_EQ(form->ComboBox1->currentIndex(), 1);
+  EXPECT_EQ(float{form->TablicaTar().TablicaJed[0]}, 0.25f);
+  // Tariff 1, "Typ 2": the count opens the additional period, reached back with Shift+Tab.
+  walk({{form->ComboBox1, nullptr, Tab},
+        {form->Edit2, "Druga", Tab},
+        {form->ComboBox2, nullptr, Tab},
+        {form->CheckBox1, nullptr, Tab},
+        {form->Rozliczanie, nullptr, Down},
+        {form->Rozliczanie, nullptr, Tab},
+        {form->Tydzien, nullptr, Tab},
+        {form->Edit50, nullptr, Tab},
+        {form->Edit51, nullptr, Tab},
+        {form->Edit52, nullptr, Tab},
+        {form->Edit54, "8", Tab},
+        {form->GStart[0], nullptr, Tab},
+        {form->OkresP[0], "60", Tab},
+        {form->CenaOP[0], "0.2", Tab},
+        {form->IleOkD[0], "1", Tab},
+        {form->CenaOD[0], "0.1", BackTab},
+        {form->IleOkD[0], nullptr, BackTab},
+        {form->OkresD[0], "30", Tab},
+        {form->IleOkD[0], nullptr, Tab},
+        {form->CenaOD[0], nullptr, Tab},
+        {form->OplatS[0], nullptr, Tab},
+        {form->GStart[1], nullptr, Tab}});
+  EXPECT_EQ(form->OkresD[0]->text(), QStringLiteral("30,0000"));
+  SaveScreenshot(form.get(), QStringLiteral("TRozRozl"), QStringLiteral("tabbed"));
+  QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+  ASSERT_FALSE(form->isVisible());
+  EXPECT_TRUE(boxes.Shown().empty());
+
+  ASSERT_NO_FATAL_FAILURE(ExpectThePythonBuild("Klik.TRF", kTabbedTable));
+}
+
 // ---- the outside references ------------------------------------------------------------------
 
 // One tariff of the table typed below, as the Python builder takes it.
@@ -511,17 +663,7 @@ TEST_F(TariffEditorTest, ATypedTableIsTheOneThePythonScriptBuildsAndPricesTheCos
   form->BitBtn1->click();
   ASSERT_FALSE(form->isVisible());
 
-  std::string out;
-  ASSERT_EQ(test::RunPythonFile(test::SourceDir() + "ui/billing/testdata/tariff_builder.py",
-                                {data / "Python.TRF", kTypedTable}, &out),
-            0)
-      << out;
-  const auto typed = data.Read("Ceny.TRF");
-  const auto built = data.Read("Python.TRF");
-  ASSERT_EQ(typed.size(), kTariffFileSize);
-  ASSERT_EQ(built.size(), kTariffFileSize);
-  for (std::size_t i = 0; i < typed.size(); ++i)
-    ASSERT_EQ(typed[i], built[i]) << "first difference at offset " << i;
+  ASSERT_NO_FATAL_FAILURE(ExpectThePythonBuild("Ceny.TRF", kTypedTable));
 
   // Both priced by the billing engine: numbers 1t... go to tariff t.
   PrefixTableFile prx;

@@ -76,7 +76,7 @@ bool SaveNamedTable(QLineEdit* edit, const char* ask,
     return false;
   }
   if (!save(name)) {
-    ShowEditorError(Qs(kWriteErrorText));
+    ShowWriteError();
     return false;
   }
   return true;

@@ -44,7 +44,6 @@ bool SaveNamedTable(QLineEdit* edit, const char* ask,
 
 inline constexpr char kReadErrorText[] = "Błąd odczytu pliku : ";
 inline constexpr char kFormatErrorText[] = "Niewłaściwy format pliku : ";
-inline constexpr char kWriteErrorText[] = "Błąd zapisu pliku.";
 inline constexpr char kSortErrorText[] = "Za mało pamięci dla sortowania";
 
 }  // namespace orv

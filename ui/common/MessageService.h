@@ -42,4 +42,12 @@ inline int ShowStandardBox(const QString& text, const QString& caption, std::uin
   return Messages().Standard(text, caption, flags);
 }
 
+// What every window says when a file it was told to write could not be written: "Błąd zapisu
+// pliku." under "Błąd" with the error icon, in the timed box (timeoutMs 0: until it is closed).
+inline constexpr char kWriteErrorText[] = "Błąd zapisu pliku.";
+inline void ShowWriteError(std::uint32_t timeoutMs = 0) {
+  (void)ShowTimedBox(QString::fromUtf8(kWriteErrorText), QString::fromUtf8("Błąd"), kMbOk | kMbIconError,
+                     timeoutMs, kIdOk);
+}
+
 }  // namespace orv

@@ -113,7 +113,12 @@ int TKDostep::RunAuto(const QString& label, bool mode, QString* user, QString* p
 }
 
 bool TKDostep::MasterKeyCheck() {
-  return RunAuto(QStringLiteral("Klucz \"Master\""), false) == TAuto::kKeyRead && IsMasterKey(GetReaderKeyId());
+  // Without any reader the service user may type a master key id instead, as at the tray.
+  const bool reader = KeyReaderPresent();
+  QString user, pass;
+  const int r = RunAuto(QStringLiteral("Klucz \"Master\""), !reader, &user, &pass);
+  if (r == TAuto::kKeyRead) return IsMasterKey(GetReaderKeyId());
+  return !reader && r == TAuto::kTyped && user == QLatin1String(kServiceUser) && IsMasterKey(Ss(pass));
 }
 
 int TKDostep::Edit(TKontoD& account) {

@@ -1,11 +1,12 @@
 // The access-account dialogs on the real account table: the master-key check, new accounts from a
-// key or a typed login, the refusals, editing, deleting and identifying, and one run through the
-// real login window against the simulated key reader.
+// key or a typed login, the refusals, editing, deleting and identifying, and runs through the
+// real login window against the simulated key reader, keys on a 1-Wire bus, and no reader at all.
 #include "ui/dialogs/UKDostep.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QTest>
 #include <cstring>
 #include <deque>
 
@@ -16,6 +17,8 @@
 #include "core/UTypy.h"
 #include "server/UAccounts.h"
 #include "tests/peers/KeyReaderSim.h"
+#include "tests/support/OneWireBus.h"
+#include "tests/support/QtTestKit.h"
 #include "tests/support/TestSupport.h"
 #include "ui/UAutoryzacja.h"
 #include "ui/common/PlText.h"
@@ -39,7 +42,8 @@ struct AutoAnswer {
   QString user, pass;
 };
 
-// An empty account table and a data folder of its own with one master key.
+// An empty account table and a data folder of its own with one master key; a key reader is
+// plugged in (the simulated one, whose answers the scripted login window stands in for).
 class AccountsDialogTest : public ::testing::Test {
  protected:
   AccountsDialogTest() : savedFolder_(GetDataFolder()) {
@@ -91,6 +95,7 @@ class AccountsDialogTest : public ::testing::Test {
   test::KeepCurrentFolder keep_;
   test::TempDir dir_;
   std::string savedFolder_;
+  sim::KeyReaderSim pluggedIn_;
   ScriptedMessageBox boxes;
   TKDostep dlg;
   std::deque<AutoAnswer> answers;
@@ -307,6 +312,84 @@ TEST_F(AccountsDialogTest, TheRealLoginWindowReadsTheMasterKeyFromTheReader) {
   EXPECT_TRUE(boxes.Shown().empty());
   EXPECT_EQ(CountAccounts(), 0);
   EXPECT_EQ(dlg.ListBox1->count(), 0);
+}
+
+// The real login windows against keys touched to a 1-Wire bus: the master key is still listed by
+// the kernel when the new key comes, and the newer one is read.
+TEST_F(AccountsDialogTest, OneWireKeysMakeANewAccount) {
+  constexpr char kMasterOnBus[] = "0123456789ABCDEF";  // family 0x01, as the file names it
+  constexpr char kNewKey[] = "01C0FFEE00112233";
+  test::FakeOneWireBus bus;
+  UseOneWireKeyReader(bus.Root());
+  ResetLastKeyIdSeen();
+  bus.Touch(kMasterOnBus);
+  dlg.show();
+  dlg.ShowAuto = [&](TAuto& a) {
+    labels.push_back(a.AutoLabel);
+    modes.push_back(a.AutoMode);
+    a.QueryPauseMs = 1;
+    a.KeyReadPauseMs = 300;  // long enough to see the read key on the screen
+    if (a.AutoLabel == QStringLiteral("Wczytaj nowy klucz")) bus.Touch(kNewKey);
+    a.show();
+    EXPECT_TRUE(WaitUntil([&] { return a.StaticText1->text() == QStringLiteral("Klucz odczytany !"); }));
+    SaveScreenshot(&a, "TAuto", a.AutoMode ? "onewire-new-key" : "onewire-master-key");
+    EXPECT_TRUE(WaitUntil([&] { return !a.isVisible(); }));
+  };
+  dlg.BitBtn3->click();
+  EXPECT_EQ(labels, (QStringList{QStringLiteral("Klucz \"Master\""), QStringLiteral("Wczytaj nowy klucz")}));
+  EXPECT_EQ(modes, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(boxes.Shown().empty());
+  ASSERT_EQ(CountAccounts(), 1);
+  EXPECT_EQ(KeyRecordToHex(Slot(0).KeyNr), kNewKey);
+  EXPECT_EQ(Lines(), QStringList{QString::fromLatin1(kNewKey) + QString(21, QLatin1Char(' ')) +
+                                 QStringLiteral("*    *    *   ")});
+  SaveScreenshot(&dlg, "TKDostep", "onewire-new-account");
+}
+
+// No key reader at all (no 1-Wire adapter): the master-key window lets the service user type a
+// master key id as the password; another user, or an id that is no master key, gets nowhere.
+TEST_F(AccountsDialogTest, WithoutAOneWireAdapterTheServiceUserTypesAMasterKeyId) {
+  test::FakeOneWireBus bus;
+  bus.PullMaster();
+  UseOneWireKeyReader(bus.Root());
+  ASSERT_FALSE(KeyReaderPresent());
+  Add(kKeyA, "a");
+  dlg.show();
+  struct Case {
+    const char* name;
+    const char* user;
+    const char* pass;
+    bool passes;
+  } cases[] = {
+      {"another user", "kowalski", kMaster, false},
+      {"not a master key", "instalator", kKeyA, false},
+      {"the master key in lower case", "instalator", "0123456789abcdef", false},
+      {"the service user with a master key", "instalator", kMaster, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.Clear();
+    dlg.ListBox1->setCurrentRow(0);
+    dlg.ShowAuto = [&](TAuto& a) {
+      a.show();
+      EXPECT_TRUE(a.AutoMode);
+      EXPECT_TRUE(a.Edit1->isEnabled());
+      EXPECT_TRUE(WaitUntil([&] { return a.StaticText1->text() == QStringLiteral("Brak dostępu do czytnika ! Podaj hasło."); }));
+      QTest::keyClicks(a.Edit1, QString::fromLatin1(c.user));
+      QTest::keyClicks(a.Edit2, QString::fromLatin1(c.pass));
+      if (c.passes) SaveScreenshot(&a, "TAuto", "typed-master-key");
+      QTest::keyClick(a.Edit2, Qt::Key_Return);
+      EXPECT_FALSE(a.isVisible());
+    };
+    dlg.BitBtn5->click();
+    EXPECT_EQ(CountAccounts(), c.passes ? 0 : 1);
+    if (!c.passes) {
+      ASSERT_EQ(boxes.Shown().size(), 1u);
+      EXPECT_EQ(boxes.Shown()[0].text, QStringLiteral("Konto można usunąć tylko przy pomocy klucza \"Master\""));
+    } else {
+      EXPECT_TRUE(boxes.Shown().empty());
+    }
+  }
 }
 
 TEST_F(AccountsDialogTest, Screenshots) {

@@ -2,7 +2,9 @@
 // The openers of the monitor and trace windows, for the system window's menus: each starts the
 // window's feed, shows the one window of its kind and waits (the events keep running) until it has
 // closed, then stops the feed and frees the window. Called again while its window is open, an
-// opener only brings that window to the front and returns at once.
+// opener brings that window to the front and returns at once; a SIP, RTP or LAN monitor asked for
+// another K6 unit first switches to it: what the old unit sent so far is shown, its feed stops,
+// the new unit's starts, and the caption names the new unit.
 //
 // The checks before (recording runs, the channel's type) are the caller's.
 #include <QWidget>

@@ -76,7 +76,8 @@ TMonitorForm::TMonitorForm(QWidget* owner, const char* name, const char* caption
                            bool toolWindow)
     : QWidget(owner, toolWindow ? Qt::Tool : Qt::Window), buffer_(static_cast<int>(kMonitorReadBytes), '\0') {
   setObjectName(QString::fromLatin1(name));
-  setWindowTitle(QString::fromUtf8(caption));
+  caption_ = QString::fromUtf8(caption);
+  setWindowTitle(caption_);
   setAttribute(Qt::WA_QuitOnClose, false);
   resize(width, height);
   if (owner != nullptr) move(owner->geometry().center() - rect().center());
@@ -140,6 +141,11 @@ void TMonitorForm::CaretToEnd() {
   c.movePosition(QTextCursor::End);
   view_->setTextCursor(c);
   view_->ensureCursorVisible();
+}
+
+void TMonitorForm::SetUnit(std::uint8_t unit) {
+  unit_ = unit;
+  setWindowTitle(unit == 0 ? caption_ : caption_ + QStringLiteral(" - moduł %1").arg(unit));
 }
 
 void TMonitorForm::Kopiuj1Click() { QGuiApplication::clipboard()->setText(view_->toPlainText()); }

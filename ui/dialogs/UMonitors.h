@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWidget>
+#include <cstdint>
 #include <string>
 
 #include "ui/dialogs/UMonitorLines.h"
@@ -36,6 +37,9 @@ class TMonitorForm : public QWidget {
   QPlainTextEdit* View() const { return view_; }
   // Lines added so far (each header and data line, each SIP head).
   int LinesAdded() const { return linesAdded_; }
+  // The K6 unit whose feed the window shows (SIP, RTP, RAW), named after the caption; 0: none.
+  void SetUnit(std::uint8_t unit);
+  std::uint8_t Unit() const { return unit_; }
 
  public slots:
   virtual void Timer1Timer() = 0;
@@ -77,6 +81,8 @@ class TMonitorForm : public QWidget {
   bool HandleKey(int key);
 
   QPlainTextEdit* view_ = nullptr;
+  QString caption_;
+  std::uint8_t unit_ = 0;
   bool deactivateArmed_ = true;  // the OnDeactivate handler, removed on close
   bool endsWithBreak_ = true;
   int linesAdded_ = 0;

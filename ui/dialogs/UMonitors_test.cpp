@@ -624,6 +624,52 @@ TEST_F(MonitorTest, OpenersStartTheFeedShowOneWindowAndStopTheFeedWhenItCloses) 
   EXPECT_EQ(MonitorUnitOfChannel(0), 0);
 }
 
+TEST_F(MonitorTest, AMonitorAskedForAnotherUnitSwitchesToIt) {
+  RecordingEngineOps ops;
+  const struct {
+    const char* name;
+    void (*open)(QWidget*, std::uint8_t);
+    const char* caption;
+    const char* feed;
+  } cases[] = {
+      {"MonitorSIP", OpenSipMonitor, "VoIP Monitor SIP, Esc - zamknij", "SipMonitor"},
+      {"MonitorRTP", OpenRtpMonitor, "VoIP Monitor RTP, Esc - zamknij", "RtpMonitor"},
+      {"MonitorRAW", OpenRawMonitor, "VoIP Monitor LAN-u, Esc - zamknij, Pause - wstrzymaj", "RawMonitor"},
+  };
+  const std::string invite = "INVITE sip:200@10.0.0.2 SIP/2.0\r\n\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ops.Clear();
+    const std::string on = std::string("Enable") + c.feed, off = std::string("Disable") + c.feed;
+    QString first, second;
+    std::vector<std::string> atSwitch;
+    QStringList sipLines;
+    QTimer::singleShot(0, [&] {
+      auto* w = qobject_cast<TMonitorForm*>(OpenMonitorWindow(c.name));
+      ASSERT_NE(w, nullptr);
+      first = w->windowTitle();
+      // A message of unit 1 still waits in the feed when unit 2 is asked for: it is shown first.
+      if (c.open == OpenSipMonitor) Put(SipMonitorQueue(), Bytes(invite.begin(), invite.end()), false);
+      c.open(nullptr, 2);
+      atSwitch = ops.Calls();
+      second = w->windowTitle();
+      sipLines = Lines(w->View());
+      c.open(nullptr, 2);  // the unit shown: only to the front
+      QTest::keyClick(w, Qt::Key_Escape);
+    });
+    c.open(nullptr, 1);
+    EXPECT_EQ(first, QString::fromUtf8(c.caption) + QString::fromUtf8(" - moduł 1"));
+    EXPECT_EQ(second, QString::fromUtf8(c.caption) + QString::fromUtf8(" - moduł 2"));
+    EXPECT_EQ(atSwitch, (std::vector<std::string>{on + "(1)", off + "(1)", on + "(2)"}));
+    EXPECT_EQ(ops.Calls(), (std::vector<std::string>{on + "(1)", off + "(1)", on + "(2)", off + "(2)"}));
+    EXPECT_EQ(OpenMonitorWindow(c.name), nullptr);
+    if (c.open == OpenSipMonitor) {
+      ASSERT_FALSE(sipLines.isEmpty());
+      EXPECT_EQ(sipLines[0], QString::fromLatin1("Komunikat SIP RX: ") + kStamp);
+    }
+  }
+}
+
 TEST_F(MonitorTest, AnOwnerFreedWithItsWindowOpenEndsTheWait) {
   RecordingEngineOps ops;
   auto* owner = new QWidget;

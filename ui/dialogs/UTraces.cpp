@@ -15,6 +15,7 @@
 #include "core/USystemStatus.h"
 #include "cti/UCtiOperations.h"
 #include "server/UChannelOperations.h"
+#include "ui/common/MessageService.h"
 #include "ui/common/PlText.h"
 #include "ui/dialogs/UMonitorLines.h"
 
@@ -40,7 +41,9 @@ bool WriteLines(const QString& path, const QPlainTextEdit* memo) {
     if (!b.next().isValid() && b.text().isEmpty()) break;
     out << ToAnsi(Ss(b.text())) << "\r\n";
   }
-  return static_cast<bool>(out);
+  // A full disk may show only when the last bytes go out.
+  out.close();
+  return !out.fail();
 }
 
 }  // namespace
@@ -125,7 +128,7 @@ void TTraceForm::Button4Click() { Memo1->clear(); }
 void TTraceForm::Button5Click() {
   const QString path = SaveDialog1 ? SaveDialog1(this) : QString();
   if (path.isEmpty()) return;
-  (void)WriteLines(path, Memo1);
+  if (!WriteLines(path, Memo1)) ShowWriteError();
 }
 
 void TTraceForm::FormDeactivate() {

@@ -16,6 +16,7 @@
 #include "tests/support/TestSupport.h"
 #include "ui/dialogs/UMonitorLines.h"
 #include "ui/testing/Screenshots.h"
+#include "ui/testing/ScriptedMessageBox.h"
 
 namespace orv {
 namespace {
@@ -29,6 +30,7 @@ class TraceTest : public ::testing::Test {
     ClearTraceBuffers();
   }
   static QString Text(const TTraceForm& w) { return w.Memo1->toPlainText(); }
+  ScriptedMessageBox boxes;
 };
 
 TEST(SystemPhoneLines, GroupsOfSixFromTheSecondByte) {
@@ -113,6 +115,18 @@ TEST_F(TraceTest, DChannelWindowReadsOnlyWhileAChannelIsTracedAndKeepsWhatCameWh
   w.Button5->click();
   EXPECT_EQ(test::ReadText(file),
             "14:00:01 RX SETUP CRV=5\r\n14:00:02 TX CONNECT\r\n14:00:03 RX CONNECT ACK\r\n\xA3\xF3" "d\x9F\r\n");
+  EXPECT_TRUE(boxes.Shown().empty());
+  // A file that cannot be written (its folder is gone, or the name is a folder) is named as
+  // failed, as the other windows name a failed write.
+  for (const std::string& bad : {dir / "gone/trace.txt", dir.path()}) {
+    boxes.Clear();
+    w.SaveDialog1 = [&](QWidget*) { return QString::fromStdString(bad); };
+    QTest::mouseClick(w.Button5, Qt::LeftButton);
+    ASSERT_EQ(boxes.Shown().size(), 1u) << bad;
+    EXPECT_EQ(boxes.Shown()[0].text, QString::fromUtf8("Błąd zapisu pliku.")) << bad;
+    EXPECT_EQ(boxes.Shown()[0].caption, QString::fromUtf8("Błąd")) << bad;
+    EXPECT_EQ(boxes.Shown()[0].Icon(), kMbIconError) << bad;
+  }
   w.Button4->click();  // "Wyczyść"
   EXPECT_TRUE(Text(w).isEmpty());
 }

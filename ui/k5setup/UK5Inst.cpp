@@ -274,7 +274,9 @@ void TK5Inst::BuildForm() {
   BitBtn2 = button("BitBtn2", QStringLiteral("OK"), QRect(400, 318, 90, 26));
   BitBtn3 = button("BitBtn3", QStringLiteral("Anuluj"), QRect(496, 318, 90, 26));
   connect(Zastosuj, &QPushButton::clicked, this, [this] {
-    if (!ExchangeRunning()) (void)Konfiguracja_Zapis();
+    if (ExchangeRunning()) return;
+    KeepLinkKind();
+    (void)Konfiguracja_Zapis();
   });
   connect(BitBtn2, &QPushButton::clicked, this, [this] {
     if (!ExchangeRunning()) BitBtn2Click();
@@ -673,6 +675,7 @@ void TK5Inst::FormShow() {
 
   TK5InstRec rec;
   (void)ReadK5InstRec(Prof, rec);
+  keptKind_ = rec.LinkKind;
 
   // Port buttons, their handlers detached meanwhile.
   for (int i = 0; i < 9; ++i) SetPortChecked(i, false);
@@ -821,7 +824,18 @@ void TK5Inst::PolaczenieChange() {
   }
   // The pictures of the modem and the network lie over the cables.
   for (TK5Picture* c : ImgKabel) c->lower();
-  SetLinkKind(KindOfItem(item));
+}
+
+std::uint8_t TK5Inst::ChosenKind() const { return KindOfItem(Polaczenie->currentIndex()); }
+
+void TK5Inst::ApplyLinkKind() {
+  const std::uint8_t chosen = ChosenKind();
+  if (StoredKind() != chosen) SetLinkKind(chosen);
+}
+
+void TK5Inst::KeepLinkKind() {
+  ApplyLinkKind();
+  keptKind_ = StoredKind();
 }
 
 void TK5Inst::SetPortChecked(int button, bool checked) {
@@ -930,6 +944,7 @@ bool TK5Inst::eventFilter(QObject* watched, QEvent* e) {
 void TK5Inst::CloseLinks() { LockedK5CloseLinks(Prof); }
 
 void TK5Inst::BitBtn2Click() {
+  KeepLinkKind();
   if (!Konfiguracja_Zapis()) return;
   const std::uint8_t kind = LinkKind();
   const bool recorderLink = kind == kLinkSerial || kind == kLinkUsb || kind == kLinkPcModem ||
@@ -949,6 +964,8 @@ void TK5Inst::BitBtn2Click() {
 
 void TK5Inst::BitBtn3Click() {
   QApplication::processEvents();
+  // A kind an exchange put into the record was never kept: the collector goes back to its own.
+  if (StoredKind() != keptKind_) SetLinkKind(keptKind_);
   CloseLinks();
   Timer1->stop();
   Timer3->stop();

@@ -4,6 +4,12 @@
 // only the 4,608-byte device image goes to the recorder (Konfiguracja_Zapis), and the system
 // window's apply stores the record with the rest of the settings afterwards.
 //
+// The connection kind is the exception: the running collector fetches by it, so choosing another
+// "Połączenie" only shows that kind's diagram. The kind goes into the record when "OK" or
+// "Zastosuj" is pressed, and for the time of an exchange the operator starts with the recorder
+// (which runs over the instance's link of that kind); "Anuluj" puts back the kind last kept.
+// The status timer does not read over a kind that was not kept: it stops instead.
+//
 // The dialog's parts, one file each: the frame (UK5Inst.cpp: layout, connection kind, source and
 // network fields, OK and cancel), the port test, search, timers and strip (UK5InstLink.cpp), the
 // exchanges with the recorder (UK5InstIo.cpp), the settings tree with its inline editors and
@@ -194,6 +200,13 @@ class TK5Inst : public QDialog {
   void PolaczenieChange();
   // The stored kind of the combo's item (0 or 1 for "Kabel" by the "USB:" button).
   std::uint8_t KindOfItem(int item) const;
+  // The kind the combo shows, and the one in the instance record (what the collector uses).
+  std::uint8_t ChosenKind() const;
+  std::uint8_t StoredKind() const { return LinkKind(); }
+  // The chosen kind into the record (when it differs).
+  void ApplyLinkKind();
+  // "OK" and "Zastosuj": the chosen kind is kept from now on.
+  void KeepLinkKind();
   // A port button checked: the port test (button 0-8: COM1-COM8, USB).
   void PortClick(int button);
   void BitBtn1Click();  // search
@@ -228,7 +241,9 @@ class TK5Inst : public QDialog {
   // While one lives, an exchange of the dialog runs; the last one to end puts the cursor back.
   class TExchangeGuard {
    public:
-    explicit TExchangeGuard(TK5Inst& dlg) : dlg_(dlg) { ++dlg_.exchange_; }
+    explicit TExchangeGuard(TK5Inst& dlg) : dlg_(dlg) {
+      if (dlg_.exchange_++ == 0) dlg_.ApplyLinkKind();
+    }
     ~TExchangeGuard() {
       if (--dlg_.exchange_ == 0) dlg_.SetCursorKind(Qt::ArrowCursor);
     }
@@ -323,6 +338,7 @@ class TK5Inst : public QDialog {
   std::unique_ptr<TK5Page> page_;
   std::uint8_t treeTag_ = kK5PageNone;
   int exchange_ = 0;           // nesting depth of TExchangeGuard
+  std::uint8_t keptKind_ = 0;  // the record's kind at opening, or at the last OK or "Zastosuj"
   bool searching_ = false;
   bool committing_ = false;    // a commit runs: focus events it causes are ignored
   bool deactivateAttached_ = false;

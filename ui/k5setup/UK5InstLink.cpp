@@ -159,6 +159,12 @@ void TK5Inst::Timer1Timer() {
     Timer1->start();
     return;
   }
+  // A kind only chosen, not kept, is no link to read over: the collector still uses the other.
+  if (ChosenKind() != StoredKind()) {
+    First = false;
+    SetPanelRunning(false);
+    return;
+  }
   if (First) {
     First = false;
     if (KeyHeld(Qt::Key_Shift)) K5SelectMatchingPabx(*this);

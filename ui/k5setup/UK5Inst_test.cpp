@@ -30,17 +30,18 @@ TEST_F(K5SetupFrame, StoredKindsPickTheirItemAndUnknownKindsOpenOnKabel) {
   } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, -1}, {255, -1}};
   for (const auto& c : cases) EXPECT_EQ(K5ConnectionItem(c.kind), c.item) << int(c.kind);
 
-  // Kind 6 selects nothing; the change handler run at opening then takes "Kabel" (kind 0), and a
-  // stored port outside 1-8 checks no port button.
+  // Kind 6 selects nothing; the change handler run at opening then shows "Kabel" (kind 0), which
+  // the record takes at "OK"; a stored port outside 1-8 checks no port button.
   SetRec([](TK5InstRec& r) {
     r.LinkKind = 6;
     r.ComNr = 9;
   });
   TK5Inst& d = Open();
   EXPECT_EQ(d.Polaczenie->currentIndex(), kK5ItemCable);
+  EXPECT_EQ(d.ChosenKind(), kLinkSerial);
   TK5InstRec rec;
   ASSERT_TRUE(ReadK5InstRec(kInst, rec));
-  EXPECT_EQ(rec.LinkKind, kLinkSerial);
+  EXPECT_EQ(rec.LinkKind, 6);
   for (QRadioButton* b : d.Port) EXPECT_FALSE(b->isChecked()) << b->objectName().toStdString();
   EXPECT_EQ(d.windowTitle(), QStringLiteral("Instalacja rejestratora"));
   EXPECT_EQ(d.size(), QSize(598, 367));
@@ -80,9 +81,7 @@ TEST_F(K5SetupFrame, EveryConnectionKindShowsItsDiagram) {
     for (QWidget* w : {static_cast<QWidget*>(d.ImgMonitor), static_cast<QWidget*>(d.Polaczenie),
                        static_cast<QWidget*>(d.BitBtn2), static_cast<QWidget*>(d.BitBtn3)})
       EXPECT_FALSE(w->isHidden()) << c.shot;
-    TK5InstRec rec;
-    ASSERT_TRUE(ReadK5InstRec(kInst, rec));
-    EXPECT_EQ(rec.LinkKind, c.kind) << c.shot;
+    EXPECT_EQ(d.ChosenKind(), c.kind) << c.shot;
     SaveScreenshot(&d, QStringLiteral("TK5Inst"), QString::fromLatin1(c.shot));
   }
   EXPECT_EQ(d.ImgTest->toolTip(), QStringLiteral("Testuj połączenie")) << "the last kind with it";
@@ -98,11 +97,73 @@ TEST_F(K5SetupFrame, EveryConnectionKindShowsItsDiagram) {
   EXPECT_FALSE(d.ImgUsb->isHidden());
   EXPECT_FALSE(d.ImgUsbPc->isHidden());
   EXPECT_TRUE(d.ImgRs232->isHidden());
+  EXPECT_EQ(d.ChosenKind(), kLinkUsb);
+  // Browsing the kinds changed nothing the collector uses.
   TK5InstRec rec;
   ASSERT_TRUE(ReadK5InstRec(kInst, rec));
-  EXPECT_EQ(rec.LinkKind, kLinkUsb);
+  EXPECT_EQ(rec.LinkKind, kLinkSerial);
   SaveScreenshot(&d, QStringLiteral("TK5Inst"), QStringLiteral("kabel-usb"));
   EXPECT_TRUE(boxes->Shown().empty());
+}
+
+TEST_F(K5SetupFrame, TheConnectionKindIsStoredByOkOrZastosujNotByTheList) {
+  RecorderOnUsb();
+  const auto stored = [] {
+    TK5InstRec rec;
+    EXPECT_TRUE(ReadK5InstRec(kInst, rec));
+    return rec.LinkKind;
+  };
+  // The operator moves through the list with the keyboard.
+  const auto choose = [](TK5Inst& d, int item) {
+    d.Polaczenie->setFocus();
+    while (d.Polaczenie->currentIndex() < item) QTest::keyClick(d.Polaczenie, Qt::Key_Down);
+    while (d.Polaczenie->currentIndex() > item) QTest::keyClick(d.Polaczenie, Qt::Key_Up);
+    ASSERT_EQ(d.Polaczenie->currentIndex(), item);
+  };
+
+  // Browsing, the status timer running: the record keeps its kind, and the timer does not read
+  // over a kind that was only chosen.
+  TK5Inst& d = Open();
+  d.First = false;
+  QTest::mouseClick(d.Panel1, Qt::LeftButton);
+  ASSERT_TRUE(d.Timer1->isActive());
+  const std::size_t requests = sim_.Recorder().Requests().size();
+  for (int item : {kK5ItemModem, kK5ItemSource, kK5ItemNetwork, kK5ItemCard, kK5ItemSource}) {
+    choose(d, item);
+    EXPECT_EQ(stored(), kLinkUsb) << item;
+  }
+  d.Timer1Timer();
+  EXPECT_FALSE(d.Timer1->isActive());
+  EXPECT_EQ(sim_.Recorder().Requests().size(), requests);
+  QTest::mouseClick(d.BitBtn3, Qt::LeftButton);  // "Anuluj"
+  EXPECT_EQ(d.result(), kModalAbort);
+  EXPECT_EQ(stored(), kLinkUsb);
+
+  // "OK" stores the kind shown.
+  TK5Inst& ok = Open();
+  choose(ok, kK5ItemSource);
+  QTest::mouseClick(ok.BitBtn2, Qt::LeftButton);
+  EXPECT_EQ(ok.result(), kModalOk);
+  EXPECT_EQ(stored(), kLinkFile);
+
+  // A test over a kind only chosen runs over that kind's link; "Anuluj" then puts the kept one
+  // back.
+  SetRec([](TK5InstRec& r) { r.LinkKind = kLinkUsb; });
+  TK5Inst& test = Open();
+  choose(test, kK5ItemNetwork);
+  EXPECT_EQ(stored(), kLinkUsb);
+  QTest::mouseClick(test.ImgTest, Qt::LeftButton);
+  EXPECT_EQ(stored(), kLinkNetwork);
+  QTest::mouseClick(test.BitBtn3, Qt::LeftButton);
+  EXPECT_EQ(stored(), kLinkUsb);
+
+  // "Zastosuj" keeps the kind shown, so a later "Anuluj" leaves it.
+  TK5Inst& apply = Open();
+  choose(apply, kK5ItemModem);
+  QTest::mouseClick(apply.Zastosuj, Qt::LeftButton);
+  EXPECT_EQ(stored(), kLinkPcModem);
+  QTest::mouseClick(apply.BitBtn3, Qt::LeftButton);
+  EXPECT_EQ(stored(), kLinkPcModem);
 }
 
 TEST_F(K5SetupFrame, SearchFindsTheRecorderOnCom3AndReadsItsConfiguration) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QMetaObject>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,8 @@ namespace {
 
 constexpr int kBoxMs = 30000;
 constexpr int kTestTicks = 120;
+// How often the dialog looks at Esc while the operator waits for an exchange.
+constexpr int kEscWatchMs = 50;
 const QString kCaption = QStringLiteral("Ustawienia wirtualnego rejestratora");
 
 // Widgets placed on a page in two columns: a label over its control.
@@ -94,7 +97,14 @@ std::uint8_t Index(const QComboBox* c) { return static_cast<std::uint8_t>(c->cur
 
 }  // namespace
 
+// One exchange handed to the worker. Given up, it stops at its next wait and its result is
+// dropped: the flag is set on the window's thread, which is also where the result arrives.
+struct TLumoCall {
+  TLumoCancel cancel = std::make_shared<std::atomic<bool>>(false);
+};
+
 TLumoConf::TLumoConf(QWidget* owner) : QDialog(owner) {
+  InstallKeyStateTracker();  // Esc is looked at as the key state, whatever has the focus
   setObjectName(QStringLiteral("TLumoConf"));
   setWindowTitle(kCaption);
   setFixedSize(470, 420);
@@ -192,12 +202,89 @@ TLumoConf::TLumoConf(QWidget* owner) : QDialog(owner) {
   Timer2->setInterval(1000);
   connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
   Timer2->start();
+  EscWatch = new QTimer(this);
+  EscWatch->setObjectName(QStringLiteral("EscWatch"));
+  EscWatch->setInterval(kEscWatchMs);
+  connect(EscWatch, &QTimer::timeout, this, [this] { EscWatchTick(); });
   if (owner != nullptr) move(owner->geometry().center() - rect().center());
 }
 
+TLumoConf::~TLumoConf() {
+  for (std::shared_ptr<TLumoCall>* call : {&wait_, &status_, &count_})
+    if (*call) GiveUp(*call);
+  EndWait();
+  if (Timer1->isActive()) QApplication::restoreOverrideCursor();  // a test still running
+}
+
 int TLumoConf::ConnectAndSet(const std::string& Host, std::uint16_t Port) {
-  LumoSetTarget(Host, Port);
+  // The worker owns the connection: the target is set there, before the dialog's first read.
+  LumoPost([Host, Port] { LumoSetTarget(Host, Port); }, nullptr);
   return exec();
+}
+
+bool TLumoConf::Busy() const { return wait_ || status_ || count_; }
+
+std::shared_ptr<TLumoCall> TLumoConf::Post(TWork work, std::shared_ptr<TLumoCall>* slot) {
+  auto call = std::make_shared<TLumoCall>();
+  *slot = call;
+  const TLumoCancel cancel = call->cancel;
+  LumoPost(
+      [slot, call, cancel, work = std::move(work)] {
+        std::function<void()> then = work();
+        // Back on the window's thread; the dialog is there unless the call was given up.
+        QMetaObject::invokeMethod(
+            qApp,
+            [slot, call, cancel, then = std::move(then)] {
+              if (cancel->load() || *slot != call) return;
+              slot->reset();
+              then();
+            },
+            Qt::QueuedConnection);
+      },
+      cancel);
+  return call;
+}
+
+void TLumoConf::GiveUp(std::shared_ptr<TLumoCall>& call) {
+  call->cancel->store(true);
+  call.reset();
+}
+
+void TLumoConf::Wait(TWork work, std::function<void()> failed) {
+  // The buffered-bytes question gives way: the worker takes one exchange at a time.
+  if (count_) {
+    GiveUp(count_);
+    Timer2->start();
+  }
+  waitFailed_ = std::move(failed);
+  setEnabled(false);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  EscWatch->start();
+  Post(
+      [this, work = std::move(work)] {
+        std::function<void()> then = work();
+        return std::function<void()>([this, then = std::move(then)] {
+          EndWait();
+          then();
+        });
+      },
+      &wait_);
+}
+
+void TLumoConf::EndWait() {
+  if (!EscWatch->isActive()) return;
+  EscWatch->stop();
+  waitFailed_ = nullptr;
+  QApplication::restoreOverrideCursor();
+  setEnabled(true);
+}
+
+void TLumoConf::EscWatchTick() {
+  if (!wait_ || !KeyHeld(Qt::Key_Escape)) return;
+  std::function<void()> failed = std::move(waitFailed_);
+  GiveUp(wait_);
+  EndWait();
+  if (failed) failed();
 }
 
 void TLumoConf::showEvent(QShowEvent* e) {
@@ -211,13 +298,20 @@ void TLumoConf::NetworkError() {
 }
 
 void TLumoConf::FormShow() {
-  TLumoCnf read{};
-  if (!LumoReadConfig(reinterpret_cast<std::uint8_t*>(&read), sizeof read)) {
-    NetworkError();
-    return;
-  }
-  LumoCnf = read;
-  Fill();
+  Wait(
+      [this] {
+        auto read = std::make_shared<TLumoCnf>();
+        const bool ok = LumoReadConfig(reinterpret_cast<std::uint8_t*>(read.get()), sizeof *read);
+        return std::function<void()>([this, ok, read] {
+          if (!ok) {
+            NetworkError();
+            return;
+          }
+          LumoCnf = *read;
+          Fill();
+        });
+      },
+      [this] { NetworkError(); });
 }
 
 void TLumoConf::Fill() {
@@ -294,8 +388,19 @@ bool TLumoConf::Collect() {
 
 void TLumoConf::BitBtn1Click() {
   (void)Collect();
-  if (!LumoWriteConfig(reinterpret_cast<const std::uint8_t*>(&LumoCnf), sizeof LumoCnf)) NetworkError();
-  accept();
+  const TLumoCnf record = LumoCnf;
+  Wait(
+      [this, record] {
+        const bool ok = LumoWriteConfig(reinterpret_cast<const std::uint8_t*>(&record), sizeof record);
+        return std::function<void()>([this, ok] {
+          if (!ok) NetworkError();
+          accept();
+        });
+      },
+      [this] {
+        NetworkError();
+        accept();
+      });
 }
 
 void TLumoConf::TestClick(int page) {
@@ -307,15 +412,24 @@ void TLumoConf::TestClick(int page) {
     Edit21->setText(QStringLiteral("1"));
   }
   (void)Collect();
-  if (!LumoWriteConfig(reinterpret_cast<const std::uint8_t*>(&LumoCnf), sizeof LumoCnf) ||
-      !LumoTestStart(static_cast<std::uint8_t>(page))) {
-    NetworkError();
-    return;
-  }
-  setEnabled(false);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  Timer1Tag = 0;
-  Timer1->start();
+  const TLumoCnf record = LumoCnf;
+  const auto source = static_cast<std::uint8_t>(page);
+  Wait(
+      [this, record, source] {
+        const bool ok = LumoWriteConfig(reinterpret_cast<const std::uint8_t*>(&record), sizeof record) &&
+                        LumoTestStart(source);
+        return std::function<void()>([this, ok] {
+          if (!ok) {
+            NetworkError();
+            return;
+          }
+          setEnabled(false);
+          QApplication::setOverrideCursor(Qt::WaitCursor);
+          Timer1Tag = 0;
+          Timer1->start();
+        });
+      },
+      [this] { NetworkError(); });
 }
 
 void TLumoConf::EndTest() {
@@ -329,7 +443,25 @@ void TLumoConf::Timer1Timer() {
   setWindowTitle(kCaption + QStringLiteral(",  Czekaj ") + QString::number(kTestTicks - Timer1Tag) +
                  QStringLiteral(" s, Esc - przerwij "));
   if (Timer1Tag >= kTestTicks || KeyHeld(Qt::Key_Escape)) Timer1->stop();
-  const std::string status = LumoTestStatus(static_cast<std::uint8_t>(PageControl1->currentIndex()));
+  if (status_) {
+    // The last question is still out: the countdown goes on, and a wait that ended ends now
+    // without its answer.
+    if (!Timer1->isActive()) {
+      GiveUp(status_);
+      StatusCame(std::string());
+    }
+    return;
+  }
+  const auto source = static_cast<std::uint8_t>(PageControl1->currentIndex());
+  Post(
+      [this, source] {
+        std::string status = LumoTestStatus(source);
+        return std::function<void()>([this, status = std::move(status)] { StatusCame(status); });
+      },
+      &status_);
+}
+
+void TLumoConf::StatusCame(const std::string& status) {
   if (!status.empty()) {
     Timer1->stop();
     EndTest();
@@ -343,8 +475,19 @@ void TLumoConf::Timer1Timer() {
 
 void TLumoConf::Timer2Timer() {
   Timer2->stop();
-  StaticText1->setText(QStringLiteral("W buforze oczekuje danych: ") + QString::number(LumoDataCount()));
-  Timer2->start();
+  if (Busy()) {
+    Timer2->start();
+    return;
+  }
+  Post(
+      [this] {
+        const std::int64_t count = LumoDataCount();
+        return std::function<void()>([this, count] {
+          StaticText1->setText(QStringLiteral("W buforze oczekuje danych: ") + QString::number(count));
+          Timer2->start();
+        });
+      },
+      &count_);
 }
 
 void K5ShowLumoConfig(TK5Inst& dlg, const QString& host, std::uint16_t port) {

@@ -1,11 +1,14 @@
 // The Lumo configuration client and dialog: against a scripted Lumo on loopback (its answers
 // chosen per command, the commands it got counted), against a stopped instance (the connect
-// gate), and against the real Lumo engine in this process (the record read and written).
+// gate), against one that takes the connection and never answers (the window's thread goes on,
+// Esc ends the wait), and against the real Lumo engine in this process (the record read and
+// written).
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -20,6 +23,7 @@
 #include "lumo/ULumoRing.h"
 #include "platform/Socket.h"
 #include "tests/support/LumoKit.h"
+#include "tests/support/QtTestKit.h"
 #include "ui/ULumoNetPol.h"
 #include "ui/common/KeyState.h"
 #include "ui/k5setup/UK5Lumo.h"
@@ -161,12 +165,30 @@ class LumoDialogTest : public LumoClientTest {
     boxes.reset();
     LumoClientTest::TearDown();
   }
-  TLumoConf& Show(std::uint16_t port) {
+  // The dialog shown on the instance at port; its record read (on the worker) still waits.
+  TLumoConf& ShowWaiting(std::uint16_t port) {
     LumoSetTarget("127.0.0.1", port);
     conf = std::make_unique<TLumoConf>(nullptr);
     conf->Timer2->stop();
     conf->show();
     return *conf;
+  }
+  // The same, the read done.
+  TLumoConf& Show(std::uint16_t port) {
+    TLumoConf& d = ShowWaiting(port);
+    Settle(d);
+    return d;
+  }
+  // Runs the window's events until the dialog's exchanges are done (the worker answers).
+  static void Settle(TLumoConf& d) { ASSERT_TRUE(Spun([&] { return !d.Busy(); })); }
+  // Runs the window's events until cond holds (false after a minute).
+  static bool Spun(const std::function<bool()>& cond) {
+    return WaitUntil(
+        [&] {
+          SpinEvents(1);
+          return cond();
+        },
+        60000);
   }
   std::vector<QString> Texts() {
     std::vector<QString> out;
@@ -204,6 +226,7 @@ TEST_F(LumoDialogTest, TheRealLumoRecordIsReadEditedAndWritten) {
   EXPECT_EQ(d.Edit18->text(), QString());  // the service sends passwords blank
   EXPECT_EQ(d.PageControl1->currentIndex(), 2);
   d.Timer2Timer();
+  Settle(d);
   EXPECT_EQ(d.StaticText1->text(), QStringLiteral("W buforze oczekuje danych: 0"));
   d.PageControl1->setCurrentIndex(1);
   SaveScreenshot(&d, "TLumoConf", "tcp-client");
@@ -212,6 +235,8 @@ TEST_F(LumoDialogTest, TheRealLumoRecordIsReadEditedAndWritten) {
   d.Edit4->setText(QStringLiteral("70000"));  // does not fit: the old port stays
   d.PageControl1->setCurrentIndex(0);
   d.BitBtn1Click();
+  Settle(d);
+  EXPECT_EQ(d.result(), QDialog::Accepted);
   EXPECT_EQ(Texts(), std::vector<QString>{QStringLiteral("Wartość spoza zakresu od 0 do 65535.")});
 
   TLumoCnf back{};
@@ -248,11 +273,13 @@ TEST_F(LumoDialogTest, ASerialTestOnAPseudoTerminalOpensThePort) {
   d.PageControl1->setCurrentIndex(0);
   d.ComboBox1->setCurrentIndex(2);  // COM3
   d.TestClick(0);
+  Settle(d);
   ASSERT_TRUE(d.Timer1->isActive());
   // The service opens the port in its own time: tick until it reports (the count kept low).
   EXPECT_TRUE(WaitUntil([&] {
     d.Timer1Tag = 0;
     d.Timer1Timer();
+    Settle(d);
     return !d.Timer1->isActive();
   }));
   ASSERT_FALSE(boxes->Shown().empty());
@@ -293,24 +320,29 @@ TEST_F(LumoDialogTest, EscEndsTheTestWaitWithoutAnAnswer) {
   ASSERT_EQ(Texts(), std::vector<QString>{QStringLiteral("Błąd połączenia sieciowego.")});
   d.PageControl1->setCurrentIndex(1);
   d.TestClick(1);
+  Settle(d);
   EXPECT_EQ(lumo.Count("~~LUMOWR"), 1);
   EXPECT_EQ(lumo.Count("~~LUMOTTC"), 1);
   EXPECT_TRUE(d.Timer1->isActive());
   EXPECT_FALSE(d.isEnabled());
   d.Timer1Timer();
+  Settle(d);
   EXPECT_EQ(d.windowTitle(), QStringLiteral("Ustawienia wirtualnego rejestratora,  Czekaj 119 s, Esc - przerwij "));
   EXPECT_TRUE(d.Timer1->isActive());
   KeyStatePress(Qt::Key_Escape);
   d.Timer1Timer();
   KeyStateRelease(Qt::Key_Escape);
+  Settle(d);
   EXPECT_FALSE(d.Timer1->isActive());
   EXPECT_TRUE(d.isEnabled());
   EXPECT_EQ(Texts().back(), QStringLiteral("Brak odpowiedzi serwera LUMO."));
   EXPECT_EQ(d.windowTitle(), QStringLiteral("Ustawienia wirtualnego rejestratora"));
   // A status in the tick ends the wait with the service's text.
   d.TestClick(1);
+  Settle(d);
   answered = true;
   d.Timer1Timer();
+  Settle(d);
   EXPECT_EQ(Texts().back(), QStringLiteral("Połączono z centralą."));
   EXPECT_FALSE(d.Timer1->isActive());
 }
@@ -323,11 +355,71 @@ TEST_F(LumoDialogTest, AnUnreachableHostShowsTheErrorOnceAndTheCountStaysZero) {
     port = gone.LocalPort();
   }
   TLumoConf& d = Show(port);
-  for (int i = 0; i < 3; ++i) d.Timer2Timer();
+  for (int i = 0; i < 3; ++i) {
+    d.Timer2Timer();
+    Settle(d);
+  }
   EXPECT_EQ(Texts(), std::vector<QString>{QStringLiteral("Błąd połączenia sieciowego.")});
   EXPECT_EQ(d.StaticText1->text(), QStringLiteral("W buforze oczekuje danych: 0"));
   EXPECT_EQ(LumoConnectAttempts(), 11u);
   SaveScreenshot(&d, "TLumoConf", "unreachable");
+}
+
+TEST_F(LumoDialogTest, TheWindowsThreadGoesOnWhileTheDialogWaitsAndEscEndsTheWait) {
+  // A host that takes the connection (into the listener's backlog) and never answers.
+  TcpListener silent;
+  ASSERT_EQ(silent.Listen("127.0.0.1", 0), 0);
+  int beats = 0;
+  QTimer beat;  // as the window's thread's own timers (call registration) tick
+  beat.setInterval(5);
+  QObject::connect(&beat, &QTimer::timeout, [&] { ++beats; });
+  beat.start();
+
+  TLumoConf& d = ShowWaiting(silent.LocalPort());
+  ASSERT_TRUE(d.Waiting());
+  EXPECT_FALSE(d.isEnabled());
+  ASSERT_TRUE(Spun([&] { return beats >= 20; }));
+  EXPECT_TRUE(d.Waiting()) << "the read still waits for its answer";
+  SaveScreenshot(&d, "TLumoConf", "waiting");
+  // Esc, held as a person holds it, gives the read up as failed.
+  QTest::keyPress(&d, Qt::Key_Escape);
+  ASSERT_TRUE(Spun([&] { return !d.Waiting(); }));
+  QTest::keyRelease(&d, Qt::Key_Escape);
+  EXPECT_TRUE(d.isEnabled());
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(Texts(), std::vector<QString>{QStringLiteral("Błąd połączenia sieciowego.")});
+  beat.stop();
+}
+
+TEST_F(LumoDialogTest, TheTestCountdownRunsOnWhileItsStatusQuestionWaits) {
+  // The test starts, but its status is never answered.
+  ScriptedLumo lumo([](const std::string& cmd) {
+    if (cmd == "~~LUMORD") return std::string("ERROR\r\n");
+    if (cmd == "~~LUMOCTC") return std::string();
+    return std::string("OK\r\n");
+  });
+  TLumoConf& d = Show(lumo.Port());
+  boxes->Clear();
+  d.PageControl1->setCurrentIndex(1);
+  d.TestClick(1);
+  Settle(d);
+  ASSERT_TRUE(d.Timer1->isActive());
+  d.Timer1Timer();  // the question goes out
+  ASSERT_TRUE(Spun([&] { return lumo.Count("~~LUMOCTC") == 1; }));
+  d.Timer1Timer();
+  d.Timer1Timer();
+  EXPECT_EQ(d.windowTitle(), QStringLiteral("Ustawienia wirtualnego rejestratora,  Czekaj 117 s, Esc - przerwij "));
+  EXPECT_TRUE(d.Busy());
+  EXPECT_EQ(lumo.Count("~~LUMOCTC"), 1) << "one question at a time";
+  // Esc at a tick ends the wait there, without the answer.
+  KeyStatePress(Qt::Key_Escape);
+  d.Timer1Timer();
+  KeyStateRelease(Qt::Key_Escape);
+  EXPECT_FALSE(d.Timer1->isActive());
+  EXPECT_FALSE(d.Busy());
+  EXPECT_TRUE(d.isEnabled());
+  EXPECT_EQ(Texts(), std::vector<QString>{QStringLiteral("Brak odpowiedzi serwera LUMO.")});
+  EXPECT_EQ(d.windowTitle(), QStringLiteral("Ustawienia wirtualnego rejestratora"));
 }
 
 }  // namespace

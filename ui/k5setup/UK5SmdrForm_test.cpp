@@ -237,10 +237,8 @@ TEST_F(K5SmdrWindow, TheTerminalOpensItsPortSendsKeysAndSavesTheSession) {
     EXPECT_TRUE(w.RadioButton[2]->isChecked());
     EXPECT_EQ(Session().substr(Session().size() - 13), "<64000,8,0>\r\n");
     std::uint32_t baud = 0;
-    const int watch = ::open(pty.path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    EXPECT_EQ(SerialSpeedOf(watch, baud), 0);
-    ::close(watch);
+    // Read on the master side, which reports its slave's line (the port is opened exclusively).
+    EXPECT_EQ(SerialSpeedOf(pty.master, baud), 0);
     EXPECT_EQ(baud, 64000u) << "the port's device runs at it";
 
     boxes->Answer(kIdYes);

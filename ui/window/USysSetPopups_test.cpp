@@ -10,9 +10,11 @@
 
 #include "core/URecordingSettings.h"
 #include "core/USystemStatus.h"
+#include "k6/UK6.h"
 #include "server/UChannelOperations.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/QtTestKit.h"
+#include "tests/support/AudioOutputRecorder.h"
 #include "ui/testing/SysSetFixture.h"
 
 namespace orv {
@@ -370,14 +372,35 @@ TEST_F(SysSetPopupsTest, ListeningWithoutASoundOutputGivesTheMessage) {
   EXPECT_EQ(shown[0].flags, kMbIconError);
   EXPECT_EQ(shown[0].timeoutMs, 60000u);
 
-  // The real operation with an output that cannot be opened: the message, no channel listened to.
+  // The real operation with an output that cannot be opened (a machine without a sound card):
+  // the message, no channel listened to, and the row is not marked. A K6 supervisor is there to
+  // take the channel, as in a running engine.
+  TK6 k6;
+  k6.OnEvent = [](std::uint8_t, std::uint32_t, std::uint16_t) {};
+  k6.Prepare();
   boxes.Clear();
   ops.PassThrough("StartLiveListen");
+  ops.PassThrough("StopLiveListen");
   SetListenOutputFactory([] { return std::shared_ptr<TListenSink>(); });
-  form->PopupAction(QStringLiteral("Podsluch1"), 12);
+  Pick(form->RTime[11], form->PopupMenu1, "Podsluch1");
   EXPECT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(LiveListenChannel(), 0);
+  form->Timer1Timer();
+  EXPECT_FALSE(form->RTime[11]->font().underline());
+  // With an output that opens, the row listened to is underlined, and no box.
+  boxes.Clear();
+  SetListenOutputFactory([] { return std::make_shared<test::AudioOutputRecorder>(); });
+  Pick(form->RTime[11], form->PopupMenu1, "Podsluch1");
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_EQ(LiveListenChannel(), 12);
+  form->Timer1Timer();
+  EXPECT_TRUE(form->RTime[11]->font().underline());
+  Pick(form->RTime[11], form->PopupMenu1, "BezPodsluchu1");
+  EXPECT_EQ(LiveListenChannel(), 0);
+  form->Timer1Timer();
+  EXPECT_FALSE(form->RTime[11]->font().underline());
   SetListenOutputFactory({});
+  k6.Finish();
 }
 
 }  // namespace

@@ -125,8 +125,7 @@ bool TSysSet::SaveProgram() {
   if (channel < 1 || channel > kTreeChannels) return false;
   if (!EngineOps().WriteChannelProgram(static_cast<std::uint16_t>(channel), ToProgramFile(Memo1->toPlainText()))) {
     // Nothing was written: the changes stay marked as unsaved.
-    (void)ShowTimedBox(QString::fromUtf8("Błąd zapisu pliku."), QString::fromUtf8("Błąd"), kMbIconError,
-                       kBoxTimeoutMs, kIdOk);
+    ShowWriteError(kBoxTimeoutMs);
     return false;
   }
   Memo1->document()->setModified(false);

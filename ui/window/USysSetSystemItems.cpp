@@ -64,7 +64,10 @@ bool TSysSet::OpenSystemItem(int index) {
       SettingsChanged();
       return true;
     case SystemDialog::BillingConfig:
-      Nested([&] { ShowBillingConfig(this, dialog.number); });
+      if (Nested([&] { return ShowBillingConfig(this, dialog.number); })) {
+        billingTablesChanged_ = true;
+        StatusLine->setText(QString::fromUtf8(kBillingTablesNote));
+      }
       SettingsChanged();
       return true;
     case SystemDialog::NetServer: {

@@ -5,7 +5,9 @@
 // each.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QTest>
 #include <filesystem>
 #include <map>
@@ -14,6 +16,7 @@
 #include "core/URecordingSettings.h"
 #include "core/USystemStatus.h"
 #include "core/UTypy.h"
+#include "tests/support/BillingFormsKit.h"
 #include "tests/support/QtTestKit.h"
 #include "tests/support/TestSupport.h"
 #include "ui/billing/URozConf.h"
@@ -363,6 +366,52 @@ TEST_F(SysSetSystemItemsTest, RecorderEightOpensItsSetupThenTheApplyIsScheduled)
   EXPECT_EQ(K5SetupDialog(), nullptr);
   EXPECT_TRUE(form->Zastosuj->isEnabled());
   EXPECT_TRUE(form->Timer5->isActive());
+}
+
+TEST_F(SysSetSystemItemsTest, BillingTablesChangedWaitForTheNextStartAndTheWindowSaysSo) {
+  billingforms::DataFolder data;
+  test::WriteText(data / "Ceny.TRF", "x");
+  const QString note = QString::fromUtf8("Zmiany tablic billingowych zaczną obowiązywać od następnego startu rejestracji.");
+  // "Rozliczanie 1": a row of plan A edited in its editor, then "OK".
+  const auto configure = [&](int row, const std::function<void(QWidget*)>& edit) {
+    OnModal([&](QDialog* d) {
+      auto* conf = qobject_cast<TRozConf*>(d);
+      ASSERT_NE(conf, nullptr);
+      conf->SelectRow(row);
+      conf->TreeView1DblClick();
+      ASSERT_NE(conf->OpenEditor(), nullptr);
+      edit(conf->OpenEditor());
+      conf->StoreEditorValue();
+      QTest::mouseClick(conf->BitBtn1, Qt::LeftButton);
+    });
+    DoubleClick(54);
+  };
+  const auto planName = [](QWidget* e) { qobject_cast<QLineEdit*>(e)->setText(QStringLiteral("Biuro")); };
+  const auto tariffTable = [](QWidget* e) { qobject_cast<QComboBox*>(e)->setCurrentIndex(1); };
+
+  configure(2, planName);  // no table changed: no note
+  EXPECT_EQ(GetProfilePlanName(1, 0), "Biuro");
+  EXPECT_TRUE(form->StatusLine->text().isEmpty());
+  configure(4, tariffTable);
+  EXPECT_EQ(GetProfileTariffTable(1, 0), "Ceny");
+  EXPECT_EQ(form->StatusLine->text(), note);
+  SaveScreenshot(form.get(), QStringLiteral("TSysSet"), QStringLiteral("billing-tables-note"));
+  // "Zastosuj" saves them and says it again; a later apply with no such change says nothing.
+  form->StatusLine->clear();
+  QTest::mouseClick(form->Zastosuj, Qt::LeftButton);
+  EXPECT_EQ(ops.Count("SaveAllSettings"), 1);
+  EXPECT_EQ(form->StatusLine->text(), note);
+  form->StatusLine->clear();
+  form->ZastosujClick();
+  EXPECT_TRUE(form->StatusLine->text().isEmpty());
+  // A start loads the tables: the note goes, and the apply after it has nothing to say.
+  SetProfileTariffTable(1, 0, "( brak )");
+  configure(4, tariffTable);
+  EXPECT_EQ(form->StatusLine->text(), note);
+  form->Button1Click();
+  EXPECT_TRUE(form->StatusLine->text().isEmpty());
+  form->ZastosujClick();
+  EXPECT_TRUE(form->StatusLine->text().isEmpty());
 }
 
 TEST_F(SysSetSystemItemsTest, ModuleDialogResults) {

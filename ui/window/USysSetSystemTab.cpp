@@ -1,12 +1,14 @@
 // The system page's commands: module discovery, the card and PRI buttons, the console with its
 // CTI test bench, and the apply routine every settings change of the window ends in.
 #include <QMouseEvent>
+#include <utility>
 
 #include "core/DateTime.h"
 #include "core/URecordingSettings.h"
 #include "core/USystemStatus.h"
 #include "server/UK6Registration.h"
 #include "ui/EngineOps.h"
+#include "ui/billing/URozConf.h"
 #include "ui/common/BusyCursor.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/PlText.h"
@@ -212,6 +214,7 @@ void TSysSet::ZastosujClick() {
   Timer5->stop();
   Timer5->setInterval(kApplyDelayMs);
   Zastosuj->setEnabled(false);
+  if (std::exchange(billingTablesChanged_, false)) StatusLine->setText(QString::fromUtf8(kBillingTablesNote));
 }
 
 }  // namespace orv

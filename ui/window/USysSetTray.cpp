@@ -17,8 +17,6 @@ namespace orv {
 
 namespace {
 constexpr int kTrayAnimationMs = 500;
-// The service user, who types a supervisor key id as the password where no key is at hand.
-constexpr char kServiceUser[] = "instalator";
 }  // namespace
 
 void TSysSet::BuildTray() {

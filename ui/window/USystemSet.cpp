@@ -102,6 +102,11 @@ TSysSet::TSysSet(QWidget* owner)
   connect(BitBtn1, &QPushButton::clicked, this, &TSysSet::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TSysSet::BitBtn2Click);
   connect(Zastosuj, &QPushButton::clicked, this, &TSysSet::ZastosujClick);
+  StatusLine = new QLabel(this);
+  StatusLine->setObjectName(QStringLiteral("StatusLine"));
+  StatusLine->setGeometry(10, 564, 450, 34);
+  StatusLine->setWordWrap(true);
+  StatusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
   // The test controls of the original form: never shown, and their clicks do nothing.
   for (const char* n : {"Button7", "Button8", "Button9", "Button14", "Button15", "Button80"})
@@ -736,6 +741,9 @@ void TSysSet::Button1Click() {
   }
   if (code == kStartRecordingOk) {
     ShowEngineRunning();
+    // The collector has loaded the billing tables: nothing waits for a start any more.
+    billingTablesChanged_ = false;
+    StatusLine->clear();
     return;
   }
   const std::string text = StartRecordingRefusalText(code);

@@ -152,6 +152,8 @@ class TSysSet : public QWidget, public SystemButtons {
   bool OpenSystemItem(int index);
 
   // ---- the apply routine (Zastosuj and Timer5)
+  // Also says, in the status line, that billing tables changed since the last apply take effect
+  // at the next start of recording (the collector loads them when it starts).
   void ZastosujClick();
   // A setting changed in the window: enables Zastosuj and starts Timer5 unless it runs.
   void SettingsChanged();
@@ -180,6 +182,8 @@ class TSysSet : public QWidget, public SystemButtons {
   QPushButton* BitBtn1;  // OK
   QPushButton* BitBtn2;  // Anuluj
   QPushButton* Zastosuj;
+  // The window's own notes beside its buttons (not a setting; empty at first).
+  QLabel* StatusLine;
 
   // page 0: the channel status panel
   std::array<QLabel*, kRows> Kanal{}, Typ{}, RTime{}, PTime{}, CData{}, MData{}, RData{}, SData{},
@@ -481,6 +485,7 @@ class TSysSet : public QWidget, public SystemButtons {
   bool programLoading_ = false;     // the memo is being filled, not edited
   std::uint64_t applyDueMs_ = 0;   // when Timer5's apply is due (tick of the core clock)
   int nestedLoops_ = 0;
+  bool billingTablesChanged_ = false;  // by the billing configuration since the last apply
   // ---- the driver names the TAPI/CTI driver list opened with ("( brak )" first)
   QStringList ctiDriverChoices_;
   std::array<QLabel*, 6> consoleLabels_{};
