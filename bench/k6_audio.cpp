@@ -71,9 +71,9 @@ struct Path {
       auto loop = std::make_shared<test::LoopState>();
       link->LinkFactory = [loop] { return std::make_unique<test::LoopLink>(loop); };
       link->BeginExecute();
-      link->OnAudio = [this](std::uint8_t mod, std::uint8_t u) {
+      link->OnAudio = [this](std::uint8_t mod, std::uint8_t u, const std::uint8_t* data, std::uint16_t n) {
         const auto t0 = std::chrono::steady_clock::now();
-        k6.AudioHandler(mod, u);
+        k6.AudioHandler(mod, u, data, n);
         timings[calls++ % kTimingRing] = static_cast<std::uint32_t>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
       };

@@ -145,11 +145,7 @@ void BM_LanUnitsFullStream(benchmark::State& state) {
     c->InstConf.roSubProt[0] = c->InstConf.roSubProt[1] = c->InstConf.ouSubProt[0] = c->InstConf.ouSubProt[1] = 8;
     c->InstConf.roSubProt[2] = c->InstConf.roSubProt[3] = 16;
     c->InstConf.ouSubProt[4] = 16;
-    orv::TK6Comm* raw = c.get();
-    c->OnAudio = [raw, &audio](std::uint8_t, std::uint8_t ch) {
-      std::uint8_t b[256];
-      if (raw->BufAudio[ch]) audio += raw->BufAudio[ch]->RdDatas(b, sizeof b);
-    };
+    c->OnAudio = [&audio](std::uint8_t, std::uint8_t, const std::uint8_t*, std::uint16_t n) { audio += n; };
     (void)c->Start();
     sims.push_back(std::move(sim));
     links.push_back(std::move(c));

@@ -22,9 +22,8 @@ class BenchCore final : public orv::TK6CommCore {
     ResetAudioOuts();
     ResetDChanOuts();
     // The consumer takes each block as it comes, as the channel handlers do.
-    OnAudio = [this](std::uint8_t, std::uint8_t ch) {
-      std::uint8_t b[256];
-      if (BufAudio[ch]) (void)BufAudio[ch]->RdDatas(b, sizeof b);
+    OnAudio = [](std::uint8_t, std::uint8_t, const std::uint8_t* data, std::uint16_t) {
+      benchmark::DoNotOptimize(data[0]);
     };
   }
 

@@ -23,6 +23,7 @@
 #include "tests/peers/K6Sim.h"
 #include "tests/support/AudioOutputRecorder.h"
 #include "tests/support/DspReferenceSignals.h"
+#include "tests/support/K6ReplyStream.h"
 #include "tests/support/LoopLink.h"
 #include "tests/support/RecordingBlocks.h"
 #include "tests/support/TestSupport.h"
@@ -270,6 +271,36 @@ TEST_F(PlaybackTest, TwoSlotsShareOneInterleavedFrame) {
   for (std::size_t i = 0; i < 256; ++i) EXPECT_EQ(frames[0].audio[i], i % 2 ? 0x22 : 0x11) << i;
 }
 
+// The link hands each block to the handler as it comes; the handler records it only while the
+// channel's file is open. Audio that came before is not kept for the file that opens later: a
+// recording begins with its own call, never with audio of an earlier time.
+TEST_F(K6HandlerTest, AudioFromBeforeTheFileOpenedIsNotRecorded) {
+  TK6 k6;
+  HandLink h(PlaybackCard(), 1);
+  h.link.OnAudio = [&](std::uint8_t m, std::uint8_t u, const std::uint8_t* data, std::uint16_t n) {
+    k6.AudioHandler(m, u, data, n);
+  };
+  // One block of unit channel 2 (slot bit 0x04 of card 0), as the unit frames it.
+  auto block = [&](std::uint8_t value) {
+    Bytes inner{0xD5, 0x04};
+    inner.resize(inner.size() + kK6AudioBlock, value);
+    Bytes env;
+    test::PutK6Envelope(env, 0, inner);
+    h.link.DecodeReplies(env.data(), env.size());
+  };
+  const std::uint16_t c = 3;
+  SetChannelControlMode(c, 7);
+  block(0x11);
+  block(0x11);
+  EXPECT_EQ(GetChannelRecordedSamples(c), 0u);
+  OpenRecordingFile(c);
+  ASSERT_EQ(GetChannelRecordingActive(c), 1);
+  block(0x22);
+  EXPECT_EQ(GetChannelRecordedSamples(c), kK6AudioBlock);
+  block(0x22);
+  EXPECT_EQ(GetChannelRecordedSamples(c), 2 * kK6AudioBlock);
+}
+
 TEST_F(K6HandlerTest, DataHandlerPassesDChannelFramesOn) {
   TK6 k6;
   TInstConf conf{};
@@ -352,11 +383,12 @@ TEST_F(K6HandlerGateConcurrency, LinkLeftRunningNeverReachesAGoneSupervisor) {
   std::thread caller([&] {
     std::array<std::uint16_t, 8> lev{};
     lev.fill(3 * 256);
+    const Bytes block(kK6AudioBlock, 0xAA);
     while (!stop) {
       left->OnHook(1, 2, true);
       left->OnAudioLev(1, 8, 8, lev);
       left->OnPeriod(1);
-      left->OnAudio(1, 0);
+      left->OnAudio(1, 0, block.data(), static_cast<std::uint16_t>(block.size()));
       left->OnDtmf(1, 4, '5');
       ++calls;
     }

@@ -1,6 +1,7 @@
-// The operations other parts of the server call on a K6 unit: the line commands, the playback
-// stream and slot of a channel, the synchronous configuration transfer, reset and inventory, and
-// the discovery of units on USB serial ports and their serial numbers over USB or the LAN.
+// The operations other parts of the server call on a K6 unit beside its line commands (those are
+// the protocol's): the playback stream and slot of a channel, the synchronous configuration
+// transfer, reset and inventory, and the discovery of units on USB serial ports and their serial
+// numbers over USB or the LAN.
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -73,57 +74,14 @@ std::string K6SerialFromAnswer(ByteSpan read) {
   return std::string(reinterpret_cast<const char*>(read.data() + kProbeDataAt), 8);
 }
 
-// ---------------------------------------------------------------- line commands
-
-void TK6CommCore::SendToTarget(std::uint8_t RChan, std::uint8_t Rozk, std::uint16_t Count,
-                               const std::uint8_t* Data) {
-  std::uint8_t s, ch;
-  if (CommandTarget(RChan, s, ch)) SendCommand(s, Rozk, ch, Count, Data);
-}
-
-void TK6CommCore::RecOff(std::uint8_t RChan) {
-  SendToTarget(RChan, kK6CmdRecOff, 0, nullptr);
-  InterRecOn[RChan] = false;
-}
-
-void TK6CommCore::HookOn(std::uint8_t RChan) { SendToTarget(RChan, kK6CmdHookSeize, 0, nullptr); }
-void TK6CommCore::HookOff(std::uint8_t RChan) { SendToTarget(RChan, kK6CmdHookRelease, 0, nullptr); }
-
-void TK6CommCore::Flash(std::uint8_t RChan, std::uint8_t Time) {
-  if (Time < 1 || Time > 9) return;
-  SendToTarget(RChan, kK6CmdFlash, 1, &Time);
-}
-
-void TK6CommCore::Dtmf(std::uint8_t RChan, const std::string& Digits) {
-  if (Digits.empty() || Digits.size() > 255) return;
-  SendToTarget(RChan, kK6CmdDialDtmf, static_cast<std::uint16_t>(Digits.size()),
-               reinterpret_cast<const std::uint8_t*>(Digits.data()));
-}
-
-void TK6CommCore::LanRawOn() {
-  const std::uint8_t on = 1;
-  SendCommand(kSystemStream, kK6CmdRawLan, 0, 1, &on);
-}
-
-void TK6CommCore::LanRawOff() {
-  const std::uint8_t off = 0;
-  SendCommand(kSystemStream, kK6CmdRawLan, 0, 1, &off);
-}
+// ---------------------------------------------------------------- playback
 
 bool TK6CommCore::GetStreamAndSlot(std::uint8_t RChan, std::uint8_t& Stream, std::uint8_t& Slot) {
   Stream = 0;
   Slot = 0;
-  std::uint8_t first = 0, kind = 0;
-  int k = 0;
-  {
-    MutexLock lock(ConfLock);
-    for (; k < kCardSlots; ++k) {
-      first = InstConf.chCardStr[k];
-      if (RChan >= first && RChan < unsigned(first) + InstConf.chCardCnt[k]) break;
-    }
-    if (k == kCardSlots) return false;
-    kind = InstConf.chCardTyp[k];
-  }
+  TK6CardOfChannel card;
+  if (!CardOfChannel(RChan, card)) return false;
+  const int k = card.slot;
   Stream = static_cast<std::uint8_t>(k);
   if (FlgCardBusy[k]) {
     // Busy until the stored time; the time has passed once now is past it (compared unsigned).
@@ -131,31 +89,12 @@ bool TK6CommCore::GetStreamAndSlot(std::uint8_t RChan, std::uint8_t& Stream, std
     FlgCardBusy[k] = false;
     TimCardBusy[k] = 0;
   }
-  const unsigned bit = RChan - first;
+  const unsigned bit = RChan - card.first;
   Slot = bit < 8 ? static_cast<std::uint8_t>(1u << bit) : 0;
-  return kind >= kCardKindPlayFirst && kind <= kCardKindPlayLast;
+  return card.kind >= kCardKindPlayFirst && card.kind <= kCardKindPlayLast;
 }
 
 // ---------------------------------------------------------------- configuration
-
-bool TK6CommCore::ReadSystConfig(std::uint8_t block, std::uint8_t out[kK6ConfigBlock]) const {
-  if (block > 3) return false;
-  MutexLock lock(FieldLock);
-  std::memcpy(out, SystConfig[block], kK6ConfigBlock);
-  return true;
-}
-
-bool TK6CommCore::WriteSystConfig(std::uint8_t block, const std::uint8_t in[kK6ConfigBlock]) {
-  if (block > 3) return false;
-  MutexLock lock(FieldLock);
-  std::memcpy(SystConfig[block], in, kK6ConfigBlock);
-  return true;
-}
-
-TInstConf TK6CommCore::InstConfCopy() const {
-  MutexLock lock(ConfLock);
-  return InstConf;
-}
 
 bool TK6CommCore::ReadConfig(bool All) {
   MutexLock op(syncOps_);
@@ -230,44 +169,16 @@ bool TK6CommCore::ResetSystem() {
 
 // ---------------------------------------------------------------- inventory
 
-void TK6CommCore::SetLayoutLocked(const TInstConf& conf) {
-  MutexLock c(ConfLock);
-  MutexLock t(out_.CriticTx);  // SendCommand frames by the command protocols under it
-  InstConf = conf;
-}
-
-void TK6CommCore::ApplyPendingLayout() {
-  std::optional<TInstConf> conf;
-  bool outputs;
-  {
-    MutexLock lock(layoutLock_);
-    if (!pendingLayout_) return;
-    conf.swap(pendingLayout_);
-    outputs = pendingOutputs_;
-  }
-  SetLayoutLocked(*conf);
-  dec_.SetLayout(InstConf);
-  if (outputs) {
-    ResetAudioOuts();
-    ResetDChanOuts();
-  }
-  ++layoutApplied_;
-}
-
 bool TK6CommCore::ApplyLayout(const TInstConf& conf, bool outputs) {
-  const std::uint32_t before = layoutApplied_;
-  {
-    MutexLock lock(layoutLock_);
-    pendingLayout_ = conf;
-    pendingOutputs_ = outputs;
-  }
+  const std::uint32_t before = LayoutsTaken();
+  OfferLayout(conf, outputs);
   WakeLink();
   // No thread runs the link: nobody else uses the layout.
   if (!looping_) {
     ApplyPendingLayout();
     return true;
   }
-  return WaitAnswer([&] { return layoutApplied_ != before; }, kK6ConfigWaitMs);
+  return WaitAnswer([&] { return LayoutsTaken() != before; }, kK6ConfigWaitMs);
 }
 
 bool TK6CommCore::CheckSystem(TInstConf& Info, std::string& Serial) {

@@ -160,6 +160,7 @@ TEST(K6UnitCommands, StreamAndSlotOfPlayback) {
   k6test::SteppedCore core(cs.clock);
   core.InstConf = TwoCards(0x21);
   core.InstConf.chCardCnt[0] = 12;
+  core.BeginExecute();
   std::uint8_t stream = 9, slot = 9;
   EXPECT_TRUE(core.GetStreamAndSlot(3, stream, slot));
   EXPECT_EQ(stream, 0);
@@ -185,6 +186,7 @@ TEST(K6UnitCommands, StreamAndSlotOfPlayback) {
   EXPECT_FALSE(core.GetStreamAndSlot(3, stream, slot));
   core.DebugRozk(0xD7, nullptr, 0, d);
   EXPECT_TRUE(core.GetStreamAndSlot(3, stream, slot));
+  core.EndExecute();
 }
 
 TEST(K6UnitConfiguration, ReadsBlocksOneAndTwoOrAll) {
@@ -266,7 +268,8 @@ TEST(K6UnitInventory, LayoutSerialsVersionsAndChannelTypes) {
   o.cardVersion = {"V5.0.2", "V5.9.9", "V4.3.0", "", ""};
   o.typeAnswers = 18;
   UnitFixture f(o);
-  f.core.InstConf = TInstConf{};  // the link knows nothing of the unit yet
+  f.core.InstConf = TInstConf{};  // the link knows nothing of the unit yet,
+  f.core.ResetProtocols();        // and frames and decodes by that
   TInstConf info{};
   std::string serial;
   ASSERT_TRUE(f.core.CheckSystem(info, serial));
@@ -300,8 +303,8 @@ TEST(K6UnitInventory, LayoutSerialsVersionsAndChannelTypes) {
   EXPECT_EQ(cache,
             "K6S00001\r\nK6C00010\r\n\r\nK6C00012\r\n\r\n\r\nV6.2.1\r\nV5.0.2\r\nV5.0.2\r\nV4.3.0\r\n\r\n\r\n");
   // The outputs follow the layout found.
-  EXPECT_NE(f.core.BufAudio[23], nullptr);
-  EXPECT_EQ(f.core.BufAudio[17], nullptr);
+  EXPECT_TRUE(f.core.CarriesAudio(23));
+  EXPECT_FALSE(f.core.CarriesAudio(17));
 }
 
 TEST(K6UnitInventory, SilentUnitChangesNothing) {

@@ -161,7 +161,7 @@ TEST(K6Link, StageFlagsShowHowFarAPassWent) {
   EXPECT_EQ(GetModuleErrorFlags(3), 255u);
 }
 
-TEST(K6Link, AudioFifosFollowTheLayout) {
+TEST(K6Link, AudioChannelsFollowTheLayout) {
   Fixture f;
   f.core.InstConf.chCardCnt[1] = 0;  // a gap at channels 8-15
   f.core.InstConf.chVoIPStr = 250;
@@ -171,8 +171,11 @@ TEST(K6Link, AudioFifosFollowTheLayout) {
   EXPECT_TRUE(f.core.Granul());
   EXPECT_EQ(f.core.InstConf.TotalChan, 24);
   EXPECT_EQ(f.core.InstConf.Granul, 1);
-  EXPECT_EQ(f.core.BufAudio[8], nullptr);
-  EXPECT_EQ(f.core.BufAudio[250], nullptr);
+  EXPECT_TRUE(f.core.CarriesAudio(7));
+  EXPECT_FALSE(f.core.CarriesAudio(8));
+  EXPECT_FALSE(f.core.CarriesAudio(250));
+  // Other threads see the layout the link counted.
+  EXPECT_EQ(f.core.InstConfCopy().TotalChan, 24);
   // D-channel queues: each even channel of the pair card, the first channel of the whole card.
   EXPECT_NE(f.core.BufDChan[16], nullptr);
   EXPECT_EQ(f.core.BufDChan[17], nullptr);
@@ -508,7 +511,7 @@ TEST(K6Link, TerminateWhileConnectedStopsEverythingOnceAndEndsAfterFivePasses) {
   f.core.EndExecute();
   EXPECT_FALSE(f.core.Conn);
   EXPECT_EQ(f.core.loop->closes, 1);
-  EXPECT_EQ(f.core.BufAudio[0], nullptr);
+  EXPECT_FALSE(f.core.CarriesAudio(0));
 }
 
 TEST(K6Link, RecordingIsAskedAgainWhileNoAudioComes) {
@@ -558,6 +561,7 @@ TEST(K6Link, CommandsForAChannelOfAContinuingCardGoToTheCardBefore) {
   Fixture f;
   TInstConf& c = f.core.InstConf;
   c.chCardTyp[1] = kCardKindContinued;  // channels 8-15 continue card 0
+  f.core.BeginExecute();
   std::uint8_t s = 9, ch = 9;
   ASSERT_TRUE(f.core.CommandTarget(10, s, ch));
   EXPECT_EQ(s, 0);
@@ -569,6 +573,7 @@ TEST(K6Link, CommandsForAChannelOfAContinuingCardGoToTheCardBefore) {
   EXPECT_EQ(s, 2);
   EXPECT_EQ(ch, 1);
   EXPECT_FALSE(f.core.CommandTarget(40, s, ch));
+  f.core.EndExecute();
 }
 
 TEST(K6Link, SecondsSinceTheLastWatchdogAnswer) {
@@ -581,19 +586,32 @@ TEST(K6Link, SecondsSinceTheLastWatchdogAnswer) {
   EXPECT_EQ(f.core.GetDeltaComm(), 3u);
 }
 
-TEST(K6Link, AudioBlocksReachTheChannelFifo) {
+// Each complete block goes to the consumer as it comes, in place; a channel outside the layout
+// (here a mask bit past the card's eight channels) hands nothing on.
+TEST(K6Link, AudioBlocksReachTheChannelConsumer) {
   Fixture f;
+  f.core.InstConf.chCardCnt[1] = 7;  // card 1: channels 8-14
   f.core.BeginExecute();
-  EXPECT_EQ(f.core.TotalChan(), 32u);
-  std::vector<int> audioEvents;
-  f.core.OnAudio = [&](std::uint8_t, std::uint8_t ch) { audioEvents.push_back(ch); };
-  Bytes env{0xD5, 0xF0, 1, 255, 0x01, 0x02, 0xD5, 0x01};  // 258 bytes: mask 0x01, 256 samples
-  for (int i = 0; i < 256; ++i) env.push_back(static_cast<std::uint8_t>(i == 0xD5 ? 0x55 : i));
+  EXPECT_EQ(f.core.TotalChan(), 31u);
+  std::vector<std::pair<int, Bytes>> blocks;
+  f.core.OnAudio = [&](std::uint8_t inst, std::uint8_t ch, const std::uint8_t* data, std::uint16_t n) {
+    EXPECT_EQ(inst, 3);
+    blocks.emplace_back(ch, Bytes(data, data + n));
+  };
+  // Card 1 (protocol 8): slots 0 and 7 (channels 8 and 15), 256 samples each, interleaved.
+  Bytes inner{0xD5, 0x81};
+  Bytes audio;
+  for (int i = 0; i < 256; ++i) {
+    audio.push_back(static_cast<std::uint8_t>(i == 0xD5 ? 0x55 : i));
+    inner.insert(inner.end(), {audio.back(), 0x10});
+  }
+  Bytes env{0xD5, 0xF0, 1, 255, static_cast<std::uint8_t>(inner.size() >> 8), static_cast<std::uint8_t>(inner.size())};
+  env.insert(env.end(), inner.begin(), inner.end());
   f.core.loop->Feed(env);
   ASSERT_TRUE(f.core.Pass());
-  EXPECT_EQ(audioEvents, std::vector<int>{8});
-  ASSERT_NE(f.core.BufAudio[8], nullptr);
-  EXPECT_EQ(f.core.BufAudio[8]->Count(), 256u);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].first, 8);
+  EXPECT_EQ(blocks[0].second, audio);
 }
 
 TEST(K6Link, SerialCacheFileFillsTheSerialNumbers) {
@@ -925,9 +943,7 @@ struct SipFixture : DispatchFixture {
     core.OnRecStop = [this](std::uint8_t, std::uint8_t ch, bool c) {
       ev.push_back("stop " + std::to_string(ch) + " " + std::to_string(c));
     };
-    core.OnAudio = [this](std::uint8_t, std::uint8_t ch) {
-      std::uint8_t block[kK6AudioFifoSize];
-      const std::uint32_t n = core.BufAudio[ch] ? core.BufAudio[ch]->RdDatas(block, sizeof block) : 0;
+    core.OnAudio = [this](std::uint8_t, std::uint8_t ch, const std::uint8_t*, std::uint16_t n) {
       ev.push_back("audio " + std::to_string(ch) + " " + std::to_string(n));
     };
     (void)Sent();
@@ -1004,10 +1020,10 @@ TEST(K6Dispatch, RtpPacketsPassTheHeaderFieldsAndMixedAudio) {
   f.core.SIPDecod = std::move(sip);
   f.core.InstConf.chVoIPStr = 24;  // card 3's channels double as VoIP lines here
   std::vector<std::uint32_t> audio;
-  f.core.OnAudio = [&](std::uint8_t, std::uint8_t ch) {
+  f.core.OnAudio = [&](std::uint8_t, std::uint8_t ch, const std::uint8_t* data, std::uint16_t n) {
     EXPECT_EQ(ch, 25);
-    std::uint8_t block[kK6AudioFifoSize];
-    audio.push_back(f.core.BufAudio[25]->RdDatas(block, sizeof block));
+    EXPECT_EQ(data, s.Sumas(1));  // the line's mix itself, not a copy
+    audio.push_back(n);
   };
   // One CSRC word: header 16 bytes.
   Bytes rtp{0x81, 8, 0x01, 0x02, 0xA0, 0xB0, 0xC0, 0xD0, 0x11, 0x22, 0x33, 0x44, 0, 0, 0, 2, 0xAA, 0xBB, 0xCC};

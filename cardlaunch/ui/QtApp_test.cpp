@@ -1,5 +1,5 @@
-// One application object for the whole test program, on the offscreen platform with the fixed
-// font of the screenshots.
+// One application object for the whole test program, on the offscreen platform with the
+// desktop's default font of the screenshots.
 #include "tests/support/QtTestKit.h"
 
 namespace {

@@ -2,17 +2,21 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
 #include "core/Paths.h"
 #include "core/UCommandLine.h"
+#include "ui/common/FormLayout.h"
 #include "ui/common/OffscreenWarnings.h"
 #include "ui/common/PlText.h"
 #include "ui/common/QtCommandOptions.h"
@@ -50,21 +54,21 @@ TKarta::TKarta(TCardLauncherConfig config, std::string cardFolder, TKartaActions
   std::memset(&header_, 0, sizeof header_);
   setObjectName(QStringLiteral("Karta"));
   setWindowTitle(QStringLiteral("Karta pamięci"));
-  setFixedSize(420, 170);
   StaticText1 = new QLabel(QStringLiteral("Karta pamięci zawiera rejestrację rejestratora K5_AT.\n"
                                           "Do odczytu danych proszę stosować tylko program "
                                           "\"Parvo32\" firmy Quelda."),
                            this);
   StaticText1->setObjectName(QStringLiteral("StaticText1"));
-  StaticText1->setGeometry(12, 10, 396, 44);
   StaticText1->setWordWrap(true);
+  // The design's width; as many lines as the font makes of the notice at it.
+  StaticText1->setMinimumWidth(396);
+  StaticText1->setMinimumHeight(StaticText1->heightForWidth(396));
   StaticText2 = new QLabel(QString::fromUtf8(kCardStatusStart), this);
   StaticText2->setObjectName(QStringLiteral("StaticText2"));
-  StaticText2->setGeometry(12, 62, 396, 20);
   StaticText2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  StaticText2->setMinimumHeight(std::max(20, StaticText2->sizeHint().height()));
   Label2 = new TLinkLabel(Qs(config_.WebAddress), this);
   Label2->setObjectName(QStringLiteral("Label2"));
-  Label2->setGeometry(12, 92, 396, 16);
   Label2->setCursor(Qt::PointingHandCursor);
   QFont link = Label2->font();
   link.setUnderline(true);
@@ -72,11 +76,26 @@ TKarta::TKarta(TCardLauncherConfig config, std::string cardFolder, TKartaActions
   Label2->setStyleSheet(QStringLiteral("color: blue;"));
   Button1 = new QPushButton(QStringLiteral("Uruchom odczyt rejestracji"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(12, 132, 200, 25);
+  SetButtonSize(Button1, QSize(200, 25));
   Button1->setDefault(true);
   Button2 = new QPushButton(QStringLiteral("Zamknij"), this);
   Button2->setObjectName(QStringLiteral("Button2"));
-  Button2->setGeometry(328, 132, 80, 25);
+  SetButtonSize(Button2, QSize(80, 25));
+  // The notice, the card's state and the address one under another; the buttons at the bottom.
+  auto* form = new QVBoxLayout(this);
+  form->setContentsMargins(12, 10, 12, 13);
+  form->setSpacing(8);
+  form->addWidget(StaticText1);
+  form->addWidget(StaticText2);
+  form->addSpacing(2);
+  form->addWidget(Label2, 0, Qt::AlignLeft);
+  form->addStretch(1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(Button1);
+  buttons->addStretch(1);
+  buttons->addWidget(Button2);
+  form->addLayout(buttons);
+  FixFormSize(this, QSize(420, 170));
   connect(Button1, &QPushButton::clicked, this, &TKarta::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TKarta::Button2Click);
   connect(Label2, &TLinkLabel::clicked, this, &TKarta::Label2Click);

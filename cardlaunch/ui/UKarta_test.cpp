@@ -14,6 +14,7 @@
 #include "tests/support/QtTestKit.h"
 #include "tests/support/XvfbDisplay.h"
 #include "ui/testing/Screenshots.h"
+#include "ui/testing/TextFit.h"
 
 namespace orv {
 namespace {
@@ -153,6 +154,30 @@ TEST(Karta, ProgramEndsWhenZamknijIsPressedOnADisplay) {
     ADD_FAILURE() << "the launcher went on after its window closed";
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// The window shows each text whole at the desktop's font and at a font 25 % larger, with the
+// longest status a card gives.
+TEST(Karta, TextsFitAtTheDesktopFontAndOneQuarterLarger) {
+  TempDir d;
+  const std::string empty = MakeCard(d, "empty");
+  auto open = [](std::string folder) {
+    return [folder] {
+      struct Keep {
+        RecordedActions actions;
+      };
+      auto keep = std::make_shared<Keep>();
+      TCardLauncherConfig config;
+      config.Program = "/opt/QD/Parvo32/Parvo32";
+      config.WebAddress = "https://www.example.com/k5at";
+      return Shown(std::make_unique<TKarta>(config, folder, keep->actions), keep);
+    };
+  };
+  const FormCase cases[] = {
+      {"TKarta", "no-card", open(d / "missing/")},
+      {"TKarta", "empty-card", open(empty)},
+  };
+  for (const FormFit& f : FormsFit(cases)) ADD_FAILURE() << f.Describe().toStdString();
 }
 
 }  // namespace

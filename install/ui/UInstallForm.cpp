@@ -2,24 +2,26 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
 #include <filesystem>
 
 #include "core/Paths.h"
 #include "install/UInstallRun.h"
+#include "ui/common/FormLayout.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/PlText.h"
 
 namespace orv {
 namespace {
 
-constexpr int kPageLeft = 151;
-constexpr int kPageTop = 95;
 
 // The licence and warranty terms shipped with the product.
 constexpr char kLicenceText[] =
@@ -100,40 +102,64 @@ TfmInstall::TfmInstall(TInstallerSetup setup, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), setup_(std::move(setup)) {
   setObjectName(QStringLiteral("fmInstall"));
   setWindowTitle(QString::fromUtf8(kInstallerCaption));
-  setFixedSize(652, 351);
   Image1 = new QLabel(this);
   Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(8, 8, 137, 335);
+  Image1->setFixedSize(137, 335);  // a drawn picture of its own size
   Image1->setPixmap(ProductPicture(137, 335));
   Memo2 = new QPlainTextEdit(this);
   Memo2->setObjectName(QStringLiteral("Memo2"));
-  Memo2->setGeometry(kPageLeft, 8, 482, 81);
+  Memo2->setFixedHeight(81);
   Memo2->setReadOnly(true);
   Memo2->setPlainText(QString::fromUtf8(kLicenceText));
   Panel1 = new QLabel(QStringLiteral("Witaj w kreatorze instalacji oprogramowania QUELDA"), this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setGeometry(kPageLeft, kPageTop, 482, 210);
+  Panel1->setMinimumSize(482, 210);
   Panel1->setAlignment(Qt::AlignCenter);
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Panel1->setWordWrap(true);
   Button1 = new QPushButton(this);
   Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(kPageLeft, 317, 200, 25);
+  SetButtonSize(Button1, QSize(200, 25));
   Button1->hide();
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-  ProgressBar1->setGeometry(357, 321, 110, 17);
+  ProgressBar1->setFixedSize(110, 17);
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
   ProgressBar1->setTextVisible(false);
   ProgressBar1->hide();
   BitBtn1 = new QPushButton(QStringLiteral("Instaluj"), this);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setGeometry(477, 317, 75, 25);
+  SetButtonSize(BitBtn1, QSize(75, 25));
   BitBtn1->setDefault(true);
   BitBtn2 = new QPushButton(QStringLiteral("Anuluj"), this);
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  BitBtn2->setGeometry(558, 317, 75, 25);
+  SetButtonSize(BitBtn2, QSize(75, 25));
+  // The picture on the left; on the right the licence, the page (the welcome panel and then each
+  // page in turn over it, all in one place) and the row of buttons.
+  auto* form = new QHBoxLayout(this);
+  form->setContentsMargins(8, 8, 19, 8);
+  form->setSpacing(6);
+  form->addWidget(Image1, 0, Qt::AlignTop);
+  auto* right = new QVBoxLayout;
+  right->setContentsMargins(0, 0, 0, 1);  // the buttons stand a pixel higher than the picture ends
+  right->setSpacing(6);
+  right->addWidget(Memo2);
+  pages_ = new QGridLayout;
+  pages_->addWidget(Panel1, 0, 0);
+  right->addLayout(pages_, 1);
+  right->addSpacing(6);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(6);
+  buttons->addWidget(Button1);
+  buttons->addStretch(1);
+  buttons->addWidget(ProgressBar1, 0, Qt::AlignVCenter);
+  buttons->addSpacing(4);
+  buttons->addWidget(BitBtn1);
+  buttons->addWidget(BitBtn2);
+  right->addLayout(buttons);
+  form->addLayout(right, 1);
+  FixFormSize(this, QSize(652, 351));
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(100);
@@ -158,9 +184,11 @@ void TfmInstall::showEvent(QShowEvent* e) {
 template <typename Page>
 Page* TfmInstall::Place(Page* page) {
   page->FolderPicker = FolderPicker;
-  page->move(kPageLeft, kPageTop);
+  pages_->addWidget(page, 0, 0);
   page->show();
   page->raise();
+  // A page whose texts need more room than the design's grows the window.
+  FixFormSize(this, size());
   return page;
 }
 

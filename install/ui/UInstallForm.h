@@ -2,6 +2,7 @@
 // The installer's window: the wizard that collects the install kind and the folders and runs the
 // installation, and the update check (only with administrator rights).
 #include <QDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -76,6 +77,7 @@ class TfmInstall : public QDialog {
   void showEvent(QShowEvent* e) override;
 
  private:
+  QGridLayout* pages_ = nullptr;  // the one place every page takes in turn
   class TRunPage;
   template <typename Page>
   Page* Place(Page* page);

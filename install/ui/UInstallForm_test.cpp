@@ -19,6 +19,7 @@
 #include "tests/support/QtTestKit.h"
 #include "ui/testing/ScriptedMessageBox.h"
 #include "ui/testing/Screenshots.h"
+#include "ui/testing/TextFit.h"
 
 namespace orv {
 namespace {
@@ -112,7 +113,10 @@ TEST_F(InstallWizard, RecorderServerKindThroughEveryPageIntoTheRoot) {
   QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
   ASSERT_NE(form.frInstallType, nullptr);
   EXPECT_EQ(form.BitBtn1->text(), "Dalej");
-  EXPECT_EQ(form.frInstallType->geometry(), QRect(151, 95, 482, 210));
+  // The page's place beside the picture and under the licence, the design's size or larger.
+  EXPECT_EQ(form.frInstallType->pos(), QPoint(151, 95));
+  EXPECT_GE(form.frInstallType->width(), 482);
+  EXPECT_GE(form.frInstallType->height(), 210);
   EXPECT_EQ(form.frInstallType->GroupBox1->title(), " Rodzaj i katalogi instalacji oprogramowania : ");
   QComboBox* kinds = form.frInstallType->ComboBox1;
   ASSERT_EQ(kinds->count(), 7);
@@ -399,6 +403,39 @@ TEST_F(InstallWizard, UpdateIsOfferedDownloadedCheckedAndStarted) {
   } else {
     ::unsetenv("TMPDIR");
   }
+}
+
+// Every page of the wizard shows each text whole at the desktop's font and at a font 25 % larger.
+TEST_F(InstallWizard, TextsFitAtTheDesktopFontAndOneQuarterLarger) {
+  auto wizard = [this](int clicks, std::function<void(TfmInstall&)> then = {}) {
+    return [this, clicks, then] {
+      auto boxes = std::make_shared<ScriptedMessageBox>();
+      auto form = std::make_unique<TfmInstall>(MakeSetup());
+      form->show();
+      for (int i = 0; i < clicks; ++i) {
+        if (i == 1) form->frInstallType->ComboBox1->setCurrentIndex(kKindServer);
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+      }
+      if (then) then(*form);
+      return Shown(std::move(form), boxes);
+    };
+  };
+  const FormCase cases[] = {
+      {"TfmInstall", "start", wizard(0)},
+      {"TfmInstall", "kinds", wizard(1)},
+      {"TfmInstall", "folders", wizard(2, [](TfmInstall& f) {
+         // As long as a petabyte of free space makes the capacities, and the warning shown.
+         f.frDirSelect->Label9->setText(Qs(CapacityText(1000000000000000, kBytesPerHourRaw)));
+         f.frDirSelect->Label10->setText(Qs(CapacityText(1000000000000000, kBytesPerHourCompressed)));
+         f.frDirSelect->Info->show();
+       })},
+      {"TfrInstallEnd", "unregistered", [] {
+         auto page = std::make_unique<TfrInstallEnd>(nullptr);
+         page->Label2->setText(QStringLiteral("Nie zarejestrowano usługi: Lumo_x64\nNie zarejestrowano usługi: Ostrel_x64"));
+         return Shown(std::move(page));
+       }},
+  };
+  for (const FormFit& f : FormsFit(cases)) ADD_FAILURE() << f.Describe().toStdString();
 }
 
 TEST(InstallProgram, RefusedElevationIsExplained) {

@@ -3,6 +3,9 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFont>
+#include <QGridLayout>
+#include <QVBoxLayout>
+#include <utility>
 
 #include "install/UInstallErrors.h"
 #include "ui/common/PlText.h"
@@ -13,18 +16,26 @@ namespace {
 constexpr int kPageWidth = 482;
 constexpr int kPageHeight = 210;
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h = 16) {
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(QString::fromLatin1(name));
-  l->setGeometry(x, y, w, h);
   return l;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const char* name, int x, int y, int w) {
+// A folder field of the design's width at least; a long folder scrolls in it.
+QLineEdit* MakeEdit(QWidget* parent, const char* name, int w) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QString::fromLatin1(name));
-  e->setGeometry(x, y, w, 21);
+  e->setMinimumWidth(w);
   return e;
+}
+
+// The layout inside a page's group box: the design's 12 pixels from its sides.
+template <typename Layout>
+Layout* PageLayout(QGroupBox* box) {
+  auto* l = new Layout(box);
+  l->setContentsMargins(10, 4, 10, 10);
+  return l;
 }
 
 QString WithoutTrailingSlash(QString s) {
@@ -40,12 +51,19 @@ QString PickFolderWithDialog(QWidget* owner, const QString& caption) {
 
 TInstallPage::TInstallPage(QWidget* parent, const char* name, const QString& caption) : QFrame(parent) {
   setObjectName(QString::fromLatin1(name));
-  setFixedSize(kPageWidth, kPageHeight);
   setAutoFillBackground(true);
   GroupBox1 = new QGroupBox(caption, this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(0, 0, kPageWidth, kPageHeight);
+  auto* whole = new QVBoxLayout(this);
+  whole->setContentsMargins(0, 0, 0, 0);
+  whole->addWidget(GroupBox1);
 }
+
+QSize TInstallPage::minimumSizeHint() const {
+  return QFrame::minimumSizeHint().expandedTo(QSize(kPageWidth, kPageHeight));
+}
+
+QSize TInstallPage::sizeHint() const { return minimumSizeHint(); }
 
 void TInstallPage::AddFolderPicker(QLineEdit* field, const QString& caption) {
   pickers_.emplace_back(field, caption);
@@ -66,17 +84,26 @@ bool TInstallPage::eventFilter(QObject* watched, QEvent* event) {
 
 TfrInstallType::TfrInstallType(QWidget* parent)
     : TInstallPage(parent, "TfrInstallType", QStringLiteral(" Rodzaj i katalogi instalacji oprogramowania : ")) {
-  QWidget* g = GroupBox1;
-  Label1 = MakeLabel(g, "Label1", QStringLiteral("Proszę wybrać typ i rodzaj instalacji ( do jakiego sprzętu ) ?"), 12, 20, 458);
+  QGroupBox* g = GroupBox1;
+  Label1 = MakeLabel(g, "Label1", QStringLiteral("Proszę wybrać typ i rodzaj instalacji ( do jakiego sprzętu ) ?"));
   ComboBox1 = new QComboBox(g);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-  ComboBox1->setGeometry(12, 38, 458, 22);
-  Label2 = MakeLabel(g, "Label2", QStringLiteral("Do jakiego katalogu zainstalować program ?"), 12, 66, 458);
-  DirProg = MakeEdit(g, "DirProg", 12, 84, 458);
-  Label3 = MakeLabel(g, "Label3", QStringLiteral("Gdzie utworzyć skróty do programu ?"), 12, 111, 458);
-  DirLink = MakeEdit(g, "DirLink", 12, 129, 458);
-  Label4 = MakeLabel(g, "Label4", QStringLiteral("W jakim katalogu program ma przechowywać dane programu ?"), 12, 156, 458);
-  DirData = MakeEdit(g, "DirData", 12, 174, 458);
+  Label2 = MakeLabel(g, "Label2", QStringLiteral("Do jakiego katalogu zainstalować program ?"));
+  DirProg = MakeEdit(g, "DirProg", 458);
+  Label3 = MakeLabel(g, "Label3", QStringLiteral("Gdzie utworzyć skróty do programu ?"));
+  DirLink = MakeEdit(g, "DirLink", 458);
+  Label4 = MakeLabel(g, "Label4", QStringLiteral("W jakim katalogu program ma przechowywać dane programu ?"));
+  DirData = MakeEdit(g, "DirData", 458);
+  // Each question over its answer.
+  auto* column = PageLayout<QVBoxLayout>(g);
+  column->setSpacing(2);
+  const std::pair<QLabel*, QWidget*> rows[] = {{Label1, ComboBox1}, {Label2, DirProg}, {Label3, DirLink}, {Label4, DirData}};
+  for (const auto& [label, field] : rows) {
+    if (label != Label1) column->addSpacing(4);
+    column->addWidget(label);
+    column->addWidget(field);
+  }
+  column->addStretch(1);
   AddFolderPicker(DirProg, QStringLiteral("Wskaż katalog programu"));
   AddFolderPicker(DirLink, QStringLiteral("Wskaż folder programu"));
   AddFolderPicker(DirData, QStringLiteral("Wskaż katalog danych"));
@@ -96,7 +123,11 @@ TfrDirSelect::TfrDirSelect(QWidget* parent, std::shared_ptr<const TDriveInfo> dr
     : TInstallPage(parent, "TfrDirSelect",
                    QStringLiteral(" Wybór miejsca składowania nagrań oraz katalogi robocze : ")),
       drives_(std::move(drives)) {
-  QWidget* g = GroupBox1;
+  QGroupBox* g = GroupBox1;
+  // The folders, each caption beside its field, the warning on the right, the capacities below.
+  auto* grid = PageLayout<QGridLayout>(g);
+  grid->setHorizontalSpacing(4);
+  grid->setVerticalSpacing(4);
   struct Row {
     QLineEdit** field;
     const char* name;
@@ -112,10 +143,12 @@ TfrDirSelect::TfrDirSelect(QWidget* parent, std::shared_ptr<const TDriveInfo> dr
       {&DirCom, "DirCom", "LabelCom", "Katalog komunikatów IVR-a :", "Wskaż katalog komunikatów IVR-a"},
       {&DirRec, "DirRec", "LabelRec", "Katalog nagrań :", "Wskaż katalog nagrań"},
   };
-  int y = 20;
+  int row = 0;
   for (const Row& r : rows) {
-    QLabel* l = MakeLabel(g, r.labelName, QString::fromUtf8(r.label), 10, y + 3, 162);
-    *r.field = MakeEdit(g, r.name, 174, y, 162);
+    QLabel* l = MakeLabel(g, r.labelName, QString::fromUtf8(r.label));
+    *r.field = MakeEdit(g, r.name, 162);
+    grid->addWidget(l, row, 0);
+    grid->addWidget(*r.field, row, 1);
     AddFolderPicker(*r.field, QString::fromUtf8(r.caption));
     if (r.field == &DirRec) {
       QFont f = l->font();
@@ -123,23 +156,35 @@ TfrDirSelect::TfrDirSelect(QWidget* parent, std::shared_ptr<const TDriveInfo> dr
       l->setFont(f);
       l->setStyleSheet(QStringLiteral("color: red;"));
     }
-    y += 25;
+    ++row;
   }
   Info = MakeLabel(g, "Info",
                    QStringLiteral("Ważna informacja !\r\nDobrym rozwiązaniem\r\njest składowanie\r\nnagrań na "
                                   "osobnej\r\npartycji. Najlepiej\r\nprzeznaczonej tylko\r\ndo tego celu.")
-                       .replace(QLatin1String("\r\n"), QLatin1String("\n")),
-                   340, 20, 140, 120);
+                       .replace(QLatin1String("\r\n"), QLatin1String("\n")));
   Info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   QFont bold = Info->font();
   bold.setBold(true);
   Info->setFont(bold);
   Info->setStyleSheet(QStringLiteral("color: red;"));
+  // The warning keeps its room while hidden, so the page does not jump when it shows.
+  QSizePolicy keep = Info->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  Info->setSizePolicy(keep);
   Info->hide();
-  Label7 = MakeLabel(g, "Label7", QStringLiteral("Pojemność bez kompresji :"), 10, 171, 162);
-  Label9 = MakeLabel(g, "Label9", QStringLiteral("??"), 174, 171, 120);
-  Label8 = MakeLabel(g, "Label8", QStringLiteral("Pojemność z kompresją :"), 10, 189, 162);
-  Label10 = MakeLabel(g, "Label10", QStringLiteral("??"), 174, 189, 120);
+  grid->addWidget(Info, 0, 2, 6, 1);
+  Label7 = MakeLabel(g, "Label7", QStringLiteral("Pojemność bez kompresji :"));
+  Label9 = MakeLabel(g, "Label9", QStringLiteral("??"));
+  Label8 = MakeLabel(g, "Label8", QStringLiteral("Pojemność z kompresją :"));
+  Label10 = MakeLabel(g, "Label10", QStringLiteral("??"));
+  grid->setRowMinimumHeight(row++, 4);
+  grid->addWidget(Label7, row, 0);
+  grid->addWidget(Label9, row++, 1, 1, 2);
+  grid->addWidget(Label8, row, 0);
+  grid->addWidget(Label10, row++, 1, 1, 2);
+  grid->setVerticalSpacing(2);
+  grid->setColumnStretch(1, 1);
+  grid->setRowStretch(row, 1);
   Label9->setFont(bold);
   Label10->setFont(bold);
   connect(DirRec, &QLineEdit::textChanged, this, [this] { UpdateCapacity(); });
@@ -180,21 +225,24 @@ TfrInstallProgress::TfrInstallProgress(QWidget* parent)
     : TInstallPage(parent, "TfrInstallProgress", QStringLiteral(" Instalacja programu ")) {
   ProgressBar1 = new QProgressBar(GroupBox1);
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-  ProgressBar1->setGeometry(12, 24, 458, 18);
+  ProgressBar1->setFixedHeight(18);
   ProgressBar1->setTextVisible(false);
   ProgressBar1->setValue(0);
   Memo1 = new QPlainTextEdit(GroupBox1);
   Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setGeometry(12, 50, 458, 148);
   Memo1->setReadOnly(true);
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  auto* column = PageLayout<QVBoxLayout>(GroupBox1);
+  column->setSpacing(8);
+  column->addWidget(ProgressBar1);
+  column->addWidget(Memo1, 1);
 }
 
 TfrInstallError::TfrInstallError(QWidget* parent)
     : TInstallPage(parent, "TfrInstallError", QStringLiteral(" Wystąpił błąd podczas instalacji : ")) {
   Memo1 = new QPlainTextEdit(GroupBox1);
   Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setGeometry(12, 24, 458, 174);
+  PageLayout<QVBoxLayout>(GroupBox1)->addWidget(Memo1);
   Memo1->setReadOnly(true);
   Memo1->setFrameStyle(QFrame::NoFrame);
   QFont f = Memo1->font();
@@ -208,9 +256,13 @@ TfrInstallError::TfrInstallError(QWidget* parent)
 
 TfrInstallEnd::TfrInstallEnd(QWidget* parent)
     : TInstallPage(parent, "TfrInstallEnd", QStringLiteral(" Instalacja zakończona : ")) {
-  Label1 = MakeLabel(GroupBox1, "Label1", QStringLiteral("Instalacja zakończona poprawnie."), 12, 24, 458);
-  Label2 = MakeLabel(GroupBox1, "Label2", QString(), 12, 48, 458, 150);
+  Label1 = MakeLabel(GroupBox1, "Label1", QStringLiteral("Instalacja zakończona poprawnie."));
+  Label2 = MakeLabel(GroupBox1, "Label2", QString());
   Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  auto* column = PageLayout<QVBoxLayout>(GroupBox1);
+  column->setSpacing(8);
+  column->addWidget(Label1);
+  column->addWidget(Label2, 1);
   Label2->setStyleSheet(QStringLiteral("color: red;"));
 }
 

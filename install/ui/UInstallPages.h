@@ -28,6 +28,9 @@ class TInstallPage : public QFrame {
  public:
   TInstallPage(QWidget* parent, const char* name, const QString& caption);
   QGroupBox* GroupBox1;
+  // The design's page size is the least a page takes; its texts may need more.
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
 
  protected:
   // Double-clicking a folder field opens the picker; the chosen folder (without a trailing "/")

@@ -203,7 +203,7 @@ std::vector<std::uint8_t> AlawWav(const std::vector<std::uint8_t>& samples) {
   return w;
 }
 
-TEST(K6SimLink, AudioOfRecordingChannelsReachesTheirFifos) {
+TEST(K6SimLink, AudioOfRecordingChannelsReachesTheirConsumer) {
   test::TempDir dir;
   std::vector<std::uint8_t> pattern(1000);
   for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<std::uint8_t>((i * 7) % 0xD0);
@@ -214,22 +214,26 @@ TEST(K6SimLink, AudioOfRecordingChannelsReachesTheirFifos) {
   f.sim.SetChannelTone(20, 1020, -10);                 // protocol-16 card 2
   std::vector<int> recStarts;
   f.core.OnRecStart = [&](std::uint8_t, std::uint8_t ch) { recStarts.push_back(ch); };
+  std::vector<std::uint8_t> got[32];
+  f.core.OnAudio = [&](std::uint8_t inst, std::uint8_t ch, const std::uint8_t* data, std::uint16_t n) {
+    EXPECT_EQ(inst, 2);
+    EXPECT_EQ(n, kK6AudioBlock);
+    if (ch < 32) got[ch].insert(got[ch].end(), data, data + n);
+  };
   f.core.BeginExecute();
   f.core.RecOn(3);
   f.core.RecOn(20);
-  ASSERT_TRUE(f.PumpUntil([&] { return f.core.BufAudio[3]->Count() >= 1024 && f.core.BufAudio[20]->Count() >= 1024; }, 3000, 1));
+  ASSERT_TRUE(f.PumpUntil([&] { return got[3].size() >= 1024 && got[20].size() >= 1024; }, 3000, 1));
   EXPECT_EQ(recStarts, (std::vector<int>{3, 20}));
-  std::vector<std::uint8_t> got(1024);
-  ASSERT_EQ(f.core.BufAudio[3]->RdDatas(got.data(), 1024), 1024u);
-  for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], pattern[i % pattern.size()]) << i;
+  for (std::size_t i = 0; i < 1024; ++i) ASSERT_EQ(got[3][i], pattern[i % pattern.size()]) << i;
   // Other channels of the same cards carry nothing.
-  EXPECT_EQ(f.core.BufAudio[2]->Count(), 0u);
-  EXPECT_EQ(f.core.BufAudio[21]->Count(), 0u);
+  EXPECT_TRUE(got[2].empty());
+  EXPECT_TRUE(got[21].empty());
   // The tone is a tone: its A-law bytes vary and hold no 0xD5.
-  ASSERT_EQ(f.core.BufAudio[20]->RdDatas(got.data(), 1024), 1024u);
   int distinct = 0;
   bool seen[256] = {};
-  for (auto b : got) {
+  for (std::size_t i = 0; i < 1024; ++i) {
+    const std::uint8_t b = got[20][i];
     EXPECT_NE(b, 0xD5);
     distinct += !seen[b];
     seen[b] = true;
@@ -374,10 +378,7 @@ TEST(K6LinkConcurrency, OtherThreadsSendAndPollWhileTheLinkRuns) {
   const std::string path = sim.DevicePath();
   comm->LinkFactory = [path] { return MakeK6SerialLink(path); };
   std::atomic<long> audio{0};
-  comm->OnAudio = [&](std::uint8_t, std::uint8_t ch) {
-    std::uint8_t b[256];
-    audio += comm->BufAudio[ch] ? comm->BufAudio[ch]->RdDatas(b, sizeof b) : 0;
-  };
+  comm->OnAudio = [&](std::uint8_t, std::uint8_t, const std::uint8_t*, std::uint16_t n) { audio += n; };
   ASSERT_TRUE(comm->Start());
   std::atomic<bool> done{false};
   std::vector<std::thread> others;

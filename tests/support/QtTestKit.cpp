@@ -18,17 +18,27 @@ void QtTestEnvironment::SetUp() {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QuietOffscreenWarnings();
   app_ = std::make_unique<QApplication>(argc_, argv_);
-  // The font file itself, not a family name that fontconfig might resolve elsewhere.
-  const int id = QFontDatabase::addApplicationFont(
-      QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-  if (id < 0) {
-    std::fprintf(stderr, "fonts-dejavu-core is missing: screenshots will differ\n");
-  } else {
-    QFont f(QFontDatabase::applicationFontFamilies(id).value(0));
-    f.setPointSize(8);
-    QApplication::setFont(f);
-  }
+  QApplication::setFont(DesktopFont());
 }
+
+QFont DesktopFont(double scale) {
+  // The font file itself, not a family name that fontconfig might resolve elsewhere.
+  static const QString family = [] {
+    const int id = QFontDatabase::addApplicationFont(
+        QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    if (id < 0) std::fprintf(stderr, "fonts-dejavu-core is missing: screenshots will differ\n");
+    return id < 0 ? QStringLiteral("DejaVu Sans") : QFontDatabase::applicationFontFamilies(id).value(0);
+  }();
+  QFont f(family);
+  f.setPointSizeF(kDesktopFontPoints * scale);
+  return f;
+}
+
+ScopedDesktopFont::ScopedDesktopFont(double scale) : saved_(QApplication::font()) {
+  QApplication::setFont(DesktopFont(scale));
+}
+
+ScopedDesktopFont::~ScopedDesktopFont() { QApplication::setFont(saved_); }
 
 void QtTestEnvironment::TearDown() {
   app_.reset();

@@ -1,15 +1,35 @@
 #pragma once
 // The Qt side of the ui test program: one application object on the offscreen platform with the
-// fixed font DejaVu Sans (package fonts-dejavu-core), so layouts and screenshots are the same on
-// every machine; at the end the program prints where its screenshots are. The test program
-// registers it once (ui/QtApp_test.cpp).
+// font a desktop gives by default (DejaVu Sans, package fonts-dejavu-core, at 10 pt), so layouts
+// and screenshots are the same on every machine and show what a person sees; at the end the
+// program prints where its screenshots are. The test program registers it once
+// (ui/QtApp_test.cpp).
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFont>
 #include <functional>
 #include <memory>
 
 namespace orv {
+
+// The one place that says which font the windows are tested and photographed in: the desktop's
+// default, or that font scaled (1.25: a font 25 % larger).
+inline constexpr double kDesktopFontPoints = 10.0;
+QFont DesktopFont(double scale = 1.0);
+
+// Sets the application's font to DesktopFont(scale) for its lifetime (windows made meanwhile
+// get it), then puts the previous font back.
+class ScopedDesktopFont {
+ public:
+  explicit ScopedDesktopFont(double scale);
+  ~ScopedDesktopFont();
+  ScopedDesktopFont(const ScopedDesktopFont&) = delete;
+  ScopedDesktopFont& operator=(const ScopedDesktopFont&) = delete;
+
+ private:
+  QFont saved_;
+};
 
 class QtTestEnvironment : public ::testing::Environment {
  public:

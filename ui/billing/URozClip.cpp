@@ -32,7 +32,7 @@ TRozClip::TRozClip(QWidget* owner)
   QFont bold = StringGrid1->font();
   bold.setBold(true);
   StringGrid1->setFont(bold);
-  StringGrid1->setGeometry(0, 0, 612, 345);
+  FitColumns();
   StringGrid1->Model()->SetEditableColumn(kColNumber, true);
   StringGrid1->Model()->SetEditableColumn(kColName, true);
   StringGrid1->keyPress = [this](QChar k) { return StringGrid1KeyPress(k); };

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QDate>
 #include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -16,6 +18,7 @@
 #include "server/UChannelOperations.h"
 #include "ui/billing/UBillingNames.h"
 #include "ui/common/BusyCursor.h"
+#include "ui/common/FormLayout.h"
 #include "ui/common/PlText.h"
 
 namespace orv {
@@ -226,10 +229,9 @@ QVariant TRozConfModel::data(const QModelIndex& index, int role) const {
 TRozConf::TRozConf(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("RozConf"));
-  setFixedSize(545, 433);
   TreeView1 = new QTreeView(this);
   TreeView1->setObjectName(QStringLiteral("TreeView1"));
-  TreeView1->setGeometry(0, 0, 545, 393);
+  TreeView1->setMinimumSize(545, 393);
   TreeView1->setHeaderHidden(true);
   TreeView1->setIndentation(19);
   TreeView1->setUniformRowHeights(true);
@@ -238,7 +240,7 @@ TRozConf::TRozConf(QWidget* owner)
   QFont mono(QStringLiteral("DejaVu Sans Mono"));
   mono.setStyleHint(QFont::Monospace);
   mono.setFixedPitch(true);
-  mono.setPointSize(8);
+  mono.setPointSizeF(font().pointSizeF());  // the form's size: the plan is read, not squinted at
   TreeView1->setFont(mono);
   QPalette p = TreeView1->palette();
   p.setColor(QPalette::Text, Qt::blue);
@@ -250,12 +252,25 @@ TRozConf::TRozConf(QWidget* owner)
 
   BitBtn1 = new QPushButton(QStringLiteral("&OK"), this);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setGeometry(187, 400, 75, 25);
   BitBtn1->setAutoDefault(false);
   BitBtn2 = new QPushButton(QStringLiteral("&Anuluj"), this);
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  BitBtn2->setGeometry(283, 400, 75, 25);
   BitBtn2->setAutoDefault(false);
+  // The plan over the whole window, the two buttons centred under it.
+  auto* form = new QVBoxLayout(this);
+  form->setContentsMargins(0, 0, 0, 8);
+  form->setSpacing(7);
+  form->addWidget(TreeView1, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(21);
+  buttons->addStretch(1);
+  for (QPushButton* b : {BitBtn1, BitBtn2}) {
+    SetButtonSize(b, QSize(75, 25));
+    buttons->addWidget(b);
+  }
+  buttons->addStretch(1);
+  form->addLayout(buttons);
+  FixFormSize(this, QSize(545, 433));
   connect(BitBtn1, &QPushButton::clicked, this, [this] { accept(); });
   connect(BitBtn2, &QPushButton::clicked, this, [this] { done(kModalAbort); });
 

@@ -2,12 +2,16 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <cstring>
+#include <utility>
 
 #include "core/UConvert.h"
 #include "ui/billing/UBillingNames.h"
 #include "ui/billing/UTableFiles.h"
+#include "ui/common/FormLayout.h"
 #include "ui/common/PlText.h"
 
 namespace orv {
@@ -27,18 +31,19 @@ const char* const kAlgorithms[6] = {
     "Typ 5 : Opłata = Opłata za zainicjowanie + CzasRozmowy * Opłata za 1 sekunde",
     "Typ 6 : Opłata = Okres(y) zaliczeniowe * CenaOkresu + Typ 5"};
 
-QLabel* Caption(QWidget* parent, const char* name, const char* text, int x, int y, int w = 120) {
+QLabel* Caption(QWidget* parent, const char* name, const char* text) {
   auto* l = new QLabel(QString::fromUtf8(text), parent);
   if (name) l->setObjectName(QString::fromLatin1(name));
-  l->setGeometry(x, y, w, 16);
   return l;
 }
 
-QLineEdit* Field(QWidget* parent, const char* name, int maxLength, QRect g, const char* hint = nullptr) {
+// A text field of the design's width, or wider where its widest value needs it.
+QLineEdit* Field(QWidget* parent, const char* name, int maxLength, int designWidth, const QString& widest,
+                 const char* hint = nullptr) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QString::fromLatin1(name));
   e->setMaxLength(maxLength);
-  e->setGeometry(g);
+  SetFieldWidth(e, designWidth, widest);
   if (hint) e->setToolTip(QString::fromUtf8(hint));
   return e;
 }
@@ -67,63 +72,81 @@ TRozRozl::TRozRozl(QWidget* owner)
   std::memset(table_.get(), 0, sizeof *table_);
   setObjectName(QStringLiteral("RozRozl"));
   setWindowTitle(QStringLiteral("Edytor taryf"));
-  setFixedSize(656, 548);
-  BuildUpper();
-  BuildPeriodRows();
+  auto* form = new QVBoxLayout(this);
+  UseFormSpacing(form, 8, 8);
+  BuildUpper(form);
+  BuildPeriodRows(form);
   BitBtn1 = new QPushButton(QStringLiteral("&OK"), this);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setGeometry(488, 514, 75, 25);
   BitBtn1->setAutoDefault(false);
   BitBtn2 = new QPushButton(QStringLiteral("&Anuluj"), this);
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  BitBtn2->setGeometry(570, 514, 75, 25);
   BitBtn2->setAutoDefault(false);
+  for (QPushButton* b : {BitBtn1, BitBtn2}) SetButtonWidth(b, 75);
+  form->addLayout(RightButtons({BitBtn1, BitBtn2}));
+  FixFormSize(this, QSize(656, 548));
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
 }
 
 TRozRozl::~TRozRozl() = default;
 
-void TRozRozl::BuildUpper() {
-  Label1 = Caption(this, "Label1", "Nazwa tablicy taryf", 8, 8, 200);
-  Edit1 = Field(this, "Edit1", 64, QRect(8, 24, 200, 22));
+void TRozRozl::BuildUpper(QVBoxLayout* form) {
+  const QString amount = QStringLiteral("60,0000");
+  // The table's and the tariff's names and lists, each under its caption.
+  auto* names = new QGridLayout;
+  names->setVerticalSpacing(2);
+  Label1 = Caption(this, "Label1", "Nazwa tablicy taryf");
+  Edit1 = Field(this, "Edit1", 64, 200, {});
   Label1->setBuddy(Edit1);
-
-  Label2 = Caption(this, "Label2", "Numer taryfy", 216, 8);
+  Label2 = Caption(this, "Label2", "Numer taryfy");
   ComboBox1 = new QComboBox(this);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-  ComboBox1->setGeometry(216, 24, 110, 22);
   for (const char* n : TariffNames()) ComboBox1->addItem(Qs(n));
-
-  Label3 = Caption(this, "Label3", "Nazwa taryfy", 334, 8);
-  Edit2 = Field(this, "Edit2", 24, QRect(334, 24, 170, 22));
-
+  SetListWidth(ComboBox1, 110);
+  Label3 = Caption(this, "Label3", "Nazwa taryfy");
+  Edit2 = Field(this, "Edit2", 24, 170, {});
   // Only a caption: a click on it does nothing.
-  Label4 = Caption(this, "Label4", "Taryfa lokalna", 512, 8);
+  Label4 = Caption(this, "Label4", "Taryfa lokalna");
   ComboBox2 = new QComboBox(this);
   ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-  ComboBox2->setGeometry(512, 24, 134, 22);
   ComboBox2->addItem(QString::fromLatin1(kNoLocalTariff));
   for (const char* n : TariffNames()) ComboBox2->addItem(Qs(n));
+  SetListWidth(ComboBox2, 134);
+  const std::pair<QLabel*, QWidget*> columns[] = {{Label1, Edit1}, {Label2, ComboBox1}, {Label3, Edit2}, {Label4, ComboBox2}};
+  for (int c = 0; c < 4; ++c) {
+    names->addWidget(columns[c].first, 0, c);
+    names->addWidget(columns[c].second, 1, c);
+  }
+  names->setColumnStretch(4, 1);
+  form->addLayout(names);
 
+  // Left: metering, the algorithm and the tariff's amounts; right: the day types.
+  auto* middle = new QHBoxLayout;
+  auto* left = new QVBoxLayout;
+  left->setSpacing(2);
   CheckBox1 = new QCheckBox(QStringLiteral("Telezaliczanie"), this);
   CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-  CheckBox1->setGeometry(8, 56, 140, 20);
-
-  Label5 = Caption(this, "Label5", "Algorytm rozliczania :", 8, 82, 200);
+  left->addWidget(CheckBox1);
+  left->addSpacing(6);
+  Label5 = Caption(this, "Label5", "Algorytm rozliczania :");
+  left->addWidget(Label5);
   Rozliczanie = new QComboBox(this);
   Rozliczanie->setObjectName(QStringLiteral("Rozliczanie"));
-  Rozliczanie->setGeometry(8, 98, 440, 22);
   for (const char* a : kAlgorithms) Rozliczanie->addItem(QString::fromUtf8(a));
+  SetListWidth(Rozliczanie, 440);
+  left->addWidget(Rozliczanie);
+  left->addSpacing(12);
 
   GroupBox1 = new QGroupBox(QString::fromUtf8("Dzień tygodnia"), this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
   GroupBox1->setToolTip(QString::fromUtf8("Okresy rozliczeniowe zależne od dnia tygodnia"));
-  GroupBox1->setGeometry(456, 52, 190, 150);
+  auto* days = new QGridLayout(GroupBox1);
+  days->setVerticalSpacing(2);
   for (int d = 0; d < 8; ++d) {
     auto* r = new QRadioButton(QString::fromUtf8(kDayNames[d]), GroupBox1);
     r->setObjectName(QStringLiteral("Dzien%1").arg(d + 1));
-    r->setGeometry(8 + (d / 4) * 92, 20 + (d % 4) * 22, 90, 20);
+    days->addWidget(r, d % 4, d / 4);
     Dzien[static_cast<std::size_t>(d)] = r;
     r->installEventFilter(this);
     connect(r, &QRadioButton::clicked, this, [this] { DzienClick(); });
@@ -132,11 +155,12 @@ void TRozRozl::BuildUpper() {
   Tydzien = new QCheckBox(QString::fromUtf8("Cały tydzień"), GroupBox1);
   Tydzien->setObjectName(QStringLiteral("Tydzien"));
   Tydzien->setToolTip(QString::fromUtf8("Okresy rozliczeniowe na cały tydzień"));
-  Tydzien->setGeometry(8, 120, 170, 20);
+  days->addWidget(Tydzien, 4, 0, 1, 2);
   Tydzien->setChecked(true);
   for (QRadioButton* r : Dzien) r->setEnabled(false);
   Tydzien->installEventFilter(this);
   connect(Tydzien, &QCheckBox::clicked, this, [this] { TydzienClick(true); });
+  GroupBox1->setMinimumWidth(std::max(190, GroupBox1->minimumSizeHint().width()));
 
   struct Amt {
     QLineEdit** field;
@@ -153,14 +177,29 @@ void TRozRozl::BuildUpper() {
       {&Jedn, "Jedn", "Cena Impulsu", "zł", 7, nullptr},
       {&Edit54, "Edit54", "Podatek VAT", "%", 7, nullptr},
   };
-  int x = 8;
+  // Each amount under its caption with its unit beside it.
+  auto* amountGrid = new QGridLayout;
+  amountGrid->setVerticalSpacing(2);
+  amountGrid->setHorizontalSpacing(4);
+  constexpr int kBetweenAmounts = 12;
+  int col = 0;
   for (const Amt& a : amounts) {
-    Caption(this, nullptr, a.label, x, 134, 86);
-    *a.field = Field(this, a.name, a.max, QRect(x, 150, 56, 22), a.hint);
+    amountGrid->addWidget(Caption(this, nullptr, a.label), 0, col, 1, 2);
+    *a.field = Field(this, a.name, a.max, 56, amount, a.hint);
     (*a.field)->installEventFilter(this);
-    if (a.unit) Caption(this, nullptr, a.unit, x + 60, 154, 24);
-    x += 88;
+    amountGrid->addWidget(*a.field, 1, col);
+    if (a.unit) amountGrid->addWidget(Caption(this, nullptr, a.unit), 1, col + 1);
+    // The unit's room, then a gap before the next caption.
+    amountGrid->setColumnMinimumWidth(col + 1, 24);
+    amountGrid->setColumnMinimumWidth(col + 2, kBetweenAmounts);
+    col += 3;
   }
+  amountGrid->setColumnStretch(col, 1);
+  left->addLayout(amountGrid);
+  left->addStretch(1);
+  middle->addLayout(left, 1);
+  middle->addWidget(GroupBox1, 0, Qt::AlignTop);
+  form->addLayout(middle);
 
   ComboBox1->installEventFilter(this);
   connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });

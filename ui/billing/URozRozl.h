@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 #include <array>
 #include <functional>
 #include <memory>
@@ -133,8 +134,8 @@ class TRozRozl : public QDialog {
   bool eventFilter(QObject* object, QEvent* event) override;
 
  private:
-  void BuildUpper();
-  void BuildPeriodRows();  // FormCreate of the rows
+  void BuildUpper(QVBoxLayout* form);
+  void BuildPeriodRows(QVBoxLayout* form);  // FormCreate of the rows
   void SetOpen(QLineEdit* field, bool open, bool buttonFace = false);
   void MoveRowUp(int from);  // row from goes to from - 1
   void ClearRowFields(int row);

@@ -3,6 +3,7 @@
 // neighbours, the end times and gap closing that follow from the start times, and which fields
 // each charging algorithm opens.
 #include <QKeyEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <iterator>
 
@@ -10,6 +11,7 @@
 #include "ui/billing/UBillingNames.h"
 #include "ui/billing/URozRozl.h"
 #include "ui/billing/UTableFiles.h"
+#include "ui/common/FormLayout.h"
 #include "ui/common/PlText.h"
 
 namespace orv {
@@ -97,50 +99,57 @@ void TStartTimeEdit::keyPressEvent(QKeyEvent* event) {
 
 // ---- building the rows -----------------------------------------------------------------------
 
-void TRozRozl::BuildPeriodRows() {
+void TRozRozl::BuildPeriodRows(QVBoxLayout* form) {
   GroupBox2 = new QGroupBox(this);
   GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-  GroupBox2->setGeometry(8, 210, 640, 296);
+  form->addWidget(GroupBox2, 1);
+  // Columns: the row's mark, start, end, then each charging field with its unit beside it.
+  auto* grid = new QGridLayout(GroupBox2);
+  grid->setHorizontalSpacing(4);
+  grid->setVerticalSpacing(6);
+  constexpr int kFirstField = 3;
   struct Head {
     const char* text;
     const char* unit;
-    int left;
   };
-  const Head heads[] = {{"Od godziny", nullptr, 32},   {"Do godziny", nullptr, 88},
-                        {"Okres zal.", "s.", 144},     {"Cena za o.", "zł", 216},
-                        {"Okres zal.2", "s.", 296},    {"Ile Okr.", nullptr, 368},
-                        {"Cena za o.2", "zł", 416},    {"Opłata ini.", "zł", 496},
-                        {"Cena 60 s.", "zł", 576}};
+  const Head heads[] = {{"Od godziny", nullptr},  {"Do godziny", nullptr}, {"Okres zal.", "s."},
+                        {"Cena za o.", "zł"},     {"Okres zal.2", "s."},   {"Ile Okr.", nullptr},
+                        {"Cena za o.2", "zł"},    {"Opłata ini.", "zł"},   {"Cena 60 s.", "zł"}};
   for (std::size_t k = 0; k < std::size(heads); ++k) {
     const Head& h = heads[k];
-    const int room = (k + 1 < std::size(heads) ? heads[k + 1].left : 640) - h.left - 4;
     auto* l = new QLabel(QString::fromUtf8(h.text), GroupBox2);
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    l->setGeometry(h.left, 0, room, 30);
+    // Two lines of heading, as the design draws them.
+    l->setMinimumHeight(2 * l->fontMetrics().lineSpacing() + 2);
+    const int column = k < 2 ? 1 + static_cast<int>(k) : kFirstField + 2 * static_cast<int>(k - 2);
+    grid->addWidget(l, 0, column, 1, k < 2 ? 1 : 2);
     if (h.unit) {
       auto* u = new QLabel(QString::fromUtf8(h.unit), GroupBox2);
-      u->setGeometry(h.left + 51, 36, 20, 16);
+      grid->addWidget(u, 1, column + 1);
     }
   }
-  auto field = [this](const char* prefix, int i, int left, int width, int maxLength,
-                      const char* hint) {
+  const QString amount = QStringLiteral("60,0000");
+  auto field = [this, grid](const char* prefix, int i, int k, int width, int maxLength, const QString& widest,
+                            const char* hint) {
     auto* e = new QLineEdit(GroupBox2);
     e->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(i));
-    e->setGeometry(left, 32 + 32 * i, width, 21);
     e->setMaxLength(maxLength);
+    SetFieldWidth(e, width, widest);
     e->setToolTip(QString::fromUtf8(hint));
     e->installEventFilter(this);
+    grid->addWidget(e, i + 1, kFirstField + 2 * k);
     return e;
   };
   for (int i = 0; i < kRows; ++i) {
     const auto r = static_cast<std::size_t>(i);
     auto* mark = new QLabel(QStringLiteral("%1).").arg(i + 1), GroupBox2);
-    mark->setGeometry(8, 34 + 32 * i, 22, 16);
+    grid->addWidget(mark, i + 1, 0);
 
     auto* g = new TStartTimeEdit(GroupBox2);
     g->setObjectName(QStringLiteral("G%1").arg(i));
-    g->setGeometry(32, 32 + 32 * i, 40, 21);
+    SetFieldWidth(g, 40, QStringLiteral("00:00"));
+    grid->addWidget(g, i + 1, 1);
     g->setToolTip(QString::fromUtf8(
         i == 0 ? "Tej godziny nie można zmienić ( doba rozpoczyna się od godziny 00:00 )"
                : "Godzina obowiązywania nowego okresu zaliczania"));
@@ -151,29 +160,34 @@ void TRozRozl::BuildPeriodRows() {
 
     auto* stop = new QLineEdit(GroupBox2);
     stop->setObjectName(QStringLiteral("GStop%1").arg(i));
-    stop->setGeometry(88, 35 + 32 * i, 40, 18);
     stop->setReadOnly(true);
     stop->setFrame(false);
     stop->setFocusPolicy(Qt::NoFocus);
     stop->setToolTip(QString::fromUtf8("Godzina końca obowiązywania okresu rozliczeniowego"));
+    SetFieldWidth(stop, 40, QStringLiteral("23:59"));
+    grid->addWidget(stop, i + 1, 2);
     QPalette sp = stop->palette();
     sp.setColor(QPalette::Base, sp.color(QPalette::Button));
     stop->setPalette(sp);
     GStop[r] = stop;
 
-    OkresP[r] = field("OkresP", i, 144, 49, 7, "Podstawowy okres zaliczania");
-    CenaOP[r] = field("CenaOP", i, 216, 49, 7, "Cena jednego okresu zaliczania ( netto )");
-    OkresD[r] = field("OkresD", i, 296, 49, 7, "Dodatkowy okres zaliczania");
-    IleOkD[r] = field("IleOkD", i, 368, 33, 2,
+    OkresP[r] = field("OkresP", i, 0, 49, 7, amount, "Podstawowy okres zaliczania");
+    CenaOP[r] = field("CenaOP", i, 1, 49, 7, amount, "Cena jednego okresu zaliczania ( netto )");
+    OkresD[r] = field("OkresD", i, 2, 49, 7, amount, "Dodatkowy okres zaliczania");
+    IleOkD[r] = field("IleOkD", i, 3, 33, 2, QStringLiteral("99"),
                       "Przez ile pierwszych okresów zaliczania obowiązuje okres dodatkowy");
     IleOkD[r]->setText(QStringLiteral("0"));
     connect(IleOkD[r], &QLineEdit::textChanged, this, [this] {
       if (!filling_) CountChange();
     });
-    CenaOD[r] = field("CenaOD", i, 416, 49, 7, "Cena jednego dodatkowego okresu zaliczania ( netto )");
-    OplatS[r] = field("OplatS", i, 496, 49, 7, "Opłata za zainicjowanie połączenia ( netto )");
-    Oplat6[r] = field("Oplat6", i, 576, 49, 7, "Cena za 60 sekund rozmowy ( netto )");
+    CenaOD[r] = field("CenaOD", i, 4, 49, 7, amount, "Cena jednego dodatkowego okresu zaliczania ( netto )");
+    OplatS[r] = field("OplatS", i, 5, 49, 7, amount, "Opłata za zainicjowanie połączenia ( netto )");
+    Oplat6[r] = field("Oplat6", i, 6, 49, 7, amount, "Cena za 60 sekund rozmowy ( netto )");
   }
+  // The unit columns keep their room on every row, the last column takes what is left.
+  for (int k = 0; k < 7; ++k) grid->setColumnMinimumWidth(kFirstField + 2 * k + 1, 20);
+  grid->setColumnStretch(kFirstField + 14, 1);
+  grid->setRowStretch(kRows + 1, 1);
   GStart[0]->setText(QStringLiteral("00:00"));
   GStart[0]->setReadOnly(true);
   for (int i = 2; i < kRows; ++i) SetOpen(GStart[static_cast<std::size_t>(i)], false);

@@ -1,8 +1,11 @@
 #include "ui/billing/URozSwie.h"
 
 #include <QDate>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTextCharFormat>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,6 +13,7 @@
 #include "core/UConvert.h"
 #include "ui/billing/UTableFiles.h"
 #include "ui/common/BusyCursor.h"
+#include "ui/common/FormLayout.h"
 #include "ui/common/PlText.h"
 
 namespace orv {
@@ -31,10 +35,10 @@ QDate ToQDate(TDateTime t) {
 
 TDateTime FromQDate(const QDate& d) { return EncodeDateTime(d.year(), d.month(), d.day()); }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* text, QRect g) {
+QPushButton* Button(QWidget* parent, const char* name, const char* text, int width) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);
   b->setObjectName(QString::fromLatin1(name));
-  b->setGeometry(g);
+  SetButtonSize(b, QSize(width, 25));
   b->setAutoDefault(false);
   return b;
 }
@@ -45,11 +49,10 @@ TRozSwie::TRozSwie(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("RozSwie"));
   setWindowTitle(QString::fromUtf8("Edytor dni świątecznych"));
-  setFixedSize(624, 400);
 
   StringGrid1 = new TStringGrid(2, this, false);
   StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-  StringGrid1->setGeometry(0, 0, 346, 312);
+  StringGrid1->setMinimumSize(346, 312);
   StringGrid1->setColumnWidth(0, 162);
   StringGrid1->setColumnWidth(1, 162);
   StringGrid1->verticalHeader()->setDefaultSectionSize(18);
@@ -68,15 +71,13 @@ TRozSwie::TRozSwie(QWidget* owner)
 
   Label2 = new QLabel(QStringLiteral("Rok"), this);
   Label2->setObjectName(QStringLiteral("Label2"));
-  Label2->setGeometry(360, 8, 40, 16);
   SpinEdit1 = new QSpinBox(this);
   SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
   SpinEdit1->setRange(1, 9999);
-  SpinEdit1->setGeometry(360, 26, 80, 22);
+  SetFieldWidth(SpinEdit1, 80, QStringLiteral("9999"));
 
   StringGrid2 = new QTableWidget(4, 3, this);
   StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
-  StringGrid2->setGeometry(360, 56, 254, 78);
   StringGrid2->horizontalHeader()->hide();
   StringGrid2->verticalHeader()->hide();
   StringGrid2->horizontalHeader()->setDefaultSectionSize(84);
@@ -88,7 +89,6 @@ TRozSwie::TRozSwie(QWidget* owner)
 
   Label3 = new QLabel(QString::fromUtf8("Dzień"), this);
   Label3->setObjectName(QStringLiteral("Label3"));
-  Label3->setGeometry(360, 140, 60, 16);
   Calendar1 = new QCalendarWidget(this);
   Calendar1->setObjectName(QStringLiteral("Calendar1"));
   Calendar1->setLocale(QLocale(QLocale::Polish, QLocale::Poland));
@@ -100,22 +100,56 @@ TRozSwie::TRozSwie(QWidget* owner)
   QTextCharFormat dayNames = Calendar1->headerTextFormat();
   dayNames.setFontPointSize(font().pointSizeF() - 1);
   Calendar1->setHeaderTextFormat(dayNames);
-  Calendar1->setGeometry(360, 158, 254, 154);
+  Calendar1->setMinimumSize(Calendar1->minimumSizeHint().expandedTo(QSize(254, 154)));
 
   Label1 = new QLabel(QString::fromUtf8("Nazwa tablicy świąt"), this);
   Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setGeometry(8, 322, 200, 16);
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setMaxLength(64);
-  Edit1->setGeometry(8, 340, 200, 22);
+  SetFieldWidth(Edit1, 200);
   Label1->setBuddy(Edit1);
 
-  BitBtn3 = Button(this, "BitBtn3", "&Dodaj", QRect(222, 338, 73, 25));
-  BitBtn4 = Button(this, "BitBtn4", "&Usuń", QRect(299, 338, 73, 25));
-  BitBtn5 = Button(this, "BitBtn5", "&Sortuj", QRect(376, 338, 73, 25));
-  BitBtn1 = Button(this, "BitBtn1", "&OK", QRect(460, 338, 75, 25));
-  BitBtn2 = Button(this, "BitBtn2", "&Anuluj", QRect(540, 338, 75, 25));
+  BitBtn3 = Button(this, "BitBtn3", "&Dodaj", 73);
+  BitBtn4 = Button(this, "BitBtn4", "&Usuń", 73);
+  BitBtn5 = Button(this, "BitBtn5", "&Sortuj", 73);
+  BitBtn1 = Button(this, "BitBtn1", "&OK", 75);
+  BitBtn2 = Button(this, "BitBtn2", "&Anuluj", 75);
+
+  // The holidays on the left; the year, its months and the month's days on the right; the
+  // table's name and the buttons under them.
+  auto* form = new QVBoxLayout(this);
+  form->setContentsMargins(0, 0, 0, 0);
+  form->setSpacing(0);
+  auto* top = new QHBoxLayout;
+  top->setSpacing(0);
+  top->addWidget(StringGrid1, 1);
+  auto* side = new QVBoxLayout;
+  side->setContentsMargins(14, 8, 10, 0);
+  side->setSpacing(2);
+  side->addWidget(Label2);
+  side->addWidget(SpinEdit1, 0, Qt::AlignLeft);
+  side->addSpacing(6);
+  side->addWidget(StringGrid2);
+  side->addSpacing(6);
+  side->addWidget(Label3);
+  side->addWidget(Calendar1, 1);
+  top->addLayout(side);
+  form->addLayout(top, 1);
+  auto* bottom = new QHBoxLayout;
+  bottom->setContentsMargins(8, 10, 9, 10);
+  bottom->setSpacing(4);
+  auto* name = new QVBoxLayout;
+  name->setSpacing(2);
+  name->addWidget(Label1);
+  name->addWidget(Edit1);
+  bottom->addLayout(name);
+  bottom->addSpacing(10);
+  for (QPushButton* b : {BitBtn3, BitBtn4, BitBtn5}) bottom->addWidget(b, 0, Qt::AlignBottom);
+  bottom->addSpacing(7);
+  for (QPushButton* b : {BitBtn1, BitBtn2}) bottom->addWidget(b, 0, Qt::AlignBottom);
+  bottom->addStretch(1);
+  form->addLayout(bottom);
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -136,6 +170,23 @@ TRozSwie::TRozSwie(QWidget* owner)
   connect(StringGrid2, &QTableWidget::cellClicked, this,
           [this](int r, int c) { StringGrid2Click(r, c); });
   FormCreate();
+  // The two columns of the design's 162 pixels, or wider where a heading needs it.
+  const QFontMetrics hm(StringGrid1->horizontalHeader()->font());
+  const int headMargin = 2 * StringGrid1->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, StringGrid1);
+  for (int c : {kColDate, kColText})
+    StringGrid1->setColumnWidth(c, std::max(162, hm.horizontalAdvance(StringGrid1->Cells(c, 0)) + headMargin));
+  StringGrid1->setMinimumWidth(346 - 2 * 162 + StringGrid1->columnWidth(kColDate) + StringGrid1->columnWidth(kColText));
+  // The months: three columns of the design's 84 pixels or the widest name, four rows of 19 or
+  // the font's line, the grid as large as they are.
+  const QFontMetrics fm(StringGrid2->font());
+  int monthW = 84;
+  for (int m = 1; m <= 12; ++m) monthW = std::max(monthW, fm.horizontalAdvance(Qs(LongMonthName(m))) + 8);
+  const int rowH = std::max(19, fm.height() + 3);
+  StringGrid2->horizontalHeader()->setDefaultSectionSize(monthW);
+  StringGrid2->verticalHeader()->setDefaultSectionSize(rowH);
+  const int frame = 2 * StringGrid2->frameWidth();
+  StringGrid2->setFixedSize(3 * monthW + frame, 4 * rowH + frame);
+  FixFormSize(this, QSize(624, 400));
 }
 
 void TRozSwie::FormCreate() {

@@ -2,20 +2,26 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QShowEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "ui/billing/UTableFiles.h"
+#include "ui/common/FormLayout.h"
 #include "ui/common/PlText.h"
 
 namespace orv {
 
 namespace {
 
-QPushButton* Button(QWidget* parent, const char* name, const char* text, QRect geometry) {
+QPushButton* Button(QWidget* parent, const char* name, const char* text, int width) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);
   b->setObjectName(QString::fromLatin1(name));
-  b->setGeometry(geometry);
+  SetButtonSize(b, QSize(width, 25));
   b->setAutoDefault(false);
   return b;
 }
@@ -33,36 +39,51 @@ TTableGridForm::TTableGridForm(QWidget* owner, const Setup& setup)
       setup_(setup) {
   setObjectName(QString::fromLatin1(setup.objectName));
   setWindowTitle(QString::fromUtf8(setup.caption));
-  setFixedSize(setup.client);
   const int cols = static_cast<int>(setup.columns.size());
-  const int panelTop = setup.client.height() - 88;
-
+  // The grid over the whole width; under it a panel of the design's 88 pixels (or what the font
+  // needs) with the table's name on the left and the buttons on the right.
+  auto* form = new QVBoxLayout(this);
+  form->setContentsMargins(0, 0, 0, 0);
+  form->setSpacing(0);
   StringGrid1 = new TStringGrid(cols, this);
   StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-  StringGrid1->setGeometry(0, 0, setup.client.width(), panelTop);
-  for (int c = 0; c < cols; ++c) {
-    StringGrid1->Data().SetCell(c, 0, setup.columns[static_cast<std::size_t>(c)].header);
-    StringGrid1->setColumnWidth(c, setup.columns[static_cast<std::size_t>(c)].width);
-  }
+  for (int c = 0; c < cols; ++c) StringGrid1->Data().SetCell(c, 0, setup.columns[static_cast<std::size_t>(c)].header);
   StringGrid1->verticalHeader()->setDefaultSectionSize(16);
-  StringGrid1->horizontalHeader()->setFixedHeight(18);
+  form->addWidget(StringGrid1, 1);
 
-  Label1 = new QLabel(QString::fromUtf8(setup.nameLabel), this);
+  // The table's name over its field; the buttons on the field's line, at the right.
+  auto* panel = new QWidget(this);
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(8, 14, 5, 8);
+  column->setSpacing(2);
+  Label1 = new QLabel(QString::fromUtf8(setup.nameLabel), panel);
   Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setGeometry(8, panelTop + 14, 210, 16);
-  Edit1 = new QLineEdit(this);
+  Edit1 = new QLineEdit(panel);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setMaxLength(64);
-  Edit1->setGeometry(8, panelTop + 32, 210, 22);
+  SetFieldWidth(Edit1, 210);
   Label1->setBuddy(Edit1);
-
-  const int by = panelTop + 30;
-  const int w = setup.client.width();
-  BitBtn3 = Button(this, "BitBtn3", "&Dodaj", QRect(w - 386, by, 73, 25));
-  BitBtn4 = Button(this, "BitBtn4", "&Usuń", QRect(w - 309, by, 73, 25));
-  BitBtn5 = Button(this, "BitBtn5", "&Sortuj", QRect(w - 232, by, 73, 25));
-  BitBtn1 = Button(this, "BitBtn1", "&OK", QRect(w - 158, by, 75, 25));
-  BitBtn2 = Button(this, "BitBtn2", "&Anuluj", QRect(w - 80, by, 75, 25));
+  column->addWidget(Label1);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(0);
+  row->addWidget(Edit1);
+  row->addStretch(1);
+  BitBtn3 = Button(panel, "BitBtn3", "&Dodaj", 73);
+  BitBtn4 = Button(panel, "BitBtn4", "&Usuń", 73);
+  BitBtn5 = Button(panel, "BitBtn5", "&Sortuj", 73);
+  BitBtn1 = Button(panel, "BitBtn1", "&OK", 75);
+  BitBtn2 = Button(panel, "BitBtn2", "&Anuluj", 75);
+  // The design's gaps: 4 pixels between the list's buttons, 1 before "&OK", 5 before "&Anuluj".
+  const std::pair<QPushButton*, int> buttons[] = {{BitBtn3, 0}, {BitBtn4, 4}, {BitBtn5, 4}, {BitBtn1, 1}, {BitBtn2, 5}};
+  for (const auto& [b, gap] : buttons) {
+    if (gap > 0) row->addSpacing(gap);
+    row->addWidget(b);
+  }
+  column->addLayout(row);
+  column->addStretch(1);
+  panel->setFixedHeight(std::max(88, panel->sizeHint().height()));
+  form->addWidget(panel);
+  FitColumns();
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -93,6 +114,26 @@ TTableGridForm::TTableGridForm(QWidget* owner, const Setup& setup)
     if (key == Qt::Key_Insert) BitBtn3Click();
   };
   RenumberRows();
+}
+
+void TTableGridForm::FitColumns() {
+  // A column of the design's width, or wider where its heading needs it; the heading row as high
+  // as the design's 18 pixels or the font.
+  QHeaderView* head = StringGrid1->horizontalHeader();
+  const QFontMetrics fm(head->font());
+  const int margin = head->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, head);
+  for (std::size_t c = 0; c < setup_.columns.size(); ++c) {
+    const GridColumn& col = setup_.columns[c];
+    const int need = fm.horizontalAdvance(QString::fromUtf8(col.header)) + 2 * margin;
+    StringGrid1->setColumnWidth(static_cast<int>(c), std::max(col.width, need));
+  }
+  head->setFixedHeight(std::max(18, fm.height() + 2));
+  // The window as wide as the design's, and wider by what the columns grew.
+  int gridW = setup_.client.width();
+  for (std::size_t c = 0; c < setup_.columns.size(); ++c)
+    gridW += StringGrid1->columnWidth(static_cast<int>(c)) - setup_.columns[c].width;
+  StringGrid1->setMinimumWidth(gridW);
+  FixFormSize(this, setup_.client);
 }
 
 // ---- ways in ---------------------------------------------------------------------------------

@@ -97,6 +97,8 @@ class TTableGridForm : public QDialog {
   virtual bool AcceptsPaste(int col, std::string_view text) const;
 
   void FormShow();
+  // Column widths and the window's width for the grid's font (again after a change of font).
+  void FitColumns();
   // Renumbered, current cell in column 1 of the last row.
   void GoToLastRow();
   void ShowLimitError();

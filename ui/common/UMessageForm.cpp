@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
 #include <QThread>
+#include <QVBoxLayout>
 #include <cmath>
 
 #include "core/UMessage.h"
+#include "ui/common/FormLayout.h"
 
 namespace orv {
 namespace {
@@ -77,7 +80,7 @@ TWMessage::TWMessage(QWidget* parent)
   setWindowOpacity(230.0 / 255.0);
   resize(439, 90);
   Image1 = new QLabel(this);
-  Image1->setGeometry(8, 8, 32, 32);
+  Image1->setFixedSize(32, 32);
   Image1->hide();
   Memo1 = new QPlainTextEdit(this);
   Memo1->setReadOnly(true);
@@ -94,10 +97,25 @@ TWMessage::TWMessage(QWidget* parent)
   BitBtn1 = new QPushButton(this);
   BitBtn2 = new QPushButton(this);
   BitBtn3 = new QPushButton(this);
-  for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3}) {
-    b->resize(kButtonW, kButtonH);
-    b->hide();
-  }
+  for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3}) b->hide();
+  // The picture and the text side by side, the buttons centred under them; Prepare sizes the text
+  // area and the buttons' place for each message.
+  auto* form = new QVBoxLayout(this);
+  form->setContentsMargins(8, 8, 8, 8);
+  form->setSpacing(8);
+  auto* message = new QHBoxLayout;
+  message->setSpacing(8);
+  message->addWidget(Image1, 0, Qt::AlignTop);
+  message->addWidget(Memo1, 0, Qt::AlignTop);
+  message->addStretch(1);
+  form->addLayout(message);
+  buttonRow_ = new QHBoxLayout;
+  buttonRow_->setSpacing(16);
+  buttonIndent_ = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+  buttonRow_->addItem(buttonIndent_);
+  for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3}) buttonRow_->addWidget(b);
+  buttonRow_->addStretch(1);
+  form->addLayout(buttonRow_);
   Timer1 = new QTimer(this);
   connect(Timer1, &QTimer::timeout, this, &TWMessage::Timer1Timer);
 }
@@ -180,16 +198,27 @@ void TWMessage::Prepare(const QString& MText, const QString& MCaption, std::uint
   const int memoLeft = iconIndex_ >= 0 ? 48 : 8;
   const int memoH = static_cast<int>(std::lround((lines + 1) * static_cast<double>(fm.height())));
   const int memoW = fm.horizontalAdvance(measured);
-  Memo1->setGeometry(memoLeft, 8, memoW, memoH);
+  Memo1->setFixedSize(memoW, memoH);
 
-  const int top = Memo1->geometry().bottom() + 1 + 8;
+  // Buttons of the design's 75 x 25 pixels, or larger where the font needs it; 16 pixels apart
+  // and at least 16 from either edge, the row centred.
+  int bw = kButtonW, bh = kButtonH;
+  for (int i = 0; i < 3; ++i) {
+    SetButtonWidth(buttons[i], kButtonW);
+    bw = std::max(bw, buttons[i]->minimumWidth());
+    bh = std::max(bh, buttons[i]->sizeHint().height());
+  }
+  for (QPushButton* b : buttons) b->setFixedSize(bw, bh);
   const int n = static_cast<int>(kinds.size());
-  int cw = n * kButtonW + 16 * (n + 1);
+  int cw = n * bw + 16 * (n + 1);
   const int memoRight = memoLeft + memoW;
   if (cw < memoRight + 8) cw = memoRight + 8;
-  const int first = cw / 2 - (n * kButtonW + 16 * (n - 1)) / 2;
-  for (int i = 0; i < n; ++i) buttons[i]->move(first + i * (kButtonW + 16), top);
-  setFixedSize(cw, top + kButtonH + 8);
+  const int first = cw / 2 - (n * bw + 16 * (n - 1)) / 2;
+  buttonIndent_->changeSize(first - 8, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+  buttonRow_->invalidate();
+  const int top = std::max(memoH, iconIndex_ >= 0 ? Image1->height() : 0) + 8 + 8;
+  setFixedSize(cw, top + bh + 8);
+  if (QLayout* l = layout()) l->activate();
 
   if (QScreen* s = QGuiApplication::primaryScreen())
     move(s->availableGeometry().center() - rect().center());

@@ -3,6 +3,8 @@
 // bits and an optional time-out that closes it with the caller's default result. The engine
 // reaches it only through core's ShowMessageBox, once InstallMessageBox has registered it.
 #include <QDialog>
+#include <QHBoxLayout>
+#include <QSpacerItem>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -41,6 +43,8 @@ class TWMessage : public QDialog {
 
  private:
   void SetButton(QPushButton* b, int kind);
+  QHBoxLayout* buttonRow_ = nullptr;
+  QSpacerItem* buttonIndent_ = nullptr;  // puts the buttons' row in the middle
   bool hasCancel_ = false;
   int iconIndex_ = -1;
 };

@@ -150,8 +150,11 @@ TEST_F(MessageFormTest, LayoutFollowsTheMessage) {
   EXPECT_EQ(box.BitBtn1->text(), "Tak");
   EXPECT_EQ(box.BitBtn2->text(), "Nie");
   EXPECT_EQ(box.BitBtn3->text(), "Anuluj");
-  EXPECT_EQ(box.BitBtn2->x() - box.BitBtn1->x(), 75 + 16);
-  EXPECT_EQ(box.BitBtn3->x() - box.BitBtn2->x(), 75 + 16);
+  // One width for the three, the design's 75 or what the widest caption needs; 16 between.
+  EXPECT_GE(box.BitBtn1->width(), 75);
+  EXPECT_EQ(box.BitBtn3->width(), box.BitBtn1->width());
+  EXPECT_EQ(box.BitBtn2->x() - box.BitBtn1->x(), box.BitBtn1->width() + 16);
+  EXPECT_EQ(box.BitBtn3->x() - box.BitBtn2->x(), box.BitBtn1->width() + 16);
   EXPECT_GE(box.width(), 3 * 75 + 64);
   EXPECT_TRUE(box.BitBtn1->isDefault());
   EXPECT_FALSE(box.grab().isNull());  // a screenshot for review can be taken

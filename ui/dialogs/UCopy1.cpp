@@ -1,10 +1,14 @@
 #include "ui/dialogs/UCopy1.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <functional>
 
 #include "core/UConvert.h"
 #include "core/URecordingSettings.h"
+#include "ui/common/FormLayout.h"
 #include "ui/common/PlText.h"
 
 namespace orv {
@@ -12,32 +16,35 @@ namespace {
 
 constexpr std::uint16_t kChannels = 256;
 
-QCheckBox* Check(QWidget* parent, const char* name, const char* text, int x, int y) {
+QCheckBox* Check(QWidget* parent, const char* name, const char* text) {
   auto* c = new QCheckBox(QString::fromUtf8(text), parent);
   c->setObjectName(QString::fromLatin1(name));
-  c->setGeometry(x, y, text[0] == '+' ? 44 : 180, 16);
   return c;
 }
 
 // An up-down beside a number box: its arrows step the box's value within min..max (a typed value
-// is not limited).
+// is not limited). The two arrows share the box's height.
 QWidget* UpDown(QWidget* parent, const char* name, QLineEdit* buddy, int min, int max) {
   auto* w = new QWidget(parent);
   w->setObjectName(QString::fromLatin1(name));
-  w->setGeometry(buddy->x() + buddy->width(), buddy->y(), 16, buddy->height());
   auto step = [buddy, min, max](int d) {
     std::int64_t v = StrToInt64Val(Ss(buddy->text())) + d;
     v = std::clamp<std::int64_t>(v, min, max);
     buddy->setText(QString::number(v));
   };
-  auto* up = new QToolButton(w);
-  up->setArrowType(Qt::UpArrow);
-  up->setGeometry(0, 0, 16, buddy->height() / 2);
-  auto* down = new QToolButton(w);
-  down->setArrowType(Qt::DownArrow);
-  down->setGeometry(0, buddy->height() / 2, 16, buddy->height() - buddy->height() / 2);
-  QObject::connect(up, &QToolButton::clicked, w, [step] { step(1); });
-  QObject::connect(down, &QToolButton::clicked, w, [step] { step(-1); });
+  auto* column = new QVBoxLayout(w);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  for (const Qt::ArrowType arrow : {Qt::UpArrow, Qt::DownArrow}) {
+    auto* b = new QToolButton(w);
+    b->setArrowType(arrow);
+    b->setFixedWidth(16);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    column->addWidget(b);
+    const int d = arrow == Qt::UpArrow ? 1 : -1;
+    QObject::connect(b, &QToolButton::clicked, w, [step, d] { step(d); });
+  }
+  w->setFixedHeight(buddy->sizeHint().height());
   return w;
 }
 
@@ -52,66 +59,84 @@ struct ByteSetting {
 TCopy1::TCopy1(QWidget* parent) : QDialog(parent, Qt::Tool) {
   setObjectName(QStringLiteral("Copy1"));
   setWindowTitle(QStringLiteral("Kopiowanie ustawień portu"));
-  setFixedSize(246, 373);
 
-  auto* l1 = new QLabel(QStringLiteral("Kopiuj ustawienia kanału :"), this);
-  l1->setGeometry(8, 8, 160, 16);
+  auto* grid = new QGridLayout(this);
+  UseFormSpacing(grid, 8, 4);
+  grid->setColumnStretch(2, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Kopiuj ustawienia kanału :"), this), 0, 0, 1, 2);
   Label2 = new QLabel(QStringLiteral("???"), this);
   Label2->setObjectName(QStringLiteral("Label2"));
   QFont bold = Label2->font();
   bold.setBold(true);
   Label2->setFont(bold);
-  Label2->setGeometry(172, 8, 60, 16);
-  auto* l3 = new QLabel(QStringLiteral("Od kanału :"), this);
-  l3->setGeometry(8, 35, 80, 16);
-  Edit1 = new QLineEdit(QStringLiteral("1"), this);
-  Edit1->setObjectName(QStringLiteral("Edit1"));
-  Edit1->setMaxLength(3);
-  Edit1->setGeometry(90, 32, 40, 21);
-  UpDown1 = UpDown(this, "UpDown1", Edit1, 1, 128);
-  auto* l4 = new QLabel(QStringLiteral("do kanału :"), this);
-  l4->setGeometry(8, 61, 80, 16);
-  Edit2 = new QLineEdit(QStringLiteral("256"), this);
-  Edit2->setObjectName(QStringLiteral("Edit2"));
-  Edit2->setMaxLength(3);
-  Edit2->setGeometry(90, 58, 40, 21);
-  UpDown2 = UpDown(this, "UpDown2", Edit2, 1, 256);
-  auto* l5 = new QLabel(QStringLiteral("Co kopiować ?"), this);
-  l5->setGeometry(8, 86, 120, 16);
+  grid->addWidget(Label2, 0, 2);
+  auto range = [&](int row, const char* caption, QLineEdit*& edit, const char* name, const char* text,
+                   QWidget*& upDown, const char* upDownName, int max) {
+    grid->addWidget(new QLabel(QString::fromUtf8(caption), this), row, 0);
+    edit = new QLineEdit(QString::fromLatin1(text), this);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setMaxLength(3);
+    SetFieldWidth(edit, 40, QStringLiteral("256"));
+    upDown = UpDown(this, upDownName, edit, 1, max);
+    auto* box = new QHBoxLayout;
+    box->setSpacing(0);
+    box->addWidget(edit);
+    box->addWidget(upDown);
+    box->addStretch(1);
+    grid->addLayout(box, row, 1, 1, 2);
+  };
+  range(1, "Od kanału :", Edit1, "Edit1", "1", UpDown1, "UpDown1", 128);
+  range(2, "do kanału :", Edit2, "Edit2", "256", UpDown2, "UpDown2", 256);
+  grid->addWidget(new QLabel(QStringLiteral("Co kopiować ?"), this), 3, 0, 1, 3);
 
-  int y = 104;
-  auto row = [&](const char* name, const char* text) {
-    QCheckBox* c = Check(this, name, text, 8, y);
-    y += 14;
+  // The settings, one a row; a "+1" beside a setting counts it up for each further channel.
+  auto* boxes = new QGridLayout;
+  boxes->setVerticalSpacing(0);
+  int row = 0;
+  auto add = [&](const char* name, const char* text) {
+    QCheckBox* c = Check(this, name, text);
+    boxes->addWidget(c, row++, 0);
     return c;
   };
-  CheckBox1 = row("CheckBox1", "Sterowanie kanału");
-  CheckBox2 = row("CheckBox2", "Poziom wyzwolenia");
-  CheckBox3 = row("CheckBox3", "Poziom podtrzymania");
-  CheckBox4 = row("CheckBox4", "Wyłącz po ciszy");
-  CheckBox5 = row("CheckBox5", "Kojarzenie z centralą");
-  CheckBox22 = Check(this, "CheckBox22", "+1", 192, y);
-  CheckBox6 = row("CheckBox6", "Numer K5@ lub TAPI/CTI");
-  CheckBox7 = row("CheckBox7", "Czas minimalny rozm.");
-  CheckBox8 = row("CheckBox8", "Czas temporyzacji");
-  CheckBox9 = row("CheckBox9", "Czas testu transferu");
-  CheckBox21 = Check(this, "CheckBox21", "+1", 192, y);
-  CheckBox10 = row("CheckBox10", "Linia K5@");
-  CheckBox11 = row("CheckBox11", "Pobierz dane z ISDN-u");
-  CheckBox23 = Check(this, "CheckBox23", "+1", 192, y);
-  CheckBox12 = row("CheckBox12", "Linia TAPI/CTI");
-  CheckBox15 = row("CheckBox15", "Kompresja nagrań");
-  CheckBox16 = row("CheckBox16", "Kompresja dynamiki");
-  CheckBox19 = row("CheckBox19", "Numer CLIP analogowy");
-  CheckBox20 = row("CheckBox20", "Funkcje DSP");
+  auto plusOne = [&](const char* name) {
+    QCheckBox* c = Check(this, name, "+1");
+    boxes->addWidget(c, row - 1, 1);
+    return c;
+  };
+  CheckBox1 = add("CheckBox1", "Sterowanie kanału");
+  CheckBox2 = add("CheckBox2", "Poziom wyzwolenia");
+  CheckBox3 = add("CheckBox3", "Poziom podtrzymania");
+  CheckBox4 = add("CheckBox4", "Wyłącz po ciszy");
+  CheckBox5 = add("CheckBox5", "Kojarzenie z centralą");
+  CheckBox6 = add("CheckBox6", "Numer K5@ lub TAPI/CTI");
+  CheckBox22 = plusOne("CheckBox22");
+  CheckBox7 = add("CheckBox7", "Czas minimalny rozm.");
+  CheckBox8 = add("CheckBox8", "Czas temporyzacji");
+  CheckBox9 = add("CheckBox9", "Czas testu transferu");
+  CheckBox10 = add("CheckBox10", "Linia K5@");
+  CheckBox21 = plusOne("CheckBox21");
+  CheckBox11 = add("CheckBox11", "Pobierz dane z ISDN-u");
+  CheckBox12 = add("CheckBox12", "Linia TAPI/CTI");
+  CheckBox23 = plusOne("CheckBox23");
+  CheckBox15 = add("CheckBox15", "Kompresja nagrań");
+  CheckBox16 = add("CheckBox16", "Kompresja dynamiki");
+  CheckBox19 = add("CheckBox19", "Numer CLIP analogowy");
+  CheckBox20 = add("CheckBox20", "Funkcje DSP");
+  grid->addLayout(boxes, 4, 0, 1, 3);
+  grid->setRowStretch(5, 1);
 
   BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setGeometry(30, 340, 85, 25);
   BitBtn1->setDefault(true);
   BitBtn2 = new QPushButton(QStringLiteral("Anuluj"), this);
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  BitBtn2->setGeometry(130, 340, 85, 25);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(BitBtn1);
+  buttons->addWidget(BitBtn2);
+  buttons->addStretch(1);
+  grid->addLayout(buttons, 6, 0, 1, 3);
+  FixFormSize(this, QSize(246, 373));
   connect(BitBtn1, &QPushButton::clicked, this, [this] { done(kOk); });
   connect(BitBtn2, &QPushButton::clicked, this, [this] { done(kAbort); });
 }

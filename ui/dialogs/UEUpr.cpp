@@ -1,10 +1,13 @@
 #include "ui/dialogs/UEUpr.h"
 
+#include <QGridLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <cstring>
 
 #include "core/Ansi.h"
 #include "core/UFiles.h"
+#include "ui/common/FormLayout.h"
 #include "ui/common/PlText.h"
 
 namespace orv {
@@ -12,26 +15,18 @@ namespace {
 
 constexpr int kMaskChars = 1024;
 
-QLabel* Label(QWidget* parent, const char* text, int x, int y) {
-  auto* l = new QLabel(QString::fromUtf8(text), parent);
-  l->move(x, y + 3);
-  l->adjustSize();
-  return l;
-}
+QLabel* Label(QWidget* parent, const char* text) { return new QLabel(QString::fromUtf8(text), parent); }
 
-QLineEdit* Edit(QWidget* parent, const char* name, int x, int y, int w, int maxLength) {
+QLineEdit* Edit(QWidget* parent, const char* name, int maxLength) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QString::fromLatin1(name));
-  e->setGeometry(x, y, w, 21);
   e->setMaxLength(maxLength);
   return e;
 }
 
-QCheckBox* Check(QWidget* parent, const char* name, const char* text, int x, int y) {
+QCheckBox* Check(QWidget* parent, const char* name, const char* text) {
   auto* c = new QCheckBox(QString::fromUtf8(text), parent);
   c->setObjectName(QString::fromLatin1(name));
-  c->move(x, y);
-  c->adjustSize();
   return c;
 }
 
@@ -99,65 +94,84 @@ TEUpr::TEUpr(QWidget* parent)
       ShowModal([](TEUpr& d) { return d.exec(); }) {
   setObjectName(QStringLiteral("EUpr"));
   setWindowTitle(QStringLiteral("Edytor uprawnień"));
-  setFixedSize(600, 420);
+  auto* form = new QVBoxLayout(this);
+  UseFormSpacing(form, 8, 6);
 
-  Label(this, "Klucz :", 8, 8);
-  Klucz = Edit(this, "Klucz", 130, 8, 150, 16);
+  auto* account = new QGridLayout;
+  account->setHorizontalSpacing(12);
+  account->setVerticalSpacing(4);
+  const char* const captions[] = {"Klucz :", "Nazwa użytkownika :", "Hasło dostępu :"};
+  for (int i = 0; i < 3; ++i) account->addWidget(Label(this, captions[i]), i, 0);
+  Klucz = Edit(this, "Klucz", 16);
   Klucz->setReadOnly(true);
-  Label(this, "Nazwa użytkownika :", 8, 34);
-  Edit1 = Edit(this, "Edit1", 130, 34, 150, 16);
-  Label(this, "Hasło dostępu :", 8, 60);
-  Edit2 = Edit(this, "Edit2", 130, 60, 150, 16);
+  Edit1 = Edit(this, "Edit1", 16);
+  Edit2 = Edit(this, "Edit2", 16);
   Edit2->setReadOnly(true);
   Edit2->setEchoMode(QLineEdit::Password);
-  CheckBox1 = Check(this, "CheckBox1", "Aktywne", 320, 10);
-  CheckBox2 = Check(this, "CheckBox2", "Dostęp lokalny", 320, 36);
-  CheckBox3 = Check(this, "CheckBox3", "Dostęp zdalny", 320, 62);
-  CheckBox4 = Check(this, "CheckBox4", "Ukrywanie", 460, 10);
-  CheckBox5 = Check(this, "CheckBox5", "Zamykanie", 460, 36);
+  QLineEdit* const edits[] = {Klucz, Edit1, Edit2};
+  for (int i = 0; i < 3; ++i) {
+    // A key id is 16 hexadecimal digits.
+    SetFieldWidth(edits[i], 150, QString(16, QLatin1Char('D')));
+    account->addWidget(edits[i], i, 1);
+  }
+  account->setColumnMinimumWidth(2, 20);
+  CheckBox1 = Check(this, "CheckBox1", "Aktywne");
+  CheckBox2 = Check(this, "CheckBox2", "Dostęp lokalny");
+  CheckBox3 = Check(this, "CheckBox3", "Dostęp zdalny");
+  CheckBox4 = Check(this, "CheckBox4", "Ukrywanie");
+  CheckBox5 = Check(this, "CheckBox5", "Zamykanie");
+  account->addWidget(CheckBox1, 0, 3);
+  account->addWidget(CheckBox2, 1, 3);
+  account->addWidget(CheckBox3, 2, 3);
+  account->addWidget(CheckBox4, 0, 4);
+  account->addWidget(CheckBox5, 1, 4);
+  account->setColumnStretch(5, 1);
+  form->addLayout(account);
 
   GroupBox1 = new QGroupBox(QStringLiteral(" Maski uprawnień "), this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(8, 86, 584, 104);
-  Label(GroupBox1, "Abonenci :", 8, 18);
-  Edit3 = Edit(GroupBox1, "Edit3", 100, 18, 340, kMaskChars);
-  CheckBox7 = Check(GroupBox1, "CheckBox7", "Ukryj", 448, 20);
-  Label(GroupBox1, "Kody konta :", 8, 42);
-  Edit4 = Edit(GroupBox1, "Edit4", 100, 42, 340, kMaskChars);
-  CheckBox32 = Check(GroupBox1, "CheckBox32", "Ukryj", 448, 44);
-  Label(GroupBox1, "Lokalizacje :", 8, 66);
-  Edit5 = Edit(GroupBox1, "Edit5", 100, 66, 340, kMaskChars);
-  CheckBox33 = Check(GroupBox1, "CheckBox33", "Ukryj", 448, 68);
-  auto* hint1 = new QLabel(QStringLiteral("* - cała rejestracja"), GroupBox1);
-  hint1->setGeometry(100, 88, 150, 14);
-  auto* hint2 = new QLabel(QStringLiteral("[100..105],200,220 - zakres dostępny"), GroupBox1);
-  hint2->setGeometry(260, 88, 250, 14);
+  auto* masks = new QGridLayout(GroupBox1);
+  masks->setVerticalSpacing(4);
+  const char* const maskCaptions[] = {"Abonenci :", "Kody konta :", "Lokalizacje :"};
+  QLineEdit** maskEdits[] = {&Edit3, &Edit4, &Edit5};
+  const char* const maskNames[] = {"Edit3", "Edit4", "Edit5"};
+  QCheckBox** hides[] = {&CheckBox7, &CheckBox32, &CheckBox33};
+  const char* const hideNames[] = {"CheckBox7", "CheckBox32", "CheckBox33"};
+  for (int i = 0; i < 3; ++i) {
+    masks->addWidget(Label(GroupBox1, maskCaptions[i]), i, 0);
+    *maskEdits[i] = Edit(GroupBox1, maskNames[i], kMaskChars);
+    (*maskEdits[i])->setMinimumWidth(340);
+    masks->addWidget(*maskEdits[i], i, 1, 1, 2);
+    *hides[i] = Check(GroupBox1, hideNames[i], "Ukryj");
+    masks->addWidget(*hides[i], i, 3);
+  }
+  masks->addWidget(Label(GroupBox1, "* - cała rejestracja"), 3, 1);
+  masks->addWidget(Label(GroupBox1, "[100..105],200,220 - zakres dostępny"), 3, 2);
+  masks->setColumnStretch(2, 1);
+  form->addWidget(GroupBox1);
 
   GroupBox2 = new QGroupBox(QStringLiteral(" Uprawnienia "), this);
   GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-  GroupBox2->setGeometry(8, 192, 584, 190);
-  // 35 boxes in three columns: a smaller font lets the longest captions fit.
-  QFont small = font();
-  small.setPointSize(7);
+  auto* rights = new QGridLayout(GroupBox2);
+  rights->setVerticalSpacing(0);
+  // 35 boxes in three columns of twelve.
   const auto& perms = Permissions();
   constexpr int kRows = 12;
   for (std::size_t i = 0; i < perms.size(); ++i) {
-    const int col = static_cast<int>(i) / kRows;
-    const int row = static_cast<int>(i) % kRows;
     auto* c = new QCheckBox(QString::fromUtf8(perms[i].caption), GroupBox2);
     c->setObjectName(QString::fromLatin1(kPermissionNames[i]));
-    c->setFont(small);
-    c->setGeometry(8 + col * 192, 18 + row * 14, 188, 14);
+    rights->addWidget(c, static_cast<int>(i) % kRows, static_cast<int>(i) / kRows);
     PermissionBoxes.push_back(c);
   }
+  form->addWidget(GroupBox2, 1);
 
   BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setGeometry(410, 388, 85, 25);
   BitBtn1->setDefault(true);
   BitBtn2 = new QPushButton(QStringLiteral("Anuluj"), this);
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  BitBtn2->setGeometry(505, 388, 85, 25);
+  form->addLayout(RightButtons({BitBtn1, BitBtn2}));
+  FixFormSize(this, QSize(600, 420));
   connect(BitBtn1, &QPushButton::clicked, this, [this] { done(1); });
   connect(BitBtn2, &QPushButton::clicked, this, [this] { done(2); });
 }

@@ -1,12 +1,17 @@
 #include "ui/dialogs/UFiltrSet.h"
 
 #include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 
 #include "billing/UFilterRules.h"
 #include "core/Ansi.h"
 #include "core/UConvert.h"
 #include "core/UTextSetting.h"
+#include "ui/common/FormLayout.h"
 #include "ui/common/PlText.h"
 
 namespace orv {
@@ -88,10 +93,10 @@ constexpr const char* kHelp[] = {
     "{(+,ALL,AB)[100..109]}{(-,ALL)} - zarejestrować dla numerów od 100 do 109, pozostałych nie rejestrować",
 };
 
-QPushButton* Button(QWidget* parent, const char* name, const char* text, int x, int y, int w) {
+QPushButton* Button(QWidget* parent, const char* name, const char* text, int designWidth) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);
   b->setObjectName(QString::fromLatin1(name));
-  b->setGeometry(x, y, w, 25);
+  SetButtonWidth(b, designWidth);
   return b;
 }
 
@@ -112,49 +117,76 @@ QString TFiltrSet::HelpText() {
 TFiltrSet::TFiltrSet(QWidget* parent) : QDialog(parent, Qt::Tool), ShowModal([](TFiltrSet& d) { return d.exec(); }) {
   setObjectName(QStringLiteral("FiltrSet"));
   setWindowTitle(QStringLiteral("Tester formuł filtrowania"));
-  setFixedSize(600, 176);
+  auto* form = new QVBoxLayout(this);
+  UseFormSpacing(form, 8, 6);
 
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setMaxLength(255);
-  Edit1->setGeometry(8, 8, 584, 21);
-  Button1 = Button(this, "Button1", "Test formuły", 8, 36, 110);
+  form->addWidget(Edit1);
+
+  // The test area; the help text covers it while shown.
+  auto* area = new QGridLayout;
+  area->setContentsMargins(0, 0, 0, 0);
+  form->addLayout(area);
+  auto* test = new QGridLayout;
+  test->setContentsMargins(0, 0, 0, 0);
+  area->addLayout(test, 0, 0);
+  Button1 = Button(this, "Button1", "Test formuły", 110);
+  test->addWidget(Button1, 0, 0);
   Label1 = new QLabel(this);
   Label1->setObjectName(QStringLiteral("Label1"));
   QFont bold = Label1->font();
   bold.setBold(true);
   Label1->setFont(bold);
-  Label1->setGeometry(128, 40, 464, 18);
+  // Room for the longest verdict: the dialog does not change its size while it is open.
+  int widest = 0;
+  for (const auto& v : kVerdicts)
+    widest = std::max(widest, Label1->fontMetrics().horizontalAdvance(QString::fromUtf8(v.text)));
+  Label1->setMinimumWidth(widest);
+  test->addWidget(Label1, 0, 1, 1, 3);
   ComboBox1 = new QComboBox(this);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
   ComboBox1->addItems({QStringLiteral("Numer abonenta"), QStringLiteral("Numer wybrany"),
                        QStringLiteral("Numer konta"), QStringLiteral("Numer ddi")});
-  ComboBox1->setGeometry(8, 70, 150, 22);
+  test->addWidget(ComboBox1, 1, 0);
   Edit2 = new QLineEdit(this);
   Edit2->setObjectName(QStringLiteral("Edit2"));
-  Edit2->setGeometry(166, 70, 170, 22);
+  SetFieldWidth(Edit2, 170);
+  test->addWidget(Edit2, 1, 1);
   ComboBox2 = new QComboBox(this);
   ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
   ComboBox2->addItems({QStringLiteral("Wychodząca"), QStringLiteral("Przychodząca")});
-  ComboBox2->setGeometry(344, 70, 130, 22);
-  auto* dtmf = new QLabel(QStringLiteral("Odbiornik DTMF-u"), this);
-  dtmf->setGeometry(8, 104, 150, 16);
+  test->addWidget(ComboBox2, 1, 2);
+  test->addWidget(new QLabel(QStringLiteral("Odbiornik DTMF-u"), this), 2, 0);
   Edit3 = new QLineEdit(this);
   Edit3->setObjectName(QStringLiteral("Edit3"));
-  Edit3->setGeometry(166, 101, 170, 22);
-
-  Button4 = Button(this, "Button4", "Pomoc", 8, 144, 110);
-  Button2 = Button(this, "Button2", "OK", 410, 144, 85);
-  Button3 = Button(this, "Button3", "Anuluj", 505, 144, 85);
-  Button2->setDefault(true);
+  SetFieldWidth(Edit3, 170);
+  test->addWidget(Edit3, 2, 1);
+  test->setColumnStretch(3, 1);
+  test->setRowStretch(3, 1);
 
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setReadOnly(true);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1->setGeometry(0, 34, 600, 104);
   Memo1->setPlainText(HelpText());
+  Memo1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   Memo1->hide();
+  area->addWidget(Memo1, 0, 0);
+
+  Button4 = Button(this, "Button4", "Zamknij pomoc", 110);  // room for both captions
+  Button4->setText(QStringLiteral("Pomoc"));
+  Button2 = Button(this, "Button2", "OK", 85);
+  Button3 = Button(this, "Button3", "Anuluj", 85);
+  Button2->setDefault(true);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(Button4);
+  buttons->addStretch(1);
+  buttons->addWidget(Button2);
+  buttons->addWidget(Button3);
+  form->addLayout(buttons);
+  FixFormSize(this, QSize(600, 176));
 
   connect(Button1, &QPushButton::clicked, this, &TFiltrSet::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TFiltrSet::Button2Click);

@@ -1,6 +1,9 @@
 #include "ui/dialogs/UInter.h"
 
 #include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -10,6 +13,7 @@
 #include "core/UConvert.h"
 #include "core/UNetUsers.h"
 #include "core/UTypy.h"
+#include "ui/common/FormLayout.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/PlText.h"
 #include "ui/common/RangeBox.h"
@@ -26,12 +30,7 @@ std::string NetUsersPath() { return GetDataFolder() + kNetUsersFile; }
 
 QString Name(const char* base, int n) { return QString::fromLatin1(base) + QString::number(n); }
 
-QLabel* Label(QWidget* parent, const QString& text, int x, int y) {
-  auto* l = new QLabel(text, parent);
-  l->move(x, y);
-  l->adjustSize();
-  return l;
-}
+QLabel* Label(QWidget* parent, const QString& text) { return new QLabel(text, parent); }
 
 // What the name and password boxes let through: letters, digits and "_" (and backspace, which
 // has no text of its own here).
@@ -49,25 +48,30 @@ bool AllowedKey(const QString& text) {
 TInter::TInter(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("Inter"));
   setWindowTitle(QStringLiteral("Ustawienia internetowe"));
-  setFixedSize(617, 464);
+  auto* form = new QVBoxLayout(this);
+  UseFormSpacing(form, 8, 6);
 
   GroupBox1 = new QGroupBox(QStringLiteral(" Lokalny komputer "), this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(8, 4, 601, 46);
+  auto* local = new QHBoxLayout(GroupBox1);
   CheckBox8 = new QCheckBox(QStringLiteral("Serwer TCP"), GroupBox1);
   CheckBox8->setObjectName(QStringLiteral("CheckBox8"));
-  CheckBox8->setGeometry(12, 20, 110, 18);
-  Label(GroupBox1, QStringLiteral("Port :"), 150, 21);
+  local->addWidget(CheckBox8);
+  local->addSpacing(24);
+  local->addWidget(Label(GroupBox1, QStringLiteral("Port :")));
   Edit29 = new QLineEdit(GroupBox1);
   Edit29->setObjectName(QStringLiteral("Edit29"));
   // Five characters: every 16-bit port can be shown and typed.
   Edit29->setMaxLength(5);
-  Edit29->setGeometry(190, 18, 60, 21);
+  SetFieldWidth(Edit29, 60, QStringLiteral("65535"));
+  local->addWidget(Edit29);
+  local->addStretch(1);
+  form->addWidget(GroupBox1);
   connect(CheckBox8, &QCheckBox::clicked, this, &TInter::CheckBox8Click);
 
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
-  PageControl1->setGeometry(8, 56, 601, 368);
+  form->addWidget(PageControl1, 1);
   QFont courier(QStringLiteral("Courier New"));
   courier.setStyleHint(QFont::Monospace);
   for (int page = 0; page < 2; ++page) {
@@ -75,31 +79,37 @@ TInter::TInter(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixe
     sheet->setObjectName(Name("TabSheet", page + 1));
     PageControl1->addTab(sheet, page == 0 ? QStringLiteral("Udostępniannie rejestracji 1")
                                           : QStringLiteral("Udostępnianie rejestracji 2"));
-    Label(sheet, QStringLiteral("Nazwa klienta"), 36, 4);
-    Label(sheet, QStringLiteral("Hasło dostępu"), 150, 4);
-    Label(sheet, QStringLiteral("Zakres rejestracji"), 264, 4);
-    Label(sheet, QStringLiteral("Treść"), 548, 4);
+    auto* grid = new QGridLayout(sheet);
+    UseFormSpacing(grid, 6, 0);
+    grid->setHorizontalSpacing(6);
+    grid->addWidget(Label(sheet, QStringLiteral("Nazwa klienta")), 0, 1);
+    grid->addWidget(Label(sheet, QStringLiteral("Hasło dostępu")), 0, 2);
+    grid->addWidget(Label(sheet, QStringLiteral("Zakres rejestracji")), 0, 3);
+    grid->addWidget(Label(sheet, QStringLiteral("Treść")), 0, 4, Qt::AlignHCenter);
     for (int r = 0; r < kRowsPerPage; ++r) {
       const int n = page * kRowsPerPage + r + 1;
-      const int y = 22 + r * 18;
-      Label(sheet, QString::number(n) + QLatin1Char('.'), 6, y + 2);
+      const int row = r + 1;
+      grid->addWidget(Label(sheet, QString::number(n) + QLatin1Char('.')), row, 0);
       auto* user = new QLineEdit(sheet);
       user->setObjectName(Name("User", n));
       user->setMaxLength(16);
-      user->setGeometry(36, y, 108, 18);
+      SetFieldWidth(user, 108);
       auto* pass = new QLineEdit(sheet);
       pass->setObjectName(Name("Pass", n));
       pass->setMaxLength(16);
       pass->setEchoMode(QLineEdit::Password);
-      pass->setGeometry(150, y, 108, 18);
+      SetFieldWidth(pass, 108);
       auto* range = new QLineEdit(sheet);
       range->setObjectName(Name("Range", n));
       range->setMaxLength(kRangeChars);
       range->setFont(courier);
-      range->setGeometry(264, y, 276, 18);
+      range->setMinimumWidth(276);
       auto* voice = new QCheckBox(sheet);
       voice->setObjectName(Name("Voice", n));
-      voice->setGeometry(556, y + 1, 18, 18);
+      grid->addWidget(user, row, 1);
+      grid->addWidget(pass, row, 2);
+      grid->addWidget(range, row, 3);
+      grid->addWidget(voice, row, 4, Qt::AlignHCenter);
       User[static_cast<std::size_t>(n - 1)] = user;
       Pass[static_cast<std::size_t>(n - 1)] = pass;
       Range[static_cast<std::size_t>(n - 1)] = range;
@@ -107,17 +117,20 @@ TInter::TInter(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixe
       user->installEventFilter(this);
       pass->installEventFilter(this);
     }
-    Label(sheet, QStringLiteral("[100..105],200,220 - dostępne"), 264, 318);
-    Label(sheet, QStringLiteral("* - cała rejestracja"), 36, 318);
+    grid->setRowMinimumHeight(kRowsPerPage + 1, 6);
+    grid->addWidget(Label(sheet, QStringLiteral("* - cała rejestracja")), kRowsPerPage + 2, 1, 1, 2);
+    grid->addWidget(Label(sheet, QStringLiteral("[100..105],200,220 - dostępne")), kRowsPerPage + 2, 3, 1, 2);
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(kRowsPerPage + 3, 1);
   }
 
   BitBtn1 = new QPushButton(QStringLiteral("&OK"), this);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
   BitBtn1->setDefault(true);
-  BitBtn1->setGeometry(424, 432, 85, 25);
   BitBtn2 = new QPushButton(QStringLiteral("&Anuluj"), this);
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  BitBtn2->setGeometry(520, 432, 85, 25);
+  form->addLayout(RightButtons({BitBtn1, BitBtn2}));
+  FixFormSize(this, QSize(617, 464));
   connect(BitBtn1, &QPushButton::clicked, this, &TInter::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TInter::BitBtn2Click);
 }

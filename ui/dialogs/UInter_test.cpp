@@ -53,7 +53,9 @@ class InterTest : public ::testing::Test {
 TEST_F(InterTest, ShowsTheBlockAndStoresItOnOk) {
   TInter d;
   d.show();
-  EXPECT_EQ(d.size(), QSize(617, 464));
+  // The design's size is where the dialog starts; the font may make it larger.
+  EXPECT_GE(d.width(), 617);
+  EXPECT_GE(d.height(), 464);
   EXPECT_EQ(d.User[0]->text(), QStringLiteral("biuro"));
   EXPECT_EQ(d.Pass[0]->text(), QStringLiteral("tajne1"));
   EXPECT_EQ(d.Pass[0]->echoMode(), QLineEdit::Password);

@@ -1,5 +1,7 @@
 #include "ui/dialogs/UK6Config.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QShowEvent>
 #include <QValidator>
@@ -9,6 +11,7 @@
 #include "core/ByteOrder.h"
 #include "core/UConvert.h"
 #include "ui/EngineOps.h"
+#include "ui/common/FormLayout.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/PlText.h"
 #include "ui/common/RangeBox.h"
@@ -57,20 +60,14 @@ std::int64_t Number(const QString& text, bool hex = false) {
   return StrToInt64Val(hex ? "$" + t : t);
 }
 
-QLineEdit* Edit(QWidget* parent, const char* name, const char* mask, int x, int y, int w) {
+QLineEdit* Edit(QWidget* parent, const char* name, const char* mask) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QString::fromLatin1(name));
   if (mask != nullptr) e->setInputMask(QString::fromLatin1(mask));
-  e->setGeometry(x, y, w, 21);
   return e;
 }
 
-QLabel* Label(QWidget* parent, const char* text, int x, int y) {
-  auto* l = new QLabel(QString::fromUtf8(text), parent);
-  l->move(x, y + 3);
-  l->adjustSize();
-  return l;
-}
+QLabel* Label(QWidget* parent, const char* text) { return new QLabel(QString::fromUtf8(text), parent); }
 
 constexpr char kIp4Mask[] = "000.000.000.000; ";
 constexpr char kIp6Mask[] = ">HHHH:HHHH:HHHH:HHHH:HHHH:HHHH:HHHH:HHHH; ";
@@ -96,52 +93,86 @@ TK6Config::TK6Config(QWidget* parent, std::uint8_t slot)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), Tag(slot) {
   setObjectName(QStringLiteral("K6Config"));
   setWindowTitle(QStringLiteral("Ustawienia modułu nagrywania"));
-  setFixedSize(470, 348);
+  auto* grid = new QGridLayout(this);
+  UseFormSpacing(grid, 8, 4);
+  grid->setHorizontalSpacing(8);
+  // The widest text of each kind of field: its digits or hexadecimal groups at their widest.
+  const QString widestMac = QStringLiteral("DD-DD-DD-DD-DD-DD");
+  const QString widestIp4 = QStringLiteral("255.255.255.255");
+  const QString widestIp6 = QStringLiteral("DDDD:DDDD:DDDD:DDDD:DDDD:DDDD:DDDD:DDDD");
 
-  Label(this, "Adres MAC :", 8, 8);
-  NetMac = Edit(this, "NetMac", kMacMask, 150, 8, 140);
-  Label(this, "Tryb połączenia :", 8, 34);
+  grid->addWidget(Label(this, "Adres MAC :"), 0, 0);
+  NetMac = Edit(this, "NetMac", kMacMask);
+  SetFieldWidth(NetMac, 140, widestMac);
+  grid->addWidget(NetMac, 0, 1, Qt::AlignLeft);
+  grid->addWidget(Label(this, "Tryb połączenia :"), 1, 0);
   NetMode = new QComboBox(this);
   NetMode->setObjectName(QStringLiteral("NetMode"));
   NetMode->addItems({QStringLiteral("Autonegocjacja"), QStringLiteral("100Mbs Full Duplex"),
                      QStringLiteral("100Mbs Half Duplex"), QStringLiteral("10Mbs Full Duplex"),
                      QStringLiteral("10Mbs Half Duplex")});
-  NetMode->setGeometry(150, 34, 180, 22);
-  Label(this, "Nazwa sieciowa :", 8, 60);
-  NetNam = Edit(this, "NetNam", nullptr, 150, 60, 140);
+  SetListWidth(NetMode, 180);
+  grid->addWidget(NetMode, 1, 1, Qt::AlignLeft);
+  grid->addWidget(Label(this, "Nazwa sieciowa :"), 2, 0);
+  NetNam = Edit(this, "NetNam", nullptr);
   NetNam->setMaxLength(static_cast<int>(kNameChars));
   NetNam->setValidator(new NameValidator(NetNam));
+  SetFieldWidth(NetNam, 140, QString(static_cast<int>(kNameChars), QLatin1Char('W')));
+  grid->addWidget(NetNam, 2, 1, Qt::AlignLeft);
   NetDhcp = new QCheckBox(QStringLiteral("Pobieraj adresy z DHCP"), this);
   NetDhcp->setObjectName(QStringLiteral("NetDhcp"));
-  NetDhcp->setGeometry(300, 60, 165, 20);
+  grid->addWidget(NetDhcp, 2, 2, 1, 2);
+  grid->setRowMinimumHeight(3, 6);
 
   const char* const ip4Captions[] = {"Adres IPv4 :", "Maska podsieci :", "Brama :", "DNS 1 :", "DNS 2 :"};
   QLineEdit** ip4[] = {&Net4IP, &Net4Mask, &Net4Gate, &Net4Dns1, &Net4Dns2};
   const char* const ip4Names[] = {"Net4IP", "Net4Mask", "Net4Gate", "Net4Dns1", "Net4Dns2"};
   for (int i = 0; i < 5; ++i) {
-    Label(this, ip4Captions[i], 8, 90 + i * 24);
-    *ip4[i] = Edit(this, ip4Names[i], kIp4Mask, 150, 90 + i * 24, 120);
+    grid->addWidget(Label(this, ip4Captions[i]), 4 + i, 0);
+    *ip4[i] = Edit(this, ip4Names[i], kIp4Mask);
+    SetFieldWidth(*ip4[i], 120, widestIp4);
+    grid->addWidget(*ip4[i], 4 + i, 1, Qt::AlignLeft);
   }
+  grid->addWidget(Label(this, "Port nasłuchiwania połączeń :"), 4, 2, 1, 2);
+  NetPort = Edit(this, "NetPort", nullptr);
+  NetPort->setMaxLength(5);
+  SetFieldWidth(NetPort, 60, QStringLiteral("65535"));
+  grid->addWidget(NetPort, 5, 2, 1, 2, Qt::AlignLeft);
+  grid->setRowMinimumHeight(9, 6);
+
   const char* const ip6Captions[] = {"Adres IPv6 :", "Brama IPv6 :", "DNS 1 IPv6 :", "DNS 2 IPv6 :"};
   QLineEdit** ip6[] = {&Net6IP, &Net6Gate, &Net6Dns1, &Net6Dns2};
   const char* const ip6Names[] = {"Net6IP", "Net6Gate", "Net6Dns1", "Net6Dns2"};
   for (int i = 0; i < 4; ++i) {
-    Label(this, ip6Captions[i], 8, 212 + i * 24);
-    *ip6[i] = Edit(this, ip6Names[i], kIp6Mask, 150, 212 + i * 24, 270);
+    grid->addWidget(Label(this, ip6Captions[i]), 10 + i, 0);
+    *ip6[i] = Edit(this, ip6Names[i], kIp6Mask);
+    SetFieldWidth(*ip6[i], 270, widestIp6);
+    grid->addWidget(*ip6[i], 10 + i, 1, 1, 2, Qt::AlignLeft);
   }
-  Label(this, "/", 424, 212);
-  Net6Sur = Edit(this, "Net6Sur", nullptr, 432, 212, 30);
+  auto* suffix = new QHBoxLayout;
+  suffix->setSpacing(2);
+  suffix->addWidget(Label(this, "/"));
+  Net6Sur = Edit(this, "Net6Sur", nullptr);
   Net6Sur->setMaxLength(2);
-  Label(this, "Port nasłuchiwania połączeń :", 280, 90);
-  NetPort = Edit(this, "NetPort", nullptr, 300, 114, 60);
-  NetPort->setMaxLength(5);
+  SetFieldWidth(Net6Sur, 30, QStringLiteral("88"));
+  suffix->addWidget(Net6Sur);
+  suffix->addStretch(1);
+  grid->addLayout(suffix, 10, 3);
+  grid->setColumnStretch(3, 1);
+  grid->setRowStretch(14, 1);
 
   BitBtn1 = new QPushButton(QStringLiteral("Programuj"), this);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setGeometry(280, 316, 90, 25);
+  SetButtonWidth(BitBtn1, 90);
   BitBtn2 = new QPushButton(QStringLiteral("Anuluj"), this);
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  BitBtn2->setGeometry(374, 316, 90, 25);
+  SetButtonWidth(BitBtn2, 90);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(BitBtn1);
+  buttons->addWidget(BitBtn2);
+  grid->addLayout(buttons, 15, 0, 1, 4);
+  FixFormSize(this, QSize(470, 348));
   connect(BitBtn1, &QPushButton::clicked, this, &TK6Config::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }

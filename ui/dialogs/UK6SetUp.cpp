@@ -1,5 +1,6 @@
 #include "ui/dialogs/UK6SetUp.h"
 
+#include <QGridLayout>
 #include <QShowEvent>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/URecordingSettings.h"
 #include "core/USystemStatus.h"
 #include "ui/EngineOps.h"
+#include "ui/common/FormLayout.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/PlText.h"
 #include "ui/common/RangeBox.h"
@@ -23,10 +25,10 @@ constexpr char kPresetAddress[] = "192.168.  1.100";
 constexpr char kBlankAddress[] = "   .   .   .   ";
 constexpr char kPortPrefix[] = "PORT:";
 
-QPushButton* Button(QWidget* parent, const char* name, const char* text, int x, int y, int w) {
+QPushButton* Button(QWidget* parent, const char* name, const char* text) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);
   b->setObjectName(QString::fromLatin1(name));
-  b->setGeometry(x, y, w, 27);
+  b->setMinimumHeight(27);
   return b;
 }
 
@@ -42,32 +44,46 @@ TK6SetUp::TK6SetUp(QWidget* parent, std::uint8_t slot)
       ShowConfig([](TK6Config& c) { c.exec(); }) {
   setObjectName(QStringLiteral("K6SetUp"));
   setWindowTitle(QStringLiteral("Konfigurator modułu nagrywania"));
-  setFixedSize(380, 230);
-
-  BitBtn1 = Button(this, "BitBtn1", "Wyrejestruj moduł nagrywania", 8, 8, 364);
+  auto* grid = new QGridLayout(this);
+  UseFormSpacing(grid, 8, 6);
+  grid->setColumnStretch(2, 1);
+  BitBtn1 = Button(this, "BitBtn1", "Wyrejestruj moduł nagrywania");
+  grid->addWidget(BitBtn1, 0, 0, 1, 3);
+  grid->setRowMinimumHeight(1, 4);
   Label1 = new QLabel(QStringLiteral("Port:"), this);
   Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setGeometry(8, 48, 40, 16);
+  grid->addWidget(Label1, 2, 0);
   ComboBox1 = new QComboBox(this);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-  ComboBox1->setGeometry(80, 44, 120, 24);
-  BitBtn2 = Button(this, "BitBtn2", "Podłącz przez USB", 208, 42, 164);
+  SetListWidth(ComboBox1, 120);
+  grid->addWidget(ComboBox1, 2, 1);
+  BitBtn2 = Button(this, "BitBtn2", "Podłącz przez USB");
+  SetButtonWidth(BitBtn2, 164);
+  grid->addWidget(BitBtn2, 2, 2);
   Label2 = new QLabel(QStringLiteral("Numer IP:"), this);
   Label2->setObjectName(QStringLiteral("Label2"));
-  Label2->setGeometry(8, 84, 70, 16);
+  grid->addWidget(Label2, 3, 0);
   NetIP = new QLineEdit(this);
   NetIP->setObjectName(QStringLiteral("NetIP"));
   NetIP->setInputMask(QStringLiteral("000.000.000.000; "));
-  NetIP->setGeometry(80, 80, 120, 24);
+  SetFieldWidth(NetIP, 120, QStringLiteral("888.888.888.888"));
+  grid->addWidget(NetIP, 3, 1);
   Label3 = new QLabel(QStringLiteral("Port:"), this);
   Label3->setObjectName(QStringLiteral("Label3"));
-  Label3->setGeometry(8, 116, 40, 16);
+  grid->addWidget(Label3, 4, 0);
   NetPort = new QLineEdit(this);
   NetPort->setObjectName(QStringLiteral("NetPort"));
-  NetPort->setGeometry(80, 112, 120, 24);
-  BitBtn3 = Button(this, "BitBtn3", "Podłącz przez LAN", 208, 94, 164);
-  BitBtn4 = Button(this, "BitBtn4", "Wykryj", 8, 150, 364);
-  BitBtn5 = Button(this, "BitBtn5", "Konfiguracja modułu nagrywania", 8, 190, 364);
+  SetFieldWidth(NetPort, 120);
+  grid->addWidget(NetPort, 4, 1);
+  BitBtn3 = Button(this, "BitBtn3", "Podłącz przez LAN");
+  grid->addWidget(BitBtn3, 3, 2, 2, 1, Qt::AlignVCenter);
+  grid->setRowMinimumHeight(5, 4);
+  BitBtn4 = Button(this, "BitBtn4", "Wykryj");
+  grid->addWidget(BitBtn4, 6, 0, 1, 3);
+  BitBtn5 = Button(this, "BitBtn5", "Konfiguracja modułu nagrywania");
+  grid->addWidget(BitBtn5, 7, 0, 1, 3);
+  grid->setRowStretch(8, 1);
+  FixFormSize(this, QSize(380, 230));
   connect(BitBtn1, &QPushButton::clicked, this, &TK6SetUp::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TK6SetUp::BitBtn2Click);
   connect(BitBtn3, &QPushButton::clicked, this, &TK6SetUp::BitBtn3Click);

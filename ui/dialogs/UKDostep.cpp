@@ -1,7 +1,11 @@
 #include "ui/dialogs/UKDostep.h"
 
 #include <QFont>
+#include <QHBoxLayout>
 #include <QShowEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 
 #include "core/UConvert.h"
@@ -9,6 +13,7 @@
 #include "core/UKeyReader.h"
 #include "server/UAccounts.h"
 #include "ui/UAutoryzacja.h"
+#include "ui/common/FormLayout.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/PlText.h"
 #include "ui/dialogs/UEUpr.h"
@@ -19,10 +24,10 @@ namespace {
 
 constexpr int kLineWidth = 36;  // key id, two blanks and the login, padded
 
-QPushButton* Button(QWidget* parent, const char* name, const char* text, int x, int y, int w) {
+QPushButton* Button(QWidget* parent, const char* name, const char* text, int designWidth) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);
   b->setObjectName(QString::fromLatin1(name));
-  b->setGeometry(x, y, w, 25);
+  SetButtonWidth(b, designWidth);
   return b;
 }
 
@@ -35,7 +40,8 @@ TKDostep::TKDostep(QWidget* parent)
       ShowAuto([](TAuto& a) { a.exec(); }) {
   setObjectName(QStringLiteral("KDostep"));
   setWindowTitle(QStringLiteral("Konta dostępu"));
-  setFixedSize(501, 400);
+  auto* form = new QVBoxLayout(this);
+  UseFormSpacing(form, 8, 8);
 
   auto* sections = new QStandardItemModel(0, 5, this);
   sections->setHorizontalHeaderLabels({QStringLiteral("Klucz"), QStringLiteral("Nazwa dostępu"), QStringLiteral("Ac"),
@@ -44,27 +50,48 @@ TKDostep::TKDostep(QWidget* parent)
   HeaderControl1->setObjectName(QStringLiteral("HeaderControl1"));
   HeaderControl1->setModel(sections);
   HeaderControl1->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  HeaderControl1->setGeometry(8, 8, 485, 20);
-  const int widths[] = {125, 125, 35, 35, 35};
-  for (int i = 0; i < 5; ++i) HeaderControl1->resizeSection(i, widths[i]);
-
   ListBox1 = new QListWidget(this);
   ListBox1->setObjectName(QStringLiteral("ListBox1"));
   ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-  ListBox1->setGeometry(8, 28, 485, 290);
   QFont f(QStringLiteral("Courier New"));
   f.setStyleHint(QFont::Monospace);
   f.setItalic(true);
-  f.setPointSize(9);
+  f.setPointSizeF(font().pointSizeF() * 0.9);
   ListBox1->setFont(f);
   ListBox1->setStyleSheet(QStringLiteral("QListWidget { background: #FFFFE1; color: blue; }"));
+  // The sections stand over the list's columns: the key id with its two blanks, the login up to
+  // the line's width, then a flag of five characters each.
+  const QFontMetrics lm(f);
+  const int cell = lm.horizontalAdvance(QLatin1Char('M'));
+  const int widths[] = {std::max(125, 18 * cell), std::max(125, (kLineWidth - 18) * cell), std::max(35, 5 * cell),
+                        std::max(35, 5 * cell), std::max(35, 5 * cell)};
+  int total = 0;
+  for (int i = 0; i < 5; ++i) {
+    const int need = HeaderControl1->fontMetrics().horizontalAdvance(sections->horizontalHeaderItem(i)->text()) +
+                     2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, HeaderControl1) + 2;
+    HeaderControl1->resizeSection(i, std::max(widths[i], need));
+    total += HeaderControl1->sectionSize(i);
+  }
+  HeaderControl1->setMinimumWidth(total);
+  HeaderControl1->setFixedHeight(HeaderControl1->sizeHint().height());
+  auto* list = new QVBoxLayout;
+  list->setSpacing(0);
+  list->addWidget(HeaderControl1);
+  list->addWidget(ListBox1, 1);
+  form->addLayout(list, 1);
 
-  BitBtn3 = Button(this, "BitBtn3", "Nowe konto", 8, 326, 115);
-  BitBtn4 = Button(this, "BitBtn4", "Edycja konta", 128, 326, 115);
-  BitBtn5 = Button(this, "BitBtn5", "Usuń konto", 248, 326, 115);
-  BitBtn6 = Button(this, "BitBtn6", "Identyfikuj klucz", 368, 326, 125);
-  BitBtn1 = Button(this, "BitBtn1", "OK", 318, 366, 85);
-  BitBtn2 = Button(this, "BitBtn2", "Anuluj", 408, 366, 85);
+  BitBtn3 = Button(this, "BitBtn3", "Nowe konto", 115);
+  BitBtn4 = Button(this, "BitBtn4", "Edycja konta", 115);
+  BitBtn5 = Button(this, "BitBtn5", "Usuń konto", 115);
+  BitBtn6 = Button(this, "BitBtn6", "Identyfikuj klucz", 125);
+  auto* accounts = new QHBoxLayout;
+  for (QPushButton* b : {BitBtn3, BitBtn4, BitBtn5, BitBtn6}) accounts->addWidget(b);
+  form->addLayout(accounts);
+  BitBtn1 = Button(this, "BitBtn1", "OK", 85);
+  BitBtn2 = Button(this, "BitBtn2", "Anuluj", 85);
+  form->addLayout(RightButtons({BitBtn1, BitBtn2}));
+  FixFormSize(this, QSize(501, 400));
+
   connect(BitBtn3, &QPushButton::clicked, this, &TKDostep::BitBtn3Click);
   connect(BitBtn4, &QPushButton::clicked, this, &TKDostep::BitBtn4Click);
   connect(BitBtn5, &QPushButton::clicked, this, &TKDostep::BitBtn5Click);

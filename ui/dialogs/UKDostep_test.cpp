@@ -400,10 +400,12 @@ TEST_F(AccountsDialogTest, Screenshots) {
   SetAccount(b, 1);
   dlg.show();
   EXPECT_EQ(dlg.ListBox1->count(), 2);
-  EXPECT_EQ(dlg.size(), QSize(501, 400));
+  EXPECT_GE(dlg.width(), 501);  // the design's size, or larger where the font needs it
+  EXPECT_GE(dlg.height(), 400);
   SaveScreenshot(&dlg, "TKDostep", "accounts");
   TEUpr editor;
-  EXPECT_EQ(editor.size(), QSize(600, 420));
+  EXPECT_GE(editor.width(), 600);
+  EXPECT_GE(editor.height(), 420);
   EXPECT_EQ(editor.PermissionBoxes.size(), 35u);
   editor.ShowModal = [](TEUpr& e) {
     SaveScreenshot(&e, "TEUpr", "account");

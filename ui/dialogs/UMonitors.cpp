@@ -11,6 +11,7 @@
 
 #include "core/UTextSetting.h"
 #include "server/UMonitorFeeds.h"
+#include "ui/common/FormLayout.h"
 #include "ui/common/PlText.h"
 
 namespace orv {
@@ -300,17 +301,17 @@ TMonitorRAW::TMonitorRAW(QWidget* owner)
   MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
   // Six pairs of letters or digits with the dashes kept in the text; "_" marks an empty place.
   MaskEdit1->setInputMask(QStringLiteral("NN-NN-NN-NN-NN-NN;_"));
-  MaskEdit1->setFixedWidth(130);
+  SetFieldWidth(MaskEdit1, 130, QStringLiteral("WW-WW-WW-WW-WW-WW"));
   ToolBar1->addWidget(MaskEdit1);
   CheckBox1 = ToolCheck(ToolBar1, "CheckBox1", "MAC", false);
   Edit1 = new QLineEdit(ToolBar1);
   Edit1->setObjectName(QStringLiteral("Edit1"));
-  Edit1->setFixedWidth(110);
+  SetFieldWidth(Edit1, 110, QStringLiteral("255.255.255.255"));
   ToolBar1->addWidget(Edit1);
   CheckBox2 = ToolCheck(ToolBar1, "CheckBox2", "IP", false);
   Edit2 = new QLineEdit(ToolBar1);
   Edit2->setObjectName(QStringLiteral("Edit2"));
-  Edit2->setFixedWidth(50);
+  SetFieldWidth(Edit2, 50, QStringLiteral("65535"));
   ToolBar1->addWidget(Edit2);
   CheckBox3 = ToolCheck(ToolBar1, "CheckBox3", "Port", false);
   ComboBox1 = new QComboBox(ToolBar1);

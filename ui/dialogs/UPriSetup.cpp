@@ -1,10 +1,14 @@
 #include "ui/dialogs/UPriSetup.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <functional>
 
 #include "core/USystemStatus.h"
 #include "ui/EngineOps.h"
+#include "ui/common/FormLayout.h"
 #include "ui/common/MessageService.h"
 
 namespace orv {
@@ -56,16 +60,18 @@ const QStringList kThresholds = {QStringLiteral("1,36 V"), QStringLiteral("1,04 
                                  QStringLiteral("0,62 V"), QStringLiteral("0,43 V"), QStringLiteral("0,32 V"),
                                  QStringLiteral("0,22 V"), QStringLiteral("-")};
 
-QComboBox* List(QWidget* parent, const QString& name, const QStringList& items, bool editable, int y,
+// A caption and its list in the side's grid; the list as wide as its longest item.
+QComboBox* List(QGridLayout* grid, int row, const QString& name, const QStringList& items, bool editable,
                 const char* caption) {
-  auto* l = new QLabel(QString::fromLatin1(caption), parent);
-  l->setGeometry(10, y + 3, 150, 16);
+  QWidget* parent = grid->parentWidget();
+  grid->addWidget(new QLabel(QString::fromLatin1(caption), parent), row, 0);
   auto* c = new QComboBox(parent);
   c->setObjectName(name);
   c->addItems(items);
   c->setEditable(editable);
   if (editable) c->setInsertPolicy(QComboBox::NoInsert);
-  c->setGeometry(160, y, 150, 22);
+  SetListWidth(c, 150);
+  grid->addWidget(c, row, 1);
   return c;
 }
 
@@ -75,40 +81,55 @@ TPriSetup::TPriSetup(QWidget* parent)
     : QDialog(parent, Qt::Tool), ShowModal([](TPriSetup& d) { return d.exec(); }) {
   setObjectName(QStringLiteral("PriSetup"));
   setWindowTitle(QStringLiteral("Ustawienia karty PRI"));
-  setFixedSize(664, 375);
+  auto* form = new QGridLayout(this);
+  UseFormSpacing(form, 8, 8);
 
   for (int s = 0; s < 2; ++s) {
     Side& side = Sides[static_cast<std::size_t>(s)];
     side.group = new QGroupBox(s == 0 ? QStringLiteral(" Rx ") : QStringLiteral(" Tx "), this);
     side.group->setObjectName(s == 0 ? QStringLiteral("GroupBox1") : QStringLiteral("GroupBox2"));
-    side.group->setGeometry(8 + s * 328, 4, 320, 330);
+    auto* grid = new QGridLayout(side.group);
+    grid->setVerticalSpacing(4);
     const int base = s == 0 ? 1 : 4;
-    side.code = List(side.group, QStringLiteral("ComboBox%1").arg(base), kCodes, false, 20, "Receive Code");
-    side.framing = List(side.group, QStringLiteral("ComboBox%1").arg(base + 1), kFramings, false, 46,
+    side.code = List(grid, 0, QStringLiteral("ComboBox%1").arg(base), kCodes, false, "Receive Code");
+    side.framing = List(grid, 1, QStringLiteral("ComboBox%1").arg(base + 1), kFramings, false,
                         "Receive Framing Select");
-    side.threshold = List(side.group, QStringLiteral("ComboBox%1").arg(base + 2), kThresholds, true, 72,
+    side.threshold = List(grid, 2, QStringLiteral("ComboBox%1").arg(base + 2), kThresholds, true,
                           "Receive Input Threshold");
     side.threshold->setCurrentIndex(0);
     connect(side.threshold, &QComboBox::currentIndexChanged, this, [this, s](int i) {
       if (i >= 0) thresholdIndex_[static_cast<std::size_t>(s)] = i;
     });
+    grid->setRowMinimumHeight(3, 4);
+    auto* boxes = new QVBoxLayout;
+    boxes->setSpacing(0);
     for (std::size_t b = 0; b < kBoxes.size(); ++b) {
       auto* c = new QCheckBox(QString::fromLatin1(kBoxes[b].caption), side.group);
       c->setObjectName(QString::fromLatin1(s == 0 ? kBoxes[b].rx : kBoxes[b].tx));
-      c->setGeometry(10, 102 + static_cast<int>(b) * 16, 300, 16);
+      boxes->addWidget(c);
       side.boxes[b] = c;
     }
+    grid->addLayout(boxes, 4, 0, 1, 2);
+    grid->setRowStretch(5, 1);
+    form->addWidget(side.group, 0, s);
   }
 
   Button1 = new QPushButton(QStringLiteral("Programuj"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(8, 342, 120, 25);
+  SetButtonWidth(Button1, 120);
   Button3 = new QPushButton(QStringLiteral("Ustawienia domyślne"), this);
   Button3->setObjectName(QStringLiteral("Button3"));
-  Button3->setGeometry(136, 342, 160, 25);
+  SetButtonWidth(Button3, 160);
   Button2 = new QPushButton(QStringLiteral("Zamknij"), this);
   Button2->setObjectName(QStringLiteral("Button2"));
-  Button2->setGeometry(556, 342, 100, 25);
+  SetButtonWidth(Button2, 100);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(Button1);
+  buttons->addWidget(Button3);
+  buttons->addStretch(1);
+  buttons->addWidget(Button2);
+  form->addLayout(buttons, 1, 0, 1, 2);
+  FixFormSize(this, QSize(664, 375));
   connect(Button1, &QPushButton::clicked, this, &TPriSetup::Button1Click);
   connect(Button3, &QPushButton::clicked, this, &TPriSetup::Button3Click);
   connect(Button2, &QPushButton::clicked, this, [this] { done(kAbort); });

@@ -1,8 +1,12 @@
 #include "ui/dialogs/USetUsb.h"
 
 #include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <algorithm>
 
+#include "ui/common/FormLayout.h"
 #include "ui/common/PlText.h"
 
 namespace orv {
@@ -10,28 +14,38 @@ namespace orv {
 TSetUsb::TSetUsb(QWidget* parent) : QDialog(parent, Qt::Tool) {
   setObjectName(QStringLiteral("SetUsb"));
   setWindowTitle(QStringLiteral("Programowanie karty USB"));
-  setFixedSize(167, 124);
+  auto* grid = new QGridLayout(this);
+  UseFormSpacing(grid, 4, 2);
+  grid->setHorizontalSpacing(2);
   QFont courier(QStringLiteral("Courier New"));
   courier.setStyleHint(QFont::Monospace);
   const char* const captions[] = {"Numer :", "Typ :", "Opis 1:", "Opis 2 :"};
   QLineEdit** edits[] = {&Edit1, &Edit2, &Edit3, &Edit4};
   for (int i = 0; i < 4; ++i) {
-    auto* l = new QLabel(QString::fromLatin1(captions[i]), this);
-    l->setGeometry(4, 6 + i * 22, 48, 16);
+    grid->addWidget(new QLabel(QString::fromLatin1(captions[i]), this), i, 0);
     auto* e = new QLineEdit(this);
     e->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
     e->setFont(courier);
     e->setStyleSheet(QStringLiteral("color: blue;"));
-    e->setGeometry(54, 4 + i * 22, 108, 20);
+    // Eight characters of the card's text each.
+    SetFieldWidth(e, 108, QString(8, QLatin1Char('W')));
+    grid->addWidget(e, i, 1);
     *edits[i] = e;
   }
   BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setGeometry(4, 96, 77, 24);
   BitBtn1->setDefault(true);
   BitBtn2 = new QPushButton(QStringLiteral("Anuluj"), this);
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  BitBtn2->setGeometry(86, 96, 77, 24);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(4);
+  for (QPushButton* b : {BitBtn1, BitBtn2}) {
+    SetButtonWidth(b, 77);
+    buttons->addWidget(b);
+  }
+  grid->setRowMinimumHeight(4, 2);
+  grid->addLayout(buttons, 5, 0, 1, 2);
+  FixFormSize(this, QSize(167, 124));
   connect(BitBtn1, &QPushButton::clicked, this, [this] { done(kOk); });
   connect(BitBtn2, &QPushButton::clicked, this, [this] { done(kAbort); });
 }

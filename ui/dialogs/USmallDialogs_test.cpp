@@ -114,7 +114,8 @@ TEST(WavSel, ADoubleClickClosesWithTheChosenIndex) {
 
 TEST(SetUsb, TheFourTextsArePaddedToEightAndJoined) {
   TSetUsb d;
-  EXPECT_EQ(d.size(), QSize(167, 124));
+  EXPECT_GE(d.width(), 167);  // the design's size, or larger where the font needs it
+  EXPECT_GE(d.height(), 124);
   d.Edit1->setText(QStringLiteral("12"));
   d.Edit2->setText(QStringLiteral("AB"));
   d.Edit4->setText(QStringLiteral("X"));

@@ -4,10 +4,12 @@
 #include <QFileDialog>
 #include <QFont>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QVBoxLayout>
 #include <fstream>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "core/USystemStatus.h"
 #include "cti/UCtiOperations.h"
 #include "server/UChannelOperations.h"
+#include "ui/common/FormLayout.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/PlText.h"
 #include "ui/dialogs/UMonitorLines.h"
@@ -54,7 +57,6 @@ TTraceForm::TTraceForm(QWidget* owner, Qt::WindowFlags flags, const char* name, 
   setObjectName(QString::fromLatin1(name));
   setWindowTitle(QString::fromUtf8(caption));
   setAttribute(Qt::WA_QuitOnClose, false);
-  resize(width, height);
 
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -67,19 +69,26 @@ TTraceForm::TTraceForm(QWidget* owner, Qt::WindowFlags flags, const char* name, 
   f.setPointSize(9);
   Memo1->setFont(f);
   Memo1->setStyleSheet(QStringLiteral("color: blue;"));
-  Memo1->setGeometry(0, 0, width, height - 36);
 
   Button1 = Button(this, "Button1", "Start");
   Button2 = Button(this, "Button2", "Stop");
   Button4 = Button(this, "Button4", "Wyczyść");
   Button5 = Button(this, "Button5", "Zapisz");
   Button3 = Button(this, "Button3", "Koniec");
-  const int w = (width - 12) / 5;
-  int x = 4;
+  auto* form = new QVBoxLayout(this);
+  form->setContentsMargins(0, 0, 0, 0);
+  form->setSpacing(0);
+  form->addWidget(Memo1, 1);
+  // Five buttons of one width along the bottom.
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(4, 5, 4, 6);
+  buttons->setSpacing(2);
   for (QPushButton* b : {Button1, Button2, Button4, Button5, Button3}) {
-    b->setGeometry(x, height - 30, w - 2, 25);
-    x += w;
+    SetButtonWidth(b, 0);
+    buttons->addWidget(b, 1);
   }
+  form->addLayout(buttons);
+  StartFormSize(this, QSize(width, height));
   connect(Button1, &QPushButton::clicked, this, &TTraceForm::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TTraceForm::Button2Click);
   connect(Button3, &QPushButton::clicked, this, &TTraceForm::Button3Click);

@@ -1,8 +1,8 @@
 #pragma once
 // Screenshots of forms for review: QWidget::grab of a form (shown or not) saved as
 // <build>/screenshots/<Form>-<state>.png, e.g. build/normal/screenshots/TSysSet-system.png.
-// The test environment (QtTestKit.h) sets the fixed font, so they look the same on every machine,
-// and prints the folder when the test program ends. A form's test saves one for each of its main
+// The test environment (QtTestKit.h) sets the desktop's default font, so they look the same on
+// every machine and show what a person sees, and prints the folder when the test program ends. A form's test saves one for each of its main
 // states:
 //   SaveScreenshot(&form, "TSysSet", "system");
 #include <QString>

@@ -8,20 +8,18 @@
 #include "core/URecordingSettings.h"
 #include "core/USystemStatus.h"
 #include "ui/common/PlText.h"
+#include "ui/window/UStatusPanel.h"
 #include "ui/window/USystemSet.h"
 
 namespace orv {
 namespace {
 
 // The paint box of the level markers.
-constexpr int kPaintBoxWidth = 265;
-constexpr int kPaintBoxHeight = 401;
+constexpr int kPaintBoxWidth = TStatusPanel::kPaintBoxWidth;
+constexpr int kPaintBoxHeight = TStatusPanel::kPaintBoxHeight;
 constexpr int kMarkerLines = 10;
 constexpr int kMarkerLineStep = 26;
-constexpr int kRowStep = 25;
-// The row bevels' width by view: the level bars' view is narrower.
-constexpr int kRowWidthLevels = 495;
-constexpr int kRowWidthWide = 765;
+constexpr int kRowStep = TStatusPanel::kRowStep;
 // The display label's height at rest and under the mouse (model 0: six lines, model 3: two).
 constexpr int kLcdHeight = 24;
 constexpr int kLcdHeightSixLines = 72;
@@ -53,31 +51,11 @@ int TSysSet::FirstChannel() const { return ScrollBar1->value() + 1; }
 int TSysSet::ViewMode() const { return Tag(BitBtn6); }
 
 void TSysSet::SetUpPanel() {
-  QWidget* p = TabSheet1;
-  // View 1's two backgrounds, behind the display and state columns.
-  Shape7 = new QFrame(p);
-  Shape7->setObjectName(QStringLiteral("Shape7"));
-  Shape7->setFrameStyle(QFrame::Box | QFrame::Plain);
-  Shape7->setGeometry(132, PaintBox1->y() - 2, 122, kRowStep * kRows + 2);
-  Shape8 = new QFrame(p);
-  Shape8->setObjectName(QStringLiteral("Shape8"));
-  Shape8->setFrameStyle(QFrame::Box | QFrame::Plain);
-  Shape8->setGeometry(254, PaintBox1->y() - 2, 518, kRowStep * kRows + 2);
-  for (QFrame* s : {Shape7, Shape8}) {
-    s->lower();
-    s->hide();
-  }
   for (int r = 0; r < kRows; ++r) {
-    Bevel[r] = new QFrame(p);
-    Bevel[r]->setObjectName(QStringLiteral("Bevel%1").arg(r + 1));
-    Bevel[r]->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-    Bevel[r]->setGeometry(4, PaintBox1->y() + kRowStep * r + kRowStep - 2, kRowWidthLevels, 2);
-    Bevel[r]->lower();
     LevCh[r]->installEventFilter(this);
     LCD[r]->installEventFilter(this);
   }
   PaintBox1->installEventFilter(this);
-  PaintBox1->resize(kPaintBoxWidth, kPaintBoxHeight);
 }
 
 bool TSysSet::PanelEvent(QObject* watched, QEvent* e) {
@@ -117,10 +95,8 @@ void TSysSet::BuildStatusView(int firstChannel, int view) {
   PaintBox1->setVisible(view == 0);
   Shape7->setVisible(view == 1);
   Shape8->setVisible(view == 1);
-  // Where the second column starts in each view.
-  static constexpr int kSDataX[5] = {0, 256, 272, 272, 272};
-  static constexpr int kSDataW[5] = {0, 516, 500, 288, 500};
-  const int rowWidth = view == 0 ? kRowWidthLevels : kRowWidthWide;
+  StatusPanel->ArrangeView(view);
+  StatusPanel->WideFirstHeading(false);
   for (int r = 0; r < kRows; ++r) {
     const int c = firstChannel + r;
     Typ[r]->setText(c > kTreeChannels ? QStringLiteral("VIRT")
@@ -135,8 +111,6 @@ void TSysSet::BuildStatusView(int firstChannel, int view) {
     DTMF[r]->setVisible(view >= 2);
     Info[r]->setVisible(view == 3);
     ProgramButton[r]->setVisible(view <= 1);
-    Bevel[r]->resize(rowWidth, Bevel[r]->height());
-    if (view >= 1) SData[r]->setGeometry(kSDataX[view], SData[r]->y(), kSDataW[view], 16);
     if (view == 1)
       SData[r]->setToolTip(QStringLiteral("stat,mode,co01..c024,intercom,ring,sp-phone,mute,store,fwd,conf,message"));
     else if (view == 2)
@@ -246,6 +220,7 @@ void TSysSet::LCDMouseLeave(int row) {
 void TSysSet::SpeedButton1Click(int row) {
   Label14->setText(QString::fromUtf8("Aby zamknąć okno edycji kanału kliknij dowolny klawisz widoku"));
   for (QLabel* l : {Label15, Label16, Label68, Label69, Label70, Label38}) l->setText(QString());
+  StatusPanel->WideFirstHeading(true);
   TreeView1->show();
   TreeView1->raise();
   Kopiuj->hide();

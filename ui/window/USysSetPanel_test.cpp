@@ -108,7 +108,10 @@ TEST_F(SysSetPanelTest, TheFiveViews) {
     EXPECT_EQ(form->Shape8->isVisible(), v == 1) << v;
     for (int r = 0; r < 16; ++r) {
       const auto i = static_cast<std::size_t>(r);
-      ASSERT_EQ(form->Bevel[i]->width(), views[v].rowWidth) << v;
+      // The separators are the original's width at least and end before the level bars in view 0.
+      ASSERT_GE(form->Bevel[i]->width(), views[v].rowWidth) << v;
+      if (v == 0) ASSERT_LE(form->Bevel[i]->geometry().right(), form->PaintBox1->x()) << v;
+      else ASSERT_GT(form->Bevel[i]->geometry().right(), form->PaintBox1->x()) << v;
       ASSERT_EQ(form->LevCh[i]->isVisible(), v == 0) << v;
       ASSERT_EQ(form->RTime[i]->isVisible(), v == 0) << v;
       ASSERT_EQ(form->RData[i]->isVisible(), v == 0) << v;

@@ -39,16 +39,8 @@ void Select(QPlainTextEdit* memo, int start, int length) {
 }  // namespace
 
 void TSysSet::SetUpProgram() {
-  // The panel covers the panel's headings while it shows, and its buttons get room for their texts.
+  // The panel covers the status panel's headings while it shows.
   Panel1->setAutoFillBackground(true);
-  ComboBox1->setGeometry(126, 3, 90, 24);
-  BitBtn3->setGeometry(220, 3, 56, 24);
-  CheckBox11->setGeometry(282, 5, 58, 20);
-  BitBtn4->setGeometry(342, 3, 92, 24);
-  Edit1->setGeometry(438, 3, 70, 24);
-  BitBtn5->setGeometry(512, 3, 50, 24);
-  BitBtn11->setGeometry(566, 3, 98, 24);
-  BitBtn12->setGeometry(668, 3, 96, 24);
   QPalette p = Memo1->palette();
   p.setColor(QPalette::Base, kInfoBackground);
   Memo1->setPalette(p);
@@ -58,10 +50,6 @@ void TSysSet::SetUpProgram() {
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   BitBtn3->setEnabled(false);
   BitBtn12->setEnabled(false);
-  Label83 = new QLabel(TabSheet1);
-  Label83->setObjectName(QStringLiteral("Label83"));
-  Label83->setGeometry(690, 4, 80, 16);
-  Label83->hide();
   ComboBox1->installEventFilter(this);
   Edit1->installEventFilter(this);
   connect(ComboBox1, &QComboBox::activated, this, &TSysSet::ComboBox1Change);

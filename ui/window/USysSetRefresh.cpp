@@ -16,6 +16,7 @@
 #include "ui/common/MessageService.h"
 #include "ui/common/PlText.h"
 #include "ui/window/UStatusFormat.h"
+#include "ui/window/UStatusPanel.h"
 #include "ui/window/USysSetTexts.h"
 #include "ui/window/USystemSet.h"
 
@@ -279,7 +280,7 @@ void TSysSet::RefreshChannelPage() {
         const std::uint8_t model = GetChannelPhoneModel(ch);
         const LcdLayout lay = LcdLayoutFor(model, r + 1);
         if (lay.known && LCD[r]->width() != lay.width) {
-          LCD[r]->setGeometry(LCD[r]->x(), lay.top, lay.width, lay.height);
+          StatusPanel->PlaceDisplay(r + 1, lay.top, lay.width, lay.height);
           QFont f = LCD[r]->font();
           f.setPointSize(lay.fontSize);
           LCD[r]->setFont(f);

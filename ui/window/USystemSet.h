@@ -22,7 +22,10 @@
 //   USysSetCopy.cpp        copying channel settings
 //   USysSetTabs.cpp        the SIP list's pop-up and switch, the P7 page's edits
 //   USysSetTray.cpp        the tray icon
-// Every control's objectName is its name in the original form ("Button1", "TreeView2", ...).
+// Each page is a widget class of its own, laid out by Qt (UChannelPage with UStatusPanel and
+// UProgramPanel, USystemPage, UP7Page, UConsolePage, USipPage); the window keeps a pointer to
+// every control under its original name. Every control's objectName is its name in the original
+// form ("Button1", "TreeView2", ...).
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -53,11 +56,14 @@
 #include "ui/window/UChannelTree.h"
 #include "ui/window/USysSetDialogs.h"
 #include "ui/window/UTextTreeModel.h"
+#include "ui/window/UWindowLayout.h"
 
 namespace orv {
 
 class TAuto;
 class TCopy1;
+class TSipPage;
+class TStatusPanel;
 
 // A Delphi-style tag on a control (view numbers, row numbers, card numbers, level modes).
 int Tag(const QObject* o);
@@ -186,12 +192,13 @@ class TSysSet : public QWidget, public SystemButtons {
   QLabel* StatusLine;
 
   // page 0: the channel status panel
+  TStatusPanel* StatusPanel;
   std::array<QLabel*, kRows> Kanal{}, Typ{}, RTime{}, PTime{}, CData{}, MData{}, RData{}, SData{},
       LCD{}, DTMF{}, Info{};
   std::array<QProgressBar*, kRows> LevCh{};
   std::array<QToolButton*, kRows> TreeButton{};     // SpeedButton1, SpeedButton3-17
   std::array<QToolButton*, kRows> ProgramButton{};  // SpeedButton2, SpeedButton18-32
-  std::array<QFrame*, kRows> Bevel{};               // the row separators, as wide as the view
+  std::array<QFrame*, kRows> Bevel{};               // the row separators, as wide as the row
   QFrame* Shape7 = nullptr;                         // view 1's backgrounds
   QFrame* Shape8 = nullptr;
   QScrollBar* ScrollBar1;
@@ -279,6 +286,7 @@ class TSysSet : public QWidget, public SystemButtons {
   QComboBox* ComboBox3;
 
   // page 4: SIP numbers
+  TSipPage* SipPage;
   QTableWidget* StringGrid1;
   QCheckBox* CheckBox4;
   QPushButton* Button16;
@@ -471,11 +479,7 @@ class TSysSet : public QWidget, public SystemButtons {
   void RefreshConsolePage();
   void ScriptDebuggerCheck();
 
-  QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, int x, int y, int w = -1);
-  QPushButton* AddButton(QWidget* parent, const char* name, const QString& text, int x, int y,
-                         int w = 75, int h = 25);
-
-  std::array<QLabel*, 135> statusLabels_{};  // Label<n> of the system page and console by n
+  TStatusLabels statusLabels_{};  // Label<n> of the system page and console by n
   int popupRow_ = 0;
   int trayFrame_ = 0;
   QTimer* trayTimer_ = nullptr;

@@ -60,7 +60,8 @@ class SysSetTest : public ::testing::Test {
 };
 
 TEST_F(SysSetTest, TheFormItsPagesAndButtons) {
-  EXPECT_EQ(form->size(), QSize(800, 600));
+  // The original's size is where the window starts; a font wider than the original's grows it.
+  EXPECT_EQ(form->size().expandedTo(QSize(800, 600)), form->size());
   EXPECT_EQ(form->windowTitle(), kStopped);
   ASSERT_EQ(form->PageControl1->count(), 5);
   const char* captions[5] = {"Ustawienia Kanałów", "Ustawienia systemu", "Rozszerzenia P7", "Konsola",
