@@ -25,7 +25,7 @@
 #include "ui/common/UMessageForm.h"
 #include "ui/UService.h"
 #if ORV_X86_VARIANT
-#include "platform/x86/UX86Variant.h"
+#include "x86/UX86Variant.h"
 #endif
 
 namespace {

@@ -24,14 +24,14 @@
 #include "core/USystemStatus.h"
 #include "k6/UChannelRecording.h"
 #include "k6/UK6.h"
-#include "platform/x86/UUsbModules.h"
 #include "tests/peers/K6UsbSim.h"
 #include "tests/support/RecordingBlocks.h"
 #include "tests/support/TestSupport.h"
+#include "x86/UUsbModules.h"
 
 namespace {
 
-using orv::x86::TUsbDriver;
+using orv::TUsbDriver;
 constexpr int kPasses = 100;
 constexpr char kKinds[8] = {'N', 'N', 'N', 'O', 'O', 'P', 'P', 'N'};
 constexpr std::uint8_t kPorts[8] = {0, 0, 0, 0x0F, 0, 0, 0, 0};
@@ -41,7 +41,7 @@ class ReplayDriver final : public TUsbDriver {
  public:
   std::vector<std::vector<std::vector<std::uint8_t>>> passes;  // [module 0-7][pass]
   int pass = 0;
-  orv::x86::TBindResult Bind() override { return orv::x86::TBindResult::Bound; }
+  orv::TBindResult Bind() override { return orv::TBindResult::Bound; }
   void Unbind() override {}
   bool Bound() const override { return true; }
   bool DeviceCount(std::uint32_t& n) override { return n = 0, true; }

@@ -6,20 +6,20 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/x86/UUsbModules.h"
+#include "x86/UUsbModules.h"
 
 namespace {
 
 // No device: every frame a handler sends fails, as on a module that went away.
-class NoDevice final : public orv::x86::TUsbDriver {
+class NoDevice final : public orv::TUsbDriver {
  public:
-  orv::x86::TBindResult Bind() override { return orv::x86::TBindResult::Missing; }
+  orv::TBindResult Bind() override { return orv::TBindResult::Missing; }
   void Unbind() override {}
   bool Bound() const override { return false; }
   bool DeviceCount(std::uint32_t&) override { return false; }
   bool Description(std::uint32_t, std::string&) override { return false; }
   bool Serial(std::uint32_t, std::string&) override { return false; }
-  std::int32_t Open(const std::string&) override { return orv::x86::kNoHandle; }
+  std::int32_t Open(const std::string&) override { return orv::kNoHandle; }
   void Close(std::int32_t) override {}
   bool Write(std::int32_t, const std::uint8_t*, std::uint32_t, std::uint32_t&) override { return false; }
   bool Status(std::int32_t, std::uint32_t&) override { return false; }

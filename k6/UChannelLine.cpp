@@ -9,7 +9,7 @@
 #include "core/URecordingState.h"
 #include "core/USystemStatus.h"
 #include "k6/UChannelRecording.h"
-#include "k6/UK6UsbHooks.h"
+#include "k6/UK6Module.h"
 #include "k6/UWavForm.h"
 
 namespace orv {
@@ -49,17 +49,23 @@ bool ChannelPlaybackCapable(std::uint16_t channel) {
   return HasPlaybackType(channel) && GetModuleActiveKind(ModuleOf(channel)) == kModuleKindUnit;
 }
 
-// The bodies of the x86 variant for a channel of a module on USB; nullptr otherwise.
-const TK6UsbBodies* UsbBodiesOf(std::uint16_t channel) {
-  if (channel < 1 || channel > kRecChannels || !K6ModuleOnUsb(ModuleOf(channel))) return nullptr;
-  return K6UsbBodies();
+void ChannelLineCommand(std::uint16_t channel, std::uint8_t code) {
+  if (channel >= 1 && channel <= kRecChannels) K6ModuleOf(ModuleOf(channel)).LineCommand(channel, code);
 }
 
-void ChannelLineCommand(std::uint16_t channel, std::uint8_t code) {
-  if (const TK6UsbBodies* usb = UsbBodiesOf(channel); usb && usb->LineCommand) {
-    usb->LineCommand(channel, code);
-    return;
-  }
+void ChannelDialDtmf(std::uint16_t channel, const std::string& digits) {
+  if (channel >= 1 && channel <= kRecChannels) K6ModuleOf(ModuleOf(channel)).DialDtmf(channel, digits);
+}
+
+void ChannelPlayOn(std::uint16_t channel, const std::string& fileName) {
+  if (channel >= 1 && channel <= kRecChannels) K6ModuleOf(ModuleOf(channel)).PlayOn(channel, fileName);
+}
+
+void ChannelPlayOff(std::uint16_t channel) {
+  if (channel >= 1 && channel <= kRecChannels) K6ModuleOf(ModuleOf(channel)).PlayOff(channel);
+}
+
+void TK6LinkUnit::LineCommand(std::uint16_t channel, std::uint8_t code) {
   if (!ChannelPlaybackCapable(channel)) return;
   if (code == kLineCmdHookOff)
     K6HookOff(channel);
@@ -70,34 +76,24 @@ void ChannelLineCommand(std::uint16_t channel, std::uint8_t code) {
   // Every other code (the scripts' dialling codes 16-28 among them) does nothing here.
 }
 
-void ChannelDialDtmf(std::uint16_t channel, const std::string& digits) {
-  if (const TK6UsbBodies* usb = UsbBodiesOf(channel); usb && usb->DialDtmf)
-    usb->DialDtmf(channel, digits);
-  else if (ChannelPlaybackCapable(channel))
-    K6Dtmf(channel, digits);
+void TK6LinkUnit::DialDtmf(std::uint16_t channel, const std::string& digits) {
+  if (ChannelPlaybackCapable(channel)) K6Dtmf(channel, digits);
 }
 
-void ChannelPlayOn(std::uint16_t channel, const std::string& fileName) {
-  if (const TK6UsbBodies* usb = UsbBodiesOf(channel); usb && usb->PlayOn)
-    usb->PlayOn(channel, fileName);
-  else if (ChannelPlaybackCapable(channel)) {
-    OpenPlayFile(channel, fileName);
-    // The link sleeps until its next due time: its playback pacing starts now.
-    std::uint8_t unitChannel = 0;
-    if (TK6Comm* link = LinkOf(channel, unitChannel)) link->WakeLink();
-  }
+void TK6LinkUnit::PlayOn(std::uint16_t channel, const std::string& fileName) {
+  if (!ChannelPlaybackCapable(channel)) return;
+  OpenPlayFile(channel, fileName);
+  // The link sleeps until its next due time: its playback pacing starts now.
+  std::uint8_t unitChannel = 0;
+  if (TK6Comm* link = LinkOf(channel, unitChannel)) link->WakeLink();
 }
 
-void ChannelPlayOff(std::uint16_t channel) {
-  if (const TK6UsbBodies* usb = UsbBodiesOf(channel); usb && usb->PlayOff) {
-    usb->PlayOff(channel);
-    return;
-  }
-  if (channel < 1 || channel > kRecChannels || !HasPlaybackType(channel)) return;
-  if (GetModuleActiveKind(ModuleOf(channel)) == kModuleKindUnit)
-    ClosePlayFile(channel);
-  else if (!GetChannelPlaybackActive(channel))
-    SetChannelPlaying(channel, 0);
+void TK6LinkUnit::PlayOff(std::uint16_t channel) {
+  if (HasPlaybackType(channel)) ClosePlayFile(channel);
+}
+
+void TK6Module::PlayOff(std::uint16_t channel) {
+  if (HasPlaybackType(channel) && !GetChannelPlaybackActive(channel)) SetChannelPlaying(channel, 0);
 }
 
 void OpenPlayFile(std::uint16_t channel, const std::string& fileName) {

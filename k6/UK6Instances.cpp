@@ -9,7 +9,7 @@
 #include "core/USystemStatus.h"
 #include "k6/UChannelLine.h"
 #include "k6/UChannelRecording.h"
-#include "k6/UK6UsbHooks.h"
+#include "k6/UK6Module.h"
 
 namespace orv {
 namespace {
@@ -107,10 +107,12 @@ TK6Comm* LinkOfUnit(std::uint8_t unit) {
 
 void PrepareK6Instances() {
   SetUnitRecordCommands(&K6RecOn, &K6RecOff);
-  if (const TK6UsbBodies* usb = K6UsbBodies(); usb && usb->PrepareInstances) {
-    usb->PrepareInstances();
-    return;
-  }
+  K6UsbModules().PrepareInstances();
+}
+
+void TK6Module::PrepareInstances() { PrepareK6Slots(); }
+
+void PrepareK6Slots() {
   for (std::uint8_t n = 1; n <= kRecK6Modules; ++n) SetModuleState(n, kModuleNotInUse);
   for (std::uint8_t n = 1; n <= kRecK6Modules; ++n) {
     const std::string id = GetModuleIdentity(n);
@@ -230,13 +232,7 @@ bool WriteK6ConfigBlocks(std::uint8_t unit, const std::uint8_t block1[kK6ConfigB
   return c->WriteConfig(false);
 }
 
-std::int32_t ScanK6UsbD2xx() {
-  const TK6UsbBodies* usb = K6UsbBodies();
-  return usb && usb->ScanUnits ? usb->ScanUnits() : -1;
-}
-std::int32_t QueryK6UsbD2xx(std::uint8_t slot) {
-  const TK6UsbBodies* usb = K6UsbBodies();
-  return usb && usb->QueryUnit ? usb->QueryUnit(slot) : -1;
-}
+std::int32_t ScanK6UsbD2xx() { return K6UsbModules().ScanUnits(); }
+std::int32_t QueryK6UsbD2xx(std::uint8_t slot) { return K6UsbModules().QueryUnit(slot); }
 
 }  // namespace orv

@@ -10,9 +10,12 @@
 namespace orv {
 
 // Every slot to 255 (not in use); each slot with an identification text to 0 (to be started)
-// with its connection text and kind letter; and the units' record commands handed to the
-// recording layer. Run once when the server is created.
+// with its connection text and kind letter, or as the x86 variant prepares them (its USB modules'
+// PrepareInstances, k6/UK6Module.h); and the units' record commands handed to the recording
+// layer. Run once when the server is created.
 void PrepareK6Instances();
+// The slots alone, as the default preparation sets them (the x86 variant's too).
+void PrepareK6Slots();
 
 // Blocks 1 and 2 read from the unit and copied into the settings; false without a link, for a
 // unit without VoIP channels, or when the read failed (the settings then stay as they were).
@@ -36,7 +39,7 @@ void TakeK6VoipSettings(std::uint8_t unit, const TInstConf& conf, const std::uin
 // The global channel of VoIP channel a of the unit; 0 when it passes channel 256.
 std::uint16_t K6VoipChannel(std::uint8_t unit, const TInstConf& conf, unsigned a);
 
-// Direct USB discovery (k6/UK6UsbHooks.h): the bodies of the x86 variant; -1 at once without.
+// Direct USB discovery (k6/UK6Module.h): the x86 variant's USB modules; -1 at once without.
 std::int32_t ScanK6UsbD2xx();
 std::int32_t QueryK6UsbD2xx(std::uint8_t slot);
 

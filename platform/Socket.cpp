@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -182,6 +183,26 @@ ssize_t TcpSocket::Recv(void* buf, std::size_t len, std::uint32_t timeoutMs) {
   if (w == 0) return -ETIMEDOUT;
   const ssize_t n = RecvNow(buf, len);
   return n == -EAGAIN ? -ETIMEDOUT : n;
+}
+
+int TcpSocket::ConnectLocal(const std::string& path) {
+  Close();
+  sockaddr_un a{};
+  if (path.empty()) return -ENOENT;
+  if (path.size() >= sizeof a.sun_path) return -ENAMETOOLONG;
+  a.sun_family = AF_UNIX;
+  std::memcpy(a.sun_path, path.data(), path.size());
+  // Not blocking while connecting: a server whose queue is full refuses at once.
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -errno;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return -err;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) & ~O_NONBLOCK);
+  fd_ = fd;
+  return 0;
 }
 
 std::size_t TcpSocket::RecvExact(void* buf, std::size_t len, std::uint32_t pieceTimeoutMs) {

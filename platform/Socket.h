@@ -32,6 +32,11 @@ class TcpSocket {
   // Connects to host (name or address) and port, trying each address the name resolves to,
   // within timeoutMs in all. 0, or -errno (-EHOSTUNREACH when the name does not resolve).
   int Connect(const std::string& host, std::uint16_t port, std::uint32_t timeoutMs);
+  // Connects to a stream socket at a path of the file system (a Unix socket, a local program's
+  // server), without waiting: every call below then works on it as on a TCP connection. 0, or
+  // -errno (-ENAMETOOLONG when the path does not fit a socket address, -EAGAIN when the server's
+  // queue of connections is full).
+  int ConnectLocal(const std::string& path);
   void Close();
   // Closes with a reset: nothing still queued for the peer is sent or retried, and the
   // connection is gone at once (for a peer that has gone silent).

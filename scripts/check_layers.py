@@ -4,7 +4,7 @@
 Each folder is a floor; a file of the product (tests, benchmarks and fuzz targets aside) may
 include only from its own folder and from folders on lower floors:
 
-    platform <- core <- k6 <- k5, billing, lumo <- cti <- server <- ui <- install, cardlaunch <- apps
+    platform <- core <- k6 <- k5, billing, lumo <- cti <- server <- ui, x86 <- install, cardlaunch <- apps
 
 Folders on one floor do not include each other.
 
@@ -15,7 +15,7 @@ import os
 import re
 import sys
 
-# Floor of each folder; a subfolder takes its parent's floor unless named here.
+# Floor of each folder; a subfolder takes its parent's floor.
 FLOORS = {
     'platform': 0,
     'core': 1,
@@ -23,12 +23,9 @@ FLOORS = {
     'k5': 3, 'billing': 3, 'lumo': 3,
     'cti': 4,
     'server': 5,
-    'ui': 6,
+    'ui': 6, 'x86': 6,
     'install': 7, 'cardlaunch': 7,
     'apps': 8,
-    # The x86 variant's direct USB access drives the server's channels: above the server, beside
-    # the windows, and only the programs include it.
-    'platform/x86': 6,
 }
 # Folders of the tree that are not product: they may include anything, nothing includes them.
 NOT_PRODUCT = ('tests', 'bench', 'fuzz', 'scripts', 'cmake', 'build')
@@ -38,10 +35,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 def folder_of(path):
     """The floor folder of a path relative to the root ('k6/dsp/Gsm.h' -> 'k6'), or None."""
-    parts = path.split('/')
-    if len(parts) > 2 and parts[0] + '/' + parts[1] in FLOORS:
-        return parts[0] + '/' + parts[1]
-    return parts[0] if parts[0] in FLOORS else None
+    top = path.split('/', 1)[0]
+    return top if top in FLOORS else None
 
 
 def is_test_file(path):
@@ -52,7 +47,7 @@ def is_test_file(path):
 
 
 def product_files(root):
-    for top in sorted(f for f in FLOORS if '/' not in f):
+    for top in sorted(FLOORS):
         base = os.path.join(root, top)
         for dirpath, dirnames, filenames in os.walk(base):
             dirnames.sort()

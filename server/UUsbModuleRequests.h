@@ -1,6 +1,6 @@
 #pragma once
 // The module and card requests of the engine operations as the x86 variant carries them out on
-// the K6 modules it reaches over USB: platform/x86 installs its bodies here once at start-up,
+// the K6 modules it reaches over USB: x86/ installs its bodies here once at start-up,
 // before any engine thread runs; without them (the default build) the requests have no device
 // action and the recording start has no device check. Each body gets the caller's numbers as
 // they came and checks them itself.

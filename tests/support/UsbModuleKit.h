@@ -19,15 +19,15 @@
 #include "core/USystemStatus.h"
 #include "k6/UChannelRecording.h"
 #include "platform/ByteLink.h"
-#include "platform/x86/UUsbModules.h"
-#include "platform/x86/UX86Variant.h"
 #include "tests/peers/K6UsbSim.h"
 #include "tests/support/RecordingBlocks.h"
 #include "tests/support/TestSupport.h"
+#include "x86/UUsbModules.h"
+#include "x86/UX86Variant.h"
 
 namespace orv::test {
 
-class SimModulesDriver final : public x86::TUsbDriver {
+class SimModulesDriver final : public TUsbDriver {
  public:
   // Devices in index order: a module, or another device with only a description and serial.
   struct Device {
@@ -36,7 +36,7 @@ class SimModulesDriver final : public x86::TUsbDriver {
     std::string serial;
   };
   std::vector<Device> devices;
-  x86::TBindResult bindResult = x86::TBindResult::Bound;
+  TBindResult bindResult = TBindResult::Bound;
   bool listFails = false;
   std::set<std::string> refuseOpen;
   // The next this many writes take one byte less than given.
@@ -46,8 +46,8 @@ class SimModulesDriver final : public x86::TUsbDriver {
   void AddModule(peers::K6UsbSimModule* m) { devices.push_back({m, m->Options().description, m->Options().serial}); }
   void AddOther(const std::string& description, const std::string& serial) { devices.push_back({nullptr, description, serial}); }
 
-  x86::TBindResult Bind() override {
-    bound_ = bindResult == x86::TBindResult::Bound;
+  TBindResult Bind() override {
+    bound_ = bindResult == TBindResult::Bound;
     return bindResult;
   }
   void Unbind() override { bound_ = false; }
@@ -71,15 +71,15 @@ class SimModulesDriver final : public x86::TUsbDriver {
     ++openCalls;
     std::lock_guard l(lock_);
     openedSerials.push_back(serial);
-    if (refuseOpen.count(serial)) return x86::kNoHandle;
+    if (refuseOpen.count(serial)) return kNoHandle;
     for (std::size_t i = 0; i < devices.size(); ++i) {
       if (devices[i].serial != serial || !devices[i].module) continue;
       for (const auto& [h, d] : open_)
-        if (d == i) return x86::kNoHandle;
+        if (d == i) return kNoHandle;
       open_[next_] = i;
       return next_++;
     }
-    return x86::kNoHandle;
+    return kNoHandle;
   }
   void Close(std::int32_t h) override {
     std::lock_guard l(lock_);
@@ -134,7 +134,7 @@ class SimModulesDriver final : public x86::TUsbDriver {
 // null and the test connects the modules it adds to that driver's devices itself).
 class UsbRig {
  public:
-  explicit UsbRig(std::unique_ptr<x86::TUsbDriver> other = nullptr) : clock_(46000.0, 1'000'000) {
+  explicit UsbRig(std::unique_ptr<TUsbDriver> other = nullptr) : clock_(46000.0, 1'000'000) {
     saved_.resize(kRecordingSettingsSize);
     ReadRecordingSettings(saved_.data());
     ResetRecordingBlocks();

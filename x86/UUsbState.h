@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/x86/UUsbModules.h"
+#include "x86/UUsbModules.h"
 
 namespace orv::x86 {
 

@@ -2,8 +2,8 @@
 // The USB driver under the K6 modules that the x86 variant reaches directly: the calls the
 // modules' code relies on (list the devices, open one by its serial number, write, see what waits,
 // read, the transfer settings), behind one small interface with two implementations: libftdi1,
-// loaded at run time (platform/x86/FtdiDriver.h), and a client of the simulated module program
-// (platform/x86/SimDriver.h).
+// loaded at run time (platform/FtdiDriver.h), and a client of the simulated module program
+// (platform/SimDriver.h).
 //
 // Results: Bind gives kDriverBound, kDriverMissing (the library does not load) or
 // kDriverIncomplete (it loads but lacks an entry point; it is let go again). A handle is a small
@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-namespace orv::x86 {
+namespace orv {
 
 inline constexpr std::int32_t kNoHandle = -1;
 
@@ -51,4 +51,4 @@ class TUsbDriver {
   virtual bool SetFlowControl(std::int32_t handle) = 0;
 };
 
-}  // namespace orv::x86
+}  // namespace orv

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/ByteOrder.h"
-#include "platform/x86/UUsbModules.h"
+#include "x86/UUsbModules.h"
 
 namespace orv::x86 {
 namespace {

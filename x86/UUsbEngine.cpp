@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "core/DateTime.h"
-#include "core/ULogSys.h"
 #include "core/UChannelState.h"
+#include "core/ULogSys.h"
 #include "core/UMessage.h"
 #include "core/URecordingControl.h"
 #include "core/URecordingSettings.h"
@@ -16,9 +16,10 @@
 #include "k6/UChannelLine.h"
 #include "k6/UChannelRecording.h"
 #include "k6/UK6.h"
+#include "k6/UK6Instances.h"
 #include "platform/ByteLink.h"
-#include "platform/x86/UUsbState.h"
 #include "server/UEngineControl.h"
+#include "x86/UUsbState.h"
 
 namespace orv::x86 {
 namespace {
@@ -275,16 +276,7 @@ std::int32_t TUsbEngine::StartCheck() const {
 
 void TUsbEngine::PrepareK6Instances() {
   if (!BindLibrary()) return;
-  for (std::uint8_t m = 1; m <= 8; ++m) SetModuleState(m, kStateUnused);
-  for (std::uint8_t m = 1; m <= 8; ++m) {
-    const std::string id = GetModuleIdentity(m);
-    if (id.empty()) continue;
-    SetModuleState(m, kStateStart);
-    std::string port = id + '\0';
-    if (port.size() > kActivePortMax) port.resize(kActivePortMax);
-    SetModuleActivePort(m, port);
-    SetModuleActiveKind(m, GetModuleKind(m));
-  }
+  PrepareK6Slots();
   for (std::uint8_t m = 1; m <= 8; ++m) {
     if (GetModuleState(m) == kStateUnused) continue;
     if (!ResetThrough(GetModuleIdentity(m))) return;

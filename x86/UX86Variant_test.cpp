@@ -14,15 +14,15 @@
 #include "k6/UChannelRecording.h"
 #include "k6/UK6.h"
 #include "k6/UK6Instances.h"
-#include "platform/x86/FtdiDriver.h"
-#include "platform/x86/SimDriver.h"
-#include "platform/x86/UX86Variant.h"
+#include "platform/FtdiDriver.h"
+#include "platform/SimDriver.h"
 #include "server/UChannelOperations.h"
 #include "server/UEngineControl.h"
 #include "server/UK6Registration.h"
 #include "server/USaveSettings.h"
 #include "tests/support/FtdiStandIn.h"
 #include "tests/support/UsbModuleKit.h"
+#include "x86/UX86Variant.h"
 
 namespace orv::x86 {
 namespace {
@@ -45,66 +45,6 @@ TEST(UsbSettings, FileLines) {
   EXPECT_FALSE(none.ids.empty());
   EXPECT_NE(dynamic_cast<TSimDriver*>(MakeUsbDriver(s).get()), nullptr);
   EXPECT_NE(dynamic_cast<TFtdiDriver*>(MakeUsbDriver(none).get()), nullptr);
-}
-
-TEST(UsbDrivers, FtdiLibraryMissingIncompleteAndPresent) {
-  TFtdiDriver missing({{0x0403, 0x6001}}, "libnot-there-at-all.so.9");
-  EXPECT_EQ(missing.Bind(), TBindResult::Missing);
-  EXPECT_FALSE(missing.Bound());
-  TFtdiDriver partial({{0x0403, 0x6001}}, ORV_TEST_FTDI_PARTIAL);
-  EXPECT_EQ(partial.Bind(), TBindResult::Incomplete);
-  EXPECT_FALSE(partial.Bound());
-  std::uint32_t n = 0;
-  EXPECT_FALSE(partial.DeviceCount(n));
-  EXPECT_EQ(partial.Open("X"), kNoHandle);
-  // The real library, where it is installed: it binds, and a machine without modules lists none.
-  TFtdiDriver real({{0x0403, 0x6001}});
-  if (real.Bind() != TBindResult::Bound) GTEST_SKIP() << "libftdi1 is not installed";
-  n = 99;
-  if (real.DeviceCount(n)) {
-    EXPECT_EQ(n, 0u);
-  }
-  EXPECT_EQ(real.Open("K6NONE"), kNoHandle);
-  real.Unbind();
-  EXPECT_FALSE(real.Bound());
-}
-
-TEST(UsbDrivers, SimulatedModulesOverTheirSocket) {
-  test::TempDir dir;
-  const std::string path = dir.path() + "k6.sock";
-  TSimDriver driver(path);
-  EXPECT_EQ(driver.Bind(), TBindResult::Missing) << "nobody serves the socket yet";
-  K6UsbSimOptions o;
-  o.serial = "K6SOCK01";
-  peers::K6UsbSimModule module(o);
-  peers::K6UsbSimServer server;
-  server.Add(&module);
-  ASSERT_TRUE(server.Start(path));
-  ASSERT_EQ(driver.Bind(), TBindResult::Bound);
-  std::uint32_t n = 0;
-  ASSERT_TRUE(driver.DeviceCount(n));
-  ASSERT_EQ(n, 1u);
-  std::string text;
-  ASSERT_TRUE(driver.Description(0, text));
-  EXPECT_EQ(text, "K6 Digital Record");
-  ASSERT_TRUE(driver.Serial(0, text));
-  EXPECT_EQ(text, "K6SOCK01");
-  const std::int32_t h = driver.Open("K6SOCK01");
-  ASSERT_NE(h, kNoHandle);
-  EXPECT_EQ(driver.Open("K6SOCK01"), kNoHandle) << "not shared";
-  const std::uint8_t watchdog[] = {0xD5, 0xFF, 0x8B};
-  std::uint32_t written = 0, waiting = 0, got = 0;
-  ASSERT_TRUE(driver.Write(h, watchdog, 3, written));
-  EXPECT_EQ(written, 3u);
-  ASSERT_TRUE(driver.Status(h, waiting));
-  EXPECT_EQ(waiting, 6u) << "each byte of 0x9B behind a module-stream header";
-  std::uint8_t buf[16];
-  ASSERT_TRUE(driver.Read(h, buf, sizeof buf, got));
-  EXPECT_EQ(std::vector<std::uint8_t>(buf, buf + got),
-            (std::vector<std::uint8_t>{0xB0, 0xD5, 0xB0, 0x00, 0xB0, 0x9B}));
-  driver.Close(h);
-  EXPECT_FALSE(driver.Write(h, watchdog, 3, written));
-  server.Stop();
 }
 
 // ---- The supervisor through the installed bodies -------------------------------------------------

@@ -11,7 +11,7 @@
 #include "core/URecordingState.h"
 #include "core/USystemStatus.h"
 #include "k6/UChannelRecording.h"
-#include "platform/x86/UUsbState.h"
+#include "x86/UUsbState.h"
 
 namespace orv::x86 {
 namespace {

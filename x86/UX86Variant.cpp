@@ -1,4 +1,4 @@
-#include "platform/x86/UX86Variant.h"
+#include "x86/UX86Variant.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -6,11 +6,12 @@
 #include <mutex>
 
 #include "core/Ansi.h"
-#include "core/UTypy.h"
-#include "k6/UK6UsbHooks.h"
-#include "platform/x86/FtdiDriver.h"
-#include "platform/x86/SimDriver.h"
 #include "core/URecordingSettings.h"
+#include "core/UTypy.h"
+#include "k6/UK6.h"
+#include "k6/UK6Module.h"
+#include "platform/FtdiDriver.h"
+#include "platform/SimDriver.h"
 #include "server/UEngineControl.h"
 #include "server/UUsbModuleRequests.h"
 
@@ -58,32 +59,56 @@ std::string Trim(std::string s) {
   return s.substr(i);
 }
 
-const TK6UsbBodies kBodies = [] {
-  TK6UsbBodies b;
-  b.StartInstance = [](TK6& k6, std::uint8_t m) { With([&](TUsbEngine& e) { e.StartInstance(&k6, m); }); };
-  b.Service = [](TK6& k6, std::uint8_t m) { With([&](TUsbEngine& e) { e.ServiceUsbInstance(&k6, m); }); };
-  b.Reopen = [](TK6& k6, std::uint8_t m) { With([&](TUsbEngine& e) { e.ReopenUsbInstance(&k6, m); }); };
-  b.Stop = [](TK6&, std::uint8_t m) { With([&](TUsbEngine& e) { e.StopInstance(m); }); };
-  b.RecOn = [](std::uint16_t c) { With([&](TUsbEngine& e) { e.ChannelRecOn(c); }); };
-  b.RecOff = [](std::uint16_t c) { With([&](TUsbEngine& e) { e.ChannelRecOff(c); }); };
-  b.RecOffWithInfo = [](std::uint16_t c, const TMailRequest& r, std::uint8_t code) {
-    With([&](TUsbEngine& e) { e.ChannelRecOffWithInfo(c, r, code); });
-  };
-  b.LineCommand = [](std::uint16_t c, std::uint8_t code) { With([&](TUsbEngine& e) { e.ChannelLineCommand(c, code); }); };
-  b.DialDtmf = [](std::uint16_t c, const std::string& d) { With([&](TUsbEngine& e) { e.ChannelDialDtmf(c, ToAnsi(d)); }); };
-  b.PlayOn = [](std::uint16_t c, const std::string& f) { With([&](TUsbEngine& e) { e.ChannelPlayOn(c, f); }); };
-  b.PlayOff = [](std::uint16_t c) { With([&](TUsbEngine& e) { e.ChannelPlayOff(c); }); };
-  b.PrepareInstances = [] { With([](TUsbEngine& e) { e.PrepareK6Instances(); }); };
-  b.ScanUnits = []() -> std::int32_t {
+// The modules of every kind but 'R', as the supervisor and the channel operations reach them:
+// each call goes to the engine.
+class TUsbModules final : public TK6Module {
+ public:
+  constexpr TUsbModules() = default;
+
+  void Start(TK6& k6, std::uint8_t m) override {
+    TK6Module::Start(k6, m);
+    With([&](TUsbEngine& e) { e.StartInstance(&k6, m); });
+  }
+  void Serve(TK6& k6, std::uint8_t m) override { With([&](TUsbEngine& e) { e.ServiceUsbInstance(&k6, m); }); }
+  void Restart(TK6& k6, std::uint8_t m) override {
+    With([&](TUsbEngine& e) { e.ReopenUsbInstance(&k6, m); });
+    k6.Event(kEventK6CommLost, m, 0);
+  }
+  void Stop(TK6&, std::uint8_t m) override { With([&](TUsbEngine& e) { e.StopInstance(m); }); }
+  bool Steady(std::uint8_t state) const override {
+    // A running module's data waits in the driver until the next pass, which reads at most the
+    // driver's 64 KB; its opening and reopening are paced by the engine itself.
+    if (state == kStateRunning) return false;
+    if (state == kStateStart || state == kStateReopen) return true;
+    return TK6Module::Steady(state);
+  }
+
+  void RecOn(std::uint16_t c) override { With([&](TUsbEngine& e) { e.ChannelRecOn(c); }); }
+  void RecOff(std::uint16_t c) override { With([&](TUsbEngine& e) { e.ChannelRecOff(c); }); }
+  void RecOffWithInfo(std::uint16_t c, const TMailRequest& r, std::uint8_t flag) override {
+    With([&](TUsbEngine& e) { e.ChannelRecOffWithInfo(c, r, flag); });
+  }
+  void LineCommand(std::uint16_t c, std::uint8_t code) override {
+    With([&](TUsbEngine& e) { e.ChannelLineCommand(c, code); });
+  }
+  void DialDtmf(std::uint16_t c, const std::string& d) override {
+    With([&](TUsbEngine& e) { e.ChannelDialDtmf(c, ToAnsi(d)); });
+  }
+  void PlayOn(std::uint16_t c, const std::string& f) override { With([&](TUsbEngine& e) { e.ChannelPlayOn(c, f); }); }
+  void PlayOff(std::uint16_t c) override { With([&](TUsbEngine& e) { e.ChannelPlayOff(c); }); }
+
+  void PrepareInstances() override { With([](TUsbEngine& e) { e.PrepareK6Instances(); }); }
+  std::int32_t ScanUnits() override {
     TUsbEngine* e = Engine();
     return e ? e->ScanK6UsbD2xx() : kScanNoDevice;
-  };
-  b.QueryUnit = [](std::uint8_t m) -> std::int32_t {
+  }
+  std::int32_t QueryUnit(std::uint8_t m) override {
     TUsbEngine* e = Engine();
     return e ? e->QueryK6UsbD2xx(m) : kQueryNotLoaded;
-  };
-  return b;
-}();
+  }
+};
+
+constinit TUsbModules gModules;
 
 const TUsbModuleRequests kRequests = [] {
   TUsbModuleRequests r;
@@ -159,14 +184,14 @@ std::unique_ptr<TUsbDriver> MakeUsbDriver(const TUsbSettings& settings) {
 
 void RegisterX86Variant() {
   gMakeFromSettings.store(true);
-  SetK6UsbBodies(&kBodies);
+  SetK6UsbModules(&gModules);
   SetUsbModuleRequests(&kRequests);
 }
 
 void RegisterUsbEngine(TUsbEngine* engine) {
   gEngine.store(engine);
   gMakeFromSettings.store(false);
-  SetK6UsbBodies(engine ? &kBodies : nullptr);
+  SetK6UsbModules(engine ? &gModules : nullptr);
   SetUsbModuleRequests(engine ? &kRequests : nullptr);
 }
 

@@ -11,8 +11,8 @@
 #include <random>
 #include <sstream>
 
-#include "platform/x86/UUsbModules.h"
 #include "tests/support/TestSupport.h"
+#include "x86/UUsbModules.h"
 
 namespace orv::x86 {
 namespace {
@@ -61,7 +61,7 @@ std::string RunReference(char kind, std::uint16_t base, std::uint8_t ports, cons
     }
   }
   std::string out;
-  const int rc = test::RunPythonFile(test::SourceDir() + "platform/x86/testdata/usb_cutter.py",
+  const int rc = test::RunPythonFile(test::SourceDir() + "x86/testdata/usb_cutter.py",
                                      {std::string(1, kind), std::to_string(base), std::to_string(ports), path}, &out);
   EXPECT_EQ(rc, 0);
   return out;

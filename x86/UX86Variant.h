@@ -1,7 +1,8 @@
 #pragma once
 // The x86 variant of the server: at start-up (before the server is created) its program installs
-// the USB bodies of the supervisor steps, the channel and engine operations and the module
-// display text (k6/UK6UsbHooks.h, server/UUsbModuleRequests.h). The engine behind them is built
+// the USB modules that the supervisor steps, the channel operations and the slot preparation
+// reach for every kind but 'R' (k6/UK6Module.h), and the bodies of the engine operations and the
+// module display text (server/UUsbModuleRequests.h). The engine behind them is built
 // when the server prepares the K6 slots, from the settings file "K6Usb.inf" of the data folder:
 //   UsbIds=0403:6001,0403:6010     the vendor:product ids of the modules' USB chips (hexadecimal)
 //   Device=ftdi                    ftdi (libftdi1) or sim (the simulated module program)
@@ -10,7 +11,7 @@
 #include <istream>
 #include <string>
 
-#include "platform/x86/UUsbModules.h"
+#include "x86/UUsbModules.h"
 
 namespace orv::x86 {
 
@@ -22,11 +23,12 @@ TUsbSettings ParseUsbSettings(std::istream& in);
 TUsbSettings LoadUsbSettings(const std::string& folder);
 std::unique_ptr<TUsbDriver> MakeUsbDriver(const TUsbSettings& settings);
 
-// Installs the bodies; the engine is made from the data folder's settings when first needed.
+// Installs the modules and bodies; the engine is made from the data folder's settings when first
+// needed.
 void RegisterX86Variant();
-// Installs the bodies over a given engine (tests); nullptr removes them all.
+// Installs them over a given engine (tests); nullptr removes them all.
 void RegisterUsbEngine(TUsbEngine* engine);
-// The engine the bodies use, nullptr before one is made.
+// The engine they use, nullptr before one is made.
 TUsbEngine* UsbEngine();
 
 }  // namespace orv::x86

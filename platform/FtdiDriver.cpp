@@ -1,4 +1,4 @@
-#include "platform/x86/FtdiDriver.h"
+#include "platform/FtdiDriver.h"
 
 #include <dlfcn.h>
 #include <libftdi1/ftdi.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace orv::x86 {
+namespace orv {
 
 struct TFtdiDriver::Api {
   decltype(&ftdi_new) newContext;
@@ -258,4 +258,4 @@ bool TFtdiDriver::SetFlowControl(std::int32_t handle) {
   return d && api_->flow(d->ctx, SIO_RTS_CTS_HS) == 0;
 }
 
-}  // namespace orv::x86
+}  // namespace orv

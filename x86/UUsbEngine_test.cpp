@@ -18,8 +18,8 @@
 #include "core/USystemStatus.h"
 #include "k6/UChannelLine.h"
 #include "k6/UChannelRecording.h"
-#include "platform/x86/UUsbModules.h"
 #include "tests/support/UsbModuleKit.h"
+#include "x86/UUsbModules.h"
 
 namespace orv::x86 {
 namespace {

@@ -1,7 +1,7 @@
 // The demultiplexer and frame cutter of a USB module's stream.
 #include <bit>
 
-#include "platform/x86/UUsbModules.h"
+#include "x86/UUsbModules.h"
 
 namespace orv::x86 {
 namespace {

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/x86/UsbDriver.h"
+#include "platform/UsbDriver.h"
 
-namespace orv::x86 {
+namespace orv {
 
 inline constexpr char kFtdiLibrary[] = "libftdi1.so.2";
 
@@ -58,4 +58,4 @@ class TFtdiDriver final : public TUsbDriver {
   std::vector<std::pair<std::string, std::string>> list_;  // description, serial
 };
 
-}  // namespace orv::x86
+}  // namespace orv

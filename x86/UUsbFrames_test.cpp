@@ -5,8 +5,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/x86/UUsbModules.h"
 #include "tests/support/TestSupport.h"
+#include "x86/UUsbModules.h"
 
 namespace orv::x86 {
 namespace {
