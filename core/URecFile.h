@@ -7,9 +7,12 @@
 // Beside it each channel has an 8,192-byte buffer in which its audio handler gathers audio for the
 // GSM 06.10 encoder.
 //
-// Each channel's file and header image have a lock of their own, held over the seeks and writes of
-// that channel's file, so the image always describes exactly the bytes in the file while 256
-// channels write to disk at the same time. The block buffers are copied under RecordingStateLock().
+// Each channel's file and header image have a lock of their own, held over the writes of that
+// channel's file, so the image always describes exactly the bytes in the file while 256 channels
+// write to disk at the same time. Audio may also be gathered per channel and written in pieces of
+// up to 4,096 bytes, at the latest a second after the first of them came: a kill loses at most
+// that second of each channel's audio, and 256 channels make a few hundred writes a second instead
+// of one per audio block. The block buffers are copied under RecordingStateLock().
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,6 +42,8 @@ inline constexpr std::uint32_t kRecFileAudioSize = 65000000;
 inline constexpr std::uint32_t kRecFileSizeLimit = kRecFileHeaderSize + kRecFileAudioSize;
 inline constexpr std::uint8_t kRecFileFormatMax = 3;
 inline constexpr std::uint16_t kRecBufferSize = 8192;
+inline constexpr std::uint32_t kRecGatherBytes = 4096;
+inline constexpr std::uint64_t kRecGatherMs = 1000;
 
 // Where the ring write reports a failed seek or write: one Polish text line, by default to the
 // recording store's journal LogSys.Log. A channel whose writes keep failing is journalled once,
@@ -57,13 +62,24 @@ bool InitRecFileHeader(std::uint16_t channel, std::uint8_t format);
 // Writes the 18 header bytes at the file's current position. False when not all were written.
 [[nodiscard]] bool WriteRecFileHeader(std::uint16_t channel, std::int64_t handle);
 
-// Writes audio into the channel's ring at the image's write position, wrapping to the start of the
+// Writes what the channel gathered, then audio into the channel's ring at the image's write
+// position, wrapping to the start of the
 // audio area at the size limit, and advances the image. After a failed seek or write the image
 // advances only by the bytes that reached the file, the failure is journalled and the result is
-// false. A length above the audio area, or an image that does not describe a ring (no
+// false (a handle without positions, such as a pipe, is journalled as a failed seek). A length above the audio area, or an image that does not describe a ring (no
 // InitRecFileHeader), is refused without writing.
 [[nodiscard]] bool AppendRecFileData(std::uint16_t channel, std::int64_t handle, const void* data,
                                      std::uint32_t length);
+
+// Gathers audio for the channel's ring and writes what it gathered, as AppendRecFileData would,
+// once 4,096 bytes wait or the first of them came a second ago (the clock's TickMs) or before
+// audio for another handle; a piece of 4,096 bytes or more is written at once. True when what was
+// to be written now got through whole; the refusals are AppendRecFileData's.
+[[nodiscard]] bool GatherRecFileData(std::uint16_t channel, std::int64_t handle, const void* data,
+                                     std::uint32_t length);
+// Writes what the channel gathered (with dueOnly, only once the first of it came a second ago).
+// True unless a write failed.
+bool FlushRecFileData(std::uint16_t channel, bool dueOnly);
 
 std::uint8_t GetRecFileFormat(std::uint16_t channel);
 
@@ -73,7 +89,7 @@ std::uint8_t GetRecFileFormat(std::uint16_t channel);
 // already reused) descriptor. A channel that never had a file attached takes the caller's handle
 // as it is. An invalid handle (a file that could not be created) refuses every write.
 void AttachRecFile(std::uint16_t channel, std::int64_t handle);
-// Under the channel's file lock: with writeHeader, writes the header image at offset 0 (a failure is
+// Under the channel's file lock: writes what the channel gathered; with writeHeader, the header image at offset 0 (a failure is
 // journalled); then closes the attached handle and detaches it. False when the handle is not the
 // attached one (nothing is closed) or the header could not be written whole.
 [[nodiscard]] bool CloseRecFile(std::uint16_t channel, std::int64_t handle, bool writeHeader);

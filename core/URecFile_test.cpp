@@ -185,6 +185,81 @@ TEST_F(RecFileTest, RingWrapReadBackByIndependentReader) {
   EXPECT_EQ(ReadBack(path), "65000018 65000018 600 1 65000582 1 65000018");
 }
 
+// Gathered audio reaches the file in pieces: once 4,096 bytes wait, once the first of them is a
+// second old (at the next block, or at a due flush without one), before a direct write, and at the
+// close; the file then holds the stream whole, in order. What has not reached the file yet is
+// what a kill would lose: never more than a second's worth.
+TEST_F(RecFileTest, GatheredAudioReachesTheFileInPiecesAndWholeAtTheClose) {
+  test::ManualClock clock;
+  test::TempDir dir;
+  const std::string path = dir / "K6_0009.ru4";
+  const std::uint16_t ch = 9;
+  const int fd = OpenRecording(path, ch, 1);
+  AttachRecFile(ch, fd);
+  const auto stream = Stream(0, 20000);
+  std::uint32_t sent = 0;
+  auto gather = [&](std::uint32_t n) {
+    ASSERT_TRUE(GatherRecFileData(ch, fd, stream.data() + sent, n));
+    sent += n;
+  };
+  auto inFile = [&] { return test::ReadFile(path).size() - kRecFileHeaderSize; };
+  // 63 blocks of 65 bytes (4,095) wait; the 64th would overflow the piece: the 63 are written.
+  for (int k = 0; k < 63; ++k) gather(65);
+  EXPECT_EQ(inFile(), 0u);
+  EXPECT_EQ(Header(ch).Total, 0u);
+  gather(65);
+  EXPECT_EQ(inFile(), 4095u);
+  EXPECT_EQ(Header(ch).Total, 4095u);
+  // A second after the first waiting block, the next block takes them all to the file.
+  clock.Advance(999);
+  gather(65);
+  EXPECT_EQ(inFile(), 4095u);
+  clock.Advance(1);
+  gather(65);
+  EXPECT_EQ(inFile(), 4290u);
+  // A channel that stops sending: a due flush writes what waits, an early one does not.
+  gather(100);
+  EXPECT_TRUE(FlushRecFileData(ch, true));
+  EXPECT_EQ(inFile(), 4290u);
+  clock.Advance(1000);
+  EXPECT_TRUE(FlushRecFileData(ch, true));
+  EXPECT_EQ(inFile(), 4390u);
+  // A direct write goes after what waits; a piece of 4,096 bytes or more is not gathered.
+  gather(10);
+  ASSERT_TRUE(AppendRecFileData(ch, fd, stream.data() + sent, 500));
+  sent += 500;
+  EXPECT_EQ(inFile(), 4900u);
+  gather(5000);
+  EXPECT_EQ(inFile(), 9900u);
+  // The close writes what waits before the header.
+  gather(1234);
+  EXPECT_EQ(inFile(), 9900u);
+  ASSERT_TRUE(CloseRecFile(ch, fd, true));
+  EXPECT_EQ(ReadBack(path), "65000018 11152 11152 0 11134 1 11152");
+  EXPECT_TRUE(gJournalLines.empty());
+  // A closed file takes nothing, gathered or not.
+  EXPECT_FALSE(GatherRecFileData(ch, fd, stream.data(), 10));
+}
+
+// A gathered piece that cannot be written is journalled as a direct write is, and dropped: the
+// image advances only by what reached the file.
+TEST_F(RecFileTest, GatheredPieceThatFailsIsJournalledAndDropped) {
+  test::ManualClock clock;
+  ASSERT_TRUE(InitRecFileHeader(10, 0));
+  const int fd = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  const auto a = Stream(0, 100);
+  EXPECT_TRUE(GatherRecFileData(10, fd, a.data(), 100)) << "only gathered";
+  clock.Advance(1000);
+  EXPECT_FALSE(FlushRecFileData(10, true));
+  EXPECT_TRUE(FlushRecFileData(10, false)) << "nothing waits any more";
+  ::close(fd);
+  EXPECT_EQ(Header(10).Total, 0u);
+  EXPECT_EQ(Header(10).WritePos, 18u);
+  ASSERT_EQ(gJournalLines.size(), 1u);
+  EXPECT_THAT(gJournalLines[0], HasSubstr("zapisano 0 z 100 B"));
+}
+
 // Keeps the process's file size limit for one test and puts it back, with SIGXFSZ ignored so a
 // write past the limit fails with EFBIG instead of ending the process.
 class FileSizeLimit {

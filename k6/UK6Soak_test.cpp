@@ -123,6 +123,7 @@ TEST(K6Concurrency, EightUnitsRecordListenPlayAndRestart) {
     return true;
   }, 20000));
   for (std::uint16_t c = 1; c <= 224; ++c) {
+    EXPECT_TRUE(FlushRecFileData(c, false));  // what the channel gathered, into its file
     const Bytes file = Tk6Audio(GetRecFileName(c));
     EXPECT_GT(file.size(), 0u) << c;
     EXPECT_TRUE(file == sent[c]) << "channel " << c << ": " << file.size() << " bytes recorded, "

@@ -299,6 +299,7 @@ bool TK6CommCore::Pass() {
   bool busy = false;
   if (!PassOutput(busy)) return true;
   Stage(kStageIo);
+  const bool sent = busy;
   if (!PassInput(busy)) return true;
   Stage(kStageDecoded);
 
@@ -310,12 +311,14 @@ bool TK6CommCore::Pass() {
   Stage(kStagePeriodic);
 
   ++Trace;
-  // While bytes move, a playback is paced or the link winds down, a pass every millisecond;
-  // otherwise the thread sleeps in the link's wait until bytes come, a command is queued or the
-  // next step of the schedule is due.
-  if (busy || Playing.load(std::memory_order_relaxed) || LinkTerminated() || OutPending() > 0 ||
+  // While bytes go out, a playback is paced or the link winds down, a pass every millisecond;
+  // after bytes came in, one a few milliseconds later; otherwise the thread sleeps in the link's
+  // wait until bytes come, a command is queued or the next step of the schedule is due.
+  if (sent || Playing.load(std::memory_order_relaxed) || LinkTerminated() || OutPending() > 0 ||
       !link_) {
     (void)LinkSleep(1);
+  } else if (busy) {
+    (void)LinkSleep(kK6InputPassMs);
   } else {
     (void)LinkIdle(IdleWaitMs());
   }

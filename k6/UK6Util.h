@@ -44,6 +44,9 @@ inline constexpr std::uint16_t kK6UsbProduct = 0x6001;
 inline constexpr std::uint32_t kK6ReconnectStepMs = 5000;
 inline constexpr std::uint32_t kK6ReconnectPauseMs = 1000;
 inline constexpr std::uint32_t kK6SerialChunk = 512;
+// After a pass that only took the unit's bytes, the next one waits this long: the unit sends a
+// burst every few milliseconds, and one pass for several of them costs one wake-up, not several.
+inline constexpr std::uint32_t kK6InputPassMs = 4;
 inline constexpr std::uint32_t kK6SerialReadMax = 32768;
 
 // Stage bits of a pass (StageFlags), so the status shows where a pass stopped.

@@ -295,7 +295,12 @@ TEST(K6Link, IdleWaitsKeepTheScheduleOfMillisecondPasses) {
   }
   ASSERT_GT(everyMs.size(), 30u);
   EXPECT_EQ(idle, everyMs);
-  EXPECT_GE(passesEveryMs, 12'000);
+  // A pass every millisecond, but for the 4 ms after each watchdog answer came in.
+  const auto answers = std::count_if(everyMs.begin(), everyMs.end(), [](const std::string& line) {
+    return line.ends_with("5:AB");
+  });
+  EXPECT_GE(passesEveryMs + 3 * answers, 12'000);
+  EXPECT_LT(passesEveryMs, 12'000);
   EXPECT_LT(passesIdle, 12 * 30);  // under 30 passes a second
   ASSERT_FALSE(waits.empty());
   EXPECT_LE(*std::max_element(waits.begin(), waits.end()), kK6IdleWaitMaxMs);

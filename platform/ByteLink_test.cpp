@@ -3,6 +3,8 @@
 // whose other end is gone.
 #include "platform/ByteLink.h"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,6 +64,45 @@ TEST(ByteLink, SerialLinkOnAPseudoTerminal) {
   link.Close();
   EXPECT_FALSE(link.IsOpen());
   EXPECT_FALSE(TSerialLink(TSerialLinkOptions{"/dev/no-such-port", {}, false, false, 1, 1, false}).Open());
+}
+
+// A pass that waited asks the port once: the count the wait found is the next Waiting's, even
+// when more came meanwhile; the Waiting after it asks the port again.
+TEST(ByteLink, SerialLinkCountsWhatWaitsOncePerWait) {
+  Pty pty;
+  ASSERT_FALSE(pty.path.empty());
+  TSerialLinkOptions o;
+  o.path = pty.path;
+  TSerialLink link(o);
+  ASSERT_TRUE(link.Open());
+  // A second descriptor of the same terminal sees the same count of waiting bytes.
+  const int watch = ::open(pty.path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  auto arrived = [&](int want) {
+    for (int i = 0; i < 2000; ++i) {
+      int n = 0;
+      if (::ioctl(watch, FIONREAD, &n) == 0 && n >= want) return true;
+      ::usleep(1000);
+    }
+    return false;
+  };
+  ASSERT_EQ(::write(pty.master, "abc", 3), 3);
+  ASSERT_TRUE(arrived(3));
+  ASSERT_EQ(link.WaitReadable(1000), 1);
+  ASSERT_EQ(::write(pty.master, "defg", 4), 4);
+  ASSERT_TRUE(arrived(7));
+  EXPECT_EQ(link.Waiting(), 3);
+  EXPECT_EQ(link.Waiting(), 7);
+  char buf[16];
+  ASSERT_EQ(link.Read(reinterpret_cast<std::uint8_t*>(buf), sizeof buf), 7);
+  EXPECT_EQ(std::string(buf, 7), "abcdefg");
+  // A read in between: the count is asked anew.
+  ASSERT_EQ(::write(pty.master, "hi", 2), 2);
+  ASSERT_TRUE(arrived(2));
+  ASSERT_EQ(link.WaitReadable(1000), 1);
+  ASSERT_EQ(link.Read(reinterpret_cast<std::uint8_t*>(buf), 1), 1);
+  EXPECT_EQ(link.Waiting(), 1);
+  ::close(watch);
 }
 
 TEST(ByteLink, TcpLinkOnLoopback) {

@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace orv {
 
@@ -15,6 +16,7 @@ bool TSerialLink::Open() {
 }
 
 void TSerialLink::Close() {
+  known_ = 0;
   if (!port_.IsOpen()) return;
   if (o_.purgeOnClose) (void)port_.Flush();
   port_.Close();
@@ -29,6 +31,12 @@ long TSerialLink::Write(const std::uint8_t* data, std::size_t len) {
 
 long TSerialLink::Waiting() {
   if (!port_.IsOpen()) return -ENOTCONN;
+  // The wait that just ended counted the bytes already: they are still there (perhaps more).
+  if (const long known = std::exchange(known_, 0); known > 0) return known;
+  return Ask();
+}
+
+long TSerialLink::Ask() {
   const long n = port_.BytesWaiting();
   if (n != 0) return n;
   // Nothing waits: tell a quiet line from one whose other end is gone.
@@ -40,14 +48,17 @@ long TSerialLink::Waiting() {
 
 long TSerialLink::Read(std::uint8_t* data, std::size_t len) {
   if (!port_.IsOpen()) return -ENOTCONN;
+  known_ = 0;
   return port_.Read(data, len, 0);
 }
 
 int TSerialLink::WaitReadable(std::uint32_t ms) {
   if (!port_.IsOpen()) return -ENOTCONN;
+  known_ = 0;
   const int r = LinkWait(port_.Fd(), ms);
   if (r <= 0) return r;
-  const long n = Waiting();
+  const long n = Ask();
+  if (n > 0) known_ = n;
   if (n != 0) return n > 0 ? 1 : static_cast<int>(n);
   // Readable with nothing to read: waiting on it again at once would only spin.
   (void)LinkWait(-1, 1);

@@ -32,7 +32,8 @@ class TSerialLink final : public TByteLink {
   void Close() override;
   bool IsOpen() const override { return port_.IsOpen(); }
   long Write(const std::uint8_t* data, std::size_t len) override;
-  // A quiet line gives 0; a line whose other end is gone a negative error (-EPIPE, -EIO).
+  // A quiet line gives 0; a line whose other end is gone a negative error (-EPIPE, -EIO). Right
+  // after a WaitReadable that found bytes, the count it found, without asking the port again.
   long Waiting() override;
   long Read(std::uint8_t* data, std::size_t len) override;
   int WaitReadable(std::uint32_t ms) override;
@@ -41,8 +42,14 @@ class TSerialLink final : public TByteLink {
   const TSerialLinkOptions& Options() const { return o_; }
 
  private:
+  // The port's count of waiting bytes, and whether its other end is gone.
+  long Ask();
+
   TSerialLinkOptions o_;
   SerialPort port_;
+  // What the last WaitReadable counted, until the next Waiting, Read or wait (the link's own
+  // thread is the only one that waits and reads).
+  long known_ = 0;
 };
 
 }  // namespace orv

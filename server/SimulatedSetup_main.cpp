@@ -1,4 +1,4 @@
-// SimulatedSetup FOLDER [--recorder-port PORT] [--idle]: the settings of the simulated run
+// SimulatedSetup FOLDER [--recorder-port PORT] [--idle] [--units N]: the settings of the simulated run
 // (server/testdata/simulated_run.py) in a data folder, written with the product's own settings
 // writers, so the server takes every file as its own (each with its store copy) and none as
 // damaged. A folder that already holds settings keeps them: only the simulated recorder's port,
@@ -12,6 +12,10 @@
 //   channel 17  the first of a basic-rate ISDN pair, number 203, its calls taken from the
 //               D-channel (Q.931).
 // The recorder is K5 instance 1 over TCP on 127.0.0.1:PORT, a record source by its profile.
+// With --units N (the load of bench/server_audio.sh) there is no recorder, and N units (modules
+// 1-N, USB ports 1-N, each with K6Sim's own layout of 32 card channels) stream every channel,
+// each recorded by its level as GSM, with DTMF and tone cadence detection (ring and caller ID too
+// on every tenth channel).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,14 +35,15 @@ namespace {
 using namespace orv;
 
 constexpr char kUsage[] =
-    "Usage: SimulatedSetup FOLDER [--recorder-port PORT] [--idle]\n"
+    "Usage: SimulatedSetup FOLDER [--recorder-port PORT] [--idle] [--units N]\n"
     "Writes the settings of the simulated run into the data folder FOLDER with the product's own\n"
     "settings writers. A folder that holds settings keeps them; only the recorder's port is set.\n"
     "  --recorder-port PORT  K5 instance 1 reaches the simulated recorder on 127.0.0.1:PORT\n"
     "  --idle                a new folder's recording stays stopped, without unit or recorder\n"
+    "  --units N             N units (1-8), every channel recorded by level as GSM with DSP\n"
     "A new folder without --recorder-port has no recorder.\n";
 
-constexpr TCommandOption kOptions[] = {{"--recorder-port", 1}, {"--idle"}};
+constexpr TCommandOption kOptions[] = {{"--recorder-port", 1}, {"--idle"}, {"--units", 1}};
 
 constexpr std::uint8_t kModule = 1;
 constexpr std::uint8_t kK5Instance = 1;
@@ -72,7 +77,8 @@ TInstConf UnitLayout() {
   return c;
 }
 
-bool WriteRecordingSettingsFile(const std::string& folder, bool idle, bool recorder) {
+// Settings from zero, with the folder's recording, buffer, info and share folders.
+void StartSettings(const std::string& folder) {
   std::vector<std::uint8_t> zero(kRecordingSettingsSize, 0);
   WriteRecordingSettings(zero.data());
   std::error_code ec;
@@ -82,6 +88,10 @@ bool WriteRecordingSettingsFile(const std::string& folder, bool idle, bool recor
   SetRecBufferDir(folder + "buffer/");
   SetInfoDir(folder + "info/");
   SetShareDir(folder + "share/");
+}
+
+bool WriteRecordingSettingsFile(const std::string& folder, bool idle, bool recorder) {
+  StartSettings(folder);
   SetAutostart(idle ? 0 : 1);
   SetK6Enabled(idle ? 0 : 1);
   SetK5Enabled(idle || !recorder ? 0 : 1);
@@ -118,6 +128,45 @@ bool WriteRecordingSettingsFile(const std::string& folder, bool idle, bool recor
   return SaveRecordingSettings(folder + kRecordingSettingsFile);
 }
 
+// K6Sim's layout without VoIP: two analogue cards (0-15), a basic-rate ISDN card (16-23) and a
+// primary-rate one (24-31).
+TInstConf StreamingUnitLayout() {
+  TInstConf c = UnitLayout();
+  c.chCardTyp[1] = 0x10;
+  c.roSubProt[1] = 8;
+  c.ouSubProt[1] = 8;
+  c.chCardStr[1] = 8;
+  c.chCardCnt[1] = 8;
+  c.chVoIPStr = 0;
+  c.chVoIPCnt = 0;
+  return c;
+}
+
+bool WriteStreamingSettingsFile(const std::string& folder, int units) {
+  StartSettings(folder);
+  SetAutostart(1);
+  SetK6Enabled(1);
+  SetK5Enabled(0);
+  for (int m = 1; m <= units; ++m) {
+    const auto module = static_cast<std::uint8_t>(m);
+    SetModuleKind(module, 'R');
+    SetModuleIdentity(module, "~~" + std::to_string(m));
+    WriteModuleConfig(module, StreamingUnitLayout());
+    for (int u = 0; u < 32; ++u) {
+      const auto c = static_cast<std::uint16_t>((m - 1) * 32 + u + 1);
+      SetChannelType(c, "Analogowy");
+      SetChannelNumber(c, std::to_string(1000 + c));
+      SetChannelControlMode(c, kControlByLevel);
+      SetChannelTriggerLevel(c, 30);
+      SetChannelHoldLevel(c, 20);
+      SetChannelSilenceOff(c, 2);
+      SetChannelCompression(c, 1);  // GSM
+      SetChannelDspFunctions(c, c % 10 == 0 ? 7 : 5);
+    }
+  }
+  return SaveRecordingSettings(folder + kRecordingSettingsFile);
+}
+
 bool SetRecorder(const std::string& folder, std::uint16_t port, bool* kept) {
   const std::string table = folder + kK5InstTableFile;
   *kept = std::filesystem::exists(table) || !ListStoreBackups(table).empty();
@@ -149,6 +198,7 @@ int main(int argc, char** argv) {
   std::string folder;
   long port = -1;
   bool idle = false;
+  long units = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--recorder-port") {
@@ -160,6 +210,13 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--idle") {
       idle = true;
+    } else if (a == "--units") {
+      char* end = nullptr;
+      units = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || units < 1 || units > 8) {
+        std::fprintf(stderr, "SimulatedSetup: the units are 1-8\n%s", kUsage);
+        return kExitUsage;
+      }
     } else if (folder.empty()) {
       folder = IncludeTrailingSlash(a);
     } else {
@@ -175,7 +232,8 @@ int main(int argc, char** argv) {
   const std::string settings = folder + kRecordingSettingsFile;
   if (std::filesystem::exists(settings) || !ListStoreBackups(settings).empty()) {
     std::printf("SimulatedSetup: %s kept\n", settings.c_str());
-  } else if (WriteRecordingSettingsFile(folder, idle, port > 0)) {
+  } else if (units > 0 ? WriteStreamingSettingsFile(folder, static_cast<int>(units))
+                       : WriteRecordingSettingsFile(folder, idle, port > 0)) {
     std::printf("SimulatedSetup: %s written\n", settings.c_str());
   } else {
     std::fprintf(stderr, "SimulatedSetup: cannot write %s\n", settings.c_str());

@@ -18,7 +18,7 @@
 #
 #   simulated_run.py --prog ORVANTA_PRG --k6sim K6SIM --k5sim K5SIM --tariff SAMPLETARIFF
 #                    --setup SIMULATEDSETUP [--folder DIR | --scratch-parent DIR] [--check N]
-#                    [--timeout S] [--again] [--cut] [--wakeups S [--idle]]
+#                    [--timeout S] [--again] [--cut] [--wakeups S [--idle | --units N]]
 #
 # The program is linked into the folder (its folder is its data folder), copied only where the
 # folder lies on another file system than the program; a fresh folder is made under
@@ -35,7 +35,9 @@
 # With --wakeups S it measures instead: the unit plays no call and no recorder is set up (with
 # --idle there is no unit either and recording stays stopped); after 3 s of settling it counts the server
 # process's wake-ups (voluntary context switches of all its threads, from /proc) and CPU time over S
-# seconds, prints them a second and stops.
+# seconds, prints them a second and stops. With --units N as well, N units (modules 1-N) stream a
+# tone on every channel, each recorded by its level as GSM with DSP (SimulatedSetup --units), and
+# the server's system calls a second are counted too (with perf, where it may count them).
 import argparse
 import glob
 import os
@@ -139,15 +141,40 @@ def process_counts(pid):
     return switches, (int(fields[11]) + int(fields[12])) / ticks
 
 
-def measure(server, seconds):
-    time.sleep(3)  # the start-up is over
+def syscall_counter(pid, seconds):
+    """perf counting the process's system calls over the seconds, or None without perf."""
+    perf = shutil.which('perf')
+    if not perf:
+        return None
+    return subprocess.Popen([perf, 'stat', '-x', ',', '-e', 'raw_syscalls:sys_enter', '-p', str(pid),
+                             '--', 'sleep', str(seconds)],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+
+
+def syscall_count(counter):
+    if counter is None:
+        return None
+    _, err = counter.communicate()
+    for line in err.splitlines():
+        fields = line.split(',')
+        if len(fields) > 2 and fields[2].startswith('raw_syscalls:sys_enter') and fields[0].isdigit():
+            return int(fields[0])
+    return None
+
+
+def measure(server, seconds, settle=3, syscalls=False):
+    time.sleep(settle)  # the start-up is over
+    counter = syscall_counter(server.pid, seconds) if syscalls else None
     w0, c0 = process_counts(server.pid)
     t0 = time.monotonic()
     time.sleep(seconds)
     w1, c1 = process_counts(server.pid)
     dt = time.monotonic() - t0
-    print('wakeups_per_s=%.1f cpu_percent=%.2f seconds=%.1f' % ((w1 - w0) / dt, 100 * (c1 - c0) / dt, dt),
-          flush=True)
+    text = 'wakeups_per_s=%.1f cpu_percent=%.2f' % ((w1 - w0) / dt, 100 * (c1 - c0) / dt)
+    if syscalls:
+        n = syscall_count(counter)
+        text += ' syscalls_per_s=%s' % ('%.0f' % (n / seconds) if n is not None else 'n/a')
+    print(text + ' seconds=%.1f' % dt, flush=True)
 
 
 def setup(a, folder, recorder_port=None, idle=False):
@@ -433,9 +460,15 @@ def server_env():
     return env
 
 
-def start_unit(a, folder, wav=None):
-    """K6Sim for module 1; its first line, printed once ports.map names it, is its device."""
-    cmd = [a.k6sim, '--ports-map', folder, '1', '--voip', '8:8']
+def start_unit(a, folder, wav=None, module=0):
+    """K6Sim for module 1; its first line, printed once ports.map names it, is its device. With a
+    module number instead, a unit of K6Sim's own layout that streams a tone on every channel."""
+    if module:
+        cmd = [a.k6sim, '--ports-map', folder, str(module), '--all', '--levels', '100']
+        for ch in range(32):
+            cmd += ['--tone', '%d:%d:-10' % (ch, 400 + 50 * ch + 7 * module)]
+    else:
+        cmd = [a.k6sim, '--ports-map', folder, '1', '--voip', '8:8']
     if wav:
         cmd += ['--levels', '100', '--wav', '0:' + wav, '--start-after', str(LEAD_S),
                 '--tone', '%d:425:-10' % ISDN_UNIT_CHANNEL, '--period', str(CYCLE_S),
@@ -548,6 +581,7 @@ def main():
     ap.add_argument('--cut', action='store_true')
     ap.add_argument('--wakeups', type=float, default=0)
     ap.add_argument('--idle', action='store_true')
+    ap.add_argument('--units', type=int, default=0)
     a = ap.parse_args()
     if a.wakeups:
         return wakeups(a)
@@ -586,23 +620,29 @@ def main():
 def wakeups(a):
     folder = tempfile.mkdtemp(prefix='orvanta-wake-', dir=a.scratch_parent) + '/'
     prog = link_program(a, folder)
-    setup(a, folder, idle=a.idle)  # the unit alone: no recorder is polled
-    sim = server = None
+    if a.units:
+        subprocess.run([a.setup, folder, '--units', str(a.units)], check=True, stdout=subprocess.DEVNULL)
+    else:
+        setup(a, folder, idle=a.idle)  # the unit alone: no recorder is polled
+    sims = []
+    server = None
     try:
-        if not a.idle:
-            sim = start_unit(a, folder)
+        for m in range(1, a.units + 1) if a.units else ([] if a.idle else [0]):
+            sim = start_unit(a, folder, module=m)
             if sim is None:
                 log('the simulated unit did not start')
                 return 1
+            sims.append(sim)
         env = server_env()
         env['QT_QPA_PLATFORM'] = 'offscreen'
         server = subprocess.Popen([prog], cwd=folder, env=env, stdout=subprocess.DEVNULL)
-        measure(server, a.wakeups)
+        # Every recording open and its files written a while before the count starts.
+        measure(server, a.wakeups, settle=8 if a.units else 3, syscalls=bool(a.units))
         return 0
     finally:
         if server is not None:
             stop(server, 'the server')
-        if sim is not None:
+        for sim in sims:
             stop(sim, 'the simulated unit', 5)
         shutil.rmtree(folder, ignore_errors=True)
 
