@@ -76,11 +76,6 @@ ORV_DSP_BODY LongWord SumOfProducts(const Word* a, const Word* b) {
   for (int k = 0; k < N; ++k) sum += std::int32_t{a[k]} * b[k];
   return sum * 2;
 }
-ORV_DSP_BODY LongWord SumOfProducts(const Word* a, const Word* b, int n) {
-  LongWord sum = 0;
-  for (int k = 0; k < n; ++k) sum += std::int32_t{a[k]} * b[k];
-  return sum * 2;
-}
 
 // mult_r_nosat lane by lane: (a b + 16,384) >> 15 = 2 hi + ((lo >> 14) + 1) >> 1, with hi and
 // lo the signed high and unsigned low halves of the 32-bit product.
